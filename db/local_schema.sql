@@ -1,0 +1,74 @@
+-- Local database norvalia.fdb: the employer's own data. Column order is part of the
+-- format: inserts and "update or insert" statements name no columns.
+
+create table "empresa" (
+  "cuit"       varchar(11) default '' not null,
+  "nombre"     varchar(40) default '' not null,
+  "domicilio"  varchar(30) default '' not null,
+  "localidad"  varchar(3)  default '' not null,
+  "telefono"   varchar(30) default '' not null,
+  "email"      varchar(40) default '' not null
+);
+
+create table "localidad" (
+  "codigo"     varchar(3)  not null primary key,
+  "nombre"     varchar(40) default '' not null,
+  "codpostal"  varchar(10) default '' not null,
+  "provincia"  varchar(30) default '' not null
+);
+
+create table "legajos" (
+  "cuil"               varchar(11) not null primary key,
+  "nombre"             varchar(40) default '' not null,
+  "empresa"            integer default 0,
+  "tipo_dni"           varchar(3)  default '' not null,
+  "nro_dni"            varchar(10) default '' not null,
+  "nacimiento"         date,
+  "localidad"          varchar(3)  default '' not null,
+  "destino"            integer default 0,
+  "categoria"          integer default -1,
+  "afiliado"           integer default 0,
+  "nro_afiliado"       integer default 1,
+  "domicilio"          varchar(30) default '' not null,
+  "telefono"           varchar(20) default '' not null,
+  "fecha_baja"         date,
+  "fecha_inicio"       date,
+  "motivo_baja"        integer default -1,
+  "mail"               varchar(61) default '' not null,
+  "cbu"                varchar(30) default '' not null,
+  "celular"            varchar(20) default '' not null,
+  "convenio"           varchar(30) default '' not null,
+  "edificio"           varchar(20) default '' not null,
+  "domicilio_laboral"  varchar(30) default '' not null,
+  "localidad_laboral"  varchar(3)  default '' not null,
+  "telefono_laboral"   varchar(20) default '' not null,
+  "mail_laboral"       varchar(61) default '' not null
+);
+
+create table "conceptos" (
+  "codigo"     integer not null primary key,
+  "nombre"     varchar(30) default '' not null,
+  "valor"      numeric(18,4) default 0,
+  "afiliados"  integer default 0
+);
+
+create table "liquidacion" (
+  "periodo"                 varchar(4)  not null,
+  "cuil"                    varchar(11) not null,
+  "sueldo"                  numeric(18,4) default 0,
+  "cuota_sindical"          numeric(18,4) default 0,
+  "contribucion_solidaria"  numeric(18,4) default 0,
+  "servicios"               numeric(18,4) default 0,
+  "ajustes"                 numeric(18,4) default 0,
+  "enviado"                 integer default 0
+);
+
+create table "enviado" (
+  "periodo"      varchar(4) not null,
+  "fecha_liq"    date,
+  "importe"      numeric(18,4) default 0,
+  "enviado"      integer default 0,
+  "fecha_envio"  date,
+  "impresion"    integer default 0,
+  "depositado"   integer default 0
+);

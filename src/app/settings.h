@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+
+// Values the program reads from "norvalia.ini" beside itself; every one has a default,
+// so a fresh installation works without the file.
+struct Settings {
+    QString programDir;          // folder of the program: database, templates, help
+    QString localDatabase;       // programDir/norvalia.fdb
+    QString firebirdRoot;        // root folder of the embedded engine's configuration
+
+    QString unionDatabase;       // "host:/path" of the union's server; default: the demo file
+    QString unionUser;
+    QString unionPassword;
+
+    QString supportPhone;
+    QString supportEmail;
+
+    QString backupFolder;        // c:\bkp_norvalia on Windows, ~/bkp_norvalia elsewhere
+    QString backupUser;          // SYSDBA
+    QString backupPassword;      // the administrator's password, given to gbak by environment
+
+    QString exportFolder;        // where the export files are written; default programDir
+    QString exportKey;           // 16-character scrambling key of the export file
+
+    static Settings defaults(const QString& programDir);
+    // Defaults overridden by programDir/norvalia.ini ([union], [support], [backup], [export]).
+    static Settings load(const QString& programDir);
+
+    static Settings& current();
+    static void setCurrent(const Settings& s);
+};

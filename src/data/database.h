@@ -1,0 +1,49 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace Firebird { class IAttachment; }
+
+namespace db {
+
+class Transaction;
+
+// A connection to one Firebird database, SQL dialect 3.
+// A name without a host ("/dir/norvalia.fdb") opens the file in process (embedded);
+// "host:/path" or "host/port:/path" goes through the network.
+class Database {
+public:
+    Database();
+    ~Database();  // closes: active transactions end with their default action
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void setDatabaseName(const QString& name) { name_ = name; }
+    const QString& databaseName() const { return name_; }
+    // Parameter lines as the connection component takes them: "user_name=sysdba", "password=...",
+    // "lc_ctype=UTF8"; empty lines are ignored. UTF8 is used when no lc_ctype is given.
+    void setParams(const QStringList& lines) { params_ = lines; }
+    const QStringList& params() const { return params_; }
+
+    void open();   // throws DbError with Firebird's text
+    void close();  // every active transaction ends with its default action first
+    bool isOpen() const { return attachment_ != nullptr; }
+
+    Firebird::IAttachment* attachment() const { return attachment_; }
+
+    // Creates a new database file (used by tools and tests, never by the program's windows).
+    static void createDatabase(const QString& name, const QStringList& params, int pageSize = 8192);
+
+private:
+    friend class Transaction;
+    void registerTransaction(Transaction* t);
+    void unregisterTransaction(Transaction* t);
+
+    QString name_;
+    QStringList params_;
+    Firebird::IAttachment* attachment_ = nullptr;
+    std::vector<Transaction*> transactions_;
+};
+
+}  // namespace db

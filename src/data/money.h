@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <QString>
+
+namespace db {
+
+// Exact amount with four decimal places, as the databases keep money.
+// Stored as ten-thousandths in a 64-bit integer; never a double internally.
+class Money {
+public:
+    static constexpr std::int64_t kScale = 10000;
+
+    constexpr Money() = default;
+    static constexpr Money fromUnits(std::int64_t tenThousandths) { Money m; m.units_ = tenThousandths; return m; }
+    static Money fromInt(std::int64_t whole) { return fromUnits(whole * kScale); }
+    // Conversions from the worksheet's doubles: the rounding is named, never implied.
+    static Money roundHalfEven(double value);
+    static Money roundHalfAwayFromZero(double value);
+    // "1234.5", "-0.25", "12,50" (comma taken as decimal point); throws std::invalid_argument on anything else.
+    static Money parse(const QString& text);
+
+    constexpr std::int64_t units() const { return units_; }
+    double toDouble() const { return double(units_) / kScale; }
+    // Rounded to two decimals, half away from zero (what the screens show).
+    Money roundedToCents() const;
+    // Plain decimal text with '.' and no trailing zeros: "1234.5", "0", "-3.25".
+    QString toPlainString() const;
+    // Always four decimals with '.': "1234.5000" (what Firebird takes as text).
+    QString toFixed4() const;
+
+    Money operator+(Money o) const { return fromUnits(units_ + o.units_); }
+    Money operator-(Money o) const { return fromUnits(units_ - o.units_); }
+    Money& operator+=(Money o) { units_ += o.units_; return *this; }
+    Money operator-() const { return fromUnits(-units_); }
+    auto operator<=>(const Money&) const = default;
+
+private:
+    std::int64_t units_ = 0;
+};
+
+}  // namespace db

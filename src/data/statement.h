@@ -1,0 +1,106 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+#include "data/money.h"
+
+namespace db {
+
+class Database;
+class Transaction;
+
+// One column of the current row, read with the conversions every window relies on:
+// null reads as 0, as "" or as day zero; a text read as an integer converts as a decimal number;
+// fixed-length text comes without its trailing blanks.
+class Field {
+public:
+    Field() = default;
+    explicit Field(QVariant v) : v_(std::move(v)) {}
+    bool isNull() const { return v_.isNull(); }
+    QString asString() const;
+    qint64 asInteger() const;   // throws DbError when a text is not a number
+    double asDouble() const;
+    Money asMoney() const;
+    QDate asDate() const;       // day zero for null
+    QDateTime asDateTime() const;
+    const QVariant& value() const { return v_; }
+
+private:
+    QVariant v_;
+};
+
+// A SQL statement on a connection and a transaction. The text is built from lines and is
+// prepared again whenever it changes. Parameters are written ":name" and set by name; the
+// same name used twice binds both places. Executing on an inactive transaction starts it.
+// A select fetches its first row at once: recordCount() is then 1 or 0.
+class Statement {
+public:
+    Statement(Database& db, Transaction& tr);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Transaction& transaction() const { return tr_; }
+
+    // Text
+    void clear();                        // closes and empties the text
+    void add(const QString& line);       // appends one line (joined with '\n')
+    void setSql(const QString& text);    // clear() + add()
+    QString sql() const { return lines_.join('\n'); }
+
+    // Parameters, by name (case-insensitive, without the colon)
+    void setString(const QString& name, const QString& value);
+    void setInteger(const QString& name, qint64 value);
+    void setMoney(const QString& name, Money value);
+    void setDouble(const QString& name, double value);
+    void setDate(const QString& name, const QDate& value);
+    void setDateTime(const QString& name, const QDateTime& value);
+    void setNull(const QString& name);
+    // By position (0-based), for callers that do not know the name
+    void setStringAt(int index, const QString& value);
+    QStringList paramNames() const;      // distinct names in order of first use
+
+    void prepare();                      // done by execute() when needed
+    void execute();                      // throws DbError
+    void close();                        // closes an open cursor; keeps text and parameters
+    bool isOpen() const;                 // a select's cursor is open
+
+    int recordCount() const { return recordCount_; }
+    bool eof() const { return eof_; }
+    void next();                         // fetches the next row; sets eof() at the end
+    int fieldCount() const;
+    QStringList fieldNames() const;
+    bool hasField(const QString& name) const;
+    Field field(const QString& name) const;  // throws DbError for an unknown name
+    Field field(int index) const;
+
+    int rowsAffected() const { return rowsAffected_; }
+
+private:
+    friend class Transaction;
+    struct Impl;
+    void fetch();
+    void releaseCursor();
+
+    Database& db_;
+    Transaction& tr_;
+    QStringList lines_;
+    std::unique_ptr<Impl> d_;
+    int recordCount_ = 0;
+    bool eof_ = true;
+    int rowsAffected_ = 0;
+};
+
+// Turns ":name" parameters into "?" markers. Quoted strings, quoted identifiers, and
+// "--" or "/* */" comments are copied unchanged. names[i] is the name of the i-th marker.
+struct ParsedSql {
+    QString sql;
+    QStringList names;
+};
+ParsedSql parseNamedParameters(const QString& text);
+
+}  // namespace db

@@ -1,0 +1,56 @@
+#pragma once
+#include <QStringList>
+#include <vector>
+
+namespace Firebird { class ITransaction; }
+
+namespace db {
+
+class Database;
+class Statement;
+
+enum class DefaultAction { Commit, Rollback };
+
+// A transaction with its parameter list, never auto-commit. Several may be active at once
+// on one connection. When it is destroyed, or its connection closes, while still active,
+// it ends with its default action.
+class Transaction {
+public:
+    static QStringList readCommitted() { return {"read_committed", "rec_version", "nowait"}; }
+    static QStringList concurrency() { return {"concurrency", "nowait"}; }
+
+    explicit Transaction(Database& db, QStringList params = readCommitted(),
+                         DefaultAction action = DefaultAction::Commit);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    Database& database() const { return db_; }
+    const QStringList& params() const { return params_; }
+    DefaultAction defaultAction() const { return action_; }
+
+    bool active() const { return tra_ != nullptr; }
+    // Setting an inactive transaction active starts it; setting an active one inactive rolls back;
+    // otherwise nothing happens.
+    void setActive(bool on);
+    void start();     // throws if already active
+    void commit();    // throws DbError; the transaction stays active if the commit failed
+    void rollback();  // ends it; a failure still leaves it inactive
+    void endWithDefaultAction();  // used on destruction and when the connection closes
+
+    Firebird::ITransaction* handle() const { return tra_; }
+
+private:
+    friend class Statement;
+    void registerStatement(Statement* s);
+    void unregisterStatement(Statement* s);
+    void closeCursors();
+
+    Database& db_;
+    QStringList params_;
+    DefaultAction action_;
+    Firebird::ITransaction* tra_ = nullptr;
+    std::vector<Statement*> statements_;
+};
+
+}  // namespace db

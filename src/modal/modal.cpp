@@ -1,0 +1,68 @@
+#include "modal/modal.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace modal {
+namespace {
+Responder& responder() { static Responder r; return r; }
+std::vector<Request>& records() { static std::vector<Request> v; return v; }
+
+int ask(Request req, const std::function<int()>& showReal) {
+    records().push_back(req);
+    if (responder()) return responder()(req);
+    return showReal();
+}
+}  // namespace
+
+void setResponder(Responder r) { responder() = std::move(r); }
+void clearResponder() { responder() = nullptr; }
+bool hasResponder() { return bool(responder()); }
+const std::vector<Request>& log() { return records(); }
+void clearLog() { records().clear(); }
+
+QString applicationCaption() {
+    const QString name = QApplication::applicationDisplayName();
+    return name.isEmpty() ? QStringLiteral("Norvalia") : name;
+}
+
+static int showBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+    QMessageBox box(icon, caption.isEmpty() ? applicationCaption() : caption, text, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+    return box.exec();
+}
+
+void message(QWidget* parent, const QString& text, const QString& caption) {
+    Request r{Kind::Message, caption.isEmpty() ? applicationCaption() : caption, text, {}, 0, nullptr};
+    ask(r, [&] { return showBox(parent, QMessageBox::Information, caption, text); });
+}
+
+void error(QWidget* parent, const QString& text, const QString& caption) {
+    Request r{Kind::Message, caption.isEmpty() ? applicationCaption() : caption, text, {}, 0, nullptr};
+    ask(r, [&] { return showBox(parent, QMessageBox::Critical, caption, text); });
+}
+
+bool okCancel(QWidget* parent, const QString& caption, const QString& text) {
+    Request r{Kind::OkCancel, caption, text, {QStringLiteral("OK"), QStringLiteral("Cancel")}, 0, nullptr};
+    return ask(r, [&] {
+               QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+               box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
+               box.setDefaultButton(QMessageBox::Ok);
+               return box.exec() == QMessageBox::Ok ? 1 : 0;
+           }) == 1;
+}
+
+int exec(QDialog* dialog) {
+    Request r{Kind::Dialog, dialog->windowTitle(), QString(), {}, 0, dialog};
+    return ask(r, [&] { return dialog->exec(); });
+}
+
+int choice(const QString& caption, const QString& text, const QStringList& buttons, int defaultButton,
+           const std::function<int()>& showReal) {
+    Request r{Kind::Choice, caption, text, buttons, defaultButton, nullptr};
+    return ask(r, showReal);
+}
+
+}  // namespace modal

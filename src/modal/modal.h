@@ -1,0 +1,56 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QDialog;
+class QWidget;
+
+// Every modal interaction of the program passes through here, so that tests can answer
+// and record them and drive whole roads without a person.
+namespace modal {
+
+enum class Kind {
+    Message,   // one-button message box
+    OkCancel,  // message box with OK and Cancel; answer 1 = OK, 0 = Cancel
+    Choice,    // MsgBox: answer = position of the pressed button
+    Dialog,    // any other modal dialog (search dialog, report preview, ...); answer = QDialog result
+};
+
+struct Request {
+    Kind kind = Kind::Message;
+    QString caption;
+    QString text;
+    QStringList buttons;      // Choice: the captions
+    int defaultButton = 0;    // Choice: the focused button
+    QDialog* dialog = nullptr;  // Dialog: the real dialog, which a test may drive before answering
+};
+
+using Responder = std::function<int(const Request&)>;
+
+// Tests install a responder; without one the real dialogs are shown.
+void setResponder(Responder responder);
+void clearResponder();
+bool hasResponder();
+
+// What was asked since the last clearLog() (recorded whether or not a responder is set).
+const std::vector<Request>& log();
+void clearLog();
+
+// Shows a one-button information message.
+void message(QWidget* parent, const QString& text, const QString& caption = QString());
+// Shows an error message (the general error report and failure texts).
+void error(QWidget* parent, const QString& text, const QString& caption = QString());
+// OK/Cancel box without icon; true for OK.
+bool okCancel(QWidget* parent, const QString& caption, const QString& text);
+// Runs a modal dialog (exec) or hands it to the responder; returns the dialog's result.
+int exec(QDialog* dialog);
+// Used by the choice dialog: the responder answers, or showReal() runs the real one.
+int choice(const QString& caption, const QString& text, const QStringList& buttons, int defaultButton,
+           const std::function<int()>& showReal);
+
+// The application's title, used as caption of plain messages.
+QString applicationCaption();
+
+}  // namespace modal
