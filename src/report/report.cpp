@@ -63,10 +63,13 @@ bool tryLoad(const QString& templateName, const Data& data, PreparedReport* out)
 }
 
 QPageLayout layoutFor(const PreparedReport& r) {
-    const QPageSize size(r.pageSize, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    const QPageLayout::Orientation o =
-        r.pageSize.width() > r.pageSize.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
-    return QPageLayout(size, o, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    // A page wider than tall is a landscape page of the transposed size: QPageSize keeps
+    // its sizes portrait.
+    const bool wide = r.pageSize.width() > r.pageSize.height();
+    const QPageSize size(wide ? r.pageSize.transposed() : r.pageSize, QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    return QPageLayout(size, wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
 }
 
 bool writePdf(const PreparedReport& r, const QString& pdfPath, const QString& title) {
