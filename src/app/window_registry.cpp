@@ -3,12 +3,17 @@
 #include <QHash>
 
 #include "union/exporta.h"
+#include "union/impboleta.h"
 
 namespace windows {
 
+template <typename T>
+static QWidget* make() { return new T(nullptr); }
+
 std::function<QWidget*()> factory(const QString& className) {
     static const QHash<QString, std::function<QWidget*()>> table = {
-        {"TFexporta", [] { return static_cast<QWidget*>(new TFexporta); }},
+        {"TFexporta", make<TFexporta>},
+        {"TFimpboleta", make<TFimpboleta>},
     };
     return table.value(className, [] { return static_cast<QWidget*>(nullptr); });
 }
