@@ -326,6 +326,7 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
     } catch (const std::exception&) {
         deshacer();
         try { archivo.cerrar(); } catch (const ErrorArchivo&) {}
+        try { servidor.close(); } catch (const std::exception&) {}
         avisos.mensaje(QStringLiteral("Se produjo un error en la generacion del archivo exportable."));
         r.fin = FinEnvio::ErrorAlConfirmar;
         return r;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "app/settings.h"
@@ -201,4 +202,42 @@ TEST(Documento, RecordNumberFromTheDocumentNumber) {
         {"2147483647", 2147483647}, {"2147483648", std::nullopt}, {"9999999999", std::nullopt},
     };
     for (const Caso& c : casos) EXPECT_EQ(legajoDeDocumento(c.dni), c.esperado) << c.dni.toStdString();
+}
+
+TEST(Desenmascarar, CommandWritesThePlainText) {
+    const QString herramienta = QStringLiteral(NORVALIA_BINARY_DIR "/desenmascarar");
+    if (!QFile::exists(herramienta)) GTEST_SKIP() << "desenmascarar no esta compilado";
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("30712345678p0324.nrv");
+    ArchivoExporta archivo(claveDefecto());
+    archivo.crear(ruta);
+    archivo.escribirLinea("30712345678");
+    archivo.escribirLinea(QString::fromUtf8("Leg;1;MU\u00D1OZ;"));
+    archivo.cerrar();
+
+    QProcess p;
+    p.start(herramienta, {ruta, dir.filePath("plano.txt")});
+    ASSERT_TRUE(p.waitForFinished());
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    QFile plano(dir.filePath("plano.txt"));
+    ASSERT_TRUE(plano.open(QIODevice::ReadOnly));
+    EXPECT_EQ(plano.readAll(), QByteArray("30712345678\r\nLeg;1;MU\xD1OZ;\r\n"));
+
+    p.start(herramienta, {"--utf8", ruta});
+    ASSERT_TRUE(p.waitForFinished());
+    EXPECT_EQ(p.readAllStandardOutput(), QString::fromUtf8("30712345678\r\nLeg;1;MU\u00D1OZ;\r\n").toUtf8());
+
+    // Another key gives other text: the reader must use the writer's key.
+    QFile clave(dir.filePath("clave.txt"));
+    ASSERT_TRUE(clave.open(QIODevice::WriteOnly));
+    clave.write("0123456789abcdef\n");
+    clave.close();
+    p.start(herramienta, {"--clave-archivo", clave.fileName(), ruta});
+    ASSERT_TRUE(p.waitForFinished());
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_FALSE(p.readAllStandardOutput().startsWith("30712345678"));
+
+    p.start(herramienta, {dir.filePath("falta.nrv")});
+    ASSERT_TRUE(p.waitForFinished());
+    EXPECT_EQ(p.exitCode(), 1);
 }
