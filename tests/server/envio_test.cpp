@@ -331,6 +331,48 @@ TEST_F(Envio, ServerGoneMidwayLeavesNothingOnEitherSide) {
     EXPECT_EQ(base->count("legajos"), 2);
 }
 
+// Every row costs round trips on a real link: with the statements prepared once per
+// sending, one more employee or line costs one execution of a prepared statement and no
+// more (a statement prepared again for each row would add a round trip per row).
+TEST_F(Envio, EachRowCostsOneExecutionOfAPreparedStatement) {
+    servidor::Relevo relevo(servidor::puertoDelServidor(conexion));
+    conectarServidor(base->conexionPorPuerto(relevo.puerto()));
+    ASSERT_EQ(enviar("0324").fin, FinEnvio::Completo);  // registers the company
+
+    int porEjecucion = 0;
+    {
+        db::Transaction tr(server);
+        db::Statement st(server, tr);
+        st.setSql("update \"kernel\" set \"valor\" = :v where \"codigo\" = 'NADA'");
+        st.prepare();
+        st.setInteger("v", 1);
+        const int antes = relevo.pedidos();
+        for (int i = 0; i < 10; ++i) st.execute();
+        porEjecucion = (relevo.pedidos() - antes + 5) / 10;
+        tr.rollback();
+    }
+    ASSERT_GE(porEjecucion, 1);
+
+    auto contar = [&](const QString& periodo) {
+        const int antes = relevo.pedidos();
+        EXPECT_EQ(enviar(periodo).fin, FinEnvio::Completo);
+        return relevo.pedidos() - antes;
+    };
+    const int dosLegajos = contar("0424");  // 2 employees, no lines
+    QString sql;
+    for (int i = 0; i < 10; ++i) {
+        sql += QStringLiteral("insert into \"legajos\" (\"cuil\", \"nombre\", \"nro_dni\") values ('2040000000%1', 'N%1', '4000000%1');"
+                              "insert into \"liquidacion\" values ('0524', '2040000000%1', 100, 2, 1, 0, 0, 0);").arg(i);
+    }
+    sql += "insert into \"enviado\" values ('0524', '2024-06-01', 30, 0, null, 0, 0);";
+    testdb::exec(localPath, sql);
+    const int doceLegajos = contar("0424");         // 12 employees, no lines
+    const int doceLegajosDiezLineas = contar("0524");  // 12 employees, 10 lines
+    // A message reaches the relay in two reads now and then, or two in one: a small margin.
+    EXPECT_NEAR(doceLegajos - dosLegajos, 10 * porEjecucion, 4);
+    EXPECT_NEAR(doceLegajosDiezLineas - doceLegajos, 10 * porEjecucion, 4);
+}
+
 TEST_F(Envio, UnreachableServerAtProcesar) {
     server.close();
     server.setDatabaseName(base->conexionPorPuerto(servidor::puertoLibre()));

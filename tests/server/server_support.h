@@ -213,6 +213,9 @@ public:
         ::close(aviso_[1]);
     }
     int puerto() const { return puerto_; }
+    // Messages the client has sent so far: with a client that waits for every answer,
+    // the round trips to the server.
+    int pedidos() const { return pedidos_; }
     void cortar() {
         cortar_ = true;
         despertar();
@@ -259,6 +262,7 @@ private:
                 const int desde = fds[i].fd;
                 const int hacia = desde == par.first ? par.second : par.first;
                 const ssize_t n = ::read(desde, buf, sizeof buf);
+                if (n > 0 && desde == par.first) ++pedidos_;
                 if (n <= 0) {
                     ::close(par.first); ::close(par.second);
                     pares_.erase(pares_.begin() + long((i - 2) / 2));
@@ -280,6 +284,7 @@ private:
     int aviso_[2] = {-1, -1};
     std::atomic<bool> terminar_{false};
     std::atomic<bool> cortar_{false};
+    std::atomic<int> pedidos_{0};
     std::mutex m_;
     std::condition_variable cortado_;
     std::vector<std::pair<int, int>> pares_;
