@@ -117,8 +117,8 @@ void TFexporta::FormCreate() {
         setProperty("cerrarAlCrear", true);
         modal::message(this, QStringLiteral(
             "No hay conexion con la base de Norvalia.\nIntentelo en unos minutos por favor."));
-        // The window may still be on its way into the main window's area: close it once the
-        // opener has returned.
+        // The main window does not show a window in this state; one opened in any other way
+        // closes itself as soon as control returns to the event loop.
         QMetaObject::invokeMethod(this, &TFexporta::cerrarPorFaltaDeConexion, Qt::QueuedConnection);
     }
 }
@@ -141,12 +141,10 @@ bool TFexporta::eventFilter(QObject* watched, QEvent* event) {
             periodoDblClick();
             return true;
         case QEvent::FocusOut: {
-            // Leaving the box for another control of this window; not a window switch,
-            // a popup or the window closing.
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-                !cerrando_ && isVisible())
-                periodoExit();
+            // Leaving the box for another control of this window (Tab, a click on a button);
+            // not a switch to another window, a popup, or the window closing.
+            QWidget* nuevo = QApplication::focusWidget();
+            if (!cerrando_ && nuevo && nuevo != periodo && isAncestorOf(nuevo)) periodoExit();
             break;
         }
         default:

@@ -154,6 +154,18 @@ TEST_F(VentanaExporta, KeyFilterAndPeriodChecks) {
     if (!conServidor()) GTEST_SKIP() << "NORVALIA_TEST_SERVER no esta definido";
     TFexporta& w = abrir();
 
+    // Moving to another window is not leaving the box: no check runs.
+    {
+        QLineEdit otra;
+        otra.show();
+        QApplication::setActiveWindow(&otra);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&otra));
+        EXPECT_TRUE(modal::log().empty());
+    }
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.periodo->hasFocus(); }));
+
     QTest::keyClicks(w.periodo, "a0-3 x2.4");
     EXPECT_EQ(w.periodo->text(), "0324") << "only digits pass";
     QTest::keyClick(w.periodo, Qt::Key_Backspace);
