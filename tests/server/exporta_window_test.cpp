@@ -60,8 +60,8 @@ protected:
     }
     void TearDown() override {
         ventana.reset();
+        app.reset();   // closes the union connection, so that the database can be dropped
         base.reset();
-        app.reset();
     }
 
     bool conServidor() {
