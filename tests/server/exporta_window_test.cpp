@@ -35,7 +35,8 @@ insert into "enviado" values ('0324', '2024-04-01', 25, 0, null, 0, 0);
 
 QStringList textos() {
     QStringList out;
-    for (const modal::Request& r : modal::log()) out << r.text;
+    for (const modal::Request& r : modal::log())
+        if (r.kind != modal::Kind::Dialog) out << r.text;
     return out;
 }
 

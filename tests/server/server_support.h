@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,9 @@
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "support/testdb.h"
+
+// Readable texts in failure reports.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace servidor {
 

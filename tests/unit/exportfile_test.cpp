@@ -10,6 +10,8 @@
 #include "union/envio.h"
 #include "union/exportfile.h"
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 using namespace envio;
 using db::Money;
 
