@@ -12,6 +12,7 @@ namespace widgets {
 FocusExit::FocusExit(QWidget* w) : QObject(w), widget_(w) {
     setObjectName(QStringLiteral("focusExit"));
     w->installEventFilter(this);
+    hasFocus_ = w->hasFocus();
 }
 
 FocusExit* FocusExit::of(QWidget* w) {
@@ -29,9 +30,18 @@ QWidget* formOf(QWidget* w) {
 }
 
 bool FocusExit::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != widget_ || event->type() != QEvent::FocusOut) return false;
+    if (watched != widget_) return false;
+    if (event->type() == QEvent::FocusIn) {
+        hasFocus_ = true;
+        return false;
+    }
+    if (event->type() != QEvent::FocusOut) return false;
+    // A control that was about to get the focus when another took it back never had it:
+    // it is not being left.
+    if (!hasFocus_) return false;
     const auto reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+    hasFocus_ = false;
     QWidget* next = QApplication::focusWidget();
     if (!next || next == widget_ || formOf(next) != formOf(widget_)) return false;
     if (!widget_->isVisible()) return false;

@@ -31,6 +31,7 @@ private:
     explicit FocusExit(QWidget* w);
     QWidget* widget_;
     Guard guard_;
+    bool hasFocus_ = false;
 };
 
 // Connects `handler` (a member slot of `receiver`, or any callable) to the exit of `w`.

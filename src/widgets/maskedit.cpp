@@ -26,6 +26,7 @@ QString MaskEdit::refusalText() {
 void MaskEdit::setEditText(const QString& shown) {
     setText(shown);
     setModified(false);
+    textOnEntry_ = displayText();
 }
 
 void MaskEdit::focusInEvent(QFocusEvent* e) {
