@@ -14,6 +14,7 @@
 #include "modal/modal.h"
 #include "widgets/focusexit.h"
 #include "widgets/keyfilters.h"
+#include "widgets/numberbox.h"
 
 // ---- ConsultaBusqueda ----
 
@@ -72,6 +73,8 @@ QVariant ConsultaBusqueda::data(const QModelIndex& index, int role) const {
     if (v.isNull()) return QString();
     if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy"));
+    if (v.userType() == qMetaTypeId<db::Money>() || v.typeId() == QMetaType::Double)
+        return widgets::NumberBox::format(db::Field(v).asDouble(), QStringLiteral("##,##0.00"));
     return db::Field(v).asString();
 }
 

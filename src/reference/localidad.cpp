@@ -17,11 +17,11 @@ const char* kSelect[] = {"select * from \"localidad\"", "order by \"codigo\""};
 const char* kModify[] = {
     "UPDATE \"localidad\"",
     "SET",
-    "  \"localidad\".\"nombre\" = :\"nombre\",",
-    "  \"localidad\".\"codpostal\" = :\"codpostal\",",
-    "  \"localidad\".\"provincia\" = :\"provincia\"",
+    "  \"localidad\".\"nombre\" = :nombre,",
+    "  \"localidad\".\"codpostal\" = :codpostal,",
+    "  \"localidad\".\"provincia\" = :provincia",
     "WHERE",
-    "  \"localidad\".\"codigo\" = :\"OLD_codigo\"",
+    "  \"localidad\".\"codigo\" = :OLD_codigo",
 };
 const char* kColumns[] = {"codigo", "nombre", "codpostal", "provincia"};
 }  // namespace
