@@ -120,7 +120,7 @@ TFlegajos::TFlegajos(QWidget* parent)
         return l;
     };
     pair(0, 0, QStringLiteral("C.U.I.L"), cuil);
-    grid->addWidget(afiliado, 0, 2, 1, 2);
+    grid->addWidget(afiliado, 0, 2, 1, 2, Qt::AlignLeft);
     QLabel* lNro = pair(0, 4, QStringLiteral("Nro.de Legajo"), nroafiliado);
     lNro->hide();
     nroafiliado->hide();
