@@ -38,6 +38,7 @@ TFconceptos::TFconceptos(QWidget* parent)
     importe->setDisplayFormat(QStringLiteral("##,##0.00"));
     CheckBox1 = new QCheckBox(QStringLiteral("Para Afiliados?"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     // Flat buttons never take the focus, so clicking one does not count as leaving a field.
     auto flat = [this](const char* name, const QString& caption) {
