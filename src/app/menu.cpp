@@ -10,9 +10,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
-// Backup and restore (app/backup.cpp).
-void hacerBackup(QWidget* parent);
-bool recuperarBackup(QWidget* parent);
+
+#include "app/backup.h"
 #include "app/modulo_database.h"
 #include "app/modulo_norvalia.h"
 #include "app/settings.h"
