@@ -10,6 +10,7 @@
 #include "modal/modal.h"
 #include "reference/legajos.h"
 #include "reference_support.h"
+#include "report/report.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
 #include "widgets/datebox.h"
@@ -385,6 +386,22 @@ private slots:
         QCOMPARE(w->fecha_inicio->date(), QDate::currentDate());
         QCOMPARE(w->loclab->text(), QStringLiteral("LPL"));  // not cleared
         QVERIFY(w->cuil->hasFocus());
+    }
+
+    void hiddenPrintButtonShowsTheRecordPreview() {
+        testdb::exec(app->localDb(), kRegistro);
+        report::setTemplateFolder(testdb::sourceDir() + "/reports");
+        w = reftest::abrir<TFlegajos>();
+        buscarCuil("20123456789");
+        QStringList previews;
+        modal::setResponder([&](const modal::Request& r) {
+            if (r.kind == modal::Kind::Dialog) previews << r.caption;
+            return 0;
+        });
+        w->Button6Click();
+        report::setTemplateFolder(QString());
+        QCOMPARE(previews, QStringList{"Impresion Legajo"});
+        QVERIFY2(reftest::textos().isEmpty(), qPrintable(reftest::textos().join('|')));
     }
 
     void salirClosesAndFrees() {
