@@ -112,6 +112,7 @@ class BackupRestoreTest : public QObject {
         config.password = "clave-de-prueba";
         QVERIFY(!config.gbak.isEmpty());
         QCOMPARE(config.connection, &DataModule1->ibd1);
+        QCOMPARE(config.databaseFile, app->localDb());
         QVERIFY(DataModule1->ibd1.isOpen());
     }
 
@@ -155,6 +156,7 @@ private slots:
                                              QDir::toNativeSeparators(config.backupFolder)}));
         QVERIFY(QFileInfo(config.backupFile()).size() > 0);
         QCOMPARE(QDir(config.backupFolder).entryList(QDir::Files), QStringList({"norvalia.fbk"}));
+        QVERIFY(!QGuiApplication::overrideCursor());  // the busy cursor is gone once the tool ended
 
         const QStringList args = readLines(argsLog);
         QCOMPARE(args.size(), 5);
