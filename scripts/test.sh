@@ -3,7 +3,7 @@
 # real Firebird server started on 127.0.0.1 for the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-WITH_SERVER=1 scripts/setup.sh
+scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 

@@ -47,8 +47,8 @@ TFimpboleta::TFimpboleta(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(534, 319);
-    setMinimumSize(534, 313);
-    setMaximumSize(534, 319);
+    setMinimumSize(534, 319);
+    setMaximumSize(534, 325);
 
     Rxb = new QStandardItemModel(0, ColCount, this);
     Rxb->setObjectName(QStringLiteral("Rxb"));
