@@ -63,6 +63,7 @@ TFlegajos::TFlegajos(QWidget* parent)
     tipo_dni = edit("tipo_dni", 3);
     widgets::makeUpperCase(tipo_dni);
     tipo_dni->setText(QStringLiteral("DNI"));
+    tipo_dni->setMaximumWidth(50);
     nro_dni = digits(edit("nro_dni", 10));
     nacimiento = new widgets::DateBox(this);
     nacimiento->setObjectName(QStringLiteral("nacimiento"));
@@ -222,6 +223,7 @@ void TFlegajos::legajoExit() {
         limpiarcampos();
         cuil->setEditText(cuilGuardado_);
         tipo_dni->setText(QStringLiteral("DNI"));
+    tipo_dni->setMaximumWidth(50);
         convenio->setText(QStringLiteral("502/07"));
         sqlegajo.close();
         sqlegajo.clear();
