@@ -89,12 +89,17 @@ BackupConfig BackupConfig::fromSettings() {
     BackupConfig c;
     c.programDir = s.programDir;
     c.gbak = locateGbak(s.programDir);
-    c.databaseFile = s.localDatabase.isEmpty() ? QDir(s.programDir).filePath(QStringLiteral("norvalia.fdb"))
-                                               : s.localDatabase;
+    c.connection = DataModule1 ? &DataModule1->ibd1 : nullptr;
+    // The file the program really has open is the one to back up and to replace.
+    if (c.connection && !c.connection->databaseName().isEmpty())
+        c.databaseFile = c.connection->databaseName();
+    else if (!s.localDatabase.isEmpty())
+        c.databaseFile = s.localDatabase;
+    else
+        c.databaseFile = QDir(s.programDir).filePath(QStringLiteral("norvalia.fdb"));
     c.backupFolder = s.backupFolder;
     c.user = s.backupUser.isEmpty() ? QStringLiteral("SYSDBA") : s.backupUser;
     c.password = s.backupPassword;
-    c.connection = DataModule1 ? &DataModule1->ibd1 : nullptr;
     return c;
 }
 

@@ -11,7 +11,7 @@
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "modal/modal.h"
-#include "testapp.h"
+#include "support/testapp.h"
 
 using namespace backup;
 
@@ -112,6 +112,7 @@ class BackupRestoreTest : public QObject {
         config.password = "clave-de-prueba";
         QVERIFY(!config.gbak.isEmpty());
         QCOMPARE(config.connection, &DataModule1->ibd1);
+        QCOMPARE(config.databaseFile, app->localDb());
         QVERIFY(DataModule1->ibd1.isOpen());
     }
 
@@ -155,6 +156,7 @@ private slots:
                                              QDir::toNativeSeparators(config.backupFolder)}));
         QVERIFY(QFileInfo(config.backupFile()).size() > 0);
         QCOMPARE(QDir(config.backupFolder).entryList(QDir::Files), QStringList({"norvalia.fbk"}));
+        QVERIFY(!QGuiApplication::overrideCursor());  // the busy cursor is gone once the tool ended
 
         const QStringList args = readLines(argsLog);
         QCOMPARE(args.size(), 5);
@@ -172,6 +174,14 @@ private slots:
     // Backup, change, backup again, change again, restore: the database is the one of the
     // second backup, which replaced the first.
     void secondBackupReplacesTheFirstAndRestoreGivesItsRows() {
+        execOn(DataModule1->ibd1,
+               "insert into \"legajos\" (\"cuil\", \"nombre\", \"nacimiento\", \"afiliado\") values "
+               "('20123456789', 'PEREZ, JUAN', '1980-05-17', 1)");
+        execOn(DataModule1->ibd1,
+               "insert into \"legajos\" (\"cuil\", \"nombre\", \"afiliado\") values ('27111222333', 'GOMEZ, ANA', 0)");
+        execOn(DataModule1->ibd1, "insert into \"liquidacion\" values ('0324', '20123456789', 1234.5678, 24.6914, "
+                                  "12.3457, 0, 0, 0)");
+        execOn(DataModule1->ibd1, "insert into \"enviado\" values ('0324', '2024-04-02', 37.0371, 0, null, 0, 0)");
         hacerBackup(nullptr, config);
         QCOMPARE(modal::log().size(), size_t(1));
         const QByteArray firstBackup = fileHash(config.backupFile());
@@ -213,6 +223,7 @@ private slots:
         QTest::newRow("gbak exits with an error") << "gbak fails";
         QTest::newRow("gbak claims success, writes garbage") << "garbage";
         QTest::newRow("gbak claims success, writes nothing") << "nothing";
+        QTest::newRow("gbak leaves the restored database offline") << "offline";
     }
     void failedRestoreKeepsTheDatabase() {
         QFETCH(QString, road);
@@ -235,6 +246,13 @@ private slots:
         } else if (road == "garbage") {
             // The target is the last argument; a file that is not a database at all.
             writeScript(work->filePath("gbak"), "for a in \"$@\"; do t=\"$a\"; done\necho basura > \"$t\"\nexit 0\n");
+            config.gbak = work->filePath("gbak");
+        } else if (road == "offline") {
+            // What gbak does when an index cannot be activated: the database is restored but shut down.
+            writeScript(work->filePath("gbak"), QString("for a in \"$@\"; do t=\"$a\"; done\n'%1' \"$@\" || exit 1\n"
+                                                        "exec /usr/bin/gfix -shut multi -force 0 -user SYSDBA \"$t\"\n")
+                                                    .arg(config.gbak)
+                                                    .toUtf8());
             config.gbak = work->filePath("gbak");
         } else if (road == "nothing") {
             writeScript(work->filePath("gbak"), "exit 0\n");
