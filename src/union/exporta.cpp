@@ -16,6 +16,7 @@
 #include "app/settings.h"
 #include "data/database.h"
 #include "modal/modal.h"
+#include "reference/buscador.h"
 #include "union/boleta_print.h"
 #include "union/envio.h"
 #include "union/exportfile.h"
@@ -173,6 +174,9 @@ void TFexporta::agregarProgreso(const QString& linea) {
 }
 
 void TFexporta::periodoDblClick() {
+    buscar(this, QStringLiteral("periodo"), [this](TFbuscador& dialogo) {
+        periodo->setText(dialogo.campo(QStringLiteral("periodo")).asString());
+    });
 }
 
 void TFexporta::periodoExit() {

@@ -16,7 +16,9 @@
 #include "app/modulo_norvalia.h"
 #include "app/settings.h"
 #include "modal/modal.h"
+#include "reference/buscador.h"
 #include "report/report.h"
+#include <QTableView>
 #include "server_support.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
@@ -198,6 +200,34 @@ TEST_F(VentanaExporta, KeyFilterAndPeriodChecks) {
     EXPECT_FALSE(w.texporta.active());
     EXPECT_TRUE(lineasMemo(w).isEmpty()) << "leaving the box sends nothing";
     EXPECT_EQ(base->count("registro"), 0);
+}
+
+TEST_F(VentanaExporta, DoubleClickChoosesAnUnsentPeriod) {
+    if (!conServidor()) GTEST_SKIP() << "NORVALIA_TEST_SERVER no esta definido";
+    testdb::exec(app->localDb(), "insert into \"enviado\" values ('0224', '2024-03-01', 10, 0, null, 0, 0);"
+                                 "insert into \"enviado\" values ('0124', '2024-02-01', 10, 1, '2024-02-02', 0, 0)");
+    TFexporta& w = abrir();
+    QStringList vistos;
+    modal::setResponder([&](const modal::Request& r) {
+        auto* b = qobject_cast<TFbuscador*>(r.dialog);
+        if (!b) return 0;
+        vistos << b->windowTitle();
+        for (int fila = 0; fila < b->cbusq->rowCount(); ++fila)
+            vistos << b->cbusq->field(fila, "periodo").asString();
+        b->DBGrid1->setCurrentIndex(b->cbusq->index(1, 0));  // the second row: 0324
+        b->Button1Click();                                      // Seleccionar
+        return b->result();
+    });
+    QTest::mouseDClick(w.periodo, Qt::LeftButton);
+    EXPECT_EQ(vistos, (QStringList{"Buscando Periodos no enviados", "0224", "0324"})) << "unsent, oldest first";
+    EXPECT_EQ(w.periodo->text(), "0324");
+    EXPECT_TRUE(textos().isEmpty()) << "choosing is not leaving the box";
+
+    // Leaving the dialog without choosing keeps the text.
+    modal::setResponder([](const modal::Request&) { return 0; });
+    w.periodo->setText("0224");
+    QTest::mouseDClick(w.periodo, Qt::LeftButton);
+    EXPECT_EQ(w.periodo->text(), "0224");
 }
 
 TEST_F(VentanaExporta, ProcesarSendsAndImprimirBoletaPrintsTheSlip) {
