@@ -4,7 +4,7 @@
 insert into "conceptos" values (5916, 'CUOTA SINDICAL', 2.0000, 1);
 insert into "conceptos" values (5935, 'CONTRIBUCION SOLIDARIA', 1.5000, 0);
 
-insert into "localidad" values ('CAB', 'CIUDAD AUTONOMA DE BUENOS AIRES', 'C1000', 'CIUDAD AUTONOMA DE BUENOS AIRES');
+insert into "localidad" values ('CAB', 'CIUDAD AUTONOMA DE BUENOS AIRES', 'C1000', 'CIUDAD DE BUENOS AIRES');
 insert into "localidad" values ('LPL', 'LA PLATA', 'B1900', 'BUENOS AIRES');
 insert into "localidad" values ('MDP', 'MAR DEL PLATA', 'B7600', 'BUENOS AIRES');
 insert into "localidad" values ('BBL', 'BAHIA BLANCA', 'B8000', 'BUENOS AIRES');

@@ -39,3 +39,6 @@ private:
 };
 
 }  // namespace db
+
+#include <QMetaType>
+Q_DECLARE_METATYPE(db::Money)

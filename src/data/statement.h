@@ -85,6 +85,10 @@ private:
     struct Impl;
     void fetch();
     void releaseCursor();
+    void unprepare();
+    void trDestroyed() { trAlive_ = false; }
+    void ensurePrepared();
+    void setParam(const QString& name, const QVariant& value, int kind);
 
     Database& db_;
     Transaction& tr_;
@@ -93,6 +97,7 @@ private:
     int recordCount_ = 0;
     bool eof_ = true;
     int rowsAffected_ = 0;
+    bool trAlive_ = true;
 };
 
 // Turns ":name" parameters into "?" markers. Quoted strings, quoted identifiers, and

@@ -42,9 +42,10 @@ public:
 
 private:
     friend class Statement;
+    friend class Database;
     void registerStatement(Statement* s);
     void unregisterStatement(Statement* s);
-    void closeCursors();
+    void closeCursors(bool releaseStatements = false);  // before the transaction ends or the connection closes
 
     Database& db_;
     QStringList params_;

@@ -1,0 +1,11 @@
+#include "app/modulo_database.h"
+
+TDataModule1* DataModule1 = nullptr;
+
+TDataModule1::TDataModule1()
+    : ibt1(ibd1, db::Transaction::readCommitted(), db::DefaultAction::Commit), sqldm(ibd1, ibt1) {
+    // No password: the embedded engine decides rights by the user name alone.
+    ibd1.setParams({"", "user_name=sysdba"});
+}
+
+TDataModule1::~TDataModule1() = default;

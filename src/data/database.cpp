@@ -1,0 +1,97 @@
+#include "data/database.h"
+
+#include <algorithm>
+
+#include "data/dberror.h"
+#include "data/firebird_api.h"
+#include "data/transaction.h"
+
+namespace db {
+namespace {
+
+using namespace Firebird;
+
+// Builds a DPB from the parameter lines of the connection component.
+std::vector<unsigned char> buildDpb(const QStringList& lines, int pageSize, bool forCreate) {
+    fbapi::Status st;
+    IXpbBuilder* dpb = fbapi::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    bool charsetGiven = false;
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty()) continue;
+        const int eq = line.indexOf('=');
+        const QString key = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
+        const QByteArray value = (eq < 0 ? QString() : line.mid(eq + 1)).toUtf8();
+        if (key == "user_name" || key == "user") dpb->insertString(&st, isc_dpb_user_name, value.constData());
+        else if (key == "password") dpb->insertString(&st, isc_dpb_password, value.constData());
+        else if (key == "lc_ctype") { dpb->insertString(&st, isc_dpb_lc_ctype, value.constData()); charsetGiven = true; }
+        else if (key == "sql_role_name") dpb->insertString(&st, isc_dpb_sql_role_name, value.constData());
+    }
+    if (!charsetGiven) dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+    dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+    if (forCreate) {
+        dpb->insertInt(&st, isc_dpb_page_size, pageSize);
+        dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
+    }
+    const unsigned char* buf = dpb->getBuffer(&st);
+    std::vector<unsigned char> out(buf, buf + dpb->getBufferLength(&st));
+    dpb->dispose();
+    return out;
+}
+
+}  // namespace
+
+Database::Database() = default;
+
+Database::~Database() {
+    try { close(); } catch (...) {}
+}
+
+void Database::open() {
+    if (attachment_) return;
+    const QByteArray name = name_.trimmed().toUtf8();
+    try {
+        fbapi::Status st;
+        const auto dpb = buildDpb(params_, 0, false);
+        attachment_ = fbapi::provider()->attachDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data());
+    } catch (const FbException& e) {
+        fbapi::raise(e);
+    }
+}
+
+void Database::close() {
+    if (!attachment_) return;
+    // Copy: ending a transaction never unregisters it, but be safe against re-entrance.
+    const auto active = transactions_;
+    for (Transaction* t : active) t->endWithDefaultAction();
+    for (Transaction* t : active) t->closeCursors(true);
+    try {
+        fbapi::Status st;
+        attachment_->detach(&st);
+        attachment_ = nullptr;
+    } catch (const FbException& e) {
+        // The attachment is unusable either way; drop it so the program can reopen.
+        attachment_->release();
+        attachment_ = nullptr;
+        fbapi::raise(e);
+    }
+}
+
+void Database::createDatabase(const QString& name, const QStringList& params, int pageSize) {
+    try {
+        fbapi::Status st;
+        const auto dpb = buildDpb(params, pageSize, true);
+        IAttachment* att = fbapi::provider()->createDatabase(&st, name.toUtf8().constData(), unsigned(dpb.size()), dpb.data());
+        att->detach(&st);
+    } catch (const FbException& e) {
+        fbapi::raise(e);
+    }
+}
+
+void Database::registerTransaction(Transaction* t) { transactions_.push_back(t); }
+
+void Database::unregisterTransaction(Transaction* t) {
+    transactions_.erase(std::remove(transactions_.begin(), transactions_.end(), t), transactions_.end());
+}
+
+}  // namespace db

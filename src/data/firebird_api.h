@@ -1,0 +1,25 @@
+#pragma once
+// Internal to the data layer: the only place that includes the Firebird OO API.
+#include <firebird/Interface.h>
+#include <ibase.h>
+#include <QString>
+
+namespace db::fbapi {
+
+Firebird::IMaster* master();
+Firebird::IUtil* util();
+Firebird::IProvider* provider();
+
+// Firebird's own text for a failed call, and the first error code in it.
+QString statusText(const Firebird::IStatus* status);
+long statusCode(const Firebird::IStatus* status);
+[[noreturn]] void raise(const Firebird::FbException& e);
+
+// One status wrapper per call site: throws FbException on error.
+class Status : public Firebird::ThrowStatusWrapper {
+public:
+    Status() : Firebird::ThrowStatusWrapper(master()->getStatus()) {}
+    ~Status() { dispose(); }
+};
+
+}  // namespace db::fbapi

@@ -1,0 +1,422 @@
+#include "data/statement.h"
+
+#include <QHash>
+#include <cmath>
+#include <cstring>
+
+#include "data/database.h"
+#include "data/dates.h"
+#include "data/dberror.h"
+#include "data/firebird_api.h"
+#include "data/transaction.h"
+
+namespace db {
+
+using namespace Firebird;
+
+namespace {
+
+enum ParamKind { PText, PInteger, PMoney, PDouble, PDate, PTimestamp, PNull };
+constexpr unsigned kCharsetUtf8 = 4;
+
+struct Param {
+    int kind = PNull;
+    QVariant value;
+};
+
+ISC_DATE encodeDate(const QDate& d) { return fbapi::util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day())); }
+
+QDate decodeDate(ISC_DATE v) {
+    unsigned y, m, d;
+    fbapi::util()->decodeDate(v, &y, &m, &d);
+    return QDate(int(y), int(m), int(d));
+}
+
+QTime decodeTime(ISC_TIME v) {
+    unsigned h, m, s, frac;
+    fbapi::util()->decodeTime(v, &h, &m, &s, &frac);
+    return QTime(int(h), int(m), int(s), int(frac / 10));
+}
+
+QVariant scaled(qint64 v, int scale) {
+    if (scale == 0) return QVariant(v);
+    if (scale >= -4) {
+        qint64 units = v;
+        for (int k = 0; k < 4 + scale; ++k) units *= 10;
+        return QVariant::fromValue(Money::fromUnits(units));
+    }
+    return QVariant(double(v) * std::pow(10.0, scale));
+}
+
+}  // namespace
+
+struct Statement::Impl {
+    ParsedSql parsed;
+    IStatement* stmt = nullptr;
+    IMessageMetadata* inMeta = nullptr;
+    IMessageMetadata* outMeta = nullptr;
+    IResultSet* rs = nullptr;
+    unsigned type = 0;
+    std::vector<unsigned char> outBuf;
+    QStringList names;
+    QHash<QString, int> byName;       // exact alias
+    QHash<QString, int> byLowerName;  // case-insensitive fallback
+    std::vector<QVariant> row;
+    QHash<QString, Param> params;
+
+    bool isSelect() const { return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd; }
+};
+
+// ---- Field ----
+
+QString Field::asString() const {
+    if (v_.isNull()) return QString();
+    if (v_.canConvert<Money>() && v_.userType() == qMetaTypeId<Money>()) return v_.value<Money>().toPlainString();
+    switch (v_.typeId()) {
+    case QMetaType::Double: return QString::number(v_.toDouble(), 'g', 15);
+    case QMetaType::QDate: return v_.toDate().toString("dd/MM/yyyy");
+    case QMetaType::QDateTime: return v_.toDateTime().toString("dd/MM/yyyy hh:mm:ss");
+    default: return v_.toString();
+    }
+}
+
+qint64 Field::asInteger() const {
+    if (v_.isNull()) return 0;
+    if (v_.userType() == qMetaTypeId<Money>()) return qint64(std::llround(v_.value<Money>().toDouble()));
+    switch (v_.typeId()) {
+    case QMetaType::QString: {
+        const QString t = v_.toString().trimmed();
+        bool ok = false;
+        const qint64 n = t.toLongLong(&ok);
+        if (ok) return n;
+        const double d = t.toDouble(&ok);
+        if (ok && std::isfinite(d)) return qint64(std::llround(d));
+        throw DbError(QStringLiteral("\"%1\" no es un número entero válido.").arg(v_.toString()));
+    }
+    case QMetaType::Double: return qint64(std::llround(v_.toDouble()));
+    case QMetaType::Bool: return v_.toBool() ? 1 : 0;
+    default: return v_.toLongLong();
+    }
+}
+
+double Field::asDouble() const {
+    if (v_.isNull()) return 0.0;
+    if (v_.userType() == qMetaTypeId<Money>()) return v_.value<Money>().toDouble();
+    if (v_.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double d = v_.toString().trimmed().toDouble(&ok);
+        if (!ok) throw DbError(QStringLiteral("\"%1\" no es un número válido.").arg(v_.toString()));
+        return d;
+    }
+    return v_.toDouble();
+}
+
+Money Field::asMoney() const {
+    if (v_.isNull()) return Money();
+    if (v_.userType() == qMetaTypeId<Money>()) return v_.value<Money>();
+    switch (v_.typeId()) {
+    case QMetaType::LongLong: case QMetaType::Int: return Money::fromInt(v_.toLongLong());
+    case QMetaType::QString: return Money::parse(v_.toString());
+    default: return Money::roundHalfEven(v_.toDouble());
+    }
+}
+
+QDate Field::asDate() const {
+    if (v_.isNull()) return dayZero();
+    if (v_.typeId() == QMetaType::QDateTime) return v_.toDateTime().date();
+    const QDate d = v_.toDate();
+    return d.isValid() ? d : dayZero();
+}
+
+QDateTime Field::asDateTime() const {
+    if (v_.isNull()) return QDateTime(dayZero(), QTime(0, 0));
+    if (v_.typeId() == QMetaType::QDate) return QDateTime(v_.toDate(), QTime(0, 0));
+    return v_.toDateTime();
+}
+
+// ---- Statement ----
+
+Statement::Statement(Database& db, Transaction& tr) : db_(db), tr_(tr), d_(std::make_unique<Impl>()) {
+    tr_.registerStatement(this);
+}
+
+Statement::~Statement() {
+    releaseCursor();
+    unprepare();
+    if (trAlive_) tr_.unregisterStatement(this);
+}
+
+void Statement::clear() {
+    close();
+    unprepare();
+    lines_.clear();
+    d_->parsed = ParsedSql();
+    d_->params.clear();
+}
+
+void Statement::add(const QString& line) {
+    close();
+    unprepare();
+    lines_ << line;
+    d_->parsed = parseNamedParameters(sql());
+}
+
+void Statement::setSql(const QString& text) {
+    clear();
+    add(text);
+}
+
+void Statement::setParam(const QString& name, const QVariant& value, int kind) {
+    d_->params.insert(name.toLower(), Param{kind, value});
+}
+
+void Statement::setString(const QString& name, const QString& value) { setParam(name, value, PText); }
+void Statement::setInteger(const QString& name, qint64 value) { setParam(name, value, PInteger); }
+void Statement::setMoney(const QString& name, Money value) { setParam(name, QVariant::fromValue(value), PMoney); }
+void Statement::setDouble(const QString& name, double value) { setParam(name, value, PDouble); }
+void Statement::setDate(const QString& name, const QDate& value) { setParam(name, value.isValid() ? value : dayZero(), PDate); }
+void Statement::setDateTime(const QString& name, const QDateTime& value) { setParam(name, value, PTimestamp); }
+void Statement::setNull(const QString& name) { setParam(name, QVariant(), PNull); }
+
+void Statement::setStringAt(int index, const QString& value) {
+    if (index < 0 || index >= d_->parsed.names.size())
+        throw DbError(QStringLiteral("Parámetro %1 fuera de rango.").arg(index));
+    setString(d_->parsed.names[index], value);
+}
+
+QStringList Statement::paramNames() const {
+    QStringList out;
+    for (const QString& n : d_->parsed.names)
+        if (!out.contains(n)) out << n;
+    return out;
+}
+
+void Statement::unprepare() {
+    releaseCursor();
+    if (d_->stmt) {
+        try { fbapi::Status st; d_->stmt->free(&st); } catch (const FbException&) { d_->stmt->release(); }
+        d_->stmt = nullptr;
+    }
+    if (d_->inMeta) { d_->inMeta->release(); d_->inMeta = nullptr; }
+    if (d_->outMeta) { d_->outMeta->release(); d_->outMeta = nullptr; }
+}
+
+void Statement::ensurePrepared() {
+    if (d_->stmt) return;
+    try {
+        fbapi::Status st;
+        const QByteArray text = d_->parsed.sql.toUtf8();
+        d_->stmt = db_.attachment()->prepare(&st, tr_.handle(), 0, text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        d_->type = d_->stmt->getType(&st);
+        d_->inMeta = d_->stmt->getInputMetadata(&st);
+        d_->outMeta = d_->stmt->getOutputMetadata(&st);
+        const unsigned count = d_->outMeta->getCount(&st);
+        d_->names.clear();
+        d_->byName.clear();
+        d_->byLowerName.clear();
+        for (unsigned i = 0; i < count; ++i) {
+            const QString alias = QString::fromUtf8(d_->outMeta->getAlias(&st, i));
+            d_->names << alias;
+            if (!d_->byName.contains(alias)) d_->byName.insert(alias, int(i));
+            if (!d_->byLowerName.contains(alias.toLower())) d_->byLowerName.insert(alias.toLower(), int(i));
+        }
+        d_->outBuf.assign(d_->outMeta->getMessageLength(&st), 0);
+        d_->row.assign(count, QVariant());
+    } catch (const FbException& e) {
+        if (d_->stmt) { d_->stmt->release(); d_->stmt = nullptr; }
+        fbapi::raise(e);
+    }
+}
+
+void Statement::prepare() {
+    if (!trAlive_) throw DbError(QStringLiteral("La transacción de la sentencia ya no existe."));
+    if (!tr_.active()) tr_.start();
+    ensurePrepared();
+}
+
+void Statement::execute() {
+    if (!trAlive_) throw DbError(QStringLiteral("La transacción de la sentencia ya no existe."));
+    close();
+    if (!tr_.active()) tr_.start();
+    ensurePrepared();
+    recordCount_ = 0;
+    rowsAffected_ = 0;
+    eof_ = true;
+
+    IMessageMetadata* meta = nullptr;
+    std::vector<unsigned char> inBuf;
+    try {
+        fbapi::Status st;
+        const unsigned count = d_->inMeta->getCount(&st);
+        if (count > 0) {
+            IMetadataBuilder* b = d_->inMeta->getBuilder(&st);
+            std::vector<Param> values(count);
+            for (unsigned i = 0; i < count; ++i) {
+                const QString name = i < unsigned(d_->parsed.names.size()) ? d_->parsed.names[int(i)] : QString();
+                values[i] = d_->params.value(name);
+                const Param& p = values[i];
+                switch (p.kind) {
+                case PText: {
+                    const unsigned len = unsigned(std::max<qsizetype>(p.value.toString().toUtf8().size(), 1));
+                    b->setType(&st, i, SQL_VARYING + 1); b->setLength(&st, i, len);
+                    b->setCharSet(&st, i, kCharsetUtf8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0);
+                    break;
+                }
+                case PInteger: b->setType(&st, i, SQL_INT64 + 1); b->setLength(&st, i, 8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
+                case PMoney: b->setType(&st, i, SQL_INT64 + 1); b->setLength(&st, i, 8); b->setScale(&st, i, -4); b->setSubType(&st, i, 0); break;
+                case PDouble: b->setType(&st, i, SQL_DOUBLE + 1); b->setLength(&st, i, 8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
+                case PDate: b->setType(&st, i, SQL_TYPE_DATE + 1); b->setLength(&st, i, 4); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
+                case PTimestamp: b->setType(&st, i, SQL_TIMESTAMP + 1); b->setLength(&st, i, 8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
+                default: b->setType(&st, i, (d_->inMeta->getType(&st, i) & ~1u) + 1); break;
+                }
+            }
+            meta = b->getMetadata(&st);
+            b->release();
+            inBuf.assign(meta->getMessageLength(&st), 0);
+            for (unsigned i = 0; i < count; ++i) {
+                unsigned char* at = inBuf.data() + meta->getOffset(&st, i);
+                auto* nullFlag = reinterpret_cast<short*>(inBuf.data() + meta->getNullOffset(&st, i));
+                const Param& p = values[i];
+                *nullFlag = p.kind == PNull ? -1 : 0;
+                switch (p.kind) {
+                case PText: {
+                    const QByteArray bytes = p.value.toString().toUtf8();
+                    const auto len = static_cast<unsigned short>(bytes.size());
+                    std::memcpy(at, &len, 2);
+                    std::memcpy(at + 2, bytes.constData(), size_t(bytes.size()));
+                    break;
+                }
+                case PInteger: { const qint64 v = p.value.toLongLong(); std::memcpy(at, &v, 8); break; }
+                case PMoney: { const qint64 v = p.value.value<Money>().units(); std::memcpy(at, &v, 8); break; }
+                case PDouble: { const double v = p.value.toDouble(); std::memcpy(at, &v, 8); break; }
+                case PDate: { const ISC_DATE v = encodeDate(p.value.toDate()); std::memcpy(at, &v, 4); break; }
+                case PTimestamp: {
+                    const QDateTime dt = p.value.toDateTime();
+                    ISC_TIMESTAMP ts;
+                    ts.timestamp_date = encodeDate(dt.date());
+                    const QTime t = dt.time();
+                    ts.timestamp_time = fbapi::util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()), unsigned(t.msec()) * 10);
+                    std::memcpy(at, &ts, sizeof ts);
+                    break;
+                }
+                default: break;
+                }
+            }
+        }
+        const bool hasOut = d_->outMeta->getCount(&st) > 0;
+        if (d_->isSelect()) {
+            d_->rs = d_->stmt->openCursor(&st, tr_.handle(), meta, meta ? inBuf.data() : nullptr, d_->outMeta, 0);
+            if (meta) meta->release();
+            meta = nullptr;
+            fetch();
+            recordCount_ = eof_ ? 0 : 1;
+        } else {
+            d_->stmt->execute(&st, tr_.handle(), meta, meta ? inBuf.data() : nullptr,
+                              hasOut ? d_->outMeta : nullptr, hasOut ? d_->outBuf.data() : nullptr);
+            if (meta) meta->release();
+            meta = nullptr;
+            rowsAffected_ = int(d_->stmt->getAffectedRecords(&st));
+        }
+    } catch (const FbException& e) {
+        if (meta) meta->release();
+        fbapi::raise(e);
+    }
+}
+
+void Statement::fetch() {
+    if (!d_->rs) { eof_ = true; return; }
+    try {
+        fbapi::Status st;
+        const int r = d_->rs->fetchNext(&st, d_->outBuf.data());
+        if (r != IStatus::RESULT_OK) {
+            eof_ = true;
+            if (recordCount_ == 0) std::fill(d_->row.begin(), d_->row.end(), QVariant());
+            return;
+        }
+        eof_ = false;
+        const unsigned count = d_->outMeta->getCount(&st);
+        const unsigned char* buf = d_->outBuf.data();
+        for (unsigned i = 0; i < count; ++i) {
+            const short isNull = *reinterpret_cast<const short*>(buf + d_->outMeta->getNullOffset(&st, i));
+            if (isNull) { d_->row[i] = QVariant(); continue; }
+            const unsigned char* at = buf + d_->outMeta->getOffset(&st, i);
+            const unsigned type = d_->outMeta->getType(&st, i) & ~1u;
+            const int scale = d_->outMeta->getScale(&st, i);
+            QVariant v;
+            switch (type) {
+            case SQL_TEXT: {
+                QString s = QString::fromUtf8(reinterpret_cast<const char*>(at), int(d_->outMeta->getLength(&st, i)));
+                int end = int(s.size());
+                while (end > 0 && s[end - 1] == ' ') --end;
+                s.truncate(end);
+                v = s;
+                break;
+            }
+            case SQL_VARYING: {
+                unsigned short len;
+                std::memcpy(&len, at, 2);
+                v = QString::fromUtf8(reinterpret_cast<const char*>(at + 2), len);
+                break;
+            }
+            case SQL_SHORT: { short x; std::memcpy(&x, at, 2); v = scaled(x, scale); break; }
+            case SQL_LONG: { ISC_LONG x; std::memcpy(&x, at, 4); v = scaled(x, scale); break; }
+            case SQL_INT64: { ISC_INT64 x; std::memcpy(&x, at, 8); v = scaled(x, scale); break; }
+            case SQL_FLOAT: { float x; std::memcpy(&x, at, 4); v = double(x); break; }
+            case SQL_DOUBLE: case SQL_D_FLOAT: { double x; std::memcpy(&x, at, 8); v = x; break; }
+            case SQL_TYPE_DATE: { ISC_DATE x; std::memcpy(&x, at, 4); v = decodeDate(x); break; }
+            case SQL_TYPE_TIME: { ISC_TIME x; std::memcpy(&x, at, 4); v = decodeTime(x); break; }
+            case SQL_TIMESTAMP: {
+                ISC_TIMESTAMP x;
+                std::memcpy(&x, at, sizeof x);
+                v = QDateTime(decodeDate(x.timestamp_date), decodeTime(x.timestamp_time));
+                break;
+            }
+            case SQL_BOOLEAN: v = bool(*at); break;
+            default: v = QVariant(); break;  // blobs and arrays are not used by the program
+            }
+            d_->row[i] = v;
+        }
+    } catch (const FbException& e) {
+        fbapi::raise(e);
+    }
+}
+
+void Statement::next() {
+    if (eof_) return;
+    fetch();
+}
+
+void Statement::releaseCursor() {
+    if (d_->rs) {
+        try { fbapi::Status st; d_->rs->close(&st); } catch (const FbException&) { d_->rs->release(); }
+        d_->rs = nullptr;
+    }
+}
+
+void Statement::close() {
+    releaseCursor();
+    eof_ = true;
+}
+
+bool Statement::isOpen() const { return d_->rs != nullptr; }
+
+int Statement::fieldCount() const { return int(d_->names.size()); }
+QStringList Statement::fieldNames() const { return d_->names; }
+
+bool Statement::hasField(const QString& name) const {
+    return d_->byName.contains(name) || d_->byLowerName.contains(name.toLower());
+}
+
+Field Statement::field(const QString& name) const {
+    int idx = d_->byName.value(name, -1);
+    if (idx < 0) idx = d_->byLowerName.value(name.toLower(), -1);
+    if (idx < 0) throw DbError(QStringLiteral("No se encontró el campo '%1'.").arg(name));
+    return Field(d_->row[size_t(idx)]);
+}
+
+Field Statement::field(int index) const {
+    if (index < 0 || index >= int(d_->row.size())) throw DbError(QStringLiteral("Campo %1 fuera de rango.").arg(index));
+    return Field(d_->row[size_t(index)]);
+}
+
+}  // namespace db

@@ -1,0 +1,119 @@
+#include "data/transaction.h"
+
+#include <algorithm>
+
+#include "data/database.h"
+#include "data/dberror.h"
+#include "data/firebird_api.h"
+#include "data/statement.h"
+
+namespace db {
+namespace {
+
+using namespace Firebird;
+
+std::vector<unsigned char> buildTpb(const QStringList& params) {
+    std::vector<unsigned char> tpb{isc_tpb_version3};
+    for (const QString& raw : params) {
+        const QString p = raw.trimmed().toLower();
+        if (p.isEmpty()) continue;
+        if (p == "read_committed") tpb.push_back(isc_tpb_read_committed);
+        else if (p == "rec_version") tpb.push_back(isc_tpb_rec_version);
+        else if (p == "no_rec_version") tpb.push_back(isc_tpb_no_rec_version);
+        else if (p == "nowait") tpb.push_back(isc_tpb_nowait);
+        else if (p == "wait") tpb.push_back(isc_tpb_wait);
+        else if (p == "concurrency") tpb.push_back(isc_tpb_concurrency);
+        else if (p == "consistency") tpb.push_back(isc_tpb_consistency);
+        else if (p == "read") tpb.push_back(isc_tpb_read);
+        else if (p == "write") tpb.push_back(isc_tpb_write);
+        else throw DbError(QStringLiteral("Parámetro de transacción desconocido: %1").arg(raw));
+    }
+    return tpb;
+}
+
+}  // namespace
+
+Transaction::Transaction(Database& db, QStringList params, DefaultAction action)
+    : db_(db), params_(std::move(params)), action_(action) {
+    buildTpb(params_);  // reject an unknown parameter at once, not at the first statement
+    db_.registerTransaction(this);
+}
+
+Transaction::~Transaction() {
+    try { endWithDefaultAction(); } catch (...) {}
+    closeCursors(true);
+    for (Statement* s : statements_) s->trDestroyed();
+    db_.unregisterTransaction(this);
+}
+
+void Transaction::setActive(bool on) {
+    if (on == active()) return;
+    if (on) start();
+    else rollback();
+}
+
+void Transaction::start() {
+    if (tra_) throw DbError(QStringLiteral("La transacción ya está activa."));
+    if (!db_.isOpen()) throw DbError(QStringLiteral("La base de datos no está abierta."));
+    const auto tpb = buildTpb(params_);
+    try {
+        fbapi::Status st;
+        tra_ = db_.attachment()->startTransaction(&st, unsigned(tpb.size()), tpb.data());
+    } catch (const FbException& e) {
+        fbapi::raise(e);
+    }
+}
+
+void Transaction::commit() {
+    if (!tra_) throw DbError(QStringLiteral("La transacción no está activa."));
+    closeCursors();
+    try {
+        fbapi::Status st;
+        tra_->commit(&st);
+        tra_ = nullptr;
+    } catch (const FbException& e) {
+        fbapi::raise(e);  // still active: the caller rolls back
+    }
+}
+
+void Transaction::rollback() {
+    if (!tra_) return;
+    closeCursors();
+    ITransaction* t = tra_;
+    tra_ = nullptr;
+    try {
+        fbapi::Status st;
+        t->rollback(&st);
+    } catch (const FbException& e) {
+        t->release();
+        fbapi::raise(e);
+    }
+}
+
+void Transaction::endWithDefaultAction() {
+    if (!tra_) return;
+    if (action_ == DefaultAction::Commit) {
+        try {
+            commit();
+            return;
+        } catch (const DbError&) {
+            // A commit that cannot be done must not leave the transaction dangling.
+        }
+    }
+    rollback();
+}
+
+void Transaction::registerStatement(Statement* s) { statements_.push_back(s); }
+
+void Transaction::unregisterStatement(Statement* s) {
+    statements_.erase(std::remove(statements_.begin(), statements_.end(), s), statements_.end());
+}
+
+void Transaction::closeCursors(bool releaseStatements) {
+    for (Statement* s : statements_) {
+        s->releaseCursor();
+        if (releaseStatements) s->unprepare();
+    }
+}
+
+}  // namespace db

@@ -1,0 +1,172 @@
+// The data-access conventions every window relies on, against real embedded databases.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "data/database.h"
+#include "data/dates.h"
+#include "data/dberror.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+#include "support/testdb.h"
+
+using namespace db;
+
+namespace {
+
+class DataLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = testdb::createLocalDatabase(tmp.path(), true);
+        database.setDatabaseName(path);
+        database.setParams({"", "user_name=sysdba"});
+        database.open();
+    }
+    QTemporaryDir tmp;
+    QString path;
+    Database database;
+};
+
+TEST(NamedParameters, SkipsQuotesAndCommentsAndRepeats) {
+    const ParsedSql p = parseNamedParameters(
+        "select \":x\" , ':y' from \"t\" -- :z\n where a = :A /* :w */ and b = :b and c = :a");
+    EXPECT_EQ(p.sql, "select \":x\" , ':y' from \"t\" -- :z\n where a = ? /* :w */ and b = ? and c = ?");
+    EXPECT_EQ(p.names, (QStringList{"a", "b", "a"}));
+    EXPECT_EQ(parseNamedParameters("select 'it''s :no' from x where y=:p").names, QStringList{"p"});
+}
+
+TEST_F(DataLayer, SelectReportsRecordCountAndWalksRows) {
+    Transaction tr(database);
+    Statement st(database, tr);
+    st.setSql("select * from \"conceptos\" order by \"codigo\"");
+    EXPECT_FALSE(tr.active());
+    st.execute();
+    EXPECT_TRUE(tr.active()) << "executing on an inactive transaction starts it";
+    EXPECT_EQ(st.recordCount(), 1);
+    EXPECT_EQ(st.field("codigo").asInteger(), 5916);
+    EXPECT_EQ(st.field("nombre").asString(), "CUOTA SINDICAL");
+    EXPECT_EQ(st.field("valor").asMoney(), Money::fromInt(2));
+    st.next();
+    EXPECT_FALSE(st.eof());
+    EXPECT_EQ(st.field("codigo").asString(), "5935");
+    st.next();
+    EXPECT_TRUE(st.eof());
+
+    st.setSql("select * from \"empresa\"");
+    st.execute();
+    EXPECT_EQ(st.recordCount(), 0);
+    tr.setActive(false);
+    EXPECT_FALSE(tr.active());
+}
+
+TEST_F(DataLayer, ParametersBindEveryTypeAndNullsReadAsZero) {
+    Transaction tr(database);
+    Statement st(database, tr);
+    st.setSql("insert into \"enviado\" values(:p,:fl,:ip,:e,:fe,:i,:d)");
+    st.setString("p", "0324");
+    st.setDate("fl", QDate(2024, 3, 31));
+    st.setMoney("ip", Money::parse("1234.5678"));
+    st.setInteger("e", 0);
+    st.setNull("fe");
+    st.setInteger("i", 0);
+    st.setInteger("d", 0);
+    st.execute();
+    tr.commit();
+
+    st.setSql("select * from \"enviado\" where \"periodo\" = :p");
+    st.setString("p", "0324");
+    st.execute();
+    ASSERT_EQ(st.recordCount(), 1);
+    EXPECT_EQ(st.field("importe").asMoney().toFixed4(), "1234.5678");
+    EXPECT_EQ(st.field("fecha_liq").asDate(), QDate(2024, 3, 31));
+    EXPECT_TRUE(st.field("fecha_envio").isNull());
+    EXPECT_EQ(st.field("fecha_envio").asDate(), dayZero());
+    EXPECT_EQ(st.field("fecha_envio").asInteger(), 0);
+    EXPECT_EQ(st.field("fecha_envio").asString(), "");
+    EXPECT_THROW(st.field("no_such_column"), DbError);
+}
+
+TEST_F(DataLayer, TextReadAsIntegerAndFixedTextTrimmed) {
+    Transaction tr(database);
+    Statement st(database, tr);
+    st.setSql("select cast(' 0042 ' as varchar(10)) as \"n\", cast('ab' as char(6)) as \"c\", cast('x1' as varchar(5)) as \"bad\" from rdb$database");
+    st.execute();
+    EXPECT_EQ(st.field("n").asInteger(), 42);
+    EXPECT_EQ(st.field("c").asString(), "ab");
+    EXPECT_THROW(st.field("bad").asInteger(), DbError);
+}
+
+TEST_F(DataLayer, ErrorsCarryFirebirdText) {
+    Transaction tr(database);
+    Statement st(database, tr);
+    st.setSql("select * from \"no_existe\"");
+    try {
+        st.execute();
+        FAIL() << "expected an error";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("no_existe")) << e.message().toStdString();
+    }
+}
+
+TEST_F(DataLayer, TwoTransactionsOnOneConnection) {
+    Transaction writer(database);
+    Transaction reader(database);
+    Statement w(database, writer), r(database, reader);
+    w.setSql("update \"conceptos\" set \"valor\" = 9 where \"codigo\" = '5916'");
+    w.execute();
+    r.setSql("select \"valor\" from \"conceptos\" where \"codigo\" = '5916'");
+    r.execute();
+    EXPECT_EQ(r.field("valor").asMoney(), Money::fromInt(2)) << "uncommitted write must be invisible";
+
+    Statement conflict(database, reader);
+    conflict.setSql("update \"conceptos\" set \"valor\" = 7 where \"codigo\" = '5916'");
+    EXPECT_THROW(conflict.execute(), DbError) << "nowait: a conflicting write fails at once";
+
+    writer.commit();
+    reader.rollback();
+    r.execute();
+    EXPECT_EQ(r.field("valor").asMoney(), Money::fromInt(9));
+}
+
+TEST_F(DataLayer, DefaultActionOnDestructionAndOnClose) {
+    {
+        Transaction keep(database);  // commit by default
+        Statement st(database, keep);
+        st.setSql("insert into \"empresa\" values(:c,:n,:d,:l,:t,:m)");
+        for (const char* p : {"c", "n", "d", "l", "t", "m"}) st.setString(p, "x");
+        st.execute();
+    }
+    {
+        Transaction discard(database, Transaction::readCommitted(), DefaultAction::Rollback);
+        Statement st(database, discard);
+        st.setSql("delete from \"localidad\"");
+        st.execute();
+    }
+    Transaction pending(database);
+    Statement st(database, pending);
+    st.setSql("update \"empresa\" set \"nombre\" = 'y'");
+    st.execute();
+    database.close();  // ends `pending` with its default action: commit
+    EXPECT_EQ(testdb::count(path, "empresa"), 1);
+    EXPECT_EQ(testdb::scalar(path, "select \"nombre\" from \"empresa\""), "y");
+    EXPECT_GT(testdb::count(path, "localidad"), 50);
+}
+
+TEST_F(DataLayer, StatementIsReusedAcrossExecutions) {
+    Transaction tr(database);
+    Statement st(database, tr);
+    st.setSql("insert into \"liquidacion\" values(:p,:c,:s,:cs,:csol,:serv,:aj,:env)");
+    for (int i = 0; i < 50; ++i) {
+        st.setString("p", "0324");
+        st.setString("c", QString::number(20000000000LL + i));
+        st.setMoney("s", Money::fromInt(i));
+        for (const char* p : {"cs", "csol", "serv", "aj"}) st.setMoney(p, Money());
+        st.setInteger("env", 0);
+        st.execute();
+    }
+    tr.commit();
+    EXPECT_EQ(testdb::count(path, "liquidacion"), 50);
+    EXPECT_EQ(testdb::scalar(path, "select sum(\"sueldo\") from \"liquidacion\""), "1225");
+}
+
+}  // namespace
