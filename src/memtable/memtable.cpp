@@ -17,6 +17,18 @@ QString formatFloat(const QString& format, double value) {
     QString section = sections.first();
     bool useNegativeSection = value < 0 && sections.size() > 1;
     if (useNegativeSection) section = sections.at(1);
+    // A negative amount that shows as zero is shown as zero, without its sign.
+    {
+        const int p = section.indexOf('.');
+        int d = 0;
+        if (p >= 0)
+            for (int i = p + 1; i < section.size() && (section[i] == '0' || section[i] == '#'); ++i) ++d;
+        if (value < 0 && QString::number(-value, 'f', d).toDouble() == 0) {
+            value = 0;
+            useNegativeSection = false;
+            section = sections.first();
+        }
+    }
 
     const int point = section.indexOf('.');
     const QString integerPart = point < 0 ? section : section.left(point);
