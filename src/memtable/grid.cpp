@@ -4,6 +4,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 #include <QValidator>
 
 namespace memtable {
@@ -158,10 +161,35 @@ void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewI
     editor->setGeometry(option.rect);
 }
 
-void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
-    QStyledItemDelegate::initStyleOption(option, index);
-    if (grid_->table() && grid_->table()->fieldDef(index.column()).type == FieldType::Boolean)
-        option->displayAlignment = Qt::AlignCenter;
+bool GridDelegate::isCheckCell(const QModelIndex& index) const {
+    return grid_->table() && index.isValid() &&
+           grid_->table()->fieldDef(index.column()).type == FieldType::Boolean;
+}
+
+QRect GridDelegate::checkRect(const QStyleOptionViewItem& option) const {
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, &option, option.widget),
+                     style->pixelMetric(QStyle::PM_IndicatorHeight, &option, option.widget));
+    return QStyle::alignedRect(option.direction, Qt::AlignCenter, size.boundedTo(option.rect.size()), option.rect);
+}
+
+// Check boxes stand in the middle of their cell, as in the worksheet the users know.
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (!isCheckCell(index)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem o(option);
+    initStyleOption(&o, index);
+    const bool checked = o.checkState == Qt::Checked;
+    o.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    o.text.clear();
+    const QStyle* style = o.widget ? o.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &o, painter, o.widget);
+    QStyleOptionViewItem c(o);
+    c.rect = checkRect(o);
+    c.state = (c.state & ~QStyle::State_HasFocus) | (checked ? QStyle::State_On : QStyle::State_Off);
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &c, painter, o.widget);
 }
 
 bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
@@ -187,7 +215,30 @@ bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
                                const QModelIndex& index) {
     const GridColumn* col = grid_->columnAt(index);
     if (!col || col->readOnly) return false;
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (!isCheckCell(index)) return QStyledItemDelegate::editorEvent(event, model, option, index);
+
+    bool toggle = false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton || !checkRect(option).contains(me->position().toPoint())) return false;
+        if (event->type() != QEvent::MouseButtonRelease) return true;  // the release toggles
+        toggle = true;
+        break;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        toggle = key == Qt::Key_Space || key == Qt::Key_Select;
+        break;
+    }
+    default:
+        break;
+    }
+    if (!toggle) return false;
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
 // ---------------------------------------------------------------------------------------------

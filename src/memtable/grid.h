@@ -62,7 +62,7 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
@@ -70,6 +70,8 @@ protected:
                      const QModelIndex& index) override;
 
 private:
+    bool isCheckCell(const QModelIndex& index) const;
+    QRect checkRect(const QStyleOptionViewItem& option) const;
     Grid* grid_;
 };
 
