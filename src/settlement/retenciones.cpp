@@ -30,6 +30,16 @@ db::Money totalLinea(db::Money cuotaSindical, db::Money contribucionSolidaria, d
 
 db::Money redondearCentavos(double valor) {
     if (!std::isfinite(valor)) return db::Money();
+    // Away from a half cent the binary value rounds as its decimal does: the quick way.
+    // Only near a half is the decimal reading needed.
+    const double scaled = valor * 100.0;
+    if (std::fabs(scaled) < 1e15) {
+        const double fraction = std::fabs(scaled - std::trunc(scaled));
+        if (std::fabs(fraction - 0.5) > 1e-6) {
+            const std::int64_t cents = std::llround(scaled);
+            return db::Money::fromUnits(cents * (db::Money::kScale / 100));
+        }
+    }
     // "%.14e" gives the 15 significant digits: d.dddddddddddddde±x
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.14e", std::fabs(valor));
