@@ -13,10 +13,14 @@ namespace memtable {
 
 namespace {
 
-// Digits with at most one decimal point ("." or ","), optionally a leading minus.
+// Digits with at most one decimal point ("." or ","), optionally a leading minus, at most
+// twelve digits before the point.
 // Letters, group separators and a second point are refused, also when pasted.
 class NumberValidator : public QValidator {
 public:
+    // Amounts go to columns of 14 whole digits; no salary comes near 12.
+    static constexpr int kMaxWholeDigits = 12;
+
     NumberValidator(bool allowNegative, QObject* parent) : QValidator(parent), allowNegative_(allowNegative) {}
     void setAllowNegative(bool on) { allowNegative_ = on; }
 
@@ -29,12 +33,17 @@ public:
             ++i;
         }
         bool point = false;
-        int digits = 0;
+        int digits = 0, wholeDigits = 0;
         for (; i < s.size(); ++i) {
             const QChar c = s[i];
-            if (c.isDigit() && c.unicode() < 128) ++digits;
-            else if ((c == '.' || c == ',') && !point) point = true;
-            else return Invalid;
+            if (c.isDigit() && c.unicode() < 128) {
+                ++digits;
+                if (!point && ++wholeDigits > kMaxWholeDigits) return Invalid;
+            } else if ((c == '.' || c == ',') && !point) {
+                point = true;
+            } else {
+                return Invalid;
+            }
         }
         return digits > 0 ? Acceptable : Intermediate;
     }

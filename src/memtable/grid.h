@@ -11,8 +11,8 @@
 
 namespace memtable {
 
-// A one-line numeric box: accepts digits, one decimal point ("." or ","), a leading minus;
-// anything else typed or pasted is refused. Used as the grid's in-cell editor and, read-only,
+// A one-line numeric box: accepts digits (at most twelve before the point), one decimal point
+// ("." or ","), a leading minus; anything else typed or pasted is refused. Used as the grid's in-cell editor and, read-only,
 // as a total box under a grid.
 class NumberEdit : public QLineEdit {
     Q_OBJECT

@@ -75,7 +75,7 @@ public:
     std::function<void(int row)> beforePost;
 
     // Values of any row, converted to and from the field's type.
-    QVariant value(int row, int field) const { return rows_.at(row).at(field); }
+    const QVariant& value(int row, int field) const { return rows_.at(row).at(field); }
     void setValue(int row, int field, const QVariant& v);
     QString asString(int row, int field) const;
     qint64 asInteger(int row, int field) const;

@@ -1,6 +1,8 @@
 #include "settlement/liquidacion.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
@@ -150,8 +152,19 @@ TFliquidacion::TFliquidacion(QWidget* parent)
 }
 
 TFliquidacion::~TFliquidacion() {
+    closing_ = true;
+    periodo->removeEventFilter(this);
     // No handler leaves tliq active; should one ever do, what it held is not committed.
-    if (tliq.active()) tliq.rollback();
+    try {
+        if (tliq.active()) tliq.rollback();
+    } catch (const db::DbError&) {
+        // A failed rollback still ends the transaction.
+    }
+}
+
+void TFliquidacion::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    QWidget::closeEvent(event);
 }
 
 void TFliquidacion::FormCreate() {
@@ -194,7 +207,13 @@ void TFliquidacion::FormCreate() {
 bool TFliquidacion::eventFilter(QObject* watched, QEvent* event) {
     if (watched == periodo) {
         if (event->type() == QEvent::KeyPress && periodoKeyPress(static_cast<QKeyEvent*>(event))) return true;
-        if (event->type() == QEvent::FocusOut) periodoExit();
+        if (event->type() == QEvent::FocusOut) {
+            // Leaving the box for another control of this window checks the period; a menu
+            // opened on the box, another window coming forward or this one closing does not.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (!closing_ && isVisible() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                periodoExit();
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -351,7 +370,7 @@ bool TFliquidacion::grabar(const QString& p) {
             sqlliq.execute();
         }
 
-        sqlliq.setSql(QStringLiteral("update \"legajos\" set \"afiliado\" = :a where \"cuil\" = :c"));
+        sqlliq.setSql(QStringLiteral("update \"legajos\" set \"afiliado\" = :a where \"cuil\" = :c and \"afiliado\" is distinct from :a"));
         sqlliq.prepare();
         for (int r = 0; r < n; ++r) {
             sqlliq.setInteger(QStringLiteral("a"), Rxliq->asCurrency(r, rxliq::cta_sind) != 0 ? 1 : 0);
@@ -370,7 +389,9 @@ bool TFliquidacion::grabar(const QString& p) {
         sqlliq.execute();
 
         tliq.commit();
-    } catch (const db::DbError&) {
+    } catch (const std::exception&) {
+        // A database error, or an amount no database column can hold: nothing of this save
+        // may stay behind.
         try {
             if (tliq.active()) tliq.rollback();
         } catch (const db::DbError&) {

@@ -60,6 +60,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     bool periodoKeyPress(QKeyEvent* event);
@@ -67,5 +68,6 @@ private:
     bool grabar(const QString& p);
 
     bool cargado_ = false;
+    bool closing_ = false;
     settlement::Totales totales_;
 };

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/modulo_database.h"
+#include "data/dberror.h"
 #include "modal/modal.h"
 #include "settlement/liquidacion_2.h"
 #include "settlement/retenciones.h"
@@ -66,7 +67,11 @@ TFvcheque::TFvcheque(QWidget* parent)
 }
 
 TFvcheque::~TFvcheque() {
-    if (tvcc.active()) tvcc.rollback();
+    try {
+        if (tvcc.active()) tvcc.rollback();
+    } catch (const db::DbError&) {
+        // A failed rollback still ends the transaction.
+    }
 }
 
 void TFvcheque::FormCreate() {

@@ -401,7 +401,8 @@ private slots:
 
         db::Transaction other(DataModule1->ibd1);
         db::Statement lock(DataModule1->ibd1, other);
-        lock.setSql("update \"legajos\" set \"nombre\" = \"nombre\" where \"cuil\" = '20222222223'");
+        // ALVAREZ's line has no cuota now, so the save must clear the flag of a locked record.
+        lock.setSql("update \"legajos\" set \"nombre\" = \"nombre\" where \"cuil\" = '20111111112'");
         lock.execute();
 
         modal::clearLog();

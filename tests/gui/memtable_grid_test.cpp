@@ -151,8 +151,14 @@ private slots:
         w->editor->selectAll();
         QTest::keyClick(w->editor, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(w->editor->text(), QString("12.5"));  // the paste was refused
+        w->editor->setText("12.5");
+        w->editor->end(false);
+        QTest::keyClicks(w->editor, "3");
+        w->editor->home(false);
+        QTest::keyClicks(w->editor, "9999999999999");  // no more than twelve whole digits
+        QCOMPARE(w->editor->text(), QString("999999999912.53"));
         QTest::keyClick(w->editor, Qt::Key_Return);
-        QCOMPARE(w->table->asCurrency(0, 1), 12.5);
+        QCOMPARE(w->table->asCurrency(0, 1), 999999999912.53);
     }
 
     void anAmountNotRetypedKeepsItsDecimals() {
