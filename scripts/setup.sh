@@ -8,7 +8,6 @@ PACKAGES=(
   qt6-base-dev libzint-dev libgl-dev
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core zbar-tools
 )
-if [[ "${WITH_SERVER:-0}" == 1 ]]; then PACKAGES+=(firebird3.0-server); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -19,8 +18,4 @@ done
 SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO="sudo"
 echo "Instalando paquetes: ${missing[*]}"
 $SUDO apt-get update -qq
-if printf '%s\n' "${missing[@]}" | grep -qx firebird3.0-server; then
-  # The server package asks for a SYSDBA password; preseed one so the install never prompts.
-  echo "firebird3.0-server shared/firebird/sysdba_password/first_install password ${FB_SERVER_SYSDBA_PW:-masterkey}" | $SUDO debconf-set-selections
-fi
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null

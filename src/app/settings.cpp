@@ -14,7 +14,7 @@ Settings Settings::defaults(const QString& programDir) {
     s.firebirdRoot = s.programDir + "/firebird";
     // The demo union database created by the run command beside the program (embedded).
     s.unionDatabase = s.programDir + "/union_demo.fdb";
-    s.unionUser = "norvalia";
+    s.unionUser = "SYSDBA";  // the demo file is embedded: the engine takes the user name alone
     s.unionPassword = "";
     s.supportPhone = "(011) 4300-5566";
     s.supportEmail = "soporte@norvalia.org.ar";

@@ -18,6 +18,14 @@ void runSqlScript(Database& database, const QString& scriptText) {
     }
     Transaction tr(database, Transaction::readCommitted(), DefaultAction::Rollback);
     Statement st(database, tr);
+    // DDL must be committed before the rows that use it; rows are committed together.
+    auto run = [&](const QString& text) {
+        st.setSql(text);
+        st.execute();
+        st.clear();
+        const QString head = text.section(' ', 0, 0).toLower();
+        if (head == "create" || head == "alter" || head == "drop" || head == "recreate") tr.commit();
+    };
     // Split on ";" outside quotes.
     QString current;
     QChar quote;
@@ -25,23 +33,14 @@ void runSqlScript(Database& database, const QString& scriptText) {
         if (!quote.isNull()) { if (c == quote) quote = QChar(); current += c; continue; }
         if (c == '\'' || c == '"') { quote = c; current += c; continue; }
         if (c == ';') {
-            if (!current.trimmed().isEmpty()) {
-                st.setSql(current.trimmed());
-                st.execute();
-                st.clear();
-                tr.commit();
-            }
+            if (!current.trimmed().isEmpty()) run(current.trimmed());
             current.clear();
             continue;
         }
         current += c;
     }
-    if (!current.trimmed().isEmpty()) {
-        st.setSql(current.trimmed());
-        st.execute();
-        st.clear();
-        tr.commit();
-    }
+    if (!current.trimmed().isEmpty()) run(current.trimmed());
+    if (tr.active()) tr.commit();
 }
 
 void runSqlScriptFile(Database& database, const QString& path) {

@@ -22,10 +22,7 @@ void initEmbedded() {
 QString sourceDir() { return QStringLiteral(NORVALIA_SOURCE_DIR); }
 QString scriptPath(const QString& name) { return sourceDir() + "/db/" + name; }
 
-static QString create(const QString& dir, const QString& fileName, const QStringList& scripts) {
-    initEmbedded();
-    const QString path = QDir(dir).absoluteFilePath(fileName);
-    QFile::remove(path);
+static void build(const QString& path, const QStringList& scripts) {
     db::Database::createDatabase(path, kParams);
     db::Database database;
     database.setDatabaseName(path);
@@ -33,6 +30,19 @@ static QString create(const QString& dir, const QString& fileName, const QString
     database.open();
     for (const QString& s : scripts) db::runSqlScriptFile(database, scriptPath(s));
     database.close();
+}
+
+// Building a database from the scripts takes seconds; each kind is built once per test
+// process and copied for every test.
+static QString create(const QString& dir, const QString& fileName, const QStringList& scripts) {
+    initEmbedded();
+    static QTemporaryDir templates(QDir::tempPath() + "/norvalia-templates-XXXXXX");
+    const QString templ = templates.filePath(scripts.join('+') + ".fdb");
+    if (!QFile::exists(templ)) build(templ, scripts);
+    const QString path = QDir(dir).absoluteFilePath(fileName);
+    QFile::remove(path);
+    if (!QFile::copy(templ, path)) throw std::runtime_error("no se pudo copiar la base de prueba");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     return path;
 }
 

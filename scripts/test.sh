@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and runs every test, including those against a
+# real Firebird server started on 127.0.0.1 for the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)"
+
+if [[ -x scripts/union_server.sh ]]; then
+  eval "$(scripts/union_server.sh start)"
+  trap 'scripts/union_server.sh stop >/dev/null 2>&1 || true' EXIT
+fi
+cd build
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600

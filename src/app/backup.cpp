@@ -1,0 +1,345 @@
+#include "app/backup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <filesystem>
+#include <system_error>
+
+#include "app/modulo_database.h"
+#include "app/settings.h"
+#include "data/database.h"
+#include "data/dberror.h"
+#include "data/embedded.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+#include "modal/modal.h"
+
+namespace backup {
+
+namespace {
+
+const char* const kBackupFailed = "Se produjo un error.No se genero el backup.";
+const char* const kRestoreFailed = "Se produjo un error, la Base de Datos no pudo ser restaurada.";
+const char* const kRestoreDone =
+    "Base de Datos restaurada con Exito.\nEl Programa se cerrara.Al ejecutarlo nuevamente el proceso estara finalizado!!!";
+
+QString toolFileName() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("gbak.exe");
+#else
+    return QStringLiteral("gbak");
+#endif
+}
+
+std::filesystem::path fsPath(const QString& file) { return std::filesystem::path(file.toStdU16String()); }
+
+// A name beside `file` that does not exist yet: gbak refuses to restore over an existing file,
+// and the old database must never be overwritten in place.
+QString unusedSibling(const QString& file, const QString& tag) {
+    const QFileInfo info(file);
+    const QString base = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + tag +
+                         QLatin1Char('-') + QString::number(QCoreApplication::applicationPid());
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 0;; ++n) {
+        const QString candidate = base + (n ? QLatin1Char('-') + QString::number(n) : QString()) + suffix;
+        if (!QFileInfo::exists(candidate)) return candidate;
+    }
+}
+
+// Moves `from` onto `to`, replacing it; false (and nothing changed) on failure.
+bool replaceFile(const QString& from, const QString& to) {
+    std::error_code ec;
+    std::filesystem::rename(fsPath(from), fsPath(to), ec);
+    return !ec;
+}
+
+class BusyCursor {
+public:
+    BusyCursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (on_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyCursor() {
+        if (on_) QGuiApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool on_;
+};
+
+void reopen(db::Database* connection) {
+    if (!connection || connection->isOpen()) return;
+    try {
+        connection->open();
+    } catch (const db::DbError&) {
+        // The failure message follows; the user sees the connection problem at the next window.
+    }
+}
+
+}  // namespace
+
+BackupConfig BackupConfig::fromSettings() {
+    const Settings& s = Settings::current();
+    BackupConfig c;
+    c.programDir = s.programDir;
+    c.gbak = locateGbak(s.programDir);
+    c.connection = DataModule1 ? &DataModule1->ibd1 : nullptr;
+    // The file the program really has open is the one to back up and to replace.
+    if (c.connection && !c.connection->databaseName().isEmpty())
+        c.databaseFile = c.connection->databaseName();
+    else if (!s.localDatabase.isEmpty())
+        c.databaseFile = s.localDatabase;
+    else
+        c.databaseFile = QDir(s.programDir).filePath(QStringLiteral("norvalia.fdb"));
+    c.backupFolder = s.backupFolder;
+    c.user = s.backupUser.isEmpty() ? QStringLiteral("SYSDBA") : s.backupUser;
+    c.password = s.backupPassword;
+    return c;
+}
+
+QString BackupConfig::backupFile() const { return QDir(backupFolder).filePath(QLatin1String(kBackupFileName)); }
+
+QString locateGbak(const QString& programDir, const QString& systemGbak) {
+    const QFileInfo beside(QDir(programDir).filePath(toolFileName()));
+    if (!programDir.isEmpty() && beside.isFile() && beside.isExecutable()) return beside.absoluteFilePath();
+    const QFileInfo system(systemGbak);
+    if (!systemGbak.isEmpty() && system.isFile() && system.isExecutable()) return system.absoluteFilePath();
+    return QString();
+}
+
+bool ensureFolder(const QString& folder) {
+    if (folder.isEmpty()) return false;
+    if (QFileInfo(folder).isDir()) return true;
+    return QDir().mkpath(folder);
+}
+
+QString quoted(const QString& name) {
+    QString inner = name;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString backupParameters(const QString& user, const QString& databaseName, const QString& backupFile) {
+    return QStringLiteral(" -b ") + QStringLiteral(" -user ") + user + QLatin1Char(' ') + quoted(databaseName) +
+           QLatin1Char(' ') + quoted(backupFile);
+}
+
+QString restoreParameters(const QString& user, const QString& backupFile, const QString& databaseName) {
+    return QStringLiteral(" -c ") + QStringLiteral(" -user ") + user + QLatin1Char(' ') + quoted(backupFile) +
+           QLatin1Char(' ') + quoted(databaseName);
+}
+
+QStringList splitParameters(const QString& text) {
+    QStringList args;
+    QString current;
+    bool inQuotes = false;
+    bool started = false;  // "" outside quotes is still an (empty) argument
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (inQuotes) {
+            if (ch == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                    current += ch;
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                current += ch;
+            }
+        } else if (ch == QLatin1Char('"')) {
+            inQuotes = true;
+            started = true;
+        } else if (ch.isSpace()) {
+            if (started) args << current;
+            current.clear();
+            started = false;
+        } else {
+            current += ch;
+            started = true;
+        }
+    }
+    if (started) args << current;
+    return args;
+}
+
+QString nameForTool(const QString& file, const QString& workingDir) {
+    const QFileInfo info(file);
+    if (!workingDir.isEmpty() && QDir(info.absolutePath()) == QDir(workingDir)) return info.fileName();
+    return info.absoluteFilePath();
+}
+
+QString ToolResult::errorLines() const {
+    QStringList lines;
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty()) lines << t;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QProcessEnvironment toolEnvironment(const BackupConfig& config) {
+    QProcessEnvironment env = db::embeddedEnvironment();
+    if (env.isEmpty()) env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), config.user);
+    if (config.password.isEmpty())
+        env.remove(QStringLiteral("ISC_PASSWORD"));
+    else
+        env.insert(QStringLiteral("ISC_PASSWORD"), config.password);
+    return env;
+}
+
+ToolResult runGbak(const BackupConfig& config, const QString& parameters) {
+    ToolResult result;
+    QProcess process;
+    process.setProgram(config.gbak);
+    process.setArguments(splitParameters(parameters));
+    process.setWorkingDirectory(config.programDir);
+    process.setProcessEnvironment(toolEnvironment(config));
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // gbak asks on its input for the next volume when a backup file ends early; with no
+    // input it gives up instead of waiting for an answer nobody can type.
+    process.setStandardInputFile(QProcess::nullDevice());
+
+    BusyCursor busy;
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop, &process](QProcess::ProcessError) {
+        if (process.state() == QProcess::NotRunning) loop.quit();
+    });
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        result.output = process.errorString();
+        return result;
+    }
+    if (QCoreApplication::instance()) {
+        // The window keeps painting while the tool works; clicks and keys wait.
+        if (process.state() != QProcess::NotRunning) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        process.waitForFinished(-1);
+    }
+    result.output = QString::fromLocal8Bit(process.readAll());
+    result.exitCode = process.exitCode();
+    result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return result;
+}
+
+bool checkRestoredDatabase(const QString& file, QString* reason) {
+    try {
+        db::Database check;
+        check.setDatabaseName(file);
+        check.setParams({QStringLiteral("user_name=sysdba")});
+        check.open();
+        db::Transaction tr(check, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+        db::Statement sql(check, tr);
+
+        // gbak can end a restore with the database shut down (an index it could not
+        // activate): such a file must not replace a working one.
+        sql.setSql(QStringLiteral("select mon$shutdown_mode from mon$database"));
+        sql.execute();
+        if (sql.recordCount() == 0 || sql.field(QStringLiteral("mon$shutdown_mode")).asInteger() != 0) {
+            if (reason) *reason = QStringLiteral("la base restaurada no esta en linea");
+            return false;
+        }
+
+        sql.setSql(QStringLiteral("select trim(rdb$relation_name) as nombre from rdb$relations "
+                                  "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null "
+                                  "order by rdb$relation_name"));
+        sql.execute();
+        QStringList tables;
+        for (; !sql.eof(); sql.next()) tables << sql.field(QStringLiteral("nombre")).asString();
+        for (const QString& table : tables) {
+            QString ident = table;
+            ident.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            sql.setSql(QStringLiteral("select count(*) from \"%1\"").arg(ident));
+            sql.execute();
+        }
+        tr.setActive(false);
+        check.close();
+        return true;
+    } catch (const db::DbError& e) {
+        if (reason) *reason = e.message();
+        return false;
+    }
+}
+
+}  // namespace backup
+
+using namespace backup;
+
+void hacerBackup(QWidget* parent) { hacerBackup(parent, BackupConfig::fromSettings()); }
+
+void hacerBackup(QWidget* parent, const BackupConfig& config) {
+    if (config.gbak.isEmpty()) return;
+    const QString failure = QString::fromLatin1(kBackupFailed);
+    try {
+        if (!ensureFolder(config.backupFolder)) {
+            modal::error(parent, failure);
+            return;
+        }
+        // The tool writes beside the old backup; the old one is replaced only by a complete new one.
+        const QString target = config.backupFile();
+        const QString partial = unusedSibling(target, QStringLiteral("nuevo"));
+        const ToolResult r = runGbak(
+            config, backupParameters(config.user, nameForTool(config.databaseFile, config.programDir),
+                                     QDir::toNativeSeparators(partial)));
+        const QFileInfo written(partial);
+        if (!r.ok || !written.isFile() || written.size() == 0 || !replaceFile(partial, target)) {
+            QFile::remove(partial);
+            const QString lines = r.errorLines();
+            modal::error(parent, lines.isEmpty() ? failure : failure + QLatin1Char('\n') + lines);
+            return;
+        }
+        modal::message(parent, QStringLiteral("Backup realizado con Exito!!!\nEl mismo esta en la carpeta ") +
+                                    QDir::toNativeSeparators(config.backupFolder));
+    } catch (const std::exception&) {
+        modal::error(parent, failure);
+    }
+}
+
+bool recuperarBackup(QWidget* parent) { return recuperarBackup(parent, BackupConfig::fromSettings()); }
+
+bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
+    if (config.gbak.isEmpty()) return false;
+    QString restored;
+    auto fail = [&]() {
+        if (!restored.isEmpty()) QFile::remove(restored);
+        reopen(config.connection);
+        modal::error(parent, QString::fromLatin1(kRestoreFailed));
+        return false;
+    };
+    try {
+        const QFileInfo source(config.backupFile());
+        if (!source.isFile() || !source.isReadable() || source.size() == 0) return fail();
+
+        // Rebuild into a new file beside the database; the database itself is untouched
+        // until the new one has proved that it opens and reads.
+        restored = unusedSibling(config.databaseFile, QStringLiteral("restaurada"));
+        const ToolResult r = runGbak(config, restoreParameters(config.user, QDir::toNativeSeparators(source.absoluteFilePath()),
+                                                               nameForTool(restored, config.programDir)));
+        if (!r.ok || !QFileInfo(restored).isFile()) return fail();
+        if (!checkRestoredDatabase(restored)) return fail();
+
+        if (config.connection && config.connection->isOpen()) config.connection->close();
+
+        // Swap: the old file steps aside and comes back if the new one cannot take its place.
+        const QString previous = unusedSibling(config.databaseFile, QStringLiteral("anterior"));
+        if (!replaceFile(config.databaseFile, previous)) return fail();
+        if (!replaceFile(restored, config.databaseFile)) {
+            replaceFile(previous, config.databaseFile);
+            return fail();
+        }
+        restored.clear();
+        QFile::remove(previous);
+        modal::message(parent, QString::fromLatin1(kRestoreDone));
+        return true;
+    } catch (const std::exception&) {
+        return fail();
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+namespace db { class Database; }
+
+// Backup and restore of the local database with Firebird's own gbak.
+namespace backup {
+
+// Where the tool, the database and the backup live. fromSettings() gives the program's
+// values; tests point the fields at their own folders and tools.
+struct BackupConfig {
+    QString gbak;              // full path of the tool; empty when there is none
+    QString programDir;        // the tool's working folder
+    QString databaseFile;      // the local database file
+    QString backupFolder;      // created when missing
+    QString user;              // account named on the command line
+    QString password;          // given to the tool through ISC_PASSWORD, never on its command line
+    db::Database* connection = nullptr;  // the program's open connection to databaseFile
+
+    static BackupConfig fromSettings();
+    QString backupFile() const;  // <backupFolder>/norvalia.fbk
+};
+
+inline constexpr const char* kBackupFileName = "norvalia.fbk";
+
+// The tool beside the program first, then the system's; empty when neither exists.
+QString locateGbak(const QString& programDir, const QString& systemGbak = QStringLiteral("/usr/bin/gbak"));
+
+// Creates the folder (and its parents) when missing; false when it cannot exist.
+bool ensureFolder(const QString& folder);
+
+// A name enclosed in double quotes, a double quote inside it doubled.
+QString quoted(const QString& name);
+
+// The tool's parameters, one text: a leading blank, the switch, two blanks, the account,
+// then the source and the target, each quoted. The password is not part of it.
+QString backupParameters(const QString& user, const QString& databaseName, const QString& backupFile);
+QString restoreParameters(const QString& user, const QString& backupFile, const QString& databaseName);
+
+// Splits a parameter text at blanks outside double quotes; inside quotes a doubled quote
+// stands for one.
+QStringList splitParameters(const QString& text);
+
+// How the database is named to the tool: its bare file name when it lies in the
+// working folder, otherwise its full path.
+QString nameForTool(const QString& file, const QString& workingDir);
+
+struct ToolResult {
+    bool ok = false;    // started, ended normally, exit code 0
+    int exitCode = -1;
+    QString output;     // what the tool wrote (both channels)
+    QString errorLines() const;  // its non-empty output lines, joined with '\n'
+};
+
+// Runs the tool with the given parameter text and waits for it (busy cursor, window
+// repainted, user input held back). Its environment is the embedded engine's (same
+// Firebird root, same lock folder as this process) plus ISC_USER / ISC_PASSWORD.
+ToolResult runGbak(const BackupConfig& config, const QString& parameters);
+QProcessEnvironment toolEnvironment(const BackupConfig& config);
+
+// Opens a database file and checks that it is online and that every table of its own
+// can be read; false (with the reason) otherwise.
+bool checkRestoredDatabase(const QString& file, QString* reason = nullptr);
+
+}  // namespace backup
+
+// Handlers of the menu "Mantenimiento".
+// Backup: takes the backup and reports its real outcome.
+void hacerBackup(QWidget* parent);
+void hacerBackup(QWidget* parent, const backup::BackupConfig& config);
+// Restore: true when the database was replaced and the program must end.
+bool recuperarBackup(QWidget* parent);
+bool recuperarBackup(QWidget* parent, const backup::BackupConfig& config);

@@ -1,0 +1,13 @@
+#pragma once
+#include <QApplication>
+#include <exception>
+
+// Shows an error that no handler caught with the error's own text; the program goes on.
+void reportUnhandledError(const std::exception& e);
+
+// The application object: every event handler runs inside the general error report.
+class NorvaliaApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override;
+};

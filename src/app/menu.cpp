@@ -1,0 +1,209 @@
+#include "app/menu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+
+
+#include "app/backup.h"
+#include "app/modulo_database.h"
+#include "app/modulo_norvalia.h"
+#include "app/settings.h"
+#include "app/window_registry.h"
+#include "data/dberror.h"
+#include "help/help.h"
+#include "modal/modal.h"
+
+TFmenu* Fmenu = nullptr;
+
+TFmenu::TFmenu(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("Fmenu");
+    setWindowTitle(QStringLiteral("Menu General  - Retenciones NORVALIA Cooperativas / Empresas"));
+    setFont(QFont("Tahoma", 8));
+
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName("ClientArea");
+    mdi_->setBackground(QColor(0, 128, 128));  // teal
+    setCentralWidget(mdi_);
+
+    versionLabel_ = new QLabel(QStringLiteral("Aplicativo Version  %1").arg(kVersion));
+    versionLabel_->setObjectName("Label1");
+    QFont bold("Tahoma", 8);
+    bold.setBold(true);
+    versionLabel_->setFont(bold);
+    notaLabel_ = new QLabel;
+    notaLabel_->setObjectName("NotaConexion");
+    statusBar()->addWidget(versionLabel_);
+    statusBar()->addWidget(notaLabel_, 1);
+
+    QMenu* general = menuBar()->addMenu(QStringLiteral("General"));
+    general->setObjectName("General1");
+    addItem(general, "Datos1", "Datos Cooperativa / Empresa", &TFmenu::Datos1Click);
+    addItem(general, "Localidades1", "Localidades", &TFmenu::Localidades1Click);
+
+    QMenu* afiliados = menuBar()->addMenu(QStringLiteral("Afiliados"));
+    afiliados->setObjectName("Afiliados1");
+    addItem(afiliados, "Afiliados2", "Afiliados", &TFmenu::Afiliados2Click);
+    addItem(afiliados, "Conceptos1", "Conceptos", &TFmenu::Conceptos1Click)->setEnabled(false);
+
+    QMenu* liquidacion = menuBar()->addMenu(QStringLiteral("Liquidacion"));
+    liquidacion->setObjectName("ImportarDatos1");
+    addItem(liquidacion, "LiquidarConceptos1", "Liquidar Conceptos", &TFmenu::LiquidarConceptos1Click);
+    addItem(liquidacion, "EnviarInformacion1", "Enviar Informacion a NORVALIA", &TFmenu::EnviarInformacion1Click);
+    addItem(liquidacion, "ImprimirBoletadeposito1", "Imprimir Boleta deposito", &TFmenu::ImprimirBoletadeposito1Click)
+        ->setVisible(false);
+    addItem(liquidacion, "VerLiquidacionesenviadas1", "Ver Liquidaciones enviadas", &TFmenu::VerLiquidacionesenviadas1Click);
+    addItem(liquidacion, "EnviarboletadepositoenPDF1", "Enviar boleta deposito en PDF", &TFmenu::EnviarboletadepositoenPDF1Click);
+
+    QMenu* mant = menuBar()->addMenu(QStringLiteral("Mantenimiento"));
+    mant->setObjectName("Mantenimiento1");
+    addItem(mant, "backup1", "Backup", &TFmenu::backup1Click);
+    addItem(mant, "RecuperarBackup1", "Recuperar Backup", &TFmenu::RecuperarBackup1Click);
+
+    QMenu* ayuda = menuBar()->addMenu(QStringLiteral("Ayuda"));
+    ayuda->setObjectName("Ayuda1");
+    addItem(ayuda, "Ayuda2", "Ayuda", &TFmenu::Ayuda2Click);
+
+    // "Salir" is a top-level entry that acts at once.
+    QAction* salir = menuBar()->addAction(QStringLiteral("Salir"));
+    salir->setObjectName("Salir1");
+    connect(salir, &QAction::triggered, this, &TFmenu::Salir1Click);
+
+    FormCreate();
+}
+
+QAction* TFmenu::addItem(QMenu* menu, const QString& objectName, const QString& caption, void (TFmenu::*slot)()) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(objectName);
+    connect(a, &QAction::triggered, this, slot);
+    return a;
+}
+
+void TFmenu::FormCreate() {
+    // A normal window covering the whole screen, not a maximised one.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->availableGeometry();
+        setGeometry(r);
+        move(r.topLeft());
+    } else {
+        resize(656, 749);
+    }
+    help::setApplicationHelpFile(Settings::current().programDir + "/ayuda.html");
+}
+
+void TFmenu::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    // After the window is on screen, so that the start messages sit over it.
+    QTimer::singleShot(0, this, &TFmenu::FormShow);
+}
+
+void TFmenu::FormShow() {
+    verificarEmpresa();
+    if (tag_ == 0) return;
+    verificarVersion();
+}
+
+void TFmenu::verificarEmpresa() {
+    db::Statement& sql = DataModule1->sqldm;
+    sql.close();
+    sql.setSql("select * from \"empresa\"");
+    sql.execute();
+    if (sql.recordCount() == 0)
+        modal::message(this, QStringLiteral("Recuerde ingresar los datos generales de la cooperativa.\n"
+                                            "Puede hacerlo desde el menu general - datos cooperativa"));
+    sql.close();
+}
+
+void TFmenu::verificarVersion() {
+    TDataModule2& dm = *DataModule2;
+    try {
+        dm.base_norvalia.open();
+        dm.tr_norvalia.setActive(true);
+        dm.sql_norvalia.close();
+        dm.sql_norvalia.clear();
+        dm.sql_norvalia.add("select * from \"kernel\" where \"codigo\" = 'VER' ");
+        dm.sql_norvalia.execute();
+        if (dm.sql_norvalia.recordCount() > 0 && dm.sql_norvalia.field("valor").asInteger() != tag_) {
+            const Settings& s = Settings::current();
+            modal::message(this, QStringLiteral("Hay una nueva Version del Aplicativo.\nDescarguela e instale la nueva version.\n"
+                                                "Ante cualquier inconveniente comunicarse al telefono ")
+                                     + s.supportPhone + QStringLiteral("\no al siguiente mail: ") + s.supportEmail);
+            marcadoParaCerrar_ = true;
+        }
+        dm.sql_norvalia.close();
+        notaLabel_->clear();
+    } catch (const db::DbError&) {
+        // The office must be able to work without the union's server: note it quietly.
+        notaLabel_->setText(QStringLiteral("Sin conexion con NORVALIA: no se verifico la version."));
+    }
+    try { dm.tr_norvalia.setActive(false); } catch (const db::DbError&) {}
+    try { dm.base_norvalia.close(); } catch (const db::DbError&) {}
+    if (marcadoParaCerrar_) close();
+}
+
+QWidget* TFmenu::findChildWindow(const QString& name) const {
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        if (sub->widget() && sub->widget()->objectName() == name) return sub->widget();
+    return nullptr;
+}
+
+QWidget* TFmenu::AbrirForm(const QString& className, const std::function<QWidget*()>& create) {
+    const QString name = className.mid(1);
+    if (QWidget* existing = findChildWindow(name)) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(existing->parentWidget());
+        if (sub) {
+            sub->showNormal();
+            mdi_->setActiveSubWindow(sub);
+        }
+        existing->show();
+        return existing;
+    }
+    QWidget* w = create();
+    if (!w) return nullptr;
+    // A window that decided at creation that it cannot work (no connection) closes itself.
+    if (w->property("cerrarAlCrear").toBool()) {
+        delete w;
+        return nullptr;
+    }
+    w->setObjectName(name);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = mdi_->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(w->windowTitle());
+    connect(w, &QObject::destroyed, sub, [sub] { sub->close(); });
+    w->show();
+    sub->show();
+    mdi_->setActiveSubWindow(sub);
+    return w;
+}
+
+void TFmenu::Datos1Click() { AbrirForm("TFempresas", windows::factory("TFempresas")); }
+void TFmenu::Localidades1Click() { AbrirForm("TFlocalidad", windows::factory("TFlocalidad")); }
+void TFmenu::Afiliados2Click() { AbrirForm("TFlegajos", windows::factory("TFlegajos")); }
+void TFmenu::Conceptos1Click() { AbrirForm("TFconceptos", windows::factory("TFconceptos")); }
+void TFmenu::LiquidarConceptos1Click() { AbrirForm("TFliquidacion", windows::factory("TFliquidacion")); }
+void TFmenu::EnviarInformacion1Click() { AbrirForm("TFexporta", windows::factory("TFexporta")); }
+void TFmenu::ImprimirBoletadeposito1Click() { AbrirForm("TFimpboleta", windows::factory("TFimpboleta")); }
+void TFmenu::VerLiquidacionesenviadas1Click() { AbrirForm("TFvcheque", windows::factory("TFvcheque")); }
+
+void TFmenu::backup1Click() { hacerBackup(this); }
+
+void TFmenu::RecuperarBackup1Click() {
+    if (recuperarBackup(this)) close();
+}
+
+void TFmenu::Ayuda2Click() { help::HtmlHelp(this, QString(), help::HH_DISPLAY_TOC, 0); }
+
+void TFmenu::Salir1Click() {
+    try { DataModule1->ibt1.setActive(false); } catch (const db::DbError&) {}
+    DataModule1->ibd1.close();
+    close();
+}

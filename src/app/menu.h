@@ -1,0 +1,60 @@
+#pragma once
+#include <QMainWindow>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+
+// The application's frame: an MDI window whose menu opens every other window.
+class TFmenu : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kVersion = 6;
+
+    explicit TFmenu(QWidget* parent = nullptr);
+
+    QMdiArea* mdiArea() const { return mdi_; }
+    int tag() const { return tag_; }
+    void setTag(int t) { tag_ = t; }
+    bool closing() const { return marcadoParaCerrar_; }
+
+    // At most one window of each kind: shows the existing one or creates it.
+    QWidget* AbrirForm(const QString& className, const std::function<QWidget*()>& create);
+    QWidget* findChildWindow(const QString& name) const;
+
+public slots:
+    void FormShow();  // start checks; run once when first shown
+    void Datos1Click();
+    void Localidades1Click();
+    void Afiliados2Click();
+    void Conceptos1Click();
+    void LiquidarConceptos1Click();
+    void EnviarInformacion1Click();
+    void ImprimirBoletadeposito1Click();
+    void VerLiquidacionesenviadas1Click();
+    void EnviarboletadepositoenPDF1Click() {}
+    void backup1Click();
+    void RecuperarBackup1Click();
+    void Ayuda2Click();
+    void Salir1Click();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void FormCreate();
+    void verificarEmpresa();
+    void verificarVersion();
+    QAction* addItem(QMenu* menu, const QString& objectName, const QString& caption, void (TFmenu::*slot)());
+
+    QMdiArea* mdi_ = nullptr;
+    QLabel* versionLabel_ = nullptr;
+    QLabel* notaLabel_ = nullptr;
+    int tag_ = kVersion;
+    bool shownOnce_ = false;
+    bool marcadoParaCerrar_ = false;
+};
+
+extern TFmenu* Fmenu;

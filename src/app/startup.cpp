@@ -1,0 +1,56 @@
+#include "app/startup.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+
+#include "app/error_report.h"
+#include "app/menu.h"
+#include "app/modulo_database.h"
+#include "app/modulo_norvalia.h"
+#include "app/settings.h"
+#include "app/startup_checks.h"
+#include "data/embedded.h"
+#include "modal/modal.h"
+
+namespace {
+
+QString writableFirebirdRoot(const Settings& s) {
+    if (QFileInfo(s.programDir).isWritable()) return s.firebirdRoot;
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/firebird";
+}
+
+}  // namespace
+
+int runApplication(int argc, char** argv) {
+    NorvaliaApplication app(argc, argv);
+    QApplication::setApplicationName("norvalia");
+    QApplication::setApplicationDisplayName(QStringLiteral("Retenciones NORVALIA"));
+    // Amounts follow the system's separators; a system without a Spanish locale gets Argentina's.
+    if (QLocale::system().language() != QLocale::Spanish) QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
+
+    Settings settings = Settings::load(QCoreApplication::applicationDirPath());
+    Settings::setCurrent(settings);
+    db::prepareEmbeddedEngine(writableFirebirdRoot(settings));
+
+    DataModule1 = new TDataModule1;
+    DataModule2 = new TDataModule2;
+
+    int rc = 1;
+    const QString failure = abrirBaseLocal(*DataModule1, settings.programDir.trimmed() + "/norvalia.fdb");
+    if (!failure.isEmpty()) {
+        modal::error(nullptr, failure);
+    } else {
+        Fmenu = new TFmenu;
+        Fmenu->setAttribute(Qt::WA_DeleteOnClose);
+        Fmenu->show();
+        rc = app.exec();
+        Fmenu = nullptr;
+    }
+    delete DataModule2;
+    DataModule2 = nullptr;
+    delete DataModule1;
+    DataModule1 = nullptr;
+    return rc;
+}

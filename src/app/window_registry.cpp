@@ -1,0 +1,19 @@
+#include "app/window_registry.h"
+
+#include <QHash>
+
+#include "union/impboleta.h"
+
+namespace windows {
+
+template <typename T>
+static QWidget* make() { return new T(nullptr); }
+
+std::function<QWidget*()> factory(const QString& className) {
+    static const QHash<QString, std::function<QWidget*()>> table = {
+        {"TFimpboleta", make<TFimpboleta>},
+    };
+    return table.value(className, [] { return static_cast<QWidget*>(nullptr); });
+}
+
+}  // namespace windows

@@ -1,0 +1,146 @@
+#include "report/report.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolBar>
+#include <stdexcept>
+
+#include "data/dberror.h"
+#include "modal/modal.h"
+#include "report/renderer.h"
+#include "report/reporttemplate.h"
+
+namespace report {
+
+namespace {
+
+QString& folderOverride() {
+    static QString f;
+    return f;
+}
+
+QString& lastErrorText() {
+    static QString e;
+    return e;
+}
+
+PreparedReport load(const QString& templateName, const Data& data) {
+    const QString path = templatePath(templateName);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw std::runtime_error(QStringLiteral("No se encuentra la plantilla del reporte: %1").arg(path).toStdString());
+    const QString text = QString::fromUtf8(file.readAll());
+    try {
+        return prepare(parseTemplate(text), data);
+    } catch (const db::DbError& e) {
+        throw std::runtime_error(
+            QStringLiteral("Error en la plantilla %1: %2").arg(templateName, e.message()).toStdString());
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(
+            QStringLiteral("Error en la plantilla %1: %2").arg(templateName, QString::fromStdString(e.what()))
+                .toStdString());
+    }
+}
+
+// Prepares the report or records why it cannot be.
+bool tryLoad(const QString& templateName, const Data& data, PreparedReport* out) {
+    try {
+        *out = load(templateName, data);
+        lastErrorText().clear();
+        return true;
+    } catch (const std::exception& e) {
+        lastErrorText() = QString::fromStdString(e.what());
+        return false;
+    }
+}
+
+QPageLayout layoutFor(const PreparedReport& r) {
+    // A page wider than tall is a landscape page of the transposed size: QPageSize keeps
+    // its sizes portrait.
+    const bool wide = r.pageSize.width() > r.pageSize.height();
+    const QPageSize size(wide ? r.pageSize.transposed() : r.pageSize, QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    return QPageLayout(size, wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+bool writePdf(const PreparedReport& r, const QString& pdfPath, const QString& title) {
+    QPdfWriter writer(pdfPath);
+    writer.setResolution(600);
+    writer.setPageLayout(layoutFor(r));
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Norvalia"));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        lastErrorText() = QStringLiteral("No se puede escribir el archivo %1").arg(pdfPath);
+        return false;
+    }
+    paint(painter, r, writer.resolution() / 25.4);
+    painter.end();
+    return true;
+}
+
+}  // namespace
+
+void setTemplateFolder(const QString& folder) { folderOverride() = folder; }
+
+QString templateFolder() {
+    return folderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : folderOverride();
+}
+
+QString templatePath(const QString& templateName) { return QDir(templateFolder()).filePath(templateName); }
+
+QString lastError() { return lastErrorText(); }
+
+bool renderPdf(const QString& templateName, const Data& data, const QString& pdfPath) {
+    PreparedReport r;
+    if (!tryLoad(templateName, data, &r)) return false;
+    return writePdf(r, pdfPath, templateName);
+}
+
+bool run(QWidget* parent, const QString& templateName, const QString& title, const Data& data) {
+    PreparedReport r;
+    if (!tryLoad(templateName, data, &r)) {
+        modal::error(parent, lastErrorText());
+        return false;
+    }
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setPageLayout(layoutFor(r));
+    printer.setDocName(title);
+
+    QPrintPreviewDialog preview(&printer, parent);
+    preview.setWindowTitle(title);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&r](QPrinter* p) {
+        QPainter painter(p);
+        paint(painter, r, p->resolution() / 25.4);
+    });
+
+    // Saving as PDF straight from the preview, without going through a printer driver.
+    if (auto* toolbar = preview.findChild<QToolBar*>()) {
+        QAction* save = toolbar->addAction(QStringLiteral("Guardar PDF"));
+        save->setObjectName(QStringLiteral("guardarPdf"));
+        QObject::connect(save, &QAction::triggered, &preview, [&preview, &r, &title] {
+            QFileDialog dialog(&preview, QStringLiteral("Guardar PDF"), QDir::homePath(),
+                               QStringLiteral("PDF (*.pdf)"));
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(QStringLiteral("pdf"));
+            if (modal::exec(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+            if (!writePdf(r, dialog.selectedFiles().first(), title)) modal::error(&preview, lastErrorText());
+        });
+    }
+
+    modal::exec(&preview);
+    return true;
+}
+
+}  // namespace report

@@ -1,0 +1,320 @@
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/backup.h"
+#include "app/modulo_database.h"
+#include "app/settings.h"
+#include "data/embedded.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+#include "modal/modal.h"
+#include "support/testapp.h"
+
+using namespace backup;
+
+namespace {
+
+const QString kBackupFailed = "Se produjo un error.No se genero el backup.";
+const QString kRestoreFailed = "Se produjo un error, la Base de Datos no pudo ser restaurada.";
+const QString kRestoreDone =
+    "Base de Datos restaurada con Exito.\nEl Programa se cerrara.Al ejecutarlo nuevamente el proceso estara finalizado!!!";
+
+// Every row of every table of the database, as text, in a fixed order.
+QString dump(db::Database& database) {
+    db::Transaction tr(database, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    db::Statement sql(database, tr);
+    sql.setSql("select trim(rdb$relation_name) as n from rdb$relations "
+               "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null order by 1");
+    sql.execute();
+    QStringList tables;
+    for (; !sql.eof(); sql.next()) tables << sql.field("n").asString();
+    QStringList out;
+    for (const QString& t : tables) {
+        sql.setSql(QString("select * from \"%1\"").arg(t));
+        sql.execute();
+        QStringList rows;
+        for (; !sql.eof(); sql.next()) {
+            QStringList cols;
+            for (int i = 0; i < sql.fieldCount(); ++i) cols << sql.field(i).asString();
+            rows << cols.join('|');
+        }
+        rows.sort();
+        out << t + ":\n" + rows.join('\n');
+    }
+    tr.setActive(false);
+    return out.join("\n\n");
+}
+
+void execOn(db::Database& database, const QString& text) {
+    db::Transaction tr(database);
+    db::Statement sql(database, tr);
+    tr.setActive(true);
+    sql.setSql(text);
+    sql.execute();
+    tr.commit();
+}
+
+int countOn(db::Database& database, const QString& table) {
+    db::Transaction tr(database, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    db::Statement sql(database, tr);
+    sql.setSql(QString("select count(*) as c from \"%1\"").arg(table));
+    sql.execute();
+    const int n = int(sql.field("c").asInteger());
+    tr.setActive(false);
+    return n;
+}
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+void writeScript(const QString& path, const QByteArray& body) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QStringList readLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+QStringList loggedTexts() {
+    QStringList texts;
+    for (const modal::Request& r : modal::log()) texts << r.text;
+    return texts;
+}
+
+}  // namespace
+
+class BackupRestoreTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestApp> app;
+    std::unique_ptr<QTemporaryDir> work;
+    BackupConfig config;
+
+    // A program configuration inside the test's folders: the real gbak, a backup folder
+    // that does not exist yet, a password of its own.
+    void setUpConfig() {
+        config = BackupConfig::fromSettings();
+        config.backupFolder = work->filePath("usuario/bkp_norvalia");
+        config.password = "clave-de-prueba";
+        QVERIFY(!config.gbak.isEmpty());
+        QCOMPARE(config.connection, &DataModule1->ibd1);
+        QCOMPARE(config.databaseFile, app->localDb());
+        QVERIFY(DataModule1->ibd1.isOpen());
+    }
+
+private slots:
+    void init() {
+        app = std::make_unique<TestApp>();
+        work = std::make_unique<QTemporaryDir>();
+        modal::setResponder([](const modal::Request&) { return 1; });
+        modal::clearLog();
+        setUpConfig();
+    }
+    void cleanup() {
+        modal::clearResponder();
+        app.reset();
+        work.reset();
+    }
+
+    // The tool reads the database while this process holds it open (with a transaction
+    // running), through a wrapper that records what it was given; the password arrives
+    // through the environment only.
+    void backupWhileOpenPassesNoPasswordOnTheCommandLine() {
+        const QString argsLog = work->filePath("args.txt"), envLog = work->filePath("env.txt");
+        const QString wrapper = work->filePath("gbak");
+        writeScript(wrapper, QString("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
+                                     "printf '%s\\n%s\\n%s\\n%s\\n%s\\n' \"$ISC_USER\" \"$ISC_PASSWORD\" \"$FIREBIRD\" "
+                                     "\"$FIREBIRD_LOCK\" \"$(pwd)\" > '%2'\n"
+                                     "exec '%3' \"$@\"\n")
+                                 .arg(argsLog, envLog, config.gbak)
+                                 .toUtf8());
+        config.gbak = wrapper;
+
+        db::Transaction running(DataModule1->ibd1);
+        db::Statement sql(DataModule1->ibd1, running);
+        sql.setSql("select count(*) from \"legajos\"");
+        sql.execute();
+        QVERIFY(running.active());
+
+        QVERIFY(!QFileInfo::exists(config.backupFolder));
+        hacerBackup(nullptr, config);
+        QCOMPARE(loggedTexts(), QStringList({"Backup realizado con Exito!!!\nEl mismo esta en la carpeta " +
+                                             QDir::toNativeSeparators(config.backupFolder)}));
+        QVERIFY(QFileInfo(config.backupFile()).size() > 0);
+        QCOMPARE(QDir(config.backupFolder).entryList(QDir::Files), QStringList({"norvalia.fbk"}));
+        QVERIFY(!QGuiApplication::overrideCursor());  // the busy cursor is gone once the tool ended
+
+        const QStringList args = readLines(argsLog);
+        QCOMPARE(args.size(), 5);
+        QCOMPARE(args.mid(0, 4), QStringList({"-b", "-user", "SYSDBA", "norvalia.fdb"}));
+        QVERIFY(args[4].startsWith(config.backupFolder + "/"));
+        for (const QString& a : args) QVERIFY2(!a.contains("clave-de-prueba"), qPrintable(a));
+
+        const db::EmbeddedEngine engine = db::currentEmbeddedEngine();
+        QCOMPARE(readLines(envLog), QStringList({"SYSDBA", "clave-de-prueba", engine.rootFolder, engine.lockFolder,
+                                                 QDir(app->dir()).canonicalPath()}));
+        running.setActive(false);
+        QVERIFY(DataModule1->ibd1.isOpen());
+    }
+
+    // Backup, change, backup again, change again, restore: the database is the one of the
+    // second backup, which replaced the first.
+    void secondBackupReplacesTheFirstAndRestoreGivesItsRows() {
+        execOn(DataModule1->ibd1,
+               "insert into \"legajos\" (\"cuil\", \"nombre\", \"nacimiento\", \"afiliado\") values "
+               "('20123456789', 'PEREZ, JUAN', '1980-05-17', 1)");
+        execOn(DataModule1->ibd1,
+               "insert into \"legajos\" (\"cuil\", \"nombre\", \"afiliado\") values ('27111222333', 'GOMEZ, ANA', 0)");
+        execOn(DataModule1->ibd1, "insert into \"liquidacion\" values ('0324', '20123456789', 1234.5678, 24.6914, "
+                                  "12.3457, 0, 0, 0)");
+        execOn(DataModule1->ibd1, "insert into \"enviado\" values ('0324', '2024-04-02', 37.0371, 0, null, 0, 0)");
+        hacerBackup(nullptr, config);
+        QCOMPARE(modal::log().size(), size_t(1));
+        const QByteArray firstBackup = fileHash(config.backupFile());
+
+        execOn(DataModule1->ibd1, "delete from \"legajos\" where \"cuil\" = (select min(\"cuil\") from \"legajos\")");
+        execOn(DataModule1->ibd1, "update \"conceptos\" set \"valor\" = \"valor\" + 1");
+        const QString saved = dump(DataModule1->ibd1);
+        const int legajos = countOn(DataModule1->ibd1, "legajos");
+        QVERIFY(legajos > 0);
+
+        hacerBackup(nullptr, config);
+        QCOMPARE(modal::log().size(), size_t(2));
+        QVERIFY(modal::log().back().text.startsWith("Backup realizado con Exito!!!"));
+        QVERIFY(fileHash(config.backupFile()) != firstBackup);
+        QCOMPARE(QDir(config.backupFolder).entryList(QDir::Files), QStringList({"norvalia.fbk"}));
+
+        execOn(DataModule1->ibd1, "delete from \"legajos\"");
+        execOn(DataModule1->ibd1, "delete from \"conceptos\"");
+        QCOMPARE(countOn(DataModule1->ibd1, "legajos"), 0);
+
+        modal::clearLog();
+        QVERIFY(recuperarBackup(nullptr, config));
+        QCOMPARE(loggedTexts(), QStringList({kRestoreDone}));
+        QVERIFY(!DataModule1->ibd1.isOpen());  // the program ends now
+        QCOMPARE(QDir(app->dir()).entryList({"norvalia*"}, QDir::Files), QStringList({"norvalia.fdb"}));
+
+        // The next start opens the restored database.
+        DataModule1->ibd1.open();
+        QCOMPARE(countOn(DataModule1->ibd1, "legajos"), legajos);
+        QCOMPARE(dump(DataModule1->ibd1), saved);
+    }
+
+    // Every failing restore leaves the database file exactly as it was and the connection usable.
+    void failedRestoreKeepsTheDatabase_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("no backup file") << "missing";
+        QTest::newRow("empty backup file") << "empty";
+        QTest::newRow("truncated backup file") << "truncated";
+        QTest::newRow("gbak exits with an error") << "gbak fails";
+        QTest::newRow("gbak claims success, writes garbage") << "garbage";
+        QTest::newRow("gbak claims success, writes nothing") << "nothing";
+        QTest::newRow("gbak leaves the restored database offline") << "offline";
+    }
+    void failedRestoreKeepsTheDatabase() {
+        QFETCH(QString, road);
+        hacerBackup(nullptr, config);
+        QVERIFY(QFileInfo(config.backupFile()).size() > 0);
+        const QByteArray good = [&] {
+            QFile f(config.backupFile());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+
+        if (road == "missing") {
+            QVERIFY(QFile::remove(config.backupFile()));
+        } else if (road == "empty" || road == "truncated") {
+            QFile f(config.backupFile());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (road == "truncated") f.write(good.left(good.size() / 2));
+        } else if (road == "gbak fails") {
+            writeScript(work->filePath("gbak"), "echo 'gbak: ERROR:simulado'\nexit 1\n");
+            config.gbak = work->filePath("gbak");
+        } else if (road == "garbage") {
+            // The target is the last argument; a file that is not a database at all.
+            writeScript(work->filePath("gbak"), "for a in \"$@\"; do t=\"$a\"; done\necho basura > \"$t\"\nexit 0\n");
+            config.gbak = work->filePath("gbak");
+        } else if (road == "offline") {
+            // What gbak does when an index cannot be activated: the database is restored but shut down.
+            writeScript(work->filePath("gbak"), QString("for a in \"$@\"; do t=\"$a\"; done\n'%1' \"$@\" || exit 1\n"
+                                                        "exec /usr/bin/gfix -shut multi -force 0 -user SYSDBA \"$t\"\n")
+                                                    .arg(config.gbak)
+                                                    .toUtf8());
+            config.gbak = work->filePath("gbak");
+        } else if (road == "nothing") {
+            writeScript(work->filePath("gbak"), "exit 0\n");
+            config.gbak = work->filePath("gbak");
+        }
+
+        const QString before = dump(DataModule1->ibd1);
+        const QByteArray bytes = fileHash(app->localDb());
+        const QStringList filesBefore = QDir(app->dir()).entryList(QDir::Files);
+        modal::clearLog();
+
+        QVERIFY(!recuperarBackup(nullptr, config));
+        QCOMPARE(loggedTexts(), QStringList({kRestoreFailed}));
+        QCOMPARE(fileHash(app->localDb()), bytes);
+        QCOMPARE(QDir(app->dir()).entryList(QDir::Files), filesBefore);  // no temporary file left behind
+
+        QVERIFY(DataModule1->ibd1.isOpen());
+        QCOMPARE(dump(DataModule1->ibd1), before);
+        execOn(DataModule1->ibd1, "delete from \"conceptos\"");
+        QCOMPARE(countOn(DataModule1->ibd1, "conceptos"), 0);
+    }
+
+    // A failed backup tells so with the tool's own words, and the previous backup survives.
+    void failedBackupReportsTheToolsErrorAndKeepsThePreviousBackup() {
+        hacerBackup(nullptr, config);
+        const QByteArray previous = fileHash(config.backupFile());
+        QVERIFY(!previous.isEmpty());
+        modal::clearLog();
+
+        BackupConfig wrong = config;
+        wrong.databaseFile = app->dir() + "/no-existe.fdb";
+        hacerBackup(nullptr, wrong);
+        QCOMPARE(modal::log().size(), size_t(1));
+        const QString text = modal::log().front().text;
+        QVERIFY2(text.startsWith(kBackupFailed + "\ngbak: ERROR:"), qPrintable(text));
+        QVERIFY2(text.contains("no-existe.fdb"), qPrintable(text));
+        QCOMPARE(fileHash(config.backupFile()), previous);
+        QCOMPARE(QDir(config.backupFolder).entryList(QDir::Files), QStringList({"norvalia.fbk"}));
+
+        modal::clearLog();
+        writeScript(work->filePath("gbak"), "echo 'gbak: ERROR:simulado' >&2\nexit 1\n");
+        wrong = config;
+        wrong.gbak = work->filePath("gbak");
+        hacerBackup(nullptr, wrong);
+        QCOMPARE(loggedTexts(), QStringList({kBackupFailed + "\ngbak: ERROR:simulado"}));
+        QCOMPARE(fileHash(config.backupFile()), previous);
+        QVERIFY(DataModule1->ibd1.isOpen());
+    }
+
+    // Without the tool both menu items do nothing.
+    void withoutTheToolNothingHappens() {
+        config.gbak = locateGbak(work->filePath("vacia"), work->filePath("no-hay-gbak"));
+        QVERIFY(config.gbak.isEmpty());
+        const QByteArray bytes = fileHash(app->localDb());
+        hacerBackup(nullptr, config);
+        QVERIFY(!recuperarBackup(nullptr, config));
+        QVERIFY(modal::log().empty());
+        QVERIFY(!QFileInfo::exists(config.backupFolder));
+        QCOMPARE(fileHash(app->localDb()), bytes);
+        QVERIFY(DataModule1->ibd1.isOpen());
+    }
+};
+
+QTEST_MAIN(BackupRestoreTest)
+#include "backup_restore_test.moc"

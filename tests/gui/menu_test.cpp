@@ -1,0 +1,177 @@
+// The main window: its menu, the open-or-bring-forward rule, the start checks and help.
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QtTest>
+
+#include "app/menu.h"
+#include "app/modulo_database.h"
+#include "app/modulo_norvalia.h"
+#include "app/startup_checks.h"
+#include "help/help.h"
+#include "modal/modal.h"
+#include "support/testapp.h"
+#include "support/testdb.h"
+
+namespace {
+QStringList messages() {
+    QStringList out;
+    for (const modal::Request& r : modal::log()) out << r.text;
+    return out;
+}
+const QString kReminder = "Recuerde ingresar los datos generales de la cooperativa.\nPuede hacerlo desde el menu general - datos cooperativa";
+}  // namespace
+
+class MenuTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestApp> app;
+    std::unique_ptr<TFmenu> menu;
+
+private slots:
+    void init() {
+        app = std::make_unique<TestApp>();
+        menu = std::make_unique<TFmenu>();
+    }
+    void cleanup() {
+        menu.reset();
+        app.reset();
+    }
+
+    void menuMatchesTheTable() {
+        QCOMPARE(menu->windowTitle(), QString("Menu General  - Retenciones NORVALIA Cooperativas / Empresas"));
+        QCOMPARE(menu->findChild<QLabel*>("Label1")->text(), QString("Aplicativo Version  6"));
+        QStringList tops;
+        for (QAction* a : menu->menuBar()->actions()) tops << a->text();
+        QCOMPARE(tops, (QStringList{"General", "Afiliados", "Liquidacion", "Mantenimiento", "Ayuda", "Salir"}));
+        auto item = [&](const char* name) { return menu->findChild<QAction*>(name); };
+        QCOMPARE(item("Datos1")->text(), QString("Datos Cooperativa / Empresa"));
+        QVERIFY(!item("Conceptos1")->isEnabled());
+        QVERIFY(!item("ImprimirBoletadeposito1")->isVisible());
+        QVERIFY(item("EnviarboletadepositoenPDF1")->isEnabled());
+        QStringList liq;
+        for (QAction* a : menu->findChild<QMenu*>("ImportarDatos1")->actions()) liq << a->text();
+        QCOMPARE(liq, (QStringList{"Liquidar Conceptos", "Enviar Informacion a NORVALIA", "Imprimir Boleta deposito",
+                                   "Ver Liquidaciones enviadas", "Enviar boleta deposito en PDF"}));
+        item("EnviarboletadepositoenPDF1")->trigger();  // does nothing, asks nothing
+        QVERIFY(modal::log().empty());
+        QVERIFY(menu->mdiArea()->subWindowList().isEmpty());
+    }
+
+    void abrirFormOpensOneWindowOfEachKind() {
+        int created = 0;
+        auto factory = [&] { ++created; return new QWidget; };
+        QWidget* first = menu->AbrirForm("TFprueba", factory);
+        QCOMPARE(first->objectName(), QString("Fprueba"));
+        QWidget* again = menu->AbrirForm("TFprueba", factory);
+        QCOMPARE(again, first);
+        QCOMPARE(created, 1);
+        QCOMPARE(menu->mdiArea()->subWindowList().size(), 1);
+
+        QPointer<QWidget> closed = first;
+        first->close();
+        QTRY_VERIFY(closed.isNull());
+        QTRY_COMPARE(menu->mdiArea()->subWindowList().size(), 0);
+        menu->AbrirForm("TFprueba", factory);
+        QCOMPARE(created, 2);
+    }
+
+    void startChecksRemindAndPassTheVersion() {
+        menu->FormShow();
+        QCOMPARE(messages(), QStringList{kReminder});
+        QVERIFY(!menu->closing());
+        QVERIFY(!DataModule2->base_norvalia.isOpen());
+
+        modal::clearLog();
+        testdb::exec(app->localDb(), "insert into \"empresa\" values('30712345678','COOP','CALLE 1','LPL','','')");
+        menu->FormShow();
+        QVERIFY(modal::log().empty());
+    }
+
+    void versionCheckCases_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("same version") << "update \"kernel\" set \"valor\" = 6" << false;
+        QTest::newRow("newer") << "update \"kernel\" set \"valor\" = 7" << true;
+        QTest::newRow("older") << "update \"kernel\" set \"valor\" = 5" << true;
+        QTest::newRow("null reads as 0") << "update \"kernel\" set \"valor\" = null" << true;
+        QTest::newRow("no VER row") << "delete from \"kernel\"" << false;
+    }
+    void versionCheckCases() {
+        QFETCH(QString, sql);
+        QFETCH(bool, ends);
+        testdb::exec(app->localDb(), "insert into \"empresa\" values('30712345678','COOP','','','','')");
+        testdb::exec(app->unionDb(), sql);
+        menu->FormShow();
+        QCOMPARE(menu->closing(), ends);
+        if (ends) {
+            QCOMPARE(modal::log().size(), size_t(1));
+            const QString text = modal::log().back().text;
+            QVERIFY(text.startsWith("Hay una nueva Version del Aplicativo.\nDescarguela e instale la nueva version.\n"
+                                    "Ante cualquier inconveniente comunicarse al telefono "));
+            QVERIFY(text.contains("\no al siguiente mail: "));
+        } else {
+            QVERIFY(modal::log().empty());
+        }
+        QVERIFY(!DataModule2->base_norvalia.isOpen());
+        QVERIFY(!DataModule2->tr_norvalia.active());
+    }
+
+    void unreachableServerLetsTheOfficeWork() {
+        testdb::exec(app->localDb(), "insert into \"empresa\" values('30712345678','COOP','','','','')");
+        DataModule2->base_norvalia.setDatabaseName("127.0.0.1/1:/no/existe.fdb");  // nothing listens on port 1
+        menu->FormShow();
+        QVERIFY(!menu->closing());
+        QVERIFY(modal::log().empty());
+        QVERIFY(menu->findChild<QLabel*>("NotaConexion")->text().contains("Sin conexion con NORVALIA"));
+        QVERIFY(DataModule1->ibd1.isOpen());
+    }
+
+    void salirRollsBackAndCloses() {
+        DataModule1->sqldm.setSql("select * from \"empresa\"");
+        DataModule1->sqldm.execute();
+        QVERIFY(DataModule1->ibt1.active());
+        menu->Salir1Click();
+        QVERIFY(!DataModule1->ibt1.active());
+        QVERIFY(!DataModule1->ibd1.isOpen());
+    }
+
+    void helpIsInertWithoutItsFile() {
+        help::setApplicationHelpFile(app->dir() + "/ayuda.html");
+        menu->Ayuda2Click();
+        QVERIFY(help::currentViewer() == nullptr);
+        QCOMPARE(help::HtmlHelp(nullptr, QString(), help::HH_DISPLAY_TOC, 0), 0);
+
+        help::setApplicationHelpFile(testdb::sourceDir() + "/help/ayuda.html");
+        menu->Ayuda2Click();
+        QVERIFY(help::currentViewer() != nullptr);
+        QVERIFY(help::currentViewer()->isVisible());
+        delete help::currentViewer();
+    }
+
+    void localDatabaseThatCannotOpenSaysWhichAndWhy() {
+        TDataModule1 dm;
+        const QString missing = app->dir() + "/no_esta.fdb";
+        QString text = abrirBaseLocal(dm, missing);
+        QVERIFY(text.contains(missing));
+        QVERIFY(text.contains("No se encontro la base de datos local"));
+        QVERIFY(!QFile::exists(missing));
+
+        const QString broken = app->dir() + "/roto.fdb";
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        text = abrirBaseLocal(dm, broken);
+        QVERIFY(text.contains(broken));
+        QVERIFY(text.contains("Motivo: "));
+        QVERIFY(!dm.ibd1.isOpen());
+
+        QCOMPARE(abrirBaseLocal(dm, app->localDb()), QString());
+        QVERIFY(dm.ibd1.isOpen());
+    }
+};
+
+QTEST_MAIN(MenuTest)
+#include "menu_test.moc"

@@ -1,0 +1,93 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/CustomMsgBox.h"
+#include "modal/modal.h"
+
+class MsgBoxTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { modal::clearResponder(); modal::clearLog(); }
+
+    void enterAtOnceAnswersTheDefaultButton() {
+        int answer = -1;
+        QTimer::singleShot(0, [] {
+            QWidget* w = QApplication::activeModalWidget();
+            QVERIFY(w);
+            QTest::keyClick(w, Qt::Key_Return);
+        });
+        answer = MsgBox("Periodo Enviado.", "Desea enviarlo nuevamente?", mtConfirmation, {"Si", "No"}, 1);
+        QCOMPARE(answer, 1);
+    }
+
+    void clickingAButtonAnswersItsPosition() {
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<TFormaDialogo*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            QTest::mouseClick(d->buttons().at(0), Qt::LeftButton);
+        });
+        QCOMPARE(MsgBox("c", "t", mtInformation, {"Si", "No"}, 1), 0);
+    }
+
+    void escapeAndCloseBoxAreRefused() {
+        TFormaDialogo d("c", "t", mtWarning, {"Si", "No"}, 1);
+        d.show();
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QVERIFY(d.isVisible());
+        QTest::keyClick(&d, Qt::Key_F4, Qt::AltModifier);
+        QVERIFY(d.isVisible());
+        d.close();
+        QVERIFY(d.isVisible());
+        QTest::mouseClick(d.buttons().at(1), Qt::LeftButton);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.result(), 1);
+    }
+
+    void buttonsShareOneWidthAndAreCentred() {
+        QCOMPARE(TFormaDialogo::commonButtonWidth(20), 75);
+        QCOMPARE(TFormaDialogo::commonButtonWidth(100), 116);
+        QCOMPARE(TFormaDialogo::stripWidth(2, 75), 158);
+
+        const QString longCaption = "Un titulo de boton realmente muy largo";
+        TFormaDialogo d("c", "t", mtInformation, {"Si", longCaption, "No"}, 0);
+        const int w = d.buttons().at(0)->width();
+        QVERIFY(w > 75);
+        QCOMPARE(w, QFontMetrics(d.font()).horizontalAdvance(longCaption) + 16);
+        for (QPushButton* b : d.buttons()) QCOMPARE(b->width(), w);
+        QCOMPARE(d.buttons().at(1)->x() - d.buttons().at(0)->x(), w + 8);
+        const int strip = TFormaDialogo::stripWidth(3, w);
+        QCOMPARE(d.buttons().at(0)->x(), d.width() / 2 - strip / 2);
+        QCOMPARE(d.icon()->geometry(), QRect(11, 11, 32, 32));
+        QCOMPARE(d.label()->x(), 11 + 32 + 16);
+        QVERIFY(d.width() >= strip + 20);
+    }
+
+    void iconsByType() {
+        TFormaDialogo question("c", "Una linea", mtConfirmation, {"Si"}, 0);
+        QVERIFY(!question.icon()->pixmap().isNull());
+        TFormaDialogo custom("c", "Una linea", mtCustom, {"Si"}, 0);
+        QVERIFY(custom.icon()->pixmap().isNull());
+    }
+
+    void noButtonsIsAnError() {
+        try {
+            MsgBox("c", "t", mtInformation, {}, 0);
+            QFAIL("expected an error");
+        } catch (const std::exception& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QString::fromUtf8("MsgBox: Debe haber al menos un botón."));
+        }
+    }
+
+    void theSeamAnswersAndRecords() {
+        modal::setResponder([](const modal::Request& r) { return r.buttons.indexOf("Si"); });
+        QCOMPARE(MsgBox("Cap", "Texto", mtInformation, {"Si", "No"}, 1), 0);
+        QCOMPARE(modal::log().size(), size_t(1));
+        QCOMPARE(modal::log().back().caption, QString("Cap"));
+        QCOMPARE(modal::log().back().defaultButton, 1);
+    }
+};
+
+QTEST_MAIN(MsgBoxTest)
+#include "msgbox_test.moc"
