@@ -60,6 +60,7 @@ class LiquidacionTest : public QObject {
         QTest::keyClick(g, text.at(0).toLatin1());
         QVERIFY2(g->activeEditor(), qPrintable("no editor on " + field));
         QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+        if (leave == Qt::Key_unknown) return;  // left open, as when the user clicks elsewhere
         QTest::keyClick(QApplication::focusWidget(), leave);
         QVERIFY(!g->activeEditor());
     }
@@ -327,6 +328,21 @@ private slots:
                  QString("0/0/0"));
         QCOMPARE(sql("select count(*) from \"enviado\" where \"fecha_envio\" is null"), QString("1"));
         QVERIFY(!w->tliq.active());
+    }
+
+    // The salary still being typed when "Grabar liquidacion" is clicked is computed first.
+    void saveStraightFromAnOpenCell() {
+        open();
+        typeInCell(1, "sueldo", "1000", Qt::Key_unknown);
+        QVERIFY(w->JvDBGrid1->activeEditor());
+        w->periodo->setText("0424");
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        QVERIFY(!w->JvDBGrid1->activeEditor());
+        QCOMPARE(messages().last(), QString("La liquidacion se grabo con exito!!!"));
+        QCOMPARE(sql("select cast(\"cuota_sindical\" as varchar(30)) || '/' || cast(\"contribucion_solidaria\" as varchar(30)) "
+                     "from \"liquidacion\" where \"cuil\" = '20111111112'"),
+                 QString("20.0000/15.0000"));
+        QCOMPARE(sql("select cast(\"importe\" as varchar(30)) from \"enviado\""), QString("35.0000"));
     }
 
     void saveRefusesAShortPeriod() {
