@@ -250,7 +250,8 @@ QString MemTable::displayText(int row, int field) const {
     case FieldType::Boolean: return QString();
     case FieldType::Date: {
         const QDate d = v.toDate();
-        return db::isDayZero(d) ? QString() : QLocale().toString(d, QLocale::ShortFormat);
+        if (db::isDayZero(d)) return QString();
+        return f.displayFormat.isEmpty() ? QLocale().toString(d, QLocale::ShortFormat) : d.toString(f.displayFormat);
     }
     case FieldType::Currency:
         return formatFloat(f.displayFormat, v.toDouble());

@@ -27,6 +27,7 @@ struct FieldDef {
     int size = 0;               // Text only: at most this many characters (0 = no limit)
     // Numbers: a float format with optional ";" negative section ("###,##0.00", ",0.00;-,0.00",
     // "#######0.00"), "currency" for the locale's currency format, empty for plain text.
+    // Dates: a QDate format ("dd/MM/yyyy"); empty for the locale's short format.
     QString displayFormat;
     QString title;              // header text (the name when empty)
     Qt::Alignment titleAlignment = Qt::AlignHCenter | Qt::AlignVCenter;

@@ -79,6 +79,7 @@ TFliquidacion::TFliquidacion(QWidget* parent)
       sqlliq(DataModule1->ibd1, tliq) {
     setObjectName(QStringLiteral("Fliquidacion"));
     setWindowTitle(QStringLiteral("Liquidacion"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(834, 317);
     setMinimumSize(834, 317);
     setMaximumSize(834, 329);

@@ -24,6 +24,7 @@ memtable::NumberEdit* cajaTotal(QWidget* parent, const char* name, int left, int
 TFliquidacion_2::TFliquidacion_2(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Fliquidacion_2"));
     setWindowTitle(QStringLiteral("Liquidacion"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(784, 317);
     setMinimumSize(784, 317);
     setMaximumSize(784, 329);

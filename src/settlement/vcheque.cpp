@@ -35,14 +35,16 @@ TFvcheque::TFvcheque(QWidget* parent)
       sqltvcc(DataModule1->ibd1, tvcc) {
     setObjectName(QStringLiteral("Fvcheque"));
     setWindowTitle(QStringLiteral("Liquidaciones enviadas a NORVALIA"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(442, 297);
     setMinimumSize(442, 297);
     setMaximumSize(450, 304);
 
     using memtable::FieldType;
-    rx1 = new memtable::MemTable({{QStringLiteral("fecha"), FieldType::Date},
+    const QString dia = QStringLiteral("dd/MM/yyyy");
+    rx1 = new memtable::MemTable({{QStringLiteral("fecha"), FieldType::Date, 0, dia},
                                   {QStringLiteral("periodo"), FieldType::Text, 20},
-                                  {QStringLiteral("fecha_liq"), FieldType::Date},
+                                  {QStringLiteral("fecha_liq"), FieldType::Date, 0, dia},
                                   {QStringLiteral("importe"), FieldType::Currency, 0, QStringLiteral("###,##0.00")},
                                   {QStringLiteral("enciado"), FieldType::Boolean}},
                                  this);

@@ -117,7 +117,8 @@ private slots:
         const int unsent = periods.indexOf("0224");
         QVERIFY(!t->asBoolean(unsent, TFvcheque::enciado));
         QCOMPARE(t->displayText(unsent, TFvcheque::fecha_liq), QString());  // no sending date: empty
-        QVERIFY(!t->displayText(unsent, TFvcheque::fecha).isEmpty());
+        QCOMPARE(t->displayText(unsent, TFvcheque::fecha), QString("01/03/2024"));
+        QCOMPARE(t->displayText(0, TFvcheque::fecha_liq), QString("10/02/2024"));
         QCOMPARE(t->displayText(0, TFvcheque::importe), QString("1,234,567.50"));
         QCOMPARE(w->JvDBGrid1->cell(unsent, "enciado").data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
 
