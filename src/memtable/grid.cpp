@@ -264,7 +264,11 @@ Grid::Grid(QWidget* parent) : QTableView(parent), delegate_(new GridDelegate(thi
     horizontalHeader()->setHighlightSections(false);
 }
 
-Grid::~Grid() { dying_ = true; }
+Grid::~Grid() {
+    dying_ = true;
+    // An editor still open is dropped, not committed: the table may already be gone.
+    if (editor_) editor_->removeEventFilter(delegate_);
+}
 
 void Grid::setTable(MemTable* table) {
     if (table_) disconnect(table_, nullptr, this, nullptr);

@@ -345,6 +345,16 @@ private slots:
         QCOMPARE(sql("select cast(\"importe\" as varchar(30)) from \"enviado\""), QString("35.0000"));
     }
 
+    // Freeing the window while a cell is being typed into: no exit rule on a half-freed
+    // window, and nothing written.
+    void closingWithACellOpenSavesNothing() {
+        open();
+        typeInCell(1, "sueldo", "1000", Qt::Key_unknown);
+        QVERIFY(w->JvDBGrid1->activeEditor());
+        w.reset();
+        QCOMPARE(testdb::count(app->localDb(), "liquidacion"), 0);
+    }
+
     void saveRefusesAShortPeriod() {
         open();
         w->periodo->setText("012");
