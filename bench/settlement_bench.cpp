@@ -15,6 +15,7 @@
 #include "modal/modal.h"
 #include "settlement/liquidacion.h"
 #include "settlement/rxliq.h"
+#include "settlement/vcheque.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
 
@@ -104,6 +105,13 @@ int main(int argc, char** argv) {
     w->Button3Click();
     const qint64 recallNs = t.nsecsElapsed();
 
+    // The saved period's detail, opened from the list (the dialog is answered at once).
+    t.restart();
+    auto* list = new TFvcheque(nullptr);
+    list->JvDBGrid1DblClick();
+    const qint64 detailNs = t.nsecsElapsed();
+    delete list;
+
     const int stored = testdb::count(app.localDb(), "liquidacion", "\"periodo\" = '0324'");
     const QString importe = testdb::scalar(app.localDb(), "select cast(\"importe\" as varchar(30)) from \"enviado\"");
 
@@ -114,12 +122,14 @@ int main(int argc, char** argv) {
     std::printf("Settlement worksheet benchmark, %d active employees\n", n);
     std::printf("  load (concepts + employees into the grid)   %9.1f ms\n", ms(loadNs));
     std::printf("  salary edits typed, %d in all               %9.1f ms\n", n, ms(allNs));
-    std::printf("  one salary edit (keys, exit rule, totals)   median %.3f ms, p95 %.3f ms, max %.3f ms\n", pct(0.5),
-                pct(0.95), ms(sorted.back()));
+    const size_t slowest = size_t(std::max_element(edits.begin(), edits.end()) - edits.begin());
+    std::printf("  one salary edit (keys, exit rule, totals)   median %.3f ms, p95 %.3f ms, p99 %.3f ms, max %.3f ms (edit #%zu)\n",
+                pct(0.5), pct(0.95), pct(0.99), ms(sorted.back()), slowest + 1);
     std::printf("  CalcularTotales alone                       %9.3f ms\n", ms(totalsNs));
     std::printf("  save of a new period                        %9.1f ms  (%s)\n", ms(saveNs), qPrintable(firstAnswer));
     std::printf("  save replacing the period                   %9.1f ms  (%s)\n", ms(replaceNs), qPrintable(secondAnswer));
     std::printf("  recall of the last period                   %9.1f ms\n", ms(recallNs));
+    std::printf("  list of periods + detail of %d lines         %9.1f ms\n", n, ms(detailNs));
     std::printf("  rows stored %d, importe %s, lines left without amounts %d\n", stored, qPrintable(importe), wrongLines);
 
     delete w;
