@@ -2,6 +2,10 @@
 
 #include <QHash>
 
+#include "reference/conceptos.h"
+#include "reference/empresa.h"
+#include "reference/legajos.h"
+#include "reference/localidad.h"
 #include "union/impboleta.h"
 
 namespace windows {
@@ -11,6 +15,10 @@ static QWidget* make() { return new T(nullptr); }
 
 std::function<QWidget*()> factory(const QString& className) {
     static const QHash<QString, std::function<QWidget*()>> table = {
+        {"TFempresas", make<TFempresas>},
+        {"TFlocalidad", make<TFlocalidad>},
+        {"TFlegajos", make<TFlegajos>},
+        {"TFconceptos", make<TFconceptos>},
         {"TFimpboleta", make<TFimpboleta>},
     };
     return table.value(className, [] { return static_cast<QWidget*>(nullptr); });

@@ -77,6 +77,30 @@ private slots:
         QCOMPARE(created, 2);
     }
 
+    void menuItemsOpenTheirWindows_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("empresa") << "Datos1" << "Fempresas";
+        QTest::newRow("localidades") << "Localidades1" << "Flocalidad";
+        QTest::newRow("legajos") << "Afiliados2" << "Flegajos";
+        QTest::newRow("boleta") << "ImprimirBoletadeposito1" << "Fimpboleta";
+    }
+    void menuItemsOpenTheirWindows() {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        menu->findChild<QAction*>(item)->trigger();
+        QWidget* w = menu->findChildWindow(window);
+        QVERIFY2(w, qPrintable(item));
+        menu->findChild<QAction*>(item)->trigger();
+        QCOMPARE(menu->findChildWindow(window), w);
+        QCOMPARE(menu->mdiArea()->subWindowList().size(), 1);
+    }
+
+    void conceptsOpenThroughAbrirFormThoughTheItemIsDisabled() {
+        menu->Conceptos1Click();
+        QVERIFY(menu->findChildWindow("Fconceptos"));
+    }
+
     void startChecksRemindAndPassTheVersion() {
         menu->FormShow();
         QCOMPARE(messages(), QStringList{kReminder});

@@ -1,0 +1,241 @@
+#include "reference/buscador.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/modulo_database.h"
+#include "modal/modal.h"
+#include "widgets/focusexit.h"
+#include "widgets/keyfilters.h"
+#include "widgets/numberbox.h"
+
+// ---- ConsultaBusqueda ----
+
+ConsultaBusqueda::ConsultaBusqueda(db::Database& database, db::Transaction& transaction, QObject* parent)
+    : QAbstractTableModel(parent), statement_(database, transaction) {}
+
+void ConsultaBusqueda::open() {
+    beginResetModel();
+    rows_.clear();
+    names_.clear();
+    open_ = false;
+    try {
+        statement_.execute();
+        names_ = statement_.fieldNames();
+        while (!statement_.eof()) {
+            std::vector<QVariant> row;
+            row.reserve(names_.size());
+            for (int i = 0; i < names_.size(); ++i) row.push_back(statement_.field(i).value());
+            rows_.push_back(std::move(row));
+            statement_.next();
+        }
+        statement_.close();
+        open_ = true;
+    } catch (...) {
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+}
+
+void ConsultaBusqueda::close() {
+    beginResetModel();
+    statement_.close();
+    rows_.clear();
+    open_ = false;
+    endResetModel();
+}
+
+db::Field ConsultaBusqueda::field(int row, const QString& name) const {
+    const int col = names_.indexOf(name);
+    if (row < 0 || row >= int(rows_.size()) || col < 0) return db::Field();
+    return db::Field(rows_[row][col]);
+}
+
+int ConsultaBusqueda::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int ConsultaBusqueda::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(names_.size());
+}
+
+QVariant ConsultaBusqueda::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole) return {};
+    const QVariant& v = rows_[index.row()][index.column()];
+    if (v.isNull()) return QString();
+    if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy"));
+    if (v.userType() == qMetaTypeId<db::Money>() || v.typeId() == QMetaType::Double)
+        return widgets::NumberBox::format(db::Field(v).asDouble(), QStringLiteral("##,##0.00"));
+    return db::Field(v).asString();
+}
+
+QVariant ConsultaBusqueda::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Horizontal) return section < names_.size() ? names_[section] : QVariant();
+    return QVariant();
+}
+
+// ---- TFbuscador ----
+
+namespace {
+struct Modo {
+    const char* tipo;
+    const char* caption;
+    const char* sql;
+    bool conParametro;
+};
+
+const Modo kModos[] = {
+    {"concepto", "Busqueda de Conceptos",
+     "select * from \"conceptos\" where upper(\"nombre\") like :nomm order by \"nombre\"", true},
+    {"localidad", "Busqueda en localidades",
+     "select * from \"localidad\" where upper(\"nombre\") like :nommm order by \"nombre\"", true},
+    {"afiliado", "Buscando Legajos",
+     "select \"cuil\",\"nombre\",\"nro_afiliado\" from \"legajos\" where upper(\"nombre\") like :nomm order by \"nombre\"",
+     true},
+    {"periodo", "Buscando Periodos no enviados",
+     "select \"periodo\",\"fecha_liq\",\"importe\" from \"enviado\" where \"enviado\" = 0 order by \"fecha_liq\"", false},
+};
+
+const Modo* modoDe(const QString& tipo) {
+    for (const Modo& m : kModos)
+        if (tipo == QLatin1String(m.tipo)) return &m;
+    return nullptr;
+}
+}  // namespace
+
+TFbuscador::TFbuscador(QWidget* owner)
+    : QDialog(owner), IBTransaction1(DataModule1->ibd1, db::Transaction::readCommitted()) {
+    setObjectName(QStringLiteral("Fbuscador"));
+    setModal(true);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0, 128, 128));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+    resize(392, 420);
+    setMinimumSize(384, 420);
+    setMaximumSize(392, 432);
+
+    cbusq = new ConsultaBusqueda(DataModule1->ibd1, IBTransaction1, this);
+    cbusq->setObjectName(QStringLiteral("cbusq"));
+
+    Label1 = new QLabel(QStringLiteral("Buscar"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    widgets::makeUpperCase(Edit1);
+    Label1->setBuddy(Edit1);
+
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(cbusq);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setShowGrid(true);
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(20);
+    DBGrid1->setAutoFillBackground(true);
+    DBGrid1->setPalette(QGuiApplication::palette());
+
+    Button1 = new QPushButton(QStringLiteral("Seleccionar"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = new QPushButton(QStringLiteral("Salir"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    for (QPushButton* b : {Button1, Button2}) {
+        b->setFocusPolicy(Qt::ClickFocus);
+        b->setAutoDefault(false);
+    }
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Label1);
+    top->addWidget(Edit1, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(Button1);
+    bottom->addWidget(Button2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(bottom);
+    setTabOrder(Edit1, DBGrid1);
+
+    widgets::onExit(Edit1, this, &TFbuscador::Edit1Exit);
+    connect(Button1, &QPushButton::clicked, this, &TFbuscador::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TFbuscador::Button2Click);
+    connect(DBGrid1, &QTableView::doubleClicked, this, &TFbuscador::DBGrid1DblClick);
+
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect r = s->availableGeometry();
+        move(r.center() - rect().center());
+    }
+}
+
+TFbuscador::~TFbuscador() {
+    cbusq->close();
+}
+
+void TFbuscador::PrepararBusqueda(const QString& tipoBusqueda) {
+    tipo = tipoBusqueda;
+    IBTransaction1.setActive(true);
+    cbusq->sql().clear();
+    if (const Modo* m = modoDe(tipo)) {
+        setWindowTitle(QString::fromUtf8(m->caption));
+        cbusq->sql().add(QString::fromUtf8(m->sql));
+        if (m->conParametro) cbusq->sql().setStringAt(0, QStringLiteral("%"));
+    }
+    abrir();
+}
+
+void TFbuscador::abrir() {
+    if (cbusq->sql().sql().isEmpty()) return;
+    cbusq->open();
+    if (cbusq->rowCount() > 0) DBGrid1->setCurrentIndex(cbusq->index(0, 0));
+    DBGrid1->scrollToTop();
+}
+
+void TFbuscador::Edit1Exit() {
+    const QString patron = QLatin1Char('%') + Edit1->text().trimmed() + QLatin1Char('%');
+    cbusq->close();
+    const Modo* m = modoDe(tipo);
+    if (m && m->conParametro) cbusq->sql().setStringAt(0, patron);
+    abrir();
+}
+
+int TFbuscador::filaActual() const {
+    const QModelIndex i = DBGrid1->currentIndex();
+    return i.isValid() ? i.row() : (cbusq->rowCount() > 0 ? 0 : -1);
+}
+
+db::Field TFbuscador::campo(const QString& name) const { return cbusq->field(filaActual(), name); }
+
+void TFbuscador::Button1Click() {
+    seleccion = 1;
+    accept();
+}
+
+void TFbuscador::DBGrid1DblClick() {
+    seleccion = 1;
+    accept();
+}
+
+void TFbuscador::Button2Click() {
+    seleccion = 0;
+    reject();
+}
+
+void modalExecBuscador(TFbuscador* dlg) { modal::exec(dlg); }

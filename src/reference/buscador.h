@@ -1,0 +1,95 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+#include "data/statement.h"
+#include "data/transaction.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+// The rows of a search, read whole from a select and shown read-only in the dialog's grid.
+class ConsultaBusqueda : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    ConsultaBusqueda(db::Database& database, db::Transaction& transaction, QObject* parent = nullptr);
+
+    db::Statement& sql() { return statement_; }
+    void open();   // executes the statement and reads every row
+    void close();  // forgets the rows
+    bool isOpen() const { return open_; }
+
+    const QStringList& fieldNames() const { return names_; }
+    // Column `name` of row `row`; an empty field (reads "" and 0) when there is no such row.
+    db::Field field(int row, const QString& name) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    db::Statement statement_;
+    QStringList names_;
+    std::vector<std::vector<QVariant>> rows_;
+    bool open_ = false;
+};
+
+// The generic look-up dialog. Callers follow one contract: create it with themselves as
+// owner, PrepararBusqueda(mode), show it modally, read the current row's columns when
+// `seleccion` is 1, and free it in every case (see buscar() below).
+class TFbuscador : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFbuscador(QWidget* owner = nullptr);
+    ~TFbuscador() override;
+
+    // "concepto", "localidad", "afiliado" or "periodo".
+    void PrepararBusqueda(const QString& tipoBusqueda);
+
+    // Column `name` of the grid's current row (empty texts and zeros when the list is empty).
+    db::Field campo(const QString& name) const;
+    int filaActual() const;
+
+    QString tipo;
+    int seleccion = 0;
+
+    QLabel* Label1;
+    QLineEdit* Edit1;
+    QTableView* DBGrid1;
+    QPushButton* Button1;
+    QPushButton* Button2;
+
+    db::Transaction IBTransaction1;
+    ConsultaBusqueda* cbusq;
+
+public slots:
+    void Edit1Exit();
+    void Button1Click();
+    void Button2Click();
+    void DBGrid1DblClick();
+
+private:
+    void abrir();
+};
+
+// Shows the dialog modally through the program's modal seam.
+void modalExecBuscador(TFbuscador* dlg);
+
+// Runs the whole contract: `leer` is called with the dialog only when a row was selected.
+// Returns whether one was.
+template <typename Leer>
+bool buscar(QWidget* owner, const QString& tipo, Leer&& leer) {
+    std::unique_ptr<TFbuscador> dlg(new TFbuscador(owner));
+    dlg->PrepararBusqueda(tipo);
+    modalExecBuscador(dlg.get());
+    if (dlg->seleccion != 1) return false;
+    leer(*dlg);
+    return true;
+}
+

@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+
+// The CUIL/CUIT in its two forms: stored as 11 characters without separators, shown in the
+// 13-character mask "00-00000000-0".
+namespace cuil {
+
+// Characters 1-2, 4-11 and 13 of the shown text; an unfilled position stays a blank.
+// A shorter text is taken as padded with blanks.
+QString toKey(const QString& shown);
+// Characters 1-2, "-", 3-10, "-", 11 of the stored key (padded with blanks to 11).
+QString toShown(const QString& key);
+// No digit at all was typed in the shown text.
+bool hasNoDigits(const QString& shown);
+
+}  // namespace cuil

@@ -1,0 +1,213 @@
+#include "reference/empresa.h"
+
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/modulo_database.h"
+#include "data/dberror.h"
+#include "modal/modal.h"
+#include "reference/buscador.h"
+#include "reference/cuil.h"
+#include "widgets/focusexit.h"
+#include "widgets/keyfilters.h"
+#include "widgets/maskedit.h"
+
+namespace {
+const char* kNoLocalidad = "No existe ese codigo de localidad";
+}
+
+TFempresas::TFempresas(QWidget* parent)
+    : QWidget(parent), tempresa(DataModule1->ibd1), sqlempresa(DataModule1->ibd1, tempresa) {
+    setObjectName(QStringLiteral("Fempresas"));
+    setWindowTitle(QStringLiteral("Datos Cooperativa / Empresa"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(506, 267);
+    setMinimumSize(506, 267);
+    setMaximumSize(514, 278);
+
+    DBEdit8 = widgets::MaskEdit::cuil(this);
+    DBEdit8->setObjectName(QStringLiteral("DBEdit8"));
+    auto edit = [this](const char* name, int maxLen) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMaxLength(maxLen);
+        return e;
+    };
+    DBEdit2 = edit("DBEdit2", 40);
+    DBEdit3 = edit("DBEdit3", 30);
+    DBEdit4 = edit("DBEdit4", 3);
+    widgets::makeUpperCase(DBEdit4);
+    DBEdit4->installEventFilter(this);
+    DBEdit6 = edit("DBEdit6", 30);
+    DBEdit7 = edit("DBEdit7", 40);
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setReadOnly(true);
+    Edit1->setFocusPolicy(Qt::NoFocus);
+    Edit1->setAccessibleName(QStringLiteral("Nombre de la localidad"));
+
+    Button1 = new QPushButton(QStringLiteral("Salir"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = new QPushButton(QStringLiteral("Grabar"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    for (QPushButton* b : {Button1, Button2}) {
+        b->setFocusPolicy(Qt::ClickFocus);
+        b->setAutoDefault(false);
+    }
+
+    auto* form = new QFormLayout;
+    auto row = [&](const QString& label, QWidget* field, QWidget* beside = nullptr) {
+        auto* l = new QLabel(label, this);
+        l->setBuddy(field);
+        if (!beside) {
+            form->addRow(l, field);
+            return;
+        }
+        auto* h = new QHBoxLayout;
+        h->addWidget(field);
+        h->addWidget(beside, 1);
+        form->addRow(l, h);
+    };
+    row(QStringLiteral("C.U.I.T."), DBEdit8);
+    row(QStringLiteral("Nombre"), DBEdit2);
+    row(QStringLiteral("Domicilio"), DBEdit3);
+    DBEdit4->setMaximumWidth(60);
+    row(QStringLiteral("Localidad"), DBEdit4, Edit1);
+    row(QStringLiteral("Telefono"), DBEdit6);
+    row(QStringLiteral("E-Mail"), DBEdit7);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    setTabOrder(DBEdit8, DBEdit2);
+    setTabOrder(DBEdit2, DBEdit3);
+    setTabOrder(DBEdit3, DBEdit4);
+    setTabOrder(DBEdit4, DBEdit6);
+    setTabOrder(DBEdit6, DBEdit7);
+
+    widgets::onExit(DBEdit4, this, &TFempresas::DBEdit4Exit);
+    connect(Button1, &QPushButton::clicked, this, &TFempresas::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TFempresas::Button2Click);
+
+    FormCreate();
+}
+
+TFempresas::~TFempresas() {
+    // Nothing of this window is ever left to be committed when it is freed.
+    if (tempresa.active()) tempresa.rollback();
+}
+
+bool TFempresas::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DBEdit4 && event->type() == QEvent::MouseButtonDblClick) {
+        DBEdit4DblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFempresas::FormCreate() {
+    tempresa.setActive(true);
+    sqlempresa.clear();
+    sqlempresa.add(QStringLiteral("select * from \"empresa\""));
+    sqlempresa.execute();
+    // With no company row yet the fields start empty (every field reads empty).
+    DBEdit8->setEditText(cuil::toShown(sqlempresa.field(QStringLiteral("cuit")).asString()));
+    DBEdit2->setText(sqlempresa.field(QStringLiteral("nombre")).asString());
+    DBEdit3->setText(sqlempresa.field(QStringLiteral("domicilio")).asString());
+    DBEdit4->setText(sqlempresa.field(QStringLiteral("localidad")).asString());
+    DBEdit6->setText(sqlempresa.field(QStringLiteral("telefono")).asString());
+    DBEdit7->setText(sqlempresa.field(QStringLiteral("email")).asString());
+    sqlempresa.close();
+    cargando_ = true;
+    DBEdit4Exit();
+    cargando_ = false;
+    tempresa.setActive(false);
+}
+
+void TFempresas::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!avisoPendiente_) return;
+    avisoPendiente_ = false;
+    // The look-up at load found no such locality: once the window can be seen, say so and
+    // put the user on the code, as a look-up on leaving the field does.
+    QTimer::singleShot(0, this, [this] {
+        modal::message(this, QString::fromUtf8(kNoLocalidad));
+        DBEdit4->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+bool TFempresas::buscarLocalidad() {
+    tempresa.setActive(true);
+    sqlempresa.clear();
+    sqlempresa.add(QStringLiteral("select \"nombre\" from \"localidad\" where \"codigo\" = :co"));
+    sqlempresa.setString(QStringLiteral("co"), DBEdit4->text());
+    sqlempresa.execute();
+    const bool found = sqlempresa.recordCount() > 0;
+    if (found) Edit1->setText(sqlempresa.field(QStringLiteral("nombre")).asString());
+    sqlempresa.close();
+    tempresa.setActive(false);
+    return found;
+}
+
+void TFempresas::DBEdit4Exit() {
+    if (DBEdit4->text().isEmpty()) return;
+    if (buscarLocalidad()) return;
+    if (cargando_) {
+        avisoPendiente_ = true;
+        return;
+    }
+    modal::message(this, QString::fromUtf8(kNoLocalidad));
+    DBEdit4->setFocus(Qt::OtherFocusReason);
+}
+
+void TFempresas::DBEdit4DblClick() {
+    buscar(this, QStringLiteral("localidad"), [this](TFbuscador& b) {
+        DBEdit4->setText(b.campo(QStringLiteral("codigo")).asString());
+        Edit1->setText(b.campo(QStringLiteral("nombre")).asString());
+    });
+}
+
+void TFempresas::Button2Click() {
+    const QString cuit = DBEdit8->editText();
+    tempresa.setActive(true);
+    try {
+        // The old row goes only together with the new one: a failure of either statement
+        // undoes both, so the deletion is never committed on its own.
+        sqlempresa.clear();
+        sqlempresa.add(QStringLiteral("delete from \"empresa\""));
+        sqlempresa.execute();
+        sqlempresa.close();
+        sqlempresa.clear();
+        sqlempresa.add(QStringLiteral("insert into \"empresa\" values(:c,:n,:d,:l,:t,:m)"));
+        sqlempresa.setString(QStringLiteral("c"), cuil::toKey(cuit));
+        sqlempresa.setString(QStringLiteral("n"), DBEdit2->text());
+        sqlempresa.setString(QStringLiteral("d"), DBEdit3->text());
+        sqlempresa.setString(QStringLiteral("l"), DBEdit4->text());
+        sqlempresa.setString(QStringLiteral("t"), DBEdit6->text());
+        sqlempresa.setString(QStringLiteral("m"), DBEdit7->text());
+        sqlempresa.execute();
+        sqlempresa.close();
+        tempresa.commit();
+    } catch (const db::DbError&) {
+        tempresa.rollback();
+        modal::message(this, QStringLiteral("Se produjo un error no se guardaron los datos."));
+        tempresa.setActive(false);
+        return;
+    }
+    modal::message(this, QStringLiteral("Datos guardados con exito."));
+    tempresa.setActive(false);
+}
+
+void TFempresas::Button1Click() { close(); }

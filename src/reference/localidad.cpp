@@ -1,0 +1,169 @@
+#include "reference/localidad.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/modulo_database.h"
+#include "modal/modal.h"
+#include "widgets/keyfilters.h"
+
+namespace {
+const char* kSelect[] = {"select * from \"localidad\"", "order by \"codigo\""};
+const char* kModify[] = {
+    "UPDATE \"localidad\"",
+    "SET",
+    "  \"localidad\".\"nombre\" = :nombre,",
+    "  \"localidad\".\"codpostal\" = :codpostal,",
+    "  \"localidad\".\"provincia\" = :provincia",
+    "WHERE",
+    "  \"localidad\".\"codigo\" = :OLD_codigo",
+};
+const char* kColumns[] = {"codigo", "nombre", "codpostal", "provincia"};
+}  // namespace
+
+TFlocalidad::TFlocalidad(QWidget* parent)
+    : QWidget(parent),
+      Tlocalidad(DataModule1->ibd1, db::Transaction::readCommitted(), db::DefaultAction::Rollback),
+      MDOlocalidad(DataModule1->ibd1, Tlocalidad) {
+    setObjectName(QStringLiteral("Flocalidad"));
+    setWindowTitle(QStringLiteral("Localidades"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(437, 276);
+    setMinimumSize(437, 276);
+    setMaximumSize(437, 279);
+
+    auto edit = [this](const char* name, int maxLen) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMaxLength(maxLen);
+        connect(e, &QLineEdit::textEdited, this, [this] {
+            if (!loading_) editing_ = true;
+        });
+        return e;
+    };
+    DBEdit1 = edit("DBEdit1", 3);
+    widgets::makeUpperCase(DBEdit1);
+    DBEdit2 = edit("DBEdit2", 40);
+    DBEdit3 = edit("DBEdit3", 10);
+    DBEdit4 = edit("DBEdit4", 30);
+
+    DBNavigator1 = new QWidget(this);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    auto* nav = new QHBoxLayout(DBNavigator1);
+    nav->setContentsMargins(0, 0, 0, 0);
+    nav->setSpacing(0);
+    auto navButton = [&](const char* name, const char* glyph, const char* hint, void (TFlocalidad::*slot)()) {
+        auto* b = new QToolButton(DBNavigator1);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(QString::fromUtf8(glyph));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setAccessibleName(QString::fromUtf8(hint));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setMinimumSize(32, 25);
+        nav->addWidget(b);
+        connect(b, &QToolButton::clicked, this, slot);
+        return b;
+    };
+    nbFirst = navButton("nbFirst", "|◀", "Primer Registro", &TFlocalidad::First);
+    nbPrior = navButton("nbPrior", "◀", "Registro Anterior", &TFlocalidad::Prior);
+    nbNext = navButton("nbNext", "▶", "Proximo Registro", &TFlocalidad::Next);
+    nbLast = navButton("nbLast", "▶|", "Ultimo Registro", &TFlocalidad::Last);
+
+    auto* form = new QFormLayout;
+    const char* labels[] = {"Codigo", "Nombre", "Cod.Postal", "Provincia"};
+    QLineEdit* edits[] = {DBEdit1, DBEdit2, DBEdit3, DBEdit4};
+    for (int i = 0; i < 4; ++i) {
+        auto* l = new QLabel(QString::fromUtf8(labels[i]), this);
+        l->setBuddy(edits[i]);
+        form->addRow(l, edits[i]);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(DBNavigator1, 0, Qt::AlignLeft);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    setTabOrder(DBEdit1, DBEdit2);
+    setTabOrder(DBEdit2, DBEdit3);
+    setTabOrder(DBEdit3, DBEdit4);
+
+    FormCreate();
+}
+
+TFlocalidad::~TFlocalidad() { cerrar(); }
+
+void TFlocalidad::FormCreate() {
+    Tlocalidad.setActive(true);
+    MDOlocalidad.clear();
+    for (const char* line : kSelect) MDOlocalidad.add(QString::fromUtf8(line));
+    MDOlocalidad.execute();
+    rows_.clear();
+    while (!MDOlocalidad.eof()) {
+        QStringList row;
+        for (const char* c : kColumns) row << MDOlocalidad.field(QString::fromLatin1(c)).asString();
+        rows_.push_back(row);
+        MDOlocalidad.next();
+    }
+    MDOlocalidad.close();
+    // An empty table leaves nothing to edit: there is no row to post to.
+    for (QLineEdit* e : {DBEdit1, DBEdit2, DBEdit3, DBEdit4}) e->setReadOnly(rows_.empty());
+    mostrarFila(rows_.empty() ? -1 : 0);
+}
+
+void TFlocalidad::mostrarFila(int row) {
+    loading_ = true;
+    current_ = row;
+    QLineEdit* edits[] = {DBEdit1, DBEdit2, DBEdit3, DBEdit4};
+    for (int i = 0; i < 4; ++i) edits[i]->setText(row >= 0 ? rows_[row][i] : QString());
+    loading_ = false;
+    editing_ = false;
+}
+
+bool TFlocalidad::post() {
+    if (!editing_ || current_ < 0) return true;
+    if (DBEdit1->text().isEmpty()) {
+        modal::message(this, QStringLiteral("El campo 'codigo' debe tener un valor."));
+        DBEdit1->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    QStringList& row = rows_[current_];
+    MDOlocalidad.clear();
+    for (const char* line : kModify) MDOlocalidad.add(QString::fromUtf8(line));
+    MDOlocalidad.setString(QStringLiteral("nombre"), DBEdit2->text());
+    MDOlocalidad.setString(QStringLiteral("codpostal"), DBEdit3->text());
+    MDOlocalidad.setString(QStringLiteral("provincia"), DBEdit4->text());
+    MDOlocalidad.setString(QStringLiteral("OLD_codigo"), row[0]);
+    MDOlocalidad.execute();
+    MDOlocalidad.close();
+    row = QStringList{DBEdit1->text(), DBEdit2->text(), DBEdit3->text(), DBEdit4->text()};
+    editing_ = false;
+    return true;
+}
+
+void TFlocalidad::moveTo(int row) {
+    if (rows_.empty()) return;
+    if (!post()) return;
+    mostrarFila(std::clamp(row, 0, int(rows_.size()) - 1));
+}
+
+void TFlocalidad::First() { moveTo(0); }
+void TFlocalidad::Prior() { moveTo(current_ - 1); }
+void TFlocalidad::Next() { moveTo(current_ + 1); }
+void TFlocalidad::Last() { moveTo(int(rows_.size()) - 1); }
+
+void TFlocalidad::cerrar() {
+    if (closed_) return;
+    closed_ = true;
+    editing_ = false;  // an edit still in progress is dropped
+    MDOlocalidad.close();
+    Tlocalidad.setActive(false);  // undoes every change posted while the window was open
+}
+
+void TFlocalidad::closeEvent(QCloseEvent* e) {
+    cerrar();
+    QWidget::closeEvent(e);
+}

@@ -1,0 +1,49 @@
+#include "widgets/keyfilters.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QValidator>
+
+namespace widgets {
+
+namespace {
+int beeps = 0;
+
+class DigitsOnly : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+        const QString t = k->text();
+        if (t.isEmpty() || !t.at(0).isPrint()) return false;  // backspace, delete, tab, arrows
+        if (t.size() == 1 && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9')) return false;
+        beep();
+        return true;
+    }
+};
+
+class UpperCase : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+}  // namespace
+
+void beep() {
+    ++beeps;
+    QApplication::beep();
+}
+
+int beepCount() { return beeps; }
+
+void installDigitsOnly(QWidget* w) { w->installEventFilter(new DigitsOnly(w)); }
+
+void makeUpperCase(QLineEdit* e) { e->setValidator(new UpperCase(e)); }
+
+}  // namespace widgets

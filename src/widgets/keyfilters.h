@@ -1,0 +1,20 @@
+#pragma once
+
+class QLineEdit;
+class QWidget;
+
+namespace widgets {
+
+// The system's default beep. Counted, so tests can tell that a key was refused.
+void beep();
+int beepCount();
+
+// Lets through typed digits "0" to "9" and backspace; any other typed character is
+// discarded with a beep. Editing keys (arrows, delete, tab) and shortcuts are not characters
+// and pass. Texts set by the program or pasted are not filtered.
+void installDigitsOnly(QWidget* w);
+
+// Every letter typed (or pasted) is turned to upper case as it goes in.
+void makeUpperCase(QLineEdit* e);
+
+}  // namespace widgets

@@ -1,0 +1,129 @@
+#include "widgets/numberbox.h"
+
+#include <QKeyEvent>
+#include <QLocale>
+#include <cmath>
+
+#include "widgets/keyfilters.h"
+
+namespace widgets {
+
+NumberBox::NumberBox(QWidget* parent) : QLineEdit(parent) {
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+        bool ok = false;
+        const double v = parse(t, &ok);
+        if (ok && v != value_) {
+            value_ = v;
+            emit valueChanged(v);
+        }
+    });
+    showValue();
+}
+
+void NumberBox::setValue(double v) {
+    const bool changed = v != value_;
+    value_ = v;
+    showValue();
+    if (changed) emit valueChanged(v);
+}
+
+void NumberBox::setDisplayFormat(const QString& format) {
+    format_ = format;
+    showValue();
+}
+
+void NumberBox::showValue() {
+    setText(hasFocus() ? editingText(value_) : format(value_, format_));
+}
+
+void NumberBox::focusInEvent(QFocusEvent* e) {
+    setText(editingText(value_));
+    QLineEdit::focusInEvent(e);
+    selectAll();
+}
+
+void NumberBox::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    if (!hasFocus()) setText(format(value_, format_));
+}
+
+void NumberBox::keyPressEvent(QKeyEvent* e) {
+    const QString t = e->text();
+    if (!t.isEmpty() && t.at(0).isPrint() &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        const QChar c = t.at(0);
+        const QChar point = QLocale().decimalPoint().at(0);
+        if (c.isDigit() && c.unicode() < 128) {
+            QLineEdit::keyPressEvent(e);
+        } else if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && !integerOnly_ &&
+                   !text().contains(point)) {
+            insert(QString(point));
+            emit textEdited(text());
+        } else if (c == QLatin1Char('-') && cursorPosition() == 0 && !text().startsWith(QLatin1Char('-'))) {
+            QLineEdit::keyPressEvent(e);
+        } else {
+            beep();
+        }
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+QString NumberBox::editingText(double v) {
+    QString s = QString::number(v, 'f', 10);
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    }
+    if (s == QLatin1String("-0")) s = QStringLiteral("0");
+    return s.replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+double NumberBox::parse(const QString& text, bool* ok) {
+    QString s = text.trimmed();
+    if (s.isEmpty() || s == QLatin1String("-")) {
+        if (ok) *ok = true;
+        return 0;
+    }
+    s.replace(QLocale().decimalPoint(), QStringLiteral("."));
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    bool good = false;
+    const double v = s.toDouble(&good);
+    if (ok) *ok = good;
+    return good ? v : 0;
+}
+
+QString NumberBox::format(double v, const QString& fmt) {
+    const QLocale loc;
+    if (fmt.isEmpty()) return editingText(v);
+    const int point = fmt.indexOf(QLatin1Char('.'));
+    const QString intPart = point >= 0 ? fmt.left(point) : fmt;
+    const QString decPart = point >= 0 ? fmt.mid(point + 1) : QString();
+    const int minDec = decPart.count(QLatin1Char('0'));
+    const int maxDec = minDec + decPart.count(QLatin1Char('#'));
+    const bool group = intPart.contains(QLatin1Char(','));
+    const int minInt = intPart.count(QLatin1Char('0'));
+
+    // Round half away from zero on the decimal text, as formatting routines of this kind do.
+    const double scale = std::pow(10.0, maxDec);
+    double r = std::round(std::abs(v) * scale) / scale;
+    QString digits = QString::number(r, 'f', maxDec);
+    QString whole = digits.section(QLatin1Char('.'), 0, 0);
+    QString frac = maxDec > 0 ? digits.section(QLatin1Char('.'), 1, 1) : QString();
+    while (frac.size() > minDec && frac.endsWith(QLatin1Char('0'))) frac.chop(1);
+    if (whole == QLatin1String("0") && minInt == 0) whole.clear();
+    while (whole.size() < minInt) whole.prepend(QLatin1Char('0'));
+    if (group) {
+        const QString sep = loc.groupSeparator();
+        for (int i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, sep);
+    }
+    QString out = whole;
+    if (!frac.isEmpty()) out += loc.decimalPoint() + frac;
+    if (out.isEmpty()) out = QStringLiteral("0");
+    const bool negative = v < 0 && (r != 0);
+    return negative ? QLatin1Char('-') + out : out;
+}
+
+}  // namespace widgets

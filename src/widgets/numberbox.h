@@ -1,0 +1,45 @@
+#pragma once
+#include <QLineEdit>
+
+namespace widgets {
+
+// A number shown through a display format ("##,##0.00": thousands grouped, two decimals)
+// while the box does not have the focus, and as the plain number while it is edited.
+// Only digits, one decimal separator ("." and "," both give the locale's) and a leading
+// minus can be typed; the value keeps every digit typed, the format only rounds what is shown.
+class NumberBox : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit NumberBox(QWidget* parent = nullptr);
+
+    double value() const { return value_; }
+    void setValue(double v);
+    void setDisplayFormat(const QString& format);
+    const QString& displayFormat() const { return format_; }
+    // Whole numbers only (no decimal separator can be typed).
+    void setIntegerOnly(bool on) { integerOnly_ = on; }
+
+    // FormatFloat-style formatting: "0" a digit always shown, "#" a digit shown when needed,
+    // "," anywhere before the point groups thousands. An empty format gives the shortest text.
+    static QString format(double v, const QString& fmt);
+    // The plain text of a value as it is edited ("1234,5" in a comma locale).
+    static QString editingText(double v);
+    // Reads what the user typed; "" and "-" read as 0. Grouping is not accepted.
+    static double parse(const QString& text, bool* ok = nullptr);
+
+signals:
+    void valueChanged(double value);
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void showValue();
+    double value_ = 0;
+    QString format_;
+    bool integerOnly_ = false;
+};
+
+}  // namespace widgets

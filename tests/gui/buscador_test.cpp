@@ -1,0 +1,157 @@
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+#include <memory>
+
+#include "modal/modal.h"
+#include "reference/buscador.h"
+#include "reference_support.h"
+#include "support/testapp.h"
+#include "support/testdb.h"
+
+class BuscadorTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestApp> app;
+
+    QStringList columna(TFbuscador& b, const QString& name) {
+        QStringList out;
+        for (int r = 0; r < b.cbusq->rowCount(); ++r) out << b.cbusq->field(r, name).asString();
+        return out;
+    }
+    QStringList titulos(TFbuscador& b) {
+        QStringList out;
+        for (int c = 0; c < b.cbusq->columnCount(); ++c)
+            out << b.cbusq->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        return out;
+    }
+
+private slots:
+    void init() {
+        app = std::make_unique<TestApp>();
+        testdb::exec(app->localDb(),
+                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"nro_afiliado\") values ('20111111112','Perez Juan',1);"
+                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"nro_afiliado\") values ('20222222223','GOMEZ ANA',1);"
+                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"nro_afiliado\") values ('20333333334','lopez pedro',1);"
+                     "insert into \"enviado\" values ('0224','2024-03-05',100,0,null,0,0);"
+                     "insert into \"enviado\" values ('0124','2024-02-05',90,0,null,0,0);"
+                     "insert into \"enviado\" values ('1223','2024-01-05',80,1,'2024-01-10',0,0);");
+    }
+    void cleanup() { app.reset(); }
+
+    void modesCaptionsAndColumns() {
+        const struct {
+            const char* tipo;
+            const char* caption;
+            QStringList columns;
+            int rows;
+        } cases[] = {
+            {"concepto", "Busqueda de Conceptos", {"codigo", "nombre", "valor", "afiliados"}, 2},
+            {"localidad", "Busqueda en localidades", {"codigo", "nombre", "codpostal", "provincia"},
+             testdb::count(app->localDb(), "localidad")},
+            {"afiliado", "Buscando Legajos", {"cuil", "nombre", "nro_afiliado"}, 3},
+            {"periodo", "Buscando Periodos no enviados", {"periodo", "fecha_liq", "importe"}, 2},
+        };
+        for (const auto& c : cases) {
+            TFbuscador b;
+            QCOMPARE(b.seleccion, 0);
+            b.PrepararBusqueda(c.tipo);
+            QCOMPARE(b.tipo, QString(c.tipo));
+            QCOMPARE(b.windowTitle(), QString(c.caption));
+            QCOMPARE(titulos(b), c.columns);
+            QCOMPARE(b.cbusq->rowCount(), c.rows);
+            QVERIFY(b.IBTransaction1.active());
+        }
+    }
+
+    void afiliadoSearchIsCaseInsensitiveInNameOrder() {
+        TFbuscador b;
+        b.PrepararBusqueda("afiliado");
+        QCOMPARE(columna(b, "nombre"), (QStringList{"GOMEZ ANA", "Perez Juan", "lopez pedro"}));
+        reftest::activar(&b);
+        b.Edit1->setFocus();
+        QTest::keyClicks(b.Edit1, "pe");
+        QCOMPARE(b.Edit1->text(), QStringLiteral("PE"));  // upper case as typed
+        QTest::keyClick(b.Edit1, Qt::Key_Tab);           // leaving the field searches
+        QCOMPARE(columna(b, "nombre"), (QStringList{"Perez Juan", "lopez pedro"}));
+        // An empty text lists everything again.
+        b.Edit1->setFocus();
+        QTRY_VERIFY(b.Edit1->hasFocus());
+        b.Edit1->clear();
+        QTest::keyClick(b.Edit1, Qt::Key_Tab);
+        QCOMPARE(b.cbusq->rowCount(), 3);
+    }
+
+    void periodoListsUnsentOldestFirstWhateverIsTyped() {
+        TFbuscador b;
+        b.PrepararBusqueda("periodo");
+        QCOMPARE(columna(b, "periodo"), (QStringList{"0124", "0224"}));
+        reftest::activar(&b);
+        b.Edit1->setFocus();
+        QTest::keyClicks(b.Edit1, "0224");
+        QTest::keyClick(b.Edit1, Qt::Key_Tab);
+        QCOMPARE(columna(b, "periodo"), (QStringList{"0124", "0224"}));
+    }
+
+    void typingAndClickingSelectSearchesFirstThenTakesFirstRow() {
+        reftest::Buscador user{"GOM", reftest::seleccionar};
+        modal::setResponder(user.responder());
+        QString cuil;
+        const bool elegido = buscar(nullptr, "afiliado", [&](TFbuscador& b) { cuil = b.campo("cuil").asString(); });
+        QVERIFY(elegido);
+        QCOMPARE(cuil, QStringLiteral("20222222223"));
+        QCOMPARE(user.captions, QStringList{"Buscando Legajos"});
+    }
+
+    void doubleClickSelectsTheRowUnderTheMouse() {
+        reftest::Buscador user{"", [](TFbuscador* b) {
+                                   const QModelIndex i = b->cbusq->index(2, 1);
+                                   const QRect r = b->DBGrid1->visualRect(i);
+                                   QTest::mouseClick(b->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+                                   QTest::mouseDClick(b->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+                               }};
+        modal::setResponder(user.responder());
+        QString nombre;
+        QVERIFY(buscar(nullptr, "afiliado", [&](TFbuscador& b) { nombre = b.campo("nombre").asString(); }));
+        QCOMPARE(nombre, QStringLiteral("lopez pedro"));
+    }
+
+    void salirAndCloseBoxSelectNothing() {
+        reftest::Buscador user{"", reftest::salir};
+        modal::setResponder(user.responder());
+        bool leido = false;
+        QVERIFY(!buscar(nullptr, "localidad", [&](TFbuscador&) { leido = true; }));
+        reftest::Buscador cierre{"", [](TFbuscador* b) { b->close(); }};
+        modal::setResponder(cierre.responder());
+        QVERIFY(!buscar(nullptr, "localidad", [&](TFbuscador&) { leido = true; }));
+        QVERIFY(!leido);
+    }
+
+    void selectingInAnEmptyListReadsEmptyValues() {
+        reftest::Buscador user{"NO EXISTE NADA ASI", reftest::seleccionar};
+        modal::setResponder(user.responder());
+        QString codigo = "x";
+        qint64 valor = -1;
+        QVERIFY(buscar(nullptr, "concepto", [&](TFbuscador& b) {
+            codigo = b.campo("codigo").asString();
+            valor = b.campo("valor").asInteger();
+        }));
+        QCOMPARE(codigo, QString());
+        QCOMPARE(valor, 0);
+    }
+
+    void searchTextWithQuotesIsOnlyAPattern() {
+        TFbuscador b;
+        b.PrepararBusqueda("afiliado");
+        reftest::activar(&b);
+        b.Edit1->setFocus();
+        QTest::keyClicks(b.Edit1, "' OR ''='");
+        QTest::keyClick(b.Edit1, Qt::Key_Tab);
+        QCOMPARE(b.cbusq->rowCount(), 0);
+    }
+};
+
+QTEST_MAIN(BuscadorTest)
+#include "buscador_test.moc"

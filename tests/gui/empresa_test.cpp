@@ -1,0 +1,177 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+#include "app/modulo_database.h"
+#include "modal/modal.h"
+#include "reference/empresa.h"
+#include "reference_support.h"
+#include "support/testapp.h"
+#include "support/testdb.h"
+#include "widgets/maskedit.h"
+
+class EmpresaTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestApp> app;
+    QPointer<TFempresas> w;
+
+    QString empresa(const char* column) {
+        return testdb::scalar(app->localDb(), QString("select \"%1\" from \"empresa\"").arg(column));
+    }
+    void conEmpresa(const QString& localidad) {
+        testdb::exec(app->localDb(), QString("insert into \"empresa\" values ('30712345674','COOP NORTE','SARMIENTO 10','%1',"
+                                             "'4444-5555','coop@norte.ar')")
+                                         .arg(localidad));
+    }
+    void escribir(QLineEdit* e, const QString& text) {
+        e->setFocus();
+        QTRY_VERIFY(e->hasFocus());
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, text);
+    }
+
+private slots:
+    void init() {
+        app = std::make_unique<TestApp>();
+        modal::setResponder([](const modal::Request&) { return 1; });
+    }
+    void cleanup() {
+        if (w) delete w.data();
+        app.reset();
+    }
+
+    void loadsTheCompanyRow() {
+        conEmpresa("LPL");
+        w = reftest::abrir<TFempresas>();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Datos Cooperativa / Empresa"));
+        QCOMPARE(w->DBEdit8->editText(), QStringLiteral("30-71234567-4"));
+        QCOMPARE(w->DBEdit2->text(), QStringLiteral("COOP NORTE"));
+        QCOMPARE(w->DBEdit3->text(), QStringLiteral("SARMIENTO 10"));
+        QCOMPARE(w->DBEdit4->text(), QStringLiteral("LPL"));
+        QCOMPARE(w->Edit1->text(), QStringLiteral("LA PLATA"));
+        QCOMPARE(w->DBEdit6->text(), QStringLiteral("4444-5555"));
+        QCOMPARE(w->DBEdit7->text(), QStringLiteral("coop@norte.ar"));
+        QVERIFY(!w->tempresa.active());
+        QVERIFY(reftest::textos().isEmpty());
+    }
+
+    void noCompanyRowOpensEmpty() {
+        w = reftest::abrir<TFempresas>();
+        QCOMPARE(w->DBEdit8->editText(), QStringLiteral("  -        - "));
+        QVERIFY(w->DBEdit2->text().isEmpty());
+        QVERIFY(w->DBEdit4->text().isEmpty());
+        QVERIFY(reftest::textos().isEmpty());
+    }
+
+    void missingLocalityAtLoadIsToldOnceTheWindowShows() {
+        conEmpresa("ZZZ");
+        w = new TFempresas;
+        QVERIFY(reftest::textos().isEmpty());  // nothing while the window is still hidden
+        reftest::activar(w);
+        QTRY_COMPARE(reftest::textos(), QStringList{"No existe ese codigo de localidad"});
+        QTRY_VERIFY(w->DBEdit4->hasFocus());
+        QVERIFY(w->Edit1->text().isEmpty());
+    }
+
+    void savingTwiceKeepsOneRowWithTheLastValues() {
+        conEmpresa("LPL");
+        w = reftest::abrir<TFempresas>();
+        escribir(w->DBEdit8, "20123456789");
+        escribir(w->DBEdit2, "COOP SUR");
+        escribir(w->DBEdit6, "11 2233'4");
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        escribir(w->DBEdit7, "sur@coop.ar");
+        escribir(w->DBEdit3, "  calle 1 ");
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        QCOMPARE(reftest::textos(), (QStringList{"Datos guardados con exito.", "Datos guardados con exito."}));
+        QCOMPARE(testdb::count(app->localDb(), "empresa"), 1);
+        QCOMPARE(empresa("cuit"), QStringLiteral("20123456789"));
+        QCOMPARE(empresa("nombre"), QStringLiteral("COOP SUR"));
+        QCOMPARE(empresa("domicilio"), QStringLiteral("  calle 1 "));  // as typed, blanks kept
+        QCOMPARE(empresa("localidad"), QStringLiteral("LPL"));
+        QCOMPARE(empresa("telefono"), QStringLiteral("11 2233'4"));
+        QCOMPARE(empresa("email"), QStringLiteral("sur@coop.ar"));
+        QVERIFY(!w->tempresa.active());
+    }
+
+    void untouchedCuitIsStoredAsElevenBlanks() {
+        w = reftest::abrir<TFempresas>();
+        escribir(w->DBEdit2, "NUEVA");
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        QCOMPARE(testdb::count(app->localDb(), "empresa"), 1);
+        QCOMPARE(empresa("cuit"), QStringLiteral("           "));
+    }
+
+    void partlyTypedCuitCannotBeSaved() {
+        w = reftest::abrir<TFempresas>();
+        escribir(w->DBEdit8, "2012");
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        QCOMPARE(reftest::textos(), QStringList{widgets::MaskEdit::refusalText()});
+        QVERIFY(w->DBEdit8->hasFocus());
+        QCOMPARE(testdb::count(app->localDb(), "empresa"), 0);
+    }
+
+    void failedInsertKeepsTheOldRow() {
+        conEmpresa("LPL");
+        testdb::exec(app->localDb(),
+                     "alter table \"empresa\" add constraint \"ck_nombre\" check (\"nombre\" <> 'RECHAZADO')");
+        w = reftest::abrir<TFempresas>();
+        escribir(w->DBEdit2, "RECHAZADO");
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        QCOMPARE(reftest::textos(), QStringList{"Se produjo un error no se guardaron los datos."});
+        QVERIFY(!w->tempresa.active());
+        QCOMPARE(w->DBEdit2->text(), QStringLiteral("RECHAZADO"));  // the window keeps its fields
+        // Closing the window commits nothing of the failed save: the old row is still there.
+        w->close();
+        QTRY_VERIFY(w.isNull());
+        QCOMPARE(testdb::count(app->localDb(), "empresa"), 1);
+        QCOMPARE(empresa("nombre"), QStringLiteral("COOP NORTE"));
+    }
+
+    void unknownLocalityOnLeavingKeepsTheFocusAndTheName() {
+        conEmpresa("LPL");
+        w = reftest::abrir<TFempresas>();
+        escribir(w->DBEdit4, "zzz");
+        QCOMPARE(w->DBEdit4->text(), QStringLiteral("ZZZ"));
+        QTest::keyClick(w->DBEdit4, Qt::Key_Tab);
+        QCOMPARE(reftest::textos(), QStringList{"No existe ese codigo de localidad"});
+        QVERIFY(w->DBEdit4->hasFocus());
+        QCOMPARE(w->Edit1->text(), QStringLiteral("LA PLATA"));
+        // A known code shows its name; an empty code leaves the name as it was.
+        escribir(w->DBEdit4, "mdp");
+        QTest::keyClick(w->DBEdit4, Qt::Key_Tab);
+        QCOMPARE(w->Edit1->text(), QStringLiteral("MAR DEL PLATA"));
+        escribir(w->DBEdit4, "");
+        QTest::keyClick(w->DBEdit4, Qt::Key_Tab);
+        QCOMPARE(w->Edit1->text(), QStringLiteral("MAR DEL PLATA"));
+        QCOMPARE(reftest::textos().size(), 1);
+    }
+
+    void localitySearchFillsCodeAndName() {
+        w = reftest::abrir<TFempresas>();
+        reftest::Buscador user{"tand", reftest::seleccionar};
+        modal::setResponder(user.responder());
+        QTest::mouseDClick(w->DBEdit4, Qt::LeftButton);
+        QCOMPARE(user.captions, QStringList{"Busqueda en localidades"});
+        QCOMPARE(w->DBEdit4->text(), QStringLiteral("TDL"));
+        QCOMPARE(w->Edit1->text(), QStringLiteral("TANDIL"));
+        // Leaving the search without choosing changes nothing.
+        reftest::Buscador otro{"", reftest::salir};
+        modal::setResponder(otro.responder());
+        w->DBEdit4DblClick();
+        QCOMPARE(w->DBEdit4->text(), QStringLiteral("TDL"));
+        QCOMPARE(w->Edit1->text(), QStringLiteral("TANDIL"));
+    }
+
+    void salirClosesAndFrees() {
+        w = reftest::abrir<TFempresas>();
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        QTRY_VERIFY(w.isNull());
+    }
+};
+
+QTEST_MAIN(EmpresaTest)
+#include "empresa_test.moc"

@@ -1,0 +1,415 @@
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+#include "app/modulo_database.h"
+#include "data/dates.h"
+#include "modal/modal.h"
+#include "reference/legajos.h"
+#include "reference_support.h"
+#include "report/report.h"
+#include "support/testapp.h"
+#include "support/testdb.h"
+#include "widgets/datebox.h"
+#include "widgets/keyfilters.h"
+#include "widgets/listcombo.h"
+#include "widgets/maskedit.h"
+#include "widgets/numberbox.h"
+
+namespace {
+// A complete record: every column with a value of its own.
+const char* kRegistro =
+    "insert into \"legajos\" values ('20123456789','PEREZ JUAN',0,'LC','12345678','1980-05-17','MDP',0,2,1,7,"
+    "'COLON 123','4800100','2023-11-30','2020-01-02',1,'juan@mail.ar','0170001','1155554444','130/75','12',"
+    "'SARMIENTO 10','LPL','4222333','juan@trabajo.ar')";
+const char* kEmpresa =
+    "insert into \"empresa\" values ('30712345674','COOP NORTE','  SARMIENTO 10 ','LPL ',' 4444-5555','c@n.ar')";
+}  // namespace
+
+class LegajosTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestApp> app;
+    QPointer<TFlegajos> w;
+
+    QString col(const QString& cuil, const char* column) {
+        return testdb::scalar(app->localDb(),
+                              QString("select \"%1\" from \"legajos\" where \"cuil\" = '%2'").arg(column, cuil));
+    }
+    void escribir(QWidget* e, const QString& text) {
+        e->setFocus();
+        QTRY_VERIFY(e->hasFocus());
+        if (auto* le = qobject_cast<QLineEdit*>(e)) le->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, text);
+    }
+    // Types a CUIL into the field and leaves it with the tab key (the lookup runs).
+    void buscarCuil(const QString& digits) {
+        escribir(w->cuil, digits);
+        QTest::keyClick(w->cuil, Qt::Key_Tab);
+    }
+
+private slots:
+    void init() {
+        app = std::make_unique<TestApp>();
+        modal::setResponder([](const modal::Request&) { return 1; });
+    }
+    void cleanup() {
+        if (w) delete w.data();
+        app.reset();
+    }
+
+    void opensWithInitialTextsAndTheFocusOnTheCuil() {
+        w = reftest::abrir<TFlegajos>();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Legajos"));
+        QVERIFY(w->cuil->hasFocus());
+        QCOMPARE(w->cuil->editText(), QStringLiteral("  -        - "));
+        QCOMPARE(w->tipo_dni->text(), QStringLiteral("DNI"));
+        QCOMPARE(w->convenio->text(), QStringLiteral("502/07"));
+        QCOMPARE(w->categoria->placeholderText(), QStringLiteral("Activo"));
+        QCOMPARE(w->categoria->itemIndex(), -1);
+        QVERIFY(!w->categoria->isEnabled());
+        QVERIFY(w->Button6->isHidden());
+        QVERIFY(w->fecha_inicio->isHidden());
+        QVERIFY(w->nroafiliado->isHidden());
+        QCOMPARE(w->nroafiliado->value(), 1.0);
+        // Tab order of the focusable controls.
+        const QStringList order{"nombre", "tipo_dni", "nro_dni", "nacimiento", "domicilio", "telefono",
+                                "celular", "fecha_baja", "motivo_baja", "email", "cbu", "convenio",
+                                "edificio", "domlab", "tellab", "maillab"};
+        testdb::exec(app->localDb(), kEmpresa);
+        QStringList seen;
+        QTest::keyClick(w->cuil, Qt::Key_Tab);  // a new record: the focus goes to the name
+        for (int i = 0; i < order.size(); ++i) {
+            seen << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(seen, order);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->cuil));
+    }
+
+    void existingCuilFillsEveryControl() {
+        testdb::exec(app->localDb(), kRegistro);
+        w = reftest::abrir<TFlegajos>();
+        buscarCuil("20123456789");
+        QCOMPARE(w->cuil->editText(), QStringLiteral("20-12345678-9"));
+        QCOMPARE(w->nombre->text(), QStringLiteral("PEREZ JUAN"));
+        QVERIFY(w->afiliado->isChecked());
+        QCOMPARE(w->nroafiliado->value(), 7.0);
+        QCOMPARE(w->tipo_dni->text(), QStringLiteral("LC"));
+        QCOMPARE(w->nro_dni->text(), QStringLiteral("12345678"));
+        QCOMPARE(w->nacimiento->date(), QDate(1980, 5, 17));
+        QCOMPARE(w->localidad->text(), QStringLiteral("MDP"));
+        QCOMPARE(w->Edit11->text(), QStringLiteral("MAR DEL PLATA"));
+        QCOMPARE(w->domicilio->text(), QStringLiteral("COLON 123"));
+        QCOMPARE(w->telefono->text(), QStringLiteral("4800100"));
+        QCOMPARE(w->categoria->currentText(), QStringLiteral("Jubilado"));
+        QCOMPARE(w->fecha_baja->date(), QDate(2023, 11, 30));
+        QCOMPARE(w->fecha_inicio->date(), QDate(2020, 1, 2));
+        QCOMPARE(w->motivo_baja->currentText(), QStringLiteral("Despido"));
+        QCOMPARE(w->email->text(), QStringLiteral("juan@mail.ar"));
+        QCOMPARE(w->cbu->text(), QStringLiteral("0170001"));
+        QCOMPARE(w->celular->text(), QStringLiteral("1155554444"));
+        QCOMPARE(w->convenio->text(), QStringLiteral("130/75"));
+        QCOMPARE(w->edificio->text(), QStringLiteral("12"));
+        QCOMPARE(w->domlab->text(), QStringLiteral("SARMIENTO 10"));
+        QCOMPARE(w->loclab->text(), QStringLiteral("LPL"));
+        QCOMPARE(w->tellab->text(), QStringLiteral("4222333"));
+        QCOMPARE(w->maillab->text(), QStringLiteral("juan@trabajo.ar"));
+        QVERIFY(w->nombre->hasFocus());  // the tab went on; the lookup did not move the focus
+        QVERIFY(!w->Tlegajo.active());
+        QVERIFY(reftest::textos().isEmpty());
+    }
+
+    void storedEmptiesAndNoneShowAsTheFormSays() {
+        testdb::exec(app->localDb(),
+                     "insert into \"legajos\" values ('20111111112','SIN DATOS',0,'','1','1899-12-30','',0,-1,0,1,"
+                     "'','',null,null,4,'','','','','','','','','');"
+                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"categoria\",\"motivo_baja\",\"localidad\") "
+                     "values ('20222222223','NULOS',null,null,'ZZZ')");
+        w = reftest::abrir<TFlegajos>();
+        buscarCuil("20111111112");
+        QCOMPARE(w->tipo_dni->text(), QStringLiteral("DNI"));  // empty type shows DNI
+        QCOMPARE(w->convenio->text(), QString());              // empty agreement stays empty
+        QVERIFY(w->nacimiento->isEmptyDate());
+        QCOMPARE(w->nacimiento->displayText(), QStringLiteral("  /  /    "));
+        QVERIFY(w->fecha_baja->isEmptyDate());
+        QCOMPARE(w->categoria->itemIndex(), -1);
+        QCOMPARE(w->categoria->currentText(), QString());
+        QCOMPARE(w->motivo_baja->itemIndex(), 4);
+        QCOMPARE(w->motivo_baja->currentText(), QString());
+        QVERIFY(reftest::textos().isEmpty());  // no locality code: no check
+        // Null list columns read as 0 and show the first item; an unknown locality is told.
+        buscarCuil("20222222223");
+        QCOMPARE(w->categoria->currentText(), QStringLiteral("Activo"));
+        QCOMPARE(w->motivo_baja->currentText(), QStringLiteral("Renuncia Laboral"));
+        QCOMPARE(w->nombre->text(), QStringLiteral("NULOS"));
+        QCOMPARE(w->Edit11->text(), QString());
+        QCOMPARE(reftest::textos(), QStringList{"No existe ese Codigo de Localidad.Vuelva a Intentarlo"});
+        QVERIFY(w->localidad->hasFocus());
+    }
+
+    void newCuilClearsAndAppliesTheCompanyDefaults() {
+        testdb::exec(app->localDb(), kEmpresa);
+        testdb::exec(app->localDb(), kRegistro);
+        w = reftest::abrir<TFlegajos>();
+        buscarCuil("20123456789");
+        QVERIFY(w->afiliado->isChecked());
+        escribir(w->email, "tipeado@antes");
+        buscarCuil("27999999990");
+        QCOMPARE(w->cuil->editText(), QStringLiteral("27-99999999-0"));
+        QCOMPARE(w->nombre->text(), QString());
+        QCOMPARE(w->email->text(), QString());
+        QVERIFY(!w->afiliado->isChecked());
+        QCOMPARE(w->nroafiliado->value(), 0.0);
+        QVERIFY(w->nacimiento->isEmptyDate());
+        QVERIFY(w->fecha_inicio->isEmptyDate());
+        QCOMPARE(w->categoria->itemIndex(), -1);
+        QCOMPARE(w->motivo_baja->itemIndex(), -1);
+        QCOMPARE(w->tipo_dni->text(), QStringLiteral("DNI"));
+        QCOMPARE(w->convenio->text(), QStringLiteral("502/07"));
+        QCOMPARE(w->localidad->text(), QStringLiteral("LPL"));
+        QCOMPARE(w->loclab->text(), QStringLiteral("LPL"));
+        QCOMPARE(w->domlab->text(), QStringLiteral("SARMIENTO 10"));
+        QCOMPARE(w->tellab->text(), QStringLiteral("4444-5555"));
+        QCOMPARE(w->Edit11->text(), QStringLiteral("LA PLATA"));
+        QVERIFY(w->nombre->hasFocus());
+        QVERIFY(reftest::textos().isEmpty());
+        QVERIFY(!w->Tlegajo.active());
+    }
+
+    void untouchedCuilLooksUpElevenBlanks() {
+        testdb::exec(app->localDb(), kEmpresa);
+        w = reftest::abrir<TFlegajos>();
+        QTest::mouseClick(w->domicilio, Qt::LeftButton);
+        QCOMPARE(w->cuil->editText(), QStringLiteral("  -        - "));
+        QCOMPARE(w->domlab->text(), QStringLiteral("SARMIENTO 10"));
+        QVERIFY(w->nombre->hasFocus());
+    }
+
+    void noCompanyRowLeavesTheWorkplaceEmpty() {
+        w = reftest::abrir<TFlegajos>();
+        buscarCuil("20555555556");
+        QCOMPARE(w->localidad->text(), QString());
+        QCOMPARE(w->loclab->text(), QString());
+        QCOMPARE(w->domlab->text(), QString());
+        QCOMPARE(w->tellab->text(), QString());
+        QCOMPARE(w->tipo_dni->text(), QStringLiteral("DNI"));
+        QVERIFY(w->nombre->hasFocus());
+        QVERIFY(reftest::textos().isEmpty());
+    }
+
+    void savingANewRecordWritesTheTwentyFiveValues() {
+        testdb::exec(app->localDb(), kEmpresa);
+        w = reftest::abrir<TFlegajos>();
+        buscarCuil("20333333334");
+        QTest::keyClicks(w->nombre, "  GOMEZ ANA  ");
+        escribir(w->nro_dni, "30111222");
+        escribir(w->nacimiento, "02031990");
+        escribir(w->domicilio, " MITRE 5 ");
+        escribir(w->telefono, "4111222");
+        escribir(w->cbu, "0123");
+        escribir(w->maillab, "ana@coop");
+        QTest::mouseClick(w->afiliado, Qt::LeftButton);
+        w->motivo_baja->setItemIndex(2);
+        QTest::mouseClick(w->Button4, Qt::LeftButton);
+        QCOMPARE(reftest::textos(), QStringList{"La Grabacion fue exitosa!!!"});
+        const QString k = "20333333334";
+        QCOMPARE(col(k, "nombre"), QStringLiteral("GOMEZ ANA"));
+        QCOMPARE(col(k, "empresa"), QStringLiteral("0"));
+        QCOMPARE(col(k, "tipo_dni"), QStringLiteral("DNI"));
+        QCOMPARE(col(k, "nro_dni"), QStringLiteral("30111222"));
+        QCOMPARE(col(k, "nacimiento"), QStringLiteral("02/03/1990"));
+        QCOMPARE(col(k, "localidad"), QStringLiteral("LPL"));
+        QCOMPARE(col(k, "destino"), QStringLiteral("0"));
+        QCOMPARE(col(k, "categoria"), QStringLiteral("-1"));
+        QCOMPARE(col(k, "afiliado"), QStringLiteral("1"));
+        QCOMPARE(col(k, "nro_afiliado"), QStringLiteral("1"));
+        QCOMPARE(col(k, "domicilio"), QStringLiteral(" MITRE 5 "));  // as typed
+        QCOMPARE(col(k, "telefono"), QStringLiteral("4111222"));
+        QCOMPARE(col(k, "fecha_baja"), QStringLiteral("30/12/1899"));  // empty box: day zero, not null
+        QCOMPARE(col(k, "fecha_inicio"), QStringLiteral("30/12/1899"));
+        QCOMPARE(col(k, "motivo_baja"), QStringLiteral("2"));
+        QCOMPARE(col(k, "cbu"), QStringLiteral("0123"));
+        QCOMPARE(col(k, "convenio"), QStringLiteral("502/07"));
+        QCOMPARE(col(k, "domicilio_laboral"), QStringLiteral("SARMIENTO 10"));
+        QCOMPARE(col(k, "localidad_laboral"), QStringLiteral("LPL"));
+        QCOMPARE(col(k, "telefono_laboral"), QStringLiteral("4444-5555"));
+        QCOMPARE(col(k, "mail_laboral"), QStringLiteral("ana@coop"));
+        QCOMPARE(testdb::count(app->localDb(), "legajos", "\"fecha_baja\" is null"), 0);
+        QCOMPARE(w->nombre->text(), QStringLiteral("  GOMEZ ANA  "));  // the record stays on screen
+        QVERIFY(!w->Tlegajo.active());
+    }
+
+    void savingAnExistingRecordReplacesEveryColumn() {
+        testdb::exec(app->localDb(), kRegistro);
+        w = reftest::abrir<TFlegajos>();
+        buscarCuil("20123456789");
+        escribir(w->nombre, "   ");  // blanks pass the check and are stored empty
+        w->motivo_baja->setItemIndex(4);  // the empty fifth reason: not left
+        escribir(w->fecha_baja, "");
+        QTest::mouseClick(w->Button4, Qt::LeftButton);
+        QCOMPARE(reftest::textos(), QStringList{"La Grabacion fue exitosa!!!"});
+        const QString k = "20123456789";
+        QCOMPARE(testdb::count(app->localDb(), "legajos"), 1);
+        QCOMPARE(col(k, "nombre"), QString());
+        QCOMPARE(col(k, "nro_afiliado"), QStringLiteral("1"));
+        QCOMPARE(col(k, "categoria"), QStringLiteral("2"));
+        QCOMPARE(col(k, "motivo_baja"), QStringLiteral("-1"));
+        QCOMPARE(col(k, "fecha_baja"), QStringLiteral("30/12/1899"));
+        QCOMPARE(col(k, "fecha_inicio"), QStringLiteral("02/01/2020"));
+        QCOMPARE(col(k, "convenio"), QStringLiteral("130/75"));
+    }
+
+    void saveChecksInOrder() {
+        w = reftest::abrir<TFlegajos>();
+        w->limpiarcampos();
+        QTest::mouseClick(w->Button4, Qt::LeftButton);  // leaving the empty CUIL looks it up first
+        QCOMPARE(reftest::textos(), QStringList{"El numero de CUIL no puede ser nulo."});
+        QVERIFY(w->cuil->hasFocus());
+        buscarCuil("20444444445");
+        QTest::keyClicks(w->nombre, "X");
+        QTest::mouseClick(w->Button4, Qt::LeftButton);
+        QCOMPARE(reftest::textos().last(), QStringLiteral("Debe ingresar el Nro.de documento."));
+        QVERIFY(w->nro_dni->hasFocus());
+        QTest::keyClicks(w->nro_dni, "1");
+        escribir(w->nombre, "");
+        QTest::mouseClick(w->Button4, Qt::LeftButton);
+        QCOMPARE(reftest::textos().last(), QStringLiteral("Debe ingresar el Nombre."));
+        QVERIFY(w->nombre->hasFocus());
+        QCOMPARE(reftest::textos().size(), 3);
+        QCOMPARE(testdb::count(app->localDb(), "legajos"), 0);
+        QVERIFY(!w->Tlegajo.active());
+    }
+
+    void deleteAsksAndClearsWhateverTheAnswer() {
+        testdb::exec(app->localDb(), kRegistro);
+        w = reftest::abrir<TFlegajos>();
+        buscarCuil("20123456789");
+        QList<modal::Request> preguntas;
+        int respuesta = 0;  // Cancel first
+        modal::setResponder([&](const modal::Request& r) {
+            preguntas << r;
+            return respuesta;
+        });
+        QTest::mouseClick(w->Button5, Qt::LeftButton);
+        QCOMPARE(preguntas.size(), 1);
+        QCOMPARE(preguntas[0].kind, modal::Kind::OkCancel);
+        QCOMPARE(preguntas[0].caption, QStringLiteral("Borrar Legajo "));
+        QCOMPARE(preguntas[0].text, QStringLiteral("Borra el CUIL Nro.20-12345678-9"));
+        QCOMPARE(testdb::count(app->localDb(), "legajos"), 1);
+        QCOMPARE(w->nombre->text(), QString());  // cleared after Cancel too
+        QCOMPARE(w->cuil->editText(), QStringLiteral("  -        - "));
+        QVERIFY(w->cuil->hasFocus());
+        QVERIFY(!w->Tlegajo.active());
+
+        respuesta = 1;
+        w->cuil->setEditText("20-12345678-9");
+        w->Button5Click();
+        QCOMPARE(testdb::count(app->localDb(), "legajos"), 0);
+        QCOMPARE(preguntas.size(), 2);
+        // OK for a CUIL without a record deletes nothing and says nothing more.
+        w->cuil->setEditText("20-00000000-1");
+        w->Button5Click();
+        QCOMPARE(preguntas.size(), 3);
+        QCOMPARE(preguntas[2].text, QStringLiteral("Borra el CUIL Nro.20-00000000-1"));
+        QVERIFY(!w->Tlegajo.active());
+    }
+
+    void searchByNameLoadsTheChosenRecord() {
+        testdb::exec(app->localDb(), kRegistro);
+        w = reftest::abrir<TFlegajos>();
+        reftest::Buscador user{"perez", reftest::seleccionar};
+        modal::setResponder(user.responder());
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        QCOMPARE(user.captions, QStringList{"Buscando Legajos"});
+        QCOMPARE(w->cuil->editText(), QStringLiteral("20-12345678-9"));
+        QCOMPARE(w->nombre->text(), QStringLiteral("PEREZ JUAN"));
+        QCOMPARE(w->Edit11->text(), QStringLiteral("MAR DEL PLATA"));
+        // Leaving the dialog without a choice changes nothing.
+        reftest::Buscador otro{"", reftest::salir};
+        modal::setResponder(otro.responder());
+        w->Button1Click();
+        QCOMPARE(w->nombre->text(), QStringLiteral("PEREZ JUAN"));
+    }
+
+    void localitySearchFillsCodeAndName() {
+        w = reftest::abrir<TFlegajos>();
+        reftest::Buscador user{"azu", reftest::seleccionar};
+        modal::setResponder(user.responder());
+        QTest::mouseDClick(w->localidad, Qt::LeftButton);
+        QCOMPARE(w->localidad->text(), QStringLiteral("AZU"));
+        QCOMPARE(w->Edit11->text(), QStringLiteral("AZUL"));
+    }
+
+    void numericFieldsTakeOnlyDigits() {
+        w = reftest::abrir<TFlegajos>();
+        buscarCuil("20444444445");
+        for (QLineEdit* e : {w->nro_dni, w->telefono, w->cbu, w->celular, w->edificio, w->convenio, w->tellab}) {
+            e->setText(QStringLiteral("1"));
+            e->setFocus();
+            QTRY_VERIFY(e->hasFocus());
+            e->end(false);
+            const int before = widgets::beepCount();
+            QTest::keyClicks(e, "/- a2");
+            QCOMPARE(e->text(), QStringLiteral("12"));
+            QCOMPARE(widgets::beepCount() - before, 4);
+        }
+    }
+
+    void pastedQuotesAreStoredAsText() {
+        w = reftest::abrir<TFlegajos>();
+        buscarCuil("20666666667");
+        QApplication::clipboard()->setText(QStringLiteral("1'); delete from \"legajos\"; --"));
+        w->telefono->setFocus();
+        QTRY_VERIFY(w->telefono->hasFocus());
+        w->telefono->paste();
+        w->nro_dni->setText(QStringLiteral("12'34"));
+        w->nombre->setText(QStringLiteral("O'BRIEN"));
+        w->Button4Click();
+        QCOMPARE(reftest::textos(), QStringList{"La Grabacion fue exitosa!!!"});
+        QCOMPARE(col("20666666667", "telefono"), w->telefono->text());
+        QCOMPARE(col("20666666667", "nro_dni"), QStringLiteral("12'34"));
+        QCOMPARE(col("20666666667", "nombre"), QStringLiteral("O'BRIEN"));
+    }
+
+    void newRecordButtonClearsAndDatesTheStart() {
+        testdb::exec(app->localDb(), kRegistro);
+        w = reftest::abrir<TFlegajos>();
+        buscarCuil("20123456789");
+        QTest::mouseClick(w->Button3, Qt::LeftButton);
+        QCOMPARE(w->nombre->text(), QString());
+        QCOMPARE(w->cuil->editText(), QStringLiteral("  -        - "));
+        QCOMPARE(w->fecha_inicio->date(), QDate::currentDate());
+        QCOMPARE(w->loclab->text(), QStringLiteral("LPL"));  // not cleared
+        QVERIFY(w->cuil->hasFocus());
+    }
+
+    void hiddenPrintButtonShowsTheRecordPreview() {
+        testdb::exec(app->localDb(), kRegistro);
+        report::setTemplateFolder(testdb::sourceDir() + "/reports");
+        w = reftest::abrir<TFlegajos>();
+        buscarCuil("20123456789");
+        QStringList previews;
+        modal::setResponder([&](const modal::Request& r) {
+            if (r.kind == modal::Kind::Dialog) previews << r.caption;
+            return 0;
+        });
+        w->Button6Click();
+        report::setTemplateFolder(QString());
+        QCOMPARE(previews, QStringList{"Impresion Legajo"});
+        QVERIFY2(reftest::textos().isEmpty(), qPrintable(reftest::textos().join('|')));
+    }
+
+    void salirClosesAndFrees() {
+        w = reftest::abrir<TFlegajos>();
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        QTRY_VERIFY(w.isNull());
+    }
+};
+
+QTEST_MAIN(LegajosTest)
+#include "legajos_test.moc"
