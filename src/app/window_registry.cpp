@@ -6,6 +6,8 @@
 #include "reference/empresa.h"
 #include "reference/legajos.h"
 #include "reference/localidad.h"
+#include "settlement/liquidacion.h"
+#include "settlement/vcheque.h"
 #include "union/impboleta.h"
 
 namespace windows {
@@ -19,6 +21,8 @@ std::function<QWidget*()> factory(const QString& className) {
         {"TFlocalidad", make<TFlocalidad>},
         {"TFlegajos", make<TFlegajos>},
         {"TFconceptos", make<TFconceptos>},
+        {"TFliquidacion", make<TFliquidacion>},
+        {"TFvcheque", make<TFvcheque>},
         {"TFimpboleta", make<TFimpboleta>},
     };
     return table.value(className, [] { return static_cast<QWidget*>(nullptr); });
