@@ -6,6 +6,8 @@
 #include "reference/empresa.h"
 #include "reference/legajos.h"
 #include "reference/localidad.h"
+#include "settlement/liquidacion.h"
+#include "settlement/vcheque.h"
 #include "union/exporta.h"
 #include "union/impboleta.h"
 
@@ -20,6 +22,8 @@ std::function<QWidget*()> factory(const QString& className) {
         {"TFlocalidad", make<TFlocalidad>},
         {"TFlegajos", make<TFlegajos>},
         {"TFconceptos", make<TFconceptos>},
+        {"TFliquidacion", make<TFliquidacion>},
+        {"TFvcheque", make<TFvcheque>},
         {"TFexporta", make<TFexporta>},
         {"TFimpboleta", make<TFimpboleta>},
     };

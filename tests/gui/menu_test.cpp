@@ -84,6 +84,8 @@ private slots:
         QTest::newRow("localidades") << "Localidades1" << "Flocalidad";
         QTest::newRow("legajos") << "Afiliados2" << "Flegajos";
         QTest::newRow("boleta") << "ImprimirBoletadeposito1" << "Fimpboleta";
+        QTest::newRow("liquidacion") << "LiquidarConceptos1" << "Fliquidacion";
+        QTest::newRow("enviadas") << "VerLiquidacionesenviadas1" << "Fvcheque";
     }
     void menuItemsOpenTheirWindows() {
         QFETCH(QString, item);

@@ -1,0 +1,398 @@
+#include "memtable/grid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QValidator>
+
+namespace memtable {
+
+namespace {
+
+// Digits with at most one decimal point ("." or ","), optionally a leading minus, at most
+// twelve digits before the point.
+// Letters, group separators and a second point are refused, also when pasted.
+class NumberValidator : public QValidator {
+public:
+    // Amounts go to columns of 14 whole digits; no salary comes near 12.
+    static constexpr int kMaxWholeDigits = 12;
+
+    NumberValidator(bool allowNegative, QObject* parent) : QValidator(parent), allowNegative_(allowNegative) {}
+    void setAllowNegative(bool on) { allowNegative_ = on; }
+
+    State validate(QString& input, int&) const override {
+        const QString s = input.trimmed();
+        if (s.isEmpty()) return Acceptable;
+        int i = 0;
+        if (s[0] == '-') {
+            if (!allowNegative_) return Invalid;
+            ++i;
+        }
+        bool point = false;
+        int digits = 0, wholeDigits = 0;
+        for (; i < s.size(); ++i) {
+            const QChar c = s[i];
+            if (c.isDigit() && c.unicode() < 128) {
+                ++digits;
+                if (!point && ++wholeDigits > kMaxWholeDigits) return Invalid;
+            } else if ((c == '.' || c == ',') && !point) {
+                point = true;
+            } else {
+                return Invalid;
+            }
+        }
+        return digits > 0 ? Acceptable : Intermediate;
+    }
+
+private:
+    bool allowNegative_;
+};
+
+bool parseNumber(const QString& text, double* out) {
+    QString s = text.trimmed();
+    if (s.isEmpty()) { *out = 0; return true; }
+    s.replace(',', '.');
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    if (ok) *out = d;
+    return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+NumberEdit::NumberEdit(QWidget* parent) : QLineEdit(parent) {
+    setValidator(new NumberValidator(allowNegative_, this));
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    showValue();
+}
+
+void NumberEdit::setAllowNegative(bool on) {
+    allowNegative_ = on;
+    static_cast<NumberValidator*>(const_cast<QValidator*>(validator()))->setAllowNegative(on);
+}
+
+double NumberEdit::value() const {
+    double d = 0;
+    return parseNumber(text(), &d) ? d : 0;
+}
+
+bool NumberEdit::hasNumber() const {
+    double d = 0;
+    return parseNumber(text(), &d);
+}
+
+void NumberEdit::setValue(double v) {
+    value_ = v;
+    showValue();
+}
+
+void NumberEdit::showValue() {
+    if (zeroEmpty_ && value_ == 0) setText(QString());
+    else setText(formatFloat(format_, value_));
+    setModified(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GridDelegate::GridDelegate(Grid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    const GridColumn* col = grid_->columnAt(index);
+    if (!col || col->readOnly || !grid_->table()) return nullptr;
+    const FieldDef& f = grid_->table()->fieldDef(index.column());
+    QWidget* w = nullptr;
+    if (col->editor) {
+        col->editor->setParent(parent);
+        w = col->editor;
+    } else if (f.type == FieldType::Boolean) {
+        return nullptr;  // toggled in place by editorEvent
+    } else if (f.type == FieldType::Currency || f.type == FieldType::Integer || f.type == FieldType::SmallInt) {
+        auto* e = new NumberEdit(parent);
+        e->setDisplayFormat(f.type == FieldType::Currency ? QStringLiteral("0.00") : QStringLiteral("0"));
+        w = e;
+    } else {
+        auto* e = new QLineEdit(parent);
+        if (f.size > 0) e->setMaxLength(f.size);
+        w = e;
+    }
+    grid_->editorOpened(w, index);
+    Q_UNUSED(option);
+    return w;
+}
+
+void GridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+    for (const GridColumn& c : grid_->columns())
+        if (c.editor == editor) {
+            editor->hide();  // the window's own editor: kept for the next cell
+            return;
+        }
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* e = qobject_cast<NumberEdit*>(editor)) {
+        e->setValue(index.data(Qt::EditRole).toDouble());
+        e->selectAll();
+        return;
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+        e->setText(index.data(Qt::EditRole).toString());
+        e->setModified(false);
+        e->selectAll();
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (auto* e = qobject_cast<NumberEdit*>(editor)) {
+        // The editor shows two decimals; an amount the user did not retype keeps all of its own.
+        if (!e->isModified() || !e->hasNumber()) return;
+        model->setData(index, e->value(), Qt::EditRole);
+        return;
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+        if (e->isModified()) model->setData(index, e->text(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                        const QModelIndex&) const {
+    editor->setGeometry(option.rect);
+}
+
+bool GridDelegate::isCheckCell(const QModelIndex& index) const {
+    return grid_->table() && index.isValid() &&
+           grid_->table()->fieldDef(index.column()).type == FieldType::Boolean;
+}
+
+QRect GridDelegate::checkRect(const QStyleOptionViewItem& option) const {
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, &option, option.widget),
+                     style->pixelMetric(QStyle::PM_IndicatorHeight, &option, option.widget));
+    return QStyle::alignedRect(option.direction, Qt::AlignCenter, size.boundedTo(option.rect.size()), option.rect);
+}
+
+// Check boxes stand in the middle of their cell, as in the worksheet the users know.
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (!isCheckCell(index)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem o(option);
+    initStyleOption(&o, index);
+    const bool checked = o.checkState == Qt::Checked;
+    o.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    o.text.clear();
+    const QStyle* style = o.widget ? o.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &o, painter, o.widget);
+    QStyleOptionViewItem c(o);
+    c.rect = checkRect(o);
+    c.state = (c.state & ~QStyle::State_HasFocus) | (checked ? QStyle::State_On : QStyle::State_Off);
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &c, painter, o.widget);
+}
+
+bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
+    auto* editor = qobject_cast<NumberEdit*>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up || key == Qt::Key_Down) {
+            const QModelIndex index = grid_->editingIndex();
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            if (index.isValid() && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+                const int row = index.row() + (key == Qt::Key_Up ? -1 : 1);
+                if (row >= 0 && row < index.model()->rowCount())
+                    grid_->setCurrentIndex(index.model()->index(row, index.column()));
+            }
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) {
+    const GridColumn* col = grid_->columnAt(index);
+    if (!col || col->readOnly) return false;
+    if (!isCheckCell(index)) return QStyledItemDelegate::editorEvent(event, model, option, index);
+
+    bool toggle = false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton || !checkRect(option).contains(me->position().toPoint())) return false;
+        if (event->type() != QEvent::MouseButtonRelease) return true;  // the release toggles
+        toggle = true;
+        break;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        toggle = key == Qt::Key_Space || key == Qt::Key_Select;
+        break;
+    }
+    default:
+        break;
+    }
+    if (!toggle) return false;
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Grid::Grid(QWidget* parent) : QTableView(parent), delegate_(new GridDelegate(this)) {
+    setItemDelegate(delegate_);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setWordWrap(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setFixedWidth(12);
+    horizontalHeader()->setHighlightSections(false);
+}
+
+Grid::~Grid() {
+    dying_ = true;
+    // An editor still open is dropped, not committed: the table may already be gone.
+    if (editor_) editor_->removeEventFilter(delegate_);
+}
+
+void Grid::setTable(MemTable* table) {
+    if (table_) disconnect(table_, nullptr, this, nullptr);
+    table_ = table;
+    setModel(table);
+    if (table_) connect(table_, &MemTable::currentRowChanged, this, &Grid::tableRowChanged);
+    layoutColumns();
+}
+
+void Grid::setColumns(std::vector<GridColumn> columns) {
+    columns_ = std::move(columns);
+    for (GridColumn& c : columns_)
+        if (c.editor) {
+            c.editor->hide();
+            c.editor->setParent(viewport());
+        }
+    layoutColumns();
+}
+
+void Grid::setRowHeights(int rowHeight, int titleHeight) {
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    horizontalHeader()->setFixedHeight(titleHeight);
+}
+
+void Grid::layoutColumns() {
+    if (!table_) return;
+    QHeaderView* header = horizontalHeader();
+    for (int f = 0; f < table_->fieldCount(); ++f) header->setSectionHidden(f, true);
+    int position = 0;
+    for (const GridColumn& c : columns_) {
+        const int f = table_->fieldByName(c.field);
+        header->moveSection(header->visualIndex(f), position++);
+        header->setSectionHidden(f, false);
+        header->resizeSection(f, c.width);
+        table_->setFieldTitle(f, c.title, c.titleAlignment);
+    }
+}
+
+int Grid::columnOfField(const QString& field) const {
+    if (!table_) return -1;
+    for (const GridColumn& c : columns_)
+        if (c.field.compare(field, Qt::CaseInsensitive) == 0) return table_->fieldIndex(field);
+    return -1;
+}
+
+QModelIndex Grid::cell(int row, const QString& field) const {
+    const int f = columnOfField(field);
+    return f < 0 || !table_ ? QModelIndex() : table_->index(row, f);
+}
+
+const GridColumn* Grid::columnAt(const QModelIndex& index) const {
+    if (!table_ || !index.isValid()) return nullptr;
+    const QString& name = table_->fieldDef(index.column()).name;
+    for (const GridColumn& c : columns_)
+        if (c.field.compare(name, Qt::CaseInsensitive) == 0) return &c;
+    return nullptr;
+}
+
+void Grid::editorOpened(QWidget* editor, const QModelIndex& index) {
+    editor_ = editor;
+    editingIndex_ = index;
+}
+
+void Grid::tableRowChanged(int row) {
+    if (syncing_ || !table_) return;
+    syncing_ = true;
+    if (row < 0) {
+        setCurrentIndex(QModelIndex());
+    } else {
+        int column = currentIndex().isValid() ? currentIndex().column() : -1;
+        if (column < 0 && !columns_.empty()) column = table_->fieldIndex(columns_.front().field);
+        setCurrentIndex(table_->index(row, std::max(column, 0)));
+    }
+    syncing_ = false;
+}
+
+void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);  // may close an open editor first
+    if (syncing_ || !table_ || !current.isValid() || current.row() == table_->recNo()) return;
+    syncing_ = true;
+    try {
+        table_->setRecNo(current.row());  // leaving a row posts it
+    } catch (...) {
+        syncing_ = false;
+        throw;
+    }
+    syncing_ = false;
+}
+
+void Grid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    const QPersistentModelIndex index = editingIndex_;
+    const bool ours = editor && editor == editor_;
+    const GridColumn* col = ours ? columnAt(index) : nullptr;
+    QTableView::closeEditor(editor,
+                            hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem
+                                ? QAbstractItemDelegate::NoHint
+                                : hint);
+    if (ours) {
+        editor_ = nullptr;
+        editingIndex_ = QPersistentModelIndex();
+    }
+    if (dying_) return;
+    if (col && col->onExit && index.isValid() && table_) {
+        // The exit rule works on the edited line, whichever line the user is moving to.
+        const bool wasSyncing = syncing_;
+        syncing_ = true;
+        try {
+            table_->setRecNo(index.row());
+            col->onExit();
+        } catch (...) {
+            syncing_ = wasSyncing;
+            throw;
+        }
+        syncing_ = wasSyncing;
+    }
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+        const QModelIndex next = moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious,
+                                            Qt::NoModifier);
+        if (next.isValid()) {
+            setCurrentIndex(next);
+            edit(next);
+        }
+    }
+}
+
+}  // namespace memtable

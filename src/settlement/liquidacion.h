@@ -1,0 +1,73 @@
+#pragma once
+#include <QWidget>
+
+#include "data/statement.h"
+#include "data/transaction.h"
+#include "memtable/grid.h"
+#include "memtable/memtable.h"
+#include "settlement/retenciones.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The monthly settlement worksheet: one line per active employee, the salary typed in and
+// the withholdings computed from the concepts 5916 and 5935; saving and recalling a period.
+class TFliquidacion : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFliquidacion(QWidget* parent = nullptr);
+    ~TFliquidacion() override;
+
+    QLabel* Label1;
+    QLineEdit* periodo;
+    QLabel* Label2;
+    QPushButton* Button3;
+    memtable::Grid* JvDBGrid1;
+    memtable::NumberEdit* DBFloatEdit1;
+    memtable::NumberEdit* DBFloatEdit2;
+    memtable::NumberEdit* DBFloatEdit3;
+    memtable::NumberEdit* DBFloatEdit4;
+    memtable::NumberEdit* DBFloatEdit5;
+    memtable::NumberEdit* FloatEdit1;  // cuota sindical
+    memtable::NumberEdit* FloatEdit2;  // contribucion solidaria
+    memtable::NumberEdit* FloatEdit3;  // servicios
+    memtable::NumberEdit* FloatEdit5;  // ajustes
+    memtable::NumberEdit* FloatEdit4;  // total: the amount of the period
+    QPushButton* Button2;
+    QPushButton* Button1;
+
+    memtable::MemTable* Rxliq;
+    memtable::MemTable* Rxconcepto;
+
+    db::Transaction tliq;
+    db::Statement sqlliq;
+
+    // The totals exactly as the boxes hold them.
+    const settlement::Totales& totales() const { return totales_; }
+    bool cargado() const { return cargado_; }
+
+public slots:
+    void FormCreate();
+    void periodoExit();
+    void DBFloatEdit1Exit();
+    void DBFloatEdit4Exit();
+    void RxliqBeforePost(int row);
+    void CalcularTotales();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool periodoKeyPress(QKeyEvent* event);
+    std::vector<settlement::Concepto> conceptos() const;
+    bool grabar(const QString& p);
+
+    bool cargado_ = false;
+    bool closing_ = false;
+    settlement::Totales totales_;
+};

@@ -1,0 +1,92 @@
+#include "settlement/liquidacion_2.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "settlement/rxliq.h"
+
+namespace {
+
+memtable::NumberEdit* cajaTotal(QWidget* parent, const char* name, int left, int width) {
+    auto* e = new memtable::NumberEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setGeometry(left, 263, width, 21);
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->setDisplayFormat(QStringLiteral(",0.00;-,0.00"));
+    e->setZeroEmpty(true);
+    return e;
+}
+
+}  // namespace
+
+TFliquidacion_2::TFliquidacion_2(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Fliquidacion_2"));
+    setWindowTitle(QStringLiteral("Liquidacion"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(784, 317);
+    setMinimumSize(784, 317);
+    setMaximumSize(784, 329);
+
+    Label1 = new QLabel(QStringLiteral("Periodo"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(26, 7);
+    periodo = new QLineEdit(this);
+    periodo->setObjectName(QStringLiteral("periodo"));
+    periodo->setGeometry(68, 4, 40, 21);
+    periodo->setMaxLength(4);
+    periodo->setReadOnly(true);
+    periodo->setFocusPolicy(Qt::NoFocus);
+    Label1->setBuddy(periodo);
+
+    Rxliq = new memtable::MemTable(settlement::camposRxliq(), this);
+    Rxliq->setObjectName(QStringLiteral("Rxliq"));
+
+    JvDBGrid1 = new memtable::Grid(this);
+    JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
+    JvDBGrid1->setGeometry(2, 31, 774, 228);
+    JvDBGrid1->setRowHeights(17, 17);
+    JvDBGrid1->setTable(Rxliq);
+    const Qt::Alignment centro = Qt::AlignHCenter | Qt::AlignVCenter;
+    const Qt::Alignment izquierda = Qt::AlignLeft | Qt::AlignVCenter;
+    // Nothing typed here would be summed or stored: every column is read-only.
+    JvDBGrid1->setColumns({
+        {QStringLiteral("cuil"), QStringLiteral("CUIL"), 93, true, centro, nullptr, {}},
+        {QStringLiteral("nombre"), QStringLiteral("Nombre"), 184, true, centro, nullptr, {}},
+        {QStringLiteral("afiliado"), QStringLiteral("Afiliado"), 36, true, izquierda, nullptr, {}},
+        {QStringLiteral("sueldo"), QStringLiteral("Sueldo"), 89, true, centro, nullptr, {}},
+        {QStringLiteral("cta_sind"), QStringLiteral("Cta.Sindical"), 66, true, centro, nullptr, {}},
+        {QStringLiteral("cont_sol"), QStringLiteral("Cont.Solidaria"), 73, true, centro, nullptr, {}},
+        {QStringLiteral("servicios"), QStringLiteral("Servicios"), 49, true, centro, nullptr, {}},
+        {QStringLiteral("ajustes"), QStringLiteral("Ajustes"), 61, true, centro, nullptr, {}},
+        {QStringLiteral("total"), QStringLiteral("Total"), 74, true, centro, nullptr, {}},
+    });
+
+    FloatEdit1 = cajaTotal(this, "FloatEdit1", 389, 70);
+    FloatEdit2 = cajaTotal(this, "FloatEdit2", 466, 71);
+    FloatEdit3 = cajaTotal(this, "FloatEdit3", 544, 65);
+    FloatEdit5 = cajaTotal(this, "FloatEdit5", 616, 68);
+    FloatEdit4 = cajaTotal(this, "FloatEdit4", 691, 78);
+
+    Button1 = new QPushButton(QStringLiteral("Salir"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(68, 284, 128, 25);
+    Button1->setFocusPolicy(Qt::ClickFocus);
+    Button1->setAutoDefault(false);
+    connect(Button1, &QPushButton::clicked, this, &TFliquidacion_2::Button1Click);
+}
+
+void TFliquidacion_2::sumarLinea(double cuota, double contribucion, double servicios, double ajustes, double total) {
+    totales_.agregar(cuota, contribucion, servicios, ajustes, total);
+}
+
+void TFliquidacion_2::mostrarTotales() {
+    FloatEdit1->setValue(totales_.cuotaSindical.toDouble());
+    FloatEdit2->setValue(totales_.contribucionSolidaria.toDouble());
+    FloatEdit3->setValue(totales_.servicios.toDouble());
+    FloatEdit5->setValue(totales_.ajustes.toDouble());
+    FloatEdit4->setValue(totales_.total.toDouble());
+}
+
+void TFliquidacion_2::Button1Click() { accept(); }

@@ -1,0 +1,41 @@
+#pragma once
+#include <QDialog>
+
+#include "memtable/grid.h"
+#include "memtable/memtable.h"
+#include "settlement/retenciones.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The stored lines of one saved period, read-only, with the column totals. Filled by the
+// list of saved periods (TFvcheque) and shown modally.
+class TFliquidacion_2 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFliquidacion_2(QWidget* parent = nullptr);
+
+    QLabel* Label1;
+    QLineEdit* periodo;
+    memtable::Grid* JvDBGrid1;
+    memtable::NumberEdit* FloatEdit1;
+    memtable::NumberEdit* FloatEdit2;
+    memtable::NumberEdit* FloatEdit3;
+    memtable::NumberEdit* FloatEdit5;
+    memtable::NumberEdit* FloatEdit4;
+    QPushButton* Button1;
+    memtable::MemTable* Rxliq;
+
+    // Adds one line's amounts to the totals, each keeping two decimals; mostrarTotales()
+    // puts them into the boxes.
+    void sumarLinea(double cuota, double contribucion, double servicios, double ajustes, double total);
+    void mostrarTotales();
+    const settlement::Totales& totales() const { return totales_; }
+
+public slots:
+    void Button1Click();
+
+private:
+    settlement::Totales totales_;
+};

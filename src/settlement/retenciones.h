@@ -1,0 +1,59 @@
+#pragma once
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "data/money.h"
+
+// The computing rules of the settlement worksheet, apart from any window.
+namespace settlement {
+
+// Concept codes whose percentage of the salary gives each withholding.
+inline constexpr int kCodigoCuotaSindical = 5916;          // members only
+inline constexpr int kCodigoContribucionSolidaria = 5935;  // every employee
+
+struct Concepto {
+    int codigo = 0;
+    double valor = 0;  // a percentage
+};
+
+// The percentage of a concept, or nothing when the concept is not there.
+std::optional<double> porcentaje(const std::vector<Concepto>& conceptos, int codigo);
+
+struct Retenciones {
+    double cuotaSindical = 0;
+    double contribucionSolidaria = 0;
+};
+
+// Salary times percentage over 100, unrounded. A non-member pays no cuota sindical.
+Retenciones calcularRetenciones(double sueldo, bool afiliado, double porcentajeCuota, double porcentajeContribucion);
+
+// The line total: the salary is not part of it.
+double totalLinea(double cuotaSindical, double contribucionSolidaria, double servicios, double ajustes);
+// The same from stored four-decimal amounts, summed exactly.
+db::Money totalLinea(db::Money cuotaSindical, db::Money contribucionSolidaria, db::Money servicios, db::Money ajustes);
+
+// Rounds to cents, a half away from zero. The double is read as the decimal it was meant to
+// be (15 significant digits), so 1.005 rounds to 1.01 as written and not down as stored.
+db::Money redondearCentavos(double valor);
+
+// One total box under the grid: it keeps two decimals, and each addition adds the line's
+// unrounded amount to the box's value rounded to cents.
+db::Money acumular(db::Money caja, double importe);
+
+// The five boxes under the worksheet's columns.
+struct Totales {
+    db::Money cuotaSindical;          // FloatEdit1
+    db::Money contribucionSolidaria;  // FloatEdit2
+    db::Money servicios;              // FloatEdit3
+    db::Money ajustes;                // FloatEdit5
+    db::Money total;                  // FloatEdit4: the grand total of the period
+
+    void agregar(double cuota, double contribucion, double servicios, double ajustes, double total);
+};
+
+// "20123456789" <-> "20-12345678-9".
+QString cuilConGuiones(const QString& cuil);
+QString cuilSinGuiones(const QString& cuilConGuiones);
+
+}  // namespace settlement

@@ -1,0 +1,503 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "app/modulo_database.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+#include "modal/modal.h"
+#include "settlement/liquidacion.h"
+#include "settlement/rxliq.h"
+#include "support/testapp.h"
+#include "support/testdb.h"
+
+using namespace settlement;
+
+namespace {
+
+QString legajo(const QString& cuil, const QString& nombre, int afiliado, int motivoBaja) {
+    return QString("insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") "
+                   "values ('%1','%2',%3,%4);")
+        .arg(cuil, nombre)
+        .arg(afiliado)
+        .arg(motivoBaja);
+}
+
+QStringList messages() {
+    QStringList out;
+    for (const modal::Request& r : modal::log()) out << r.text;
+    return out;
+}
+
+}  // namespace
+
+class LiquidacionTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestApp> app;
+    std::unique_ptr<TFliquidacion> w;
+
+    QString db() const { return app->localDb(); }
+    QString sql(const QString& s) const { return testdb::scalar(db(), s); }
+
+    // The period box takes the focus first and keeps it until it holds a period, so the
+    // window starts with one, as a user would type it.
+    void open() {
+        w = std::make_unique<TFliquidacion>(nullptr);
+        w->periodo->setText("0119");
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    }
+
+    // Types into a worksheet cell as a user does, then leaves it with the given key.
+    void typeInCell(int row, const QString& field, const QString& text, Qt::Key leave = Qt::Key_Return) {
+        memtable::Grid* g = w->JvDBGrid1;
+        g->setFocus();
+        g->setCurrentIndex(g->cell(row, field));
+        QTest::keyClick(g, text.at(0).toLatin1());
+        QVERIFY2(g->activeEditor(), qPrintable("no editor on " + field));
+        QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+        if (leave == Qt::Key_unknown) return;  // left open, as when the user clicks elsewhere
+        QTest::keyClick(QApplication::focusWidget(), leave);
+        QVERIFY(!g->activeEditor());
+    }
+
+    double cell(int row, rxliq::Campo f) const { return w->Rxliq->asCurrency(row, f); }
+    bool member(int row) const { return w->Rxliq->asBoolean(row, rxliq::afiliado); }
+
+private slots:
+    void init() {
+        QLocale::setDefault(QLocale::c());
+        app = std::make_unique<TestApp>();
+        testdb::exec(db(), legajo("20222222223", "BENITEZ BETO", 0, -1) + legajo("20111111112", "ALVAREZ ANA", 1, -1) +
+                               legajo("20333333334", "CASTRO CARLA", 0, 2) + legajo("20044444445", "DIAZ DORA", 0, -1));
+    }
+    void cleanup() {
+        w.reset();
+        app.reset();
+    }
+
+    void loadsActiveEmployeesInCuilOrder() {
+        open();
+        QCOMPARE(w->objectName(), QString("Fliquidacion"));
+        QCOMPARE(w->windowTitle(), QString("Liquidacion"));
+        QCOMPARE(w->Rxliq->recordCount(), 3);  // CASTRO has left
+        const QStringList cuils{"20-04444444-5", "20-11111111-2", "20-22222222-3"};
+        const QStringList names{"DIAZ DORA", "ALVAREZ ANA", "BENITEZ BETO"};
+        for (int r = 0; r < 3; ++r) {
+            QCOMPARE(w->Rxliq->asString(r, rxliq::cuil), cuils[r]);
+            QCOMPARE(w->Rxliq->asString(r, rxliq::nombre), names[r]);
+            QCOMPARE(member(r), r == 1);
+            for (auto f : {rxliq::sueldo, rxliq::cta_sind, rxliq::cont_sol, rxliq::servicios, rxliq::ajustes, rxliq::total})
+                QCOMPARE(cell(r, f), 0.0);
+        }
+        QVERIFY(w->cargado());
+        QCOMPARE(w->Rxconcepto->recordCount(), 2);
+        for (auto* box : {w->FloatEdit1, w->FloatEdit2, w->FloatEdit3, w->FloatEdit4, w->FloatEdit5})
+            QCOMPARE(box->text(), QString());
+
+        // The nine columns in order, with their titles and widths.
+        QHeaderView* h = w->JvDBGrid1->horizontalHeader();
+        QStringList titles;
+        QList<int> widths;
+        for (int v = 0; v < h->count(); ++v) {
+            const int l = h->logicalIndex(v);
+            if (h->isSectionHidden(l)) continue;
+            titles << w->Rxliq->headerData(l, Qt::Horizontal).toString();
+            widths << h->sectionSize(l);
+        }
+        QCOMPARE(titles, (QStringList{"CUIL", "Nombre", "Afiliado", "Sueldo", "Cta.Sindical", "Cont.Solidaria",
+                                      "Servicios", "Ajustes", "Total"}));
+        QCOMPARE(widths, (QList<int>{93, 213, 36, 86, 75, 78, 56, 61, 82}));
+
+        // Read-only columns take no typing.
+        for (const char* f : {"cuil", "nombre", "total"}) {
+            w->JvDBGrid1->setFocus();
+            w->JvDBGrid1->setCurrentIndex(w->JvDBGrid1->cell(0, f));
+            QTest::keyClick(w->JvDBGrid1, '5');
+            QVERIFY2(!w->JvDBGrid1->activeEditor(), f);
+        }
+        QCOMPARE(w->Rxliq->asString(0, rxliq::cuil), cuils[0]);
+    }
+
+    void salaryComputesTheWithholdings_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("salary");
+        QTest::addColumn<double>("cuota");
+        QTest::addColumn<double>("contribucion");
+        QTest::newRow("member") << 1 << "1000" << 20.0 << 15.0;
+        QTest::newRow("non-member") << 2 << "1000" << 0.0 << 15.0;
+        QTest::newRow("negative member") << 1 << "-1000" << -20.0 << -15.0;
+        QTest::newRow("decimal comma") << 0 << "200,50" << 0.0 << 3.0075;
+    }
+    void salaryComputesTheWithholdings() {
+        QFETCH(int, row);
+        QFETCH(QString, salary);
+        QFETCH(double, cuota);
+        QFETCH(double, contribucion);
+        open();
+        typeInCell(row, "sueldo", salary);
+        QCOMPARE(cell(row, rxliq::sueldo), QString(salary).replace(',', '.').toDouble());
+        QCOMPARE(cell(row, rxliq::cta_sind), cuota);
+        QCOMPARE(cell(row, rxliq::cont_sol), contribucion);
+        QCOMPARE(cell(row, rxliq::total), cuota + contribucion);
+        QCOMPARE(w->Rxliq->recNo(), row);  // the current line stays
+        QCOMPARE(w->JvDBGrid1->currentIndex().row(), row);
+        QCOMPARE(w->FloatEdit1->text(), cuota == 0 ? QString() : memtable::formatFloat(",0.00;-,0.00", cuota));
+        QCOMPARE(w->FloatEdit2->text(), memtable::formatFloat(",0.00;-,0.00", contribucion));
+        QCOMPARE(w->FloatEdit4->text(), memtable::formatFloat(",0.00;-,0.00", cuota + contribucion));
+    }
+
+    void amountsStayUnroundedAndBoxesRoundAtEachAddition() {
+        testdb::exec(db(), "update \"conceptos\" set \"valor\" = 3 where \"codigo\" = 5935;"
+                           "update \"legajos\" set \"afiliado\" = 0;");
+        open();
+        for (int r = 0; r < 3; ++r) typeInCell(r, "sueldo", "1234.57", Qt::Key_Down);
+        for (int r = 0; r < 3; ++r) {
+            QCOMPARE(cell(r, rxliq::cont_sol), 1234.57 * 3 / 100);
+            QCOMPARE(w->Rxliq->displayText(r, rxliq::cont_sol), QString("37.04"));
+        }
+        // 37.04, then 37.04 + 37.0371 -> 74.08, then 74.08 + 37.0371 -> 111.12 (not 111.11).
+        QCOMPARE(w->FloatEdit2->text(), QString("111.12"));
+        QCOMPARE(w->FloatEdit4->text(), QString("111.12"));
+        QCOMPARE(w->totales().total.units(), 1111200);
+    }
+
+    void zeroSalaryLeavesTheLineAsItWas() {
+        open();
+        typeInCell(1, "sueldo", "1000");
+        typeInCell(1, "sueldo", "0");
+        QCOMPARE(cell(1, rxliq::sueldo), 0.0);
+        QCOMPARE(cell(1, rxliq::cta_sind), 20.0);
+        QCOMPARE(cell(1, rxliq::cont_sol), 15.0);
+        QCOMPARE(cell(1, rxliq::total), 35.0);
+    }
+
+    void tickDecidesTheRuleOnlyWhenTheSalaryIsLeft() {
+        open();
+        memtable::Grid* g = w->JvDBGrid1;
+        // Ticked, then the salary left: the member rule.
+        g->setFocus();
+        g->setCurrentIndex(g->cell(2, "afiliado"));
+        QTest::keyClick(g, Qt::Key_Space);
+        QVERIFY(member(2));
+        typeInCell(2, "sueldo", "1000");
+        QCOMPARE(cell(2, rxliq::cta_sind), 20.0);
+        QVERIFY(member(2));
+
+        // Ticked, then straight to another line: undone on posting.
+        g->setCurrentIndex(g->cell(0, "afiliado"));
+        QTest::keyClick(g, Qt::Key_Space);
+        QVERIFY(member(0));
+        QTest::keyClick(g, Qt::Key_Down);
+        QCOMPARE(g->currentIndex().row(), 1);
+        QVERIFY(!member(0));
+        QCOMPARE(cell(0, rxliq::cta_sind), 0.0);
+
+        // Unticking a member, then leaving the salary: the non-member rule.
+        g->setCurrentIndex(g->cell(1, "afiliado"));
+        QTest::keyClick(g, Qt::Key_Space);
+        typeInCell(1, "sueldo", "1000");
+        QCOMPARE(cell(1, rxliq::cta_sind), 0.0);
+        QVERIFY(!member(1));
+    }
+
+    void handTypedAmountsRecomputeTheTotal() {
+        open();
+        typeInCell(2, "sueldo", "1000");
+        typeInCell(2, "cta_sind", "12");
+        QCOMPARE(cell(2, rxliq::total), 27.0);
+        QVERIFY(member(2));  // a cuota typed by hand makes a member
+        typeInCell(2, "servicios", "5");
+        typeInCell(2, "ajustes", "-2.5");
+        QCOMPARE(cell(2, rxliq::total), 29.5);
+        QCOMPARE(w->FloatEdit3->text(), QString("5.00"));
+        QCOMPARE(w->FloatEdit5->text(), QString("-2.50"));
+        QCOMPARE(w->FloatEdit1->text(), QString("12.00"));
+        typeInCell(2, "cta_sind", "0");
+        QVERIFY(!member(2));
+        QCOMPARE(cell(2, rxliq::total), 17.5);
+        QCOMPARE(w->FloatEdit1->text(), QString());
+
+        // Leaving the salary again replaces the typed withholdings.
+        typeInCell(2, "cont_sol", "99");
+        typeInCell(2, "sueldo", "2000");
+        QCOMPARE(cell(2, rxliq::cont_sol), 30.0);
+        QCOMPARE(cell(2, rxliq::total), 32.5);
+    }
+
+    void lettersNeverReachAMoneyCell() {
+        open();
+        typeInCell(0, "sueldo", "1x0y0");
+        QCOMPARE(cell(0, rxliq::sueldo), 100.0);
+    }
+
+    void periodBox_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("padded") << "118" << "0118" << "";
+        QTest::newRow("letters dropped") << "0a3b24" << "0324" << "";
+        QTest::newRow("month 13") << "1318" << "1318" << "El mes no puede ser mayor a 12";
+        QTest::newRow("month 0") << "0018" << "0018" << "Debe ingresar un periodo correcto (ej. 0118) ";
+        QTest::newRow("empty") << "" << "0" << "Debe ingresar un periodo correcto (ej. 0118) ";
+    }
+    void periodBox() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        open();
+        w->periodo->setFocus();
+        w->periodo->clear();
+        QTest::keyClicks(w->periodo, typed);
+        modal::clearLog();
+        w->JvDBGrid1->setFocus();  // leaving the box
+        QCOMPARE(w->periodo->text(), shown);
+        if (message.isEmpty()) {
+            QVERIFY(modal::log().empty());
+            QVERIFY(!w->periodo->hasFocus());
+        } else {
+            QCOMPARE(messages(), QStringList{message});
+            QVERIFY(w->periodo->hasFocus());
+        }
+    }
+
+    void pastedLettersAreRefusedByThePeriodBox() {
+        open();
+        w->periodo->setFocus();
+        w->periodo->clear();
+        QGuiApplication::clipboard()->setText("ab12");
+        QTest::keyClick(w->periodo, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->periodo->text(), QString());
+        QGuiApplication::clipboard()->setText("0524");
+        QTest::keyClick(w->periodo, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->periodo->text(), QString("0524"));
+    }
+
+    void missingConceptIsReported() {
+        testdb::exec(db(), "delete from \"conceptos\" where \"codigo\" = 5916;");
+        open();
+        modal::clearLog();
+        typeInCell(1, "sueldo", "1000");
+        QCOMPARE(modal::log().size(), size_t(1));
+        QVERIFY(modal::log()[0].text.contains("5916"));
+        QCOMPARE(cell(1, rxliq::cta_sind), 0.0);
+        QCOMPARE(cell(1, rxliq::cont_sol), 0.0);
+        // A non-member needs only 5935, which is there.
+        typeInCell(2, "sueldo", "1000");
+        QCOMPARE(cell(2, rxliq::cont_sol), 15.0);
+    }
+
+    void saveWritesLinesPeriodRowAndMembership() {
+        open();
+        typeInCell(0, "sueldo", "1000.03");  // contribution 15.00045: a tie at the fifth decimal
+        typeInCell(1, "sueldo", "1000");
+        typeInCell(2, "sueldo", "1000");
+        typeInCell(2, "cta_sind", "7.5");    // becomes a member
+        typeInCell(1, "cta_sind", "0");      // stops being one
+        w->periodo->setText("0324");
+        modal::clearLog();
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        QCOMPARE(messages(), QStringList{"La liquidacion se grabo con exito!!!"});
+
+        QCOMPARE(testdb::count(db(), "liquidacion", "\"periodo\" = '0324'"), 3);
+        auto line = [&](const QString& cuil, const QString& col) {
+            return sql(QString("select cast(\"%1\" as varchar(30)) from \"liquidacion\" where \"periodo\" = '0324' "
+                               "and \"cuil\" = '%2'").arg(col, cuil));
+        };
+        QCOMPARE(line("20044444445", "sueldo"), QString("1000.0300"));
+        QCOMPARE(line("20044444445", "contribucion_solidaria"), QString("15.0004"));  // ties to even
+        QCOMPARE(line("20044444445", "cuota_sindical"), QString("0.0000"));
+        QCOMPARE(line("20111111112", "cuota_sindical"), QString("0.0000"));
+        QCOMPARE(line("20222222223", "cuota_sindical"), QString("7.5000"));
+        QCOMPARE(line("20222222223", "enviado"), QString("0"));
+
+        QCOMPARE(sql("select \"afiliado\" from \"legajos\" where \"cuil\" = '20111111112'"), QString("0"));
+        QCOMPARE(sql("select \"afiliado\" from \"legajos\" where \"cuil\" = '20222222223'"), QString("1"));
+        QCOMPARE(sql("select \"afiliado\" from \"legajos\" where \"cuil\" = '20333333334'"), QString("0"));
+
+        // The period row: amount = the Total box (two decimals), not the sum of stored lines.
+        QCOMPARE(testdb::count(db(), "enviado"), 1);
+        QCOMPARE(w->FloatEdit4->text(), QString("52.50"));  // 15.00045 -> 15.00, +15 -> 30.00, +22.5
+        QCOMPARE(sql("select cast(\"importe\" as varchar(30)) from \"enviado\""), QString("52.5000"));
+        QCOMPARE(sql("select count(*) from \"enviado\" where \"fecha_liq\" = current_date"), QString("1"));
+        QCOMPARE(sql("select \"enviado\" || '/' || \"impresion\" || '/' || \"depositado\" from \"enviado\""),
+                 QString("0/0/0"));
+        QCOMPARE(sql("select count(*) from \"enviado\" where \"fecha_envio\" is null"), QString("1"));
+        QVERIFY(!w->tliq.active());
+    }
+
+    // The salary still being typed when "Grabar liquidacion" is clicked is computed first.
+    void saveStraightFromAnOpenCell() {
+        open();
+        typeInCell(1, "sueldo", "1000", Qt::Key_unknown);
+        QVERIFY(w->JvDBGrid1->activeEditor());
+        w->periodo->setText("0424");
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        QVERIFY(!w->JvDBGrid1->activeEditor());
+        QCOMPARE(messages().last(), QString("La liquidacion se grabo con exito!!!"));
+        QCOMPARE(sql("select cast(\"cuota_sindical\" as varchar(30)) || '/' || cast(\"contribucion_solidaria\" as varchar(30)) "
+                     "from \"liquidacion\" where \"cuil\" = '20111111112'"),
+                 QString("20.0000/15.0000"));
+        QCOMPARE(sql("select cast(\"importe\" as varchar(30)) from \"enviado\""), QString("35.0000"));
+    }
+
+    // Freeing the window while a cell is being typed into: no exit rule on a half-freed
+    // window, and nothing written.
+    void closingWithACellOpenSavesNothing() {
+        open();
+        typeInCell(1, "sueldo", "1000", Qt::Key_unknown);
+        QVERIFY(w->JvDBGrid1->activeEditor());
+        w.reset();
+        QCOMPARE(testdb::count(app->localDb(), "liquidacion"), 0);
+    }
+
+    void saveRefusesAShortPeriod() {
+        open();
+        w->periodo->setText("012");
+        modal::clearLog();
+        w->Button2Click();
+        QCOMPARE(messages(), QStringList{"Debe tener un periodo cargado para continuar"});
+        QVERIFY(w->periodo->hasFocus());
+        QCOMPARE(testdb::count(db(), "liquidacion"), 0);
+        QCOMPARE(testdb::count(db(), "enviado"), 0);
+    }
+
+    void replacingAPeriodAsksFirst_data() {
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("saved, No") << 0 << 1;
+        QTest::newRow("saved, Si") << 0 << 0;
+        QTest::newRow("sent, No") << 1 << 1;
+        QTest::newRow("sent, Si") << 1 << 0;
+    }
+    void replacingAPeriodAsksFirst() {
+        QFETCH(int, sent);
+        QFETCH(int, answer);
+        // What the period held: 5 lines (more than the worksheet has) and its row.
+        QString old;
+        for (int i = 0; i < 5; ++i)
+            old += QString("insert into \"liquidacion\" values ('0324','2000000000%1',1,1,1,1,1,0);").arg(i);
+        old += QString("insert into \"enviado\" values ('0324','2024-04-01',5,%1,%2,%1,0);")
+                   .arg(sent)
+                   .arg(sent ? "'2024-04-02'" : "null");
+        testdb::exec(db(), old);
+        open();
+        typeInCell(0, "sueldo", "1000");
+        w->periodo->setText("0324");
+        modal::clearLog();
+        modal::setResponder([answer](const modal::Request& r) { return r.kind == modal::Kind::Choice ? answer : 0; });
+        w->Button2Click();
+
+        QVERIFY(!modal::log().empty());
+        const modal::Request& q = modal::log()[0];
+        QCOMPARE(q.kind, modal::Kind::Choice);
+        QCOMPARE(q.caption, sent ? QString("Liquidacion enviada") : QString("Liquidacion existente"));
+        QCOMPARE(q.text, sent ? QString("Este periodo ya fue liquidado y enviado.Reemplaza la liquidacion anterior con esta nueva?")
+                              : QString("Este periodo ya fue liquidado.Reemplaza la liquidacion anterior con esta nueva?"));
+        QCOMPARE(q.buttons, (QStringList{"Si", "No"}));
+        QCOMPARE(q.defaultButton, 1);
+        if (answer == 1) {
+            QCOMPARE(modal::log().size(), size_t(1));
+            QCOMPARE(testdb::count(db(), "liquidacion", "\"periodo\" = '0324'"), 5);
+            QCOMPARE(sql("select \"enviado\" || '/' || \"fecha_liq\" from \"enviado\""),
+                     QString("%1/2024-04-01").arg(sent));
+        } else {
+            QCOMPARE(modal::log().back().text, QString("La liquidacion se grabo con exito!!!"));
+            QCOMPARE(testdb::count(db(), "liquidacion", "\"periodo\" = '0324'"), 3);
+            QCOMPARE(testdb::count(db(), "enviado"), 1);
+            QCOMPARE(sql("select \"enviado\" || '/' || \"impresion\" from \"enviado\""), QString("0/0"));
+            QCOMPARE(sql("select count(*) from \"enviado\" where \"fecha_envio\" is null"), QString("1"));
+        }
+        QVERIFY(!w->tliq.active());
+    }
+
+    // A statement that fails halfway (here a record locked by another transaction) leaves the
+    // stored period exactly as it was, now and after the window is closed.
+    void aFailedSaveWritesNothing() {
+        testdb::exec(db(), "insert into \"liquidacion\" values ('0324','20111111112',500,10,7.5,0,0,0);"
+                           "insert into \"enviado\" values ('0324','2024-04-01',17.5,0,null,0,0);");
+        open();
+        typeInCell(0, "sueldo", "1000");
+        w->periodo->setText("0324");
+        modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 0; });
+
+        db::Transaction other(DataModule1->ibd1);
+        db::Statement lock(DataModule1->ibd1, other);
+        // ALVAREZ's line has no cuota now, so the save must clear the flag of a locked record.
+        lock.setSql("update \"legajos\" set \"nombre\" = \"nombre\" where \"cuil\" = '20111111112'");
+        lock.execute();
+
+        modal::clearLog();
+        w->Button2Click();
+        QCOMPARE(modal::log().back().text, QString("Se produjo un error no se grabo la liquidacion!!!"));
+        QVERIFY(!w->tliq.active());
+        other.rollback();
+        w.reset();  // the window's transaction would commit if it were still active
+
+        QCOMPARE(testdb::count(db(), "liquidacion", "\"periodo\" = '0324'"), 1);
+        QCOMPARE(sql("select cast(\"sueldo\" as varchar(30)) from \"liquidacion\""), QString("500.0000"));
+        QCOMPARE(sql("select cast(\"importe\" as varchar(30)) from \"enviado\""), QString("17.5000"));
+        QCOMPARE(sql("select \"afiliado\" from \"legajos\" where \"cuil\" = '20111111112'"), QString("1"));
+    }
+
+    void recallTakesTheGreatestPeriod() {
+        testdb::exec(db(),
+                     "insert into \"enviado\" values ('0119','2019-02-01',1,0,null,0,0);"
+                     "insert into \"enviado\" values ('1218','2019-01-05',1,0,null,0,0);"
+                     "insert into \"liquidacion\" values ('0119','20111111112',9,9,9,9,9,0);"
+                     // 1218: ALVAREZ without cuota (so no longer a member), BENITEZ with one,
+                     // CASTRO who has left since, and someone whose record is gone.
+                     "insert into \"liquidacion\" values ('1218','20111111112',1000,0,15,0,0,0);"
+                     "insert into \"liquidacion\" values ('1218','20222222223',2000,40,30,5.5,-1.25,0);"
+                     "insert into \"liquidacion\" values ('1218','20333333334',500,0,7.5,0,0,0);"
+                     "insert into \"liquidacion\" values ('1218','20999999990',100,0,1.5,0,0,0);");
+        open();
+        typeInCell(0, "servicios", "3");  // DIAZ is not in 1218 and keeps this
+        w->periodo->setText("0219");
+        modal::clearLog();
+        QTest::mouseClick(w->Button3, Qt::LeftButton);
+        QVERIFY(modal::log().empty());
+        QCOMPARE(w->periodo->text(), QString("0219"));
+        QCOMPARE(w->Rxliq->recordCount(), 5);
+
+        QCOMPARE(cell(0, rxliq::servicios), 3.0);
+        QCOMPARE(cell(1, rxliq::sueldo), 1000.0);
+        QCOMPARE(cell(1, rxliq::cont_sol), 15.0);
+        QVERIFY(!member(1));  // the rule on posting: no cuota, no member
+        QCOMPARE(cell(2, rxliq::cta_sind), 40.0);
+        QCOMPARE(cell(2, rxliq::total), 40 + 30 + 5.5 - 1.25);
+        QVERIFY(member(2));
+        QCOMPARE(w->Rxliq->asString(3, rxliq::cuil), QString("20-33333333-4"));
+        QCOMPARE(w->Rxliq->asString(3, rxliq::nombre), QString("CASTRO CARLA"));
+        QCOMPARE(w->Rxliq->asString(4, rxliq::cuil), QString("20-99999999-0"));
+        QCOMPARE(w->Rxliq->asString(4, rxliq::nombre), QString());
+        QCOMPARE(cell(4, rxliq::cont_sol), 1.5);
+
+        QCOMPARE(w->FloatEdit1->text(), QString("40.00"));
+        QCOMPARE(w->FloatEdit2->text(), QString("54.00"));
+        QCOMPARE(w->FloatEdit3->text(), QString("8.50"));
+        QCOMPARE(w->FloatEdit5->text(), QString("-1.25"));
+        QCOMPARE(w->FloatEdit4->text(), QString("101.25"));
+        QVERIFY(!w->tliq.active());
+
+        // Saved under the new period, the appended lines are stored too.
+        w->Button2Click();
+        QCOMPARE(testdb::count(db(), "liquidacion", "\"periodo\" = '0219'"), 5);
+    }
+
+    void recallWithNothingSaved() {
+        open();
+        modal::clearLog();
+        w->Button3Click();
+        QCOMPARE(messages(), QStringList{"No hay ningun periodo anterior liquidado!!!"});
+        QCOMPARE(w->Rxliq->recordCount(), 3);
+        QVERIFY(!w->tliq.active());
+    }
+};
+
+QTEST_MAIN(LiquidacionTest)
+#include "liquidacion_test.moc"

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "settlement/periodo.h"
+#include "settlement/retenciones.h"
+
+using namespace settlement;
+
+TEST(Periodo, LeavingTheBoxPadsOnceAndChecksTheMonth) {
+    struct Case {
+        const char* typed;
+        const char* shown;
+        PeriodoEstado estado;
+    };
+    const Case cases[] = {
+        {"118", "0118", PeriodoEstado::Correcto},
+        {"0118", "0118", PeriodoEstado::Correcto},
+        {"1218", "1218", PeriodoEstado::Correcto},
+        {"0199", "0199", PeriodoEstado::Correcto},
+        {"12", "012", PeriodoEstado::Correcto},  // refused later by the save, not here
+        {"1", "01", PeriodoEstado::Correcto},
+        {"1318", "1318", PeriodoEstado::MesMayorA12},
+        {"9918", "9918", PeriodoEstado::MesMayorA12},
+        {"0018", "0018", PeriodoEstado::Incorrecto},
+        {"018", "0018", PeriodoEstado::Incorrecto},
+        {"", "0", PeriodoEstado::Incorrecto},
+        {"ab18", "ab18", PeriodoEstado::Incorrecto},  // pasted text: no exception, a message
+        {"1a", "01a", PeriodoEstado::Incorrecto},
+    };
+    for (const Case& c : cases) {
+        const QString shown = completarPeriodo(QString::fromLatin1(c.typed));
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown)) << c.typed;
+        EXPECT_EQ(verificarPeriodo(shown), c.estado) << c.typed;
+    }
+}
+
+TEST(Periodo, MessagesAndCompleteness) {
+    EXPECT_EQ(mensajePeriodo(PeriodoEstado::MesMayorA12), "El mes no puede ser mayor a 12");
+    EXPECT_EQ(mensajePeriodo(PeriodoEstado::Incorrecto), "Debe ingresar un periodo correcto (ej. 0118) ");
+    EXPECT_TRUE(mensajePeriodo(PeriodoEstado::Correcto).isEmpty());
+    EXPECT_FALSE(periodoCompleto("012"));
+    EXPECT_FALSE(periodoCompleto(""));
+    EXPECT_TRUE(periodoCompleto("0118"));
+}
+
+TEST(Retenciones, MembersPayBothWithholdingsOthersOnlyTheContribution) {
+    struct Case {
+        double sueldo;
+        bool afiliado;
+        double p1, p2;
+        double cuota, contribucion;
+    };
+    const Case cases[] = {
+        {1000, true, 2, 1.5, 20, 15},
+        {1000, false, 2, 1.5, 0, 15},
+        {1234.57, false, 2, 3, 0, 1234.57 * 3 / 100},
+        {-500, true, 2, 1.5, -10, -7.5},  // negative salaries give negative withholdings
+        {1000, true, 0, 1.5, 0, 15},
+    };
+    for (const Case& c : cases) {
+        const Retenciones r = calcularRetenciones(c.sueldo, c.afiliado, c.p1, c.p2);
+        EXPECT_DOUBLE_EQ(r.cuotaSindical, c.cuota) << c.sueldo << " " << c.afiliado;
+        EXPECT_DOUBLE_EQ(r.contribucionSolidaria, c.contribucion) << c.sueldo << " " << c.afiliado;
+    }
+    // Kept unrounded: 37.0371, shown as 37.04 only by the display.
+    EXPECT_NEAR(calcularRetenciones(1234.57, false, 0, 3).contribucionSolidaria, 37.0371, 1e-9);
+    EXPECT_DOUBLE_EQ(totalLinea(20, 15, 5, -2.5), 37.5);
+}
+
+TEST(Retenciones, MissingConceptIsReportedNotReplaced) {
+    const std::vector<Concepto> conceptos{{1000, 9}, {5935, 1.5}};
+    EXPECT_EQ(porcentaje(conceptos, 5935), 1.5);
+    EXPECT_FALSE(porcentaje(conceptos, 5916).has_value());
+    EXPECT_FALSE(porcentaje({}, 5935).has_value());
+}
+
+TEST(Retenciones, CentsRoundHalfAwayFromZeroAsWritten) {
+    struct Case {
+        double value;
+        std::int64_t units;
+    };
+    const Case cases[] = {
+        {37.0371, 370400}, {37.0349, 370300}, {1.005, 10100},   {-1.005, -10100}, {0.125, 1300},
+        {-0.125, -1300},   {2.675, 26800},    {0.004, 0},       {0.005, 100},     {-0.005, -100},
+        {0, 0},            {0.0004, 0},       {123456789.125, 1234567891300},      {-37.0371, -370400},
+    };
+    for (const Case& c : cases) EXPECT_EQ(redondearCentavos(c.value).units(), c.units) << c.value;
+}
+
+TEST(Retenciones, TotalBoxesRoundAtEveryAddition) {
+    // Three lines of 37.0371: the box reads 37.04, then 37.04 + 37.0371 = 74.0771 -> 74.08,
+    // then 74.08 + 37.0371 = 111.1171 -> 111.12; the exact sum would be 111.11.
+    Totales t;
+    for (int i = 0; i < 3; ++i) t.agregar(0, 37.0371, 0, 0, 37.0371);
+    EXPECT_EQ(t.contribucionSolidaria.units(), 1111200);
+    EXPECT_EQ(t.total.units(), 1111200);
+    EXPECT_EQ(t.cuotaSindical.units(), 0);
+
+    Totales mixed;
+    mixed.agregar(20, 15, 5, -2.5, 37.5);
+    mixed.agregar(0, 15, 0, 1.255, 16.255);
+    EXPECT_EQ(mixed.cuotaSindical.units(), 200000);
+    EXPECT_EQ(mixed.contribucionSolidaria.units(), 300000);
+    EXPECT_EQ(mixed.servicios.units(), 50000);
+    EXPECT_EQ(mixed.ajustes.units(), -12500);   // -2.50 + 1.255 = -1.245 -> -1.25, away from zero
+    EXPECT_EQ(mixed.total.units(), 537600);     // 37.50 + 16.255 = 53.755 -> 53.76
+}
+
+TEST(Retenciones, StoredAmountsSumExactly) {
+    const db::Money t = totalLinea(db::Money::fromUnits(200001), db::Money::fromUnits(150000), db::Money::fromUnits(1),
+                                   db::Money::fromUnits(-2));
+    EXPECT_EQ(t.units(), 350000);
+}
+
+TEST(Cuil, DashesAddedAndRemovedByPosition) {
+    EXPECT_EQ(cuilConGuiones("20123456789"), "20-12345678-9");
+    EXPECT_EQ(cuilSinGuiones("20-12345678-9"), "20123456789");
+    EXPECT_EQ(cuilSinGuiones(cuilConGuiones("27000000016")), "27000000016");
+}
