@@ -1,5 +1,5 @@
 // The road of one month through the real windows, offscreen, with the union's real server on
-// loopback: company data, employees saved, the period's settlement, the period sent;
+// loopback: company data, an employee saved, the worksheet filled and saved, the period sent;
 // then the server's tables, the local period row, the export file and the progress lines.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "app/menu.h"
 #include "app/modulo_norvalia.h"
 #include "app/settings.h"
+#include "memtable/grid.h"
 #include "widgets/maskedit.h"
 #include "widgets/datebox.h"
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include "reference/legajos.h"
 #include "report/report.h"
 #include "server_support.h"
+#include "settlement/liquidacion.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
 #include "union/exporta.h"
@@ -75,6 +77,15 @@ protected:
         QTest::keyClick(e, Qt::Key_Delete);
         QTest::keyClicks(e, texto);
     }
+    static void celda(TFliquidacion* w, int fila, const QString& campo, const QString& texto) {
+        memtable::Grid* g = w->JvDBGrid1;
+        g->setFocus();
+        g->setCurrentIndex(g->cell(fila, campo));
+        QTest::keyClick(g, texto.at(0).toLatin1());
+        ASSERT_TRUE(g->activeEditor()) << qPrintable(campo);
+        QTest::keyClicks(QApplication::focusWidget(), texto.mid(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
 
     std::unique_ptr<TestApp> app;
     std::unique_ptr<servidor::BaseUnion> base;
@@ -125,11 +136,18 @@ TEST_F(Recorrido, OneMonthFromCompanyDataToTheUnion) {
     EXPECT_EQ(textos(), QStringList{"La Grabacion fue exitosa!!!"});
     cerrar(legajos);
 
-    // The worksheet of March 2024, as saving it leaves the local database.
-    testdb::exec(app->localDb(),
-                 "insert into \"liquidacion\" values ('0324', '20111111112', 1000, 0, 15, 0, 0, 0);"
-                 "insert into \"liquidacion\" values ('0324', '20333333334', 2000, 40, 30, 0, 0, 0);"
-                 "insert into \"enviado\" values ('0324', current_date, 85, 0, null, 0, 0)");
+    // The worksheet of March 2024, filled and saved.
+    modal::clearLog();
+    auto* liq = abrir<TFliquidacion>("LiquidarConceptos1", "Fliquidacion");
+    ASSERT_TRUE(liq);
+    escribir(liq->periodo, "0324");
+    QTest::keyClick(liq->periodo, Qt::Key_Tab);
+    ASSERT_EQ(liq->Rxliq->recordCount(), 2);
+    celda(liq, 0, "sueldo", "1000");  // ALVAREZ ANA (CUIL order)
+    celda(liq, 1, "sueldo", "2000");  // GOMEZ ANA, member
+    QTest::mouseClick(liq->Button2, Qt::LeftButton);
+    EXPECT_EQ(textos(), QStringList{"La liquidacion se grabo con exito!!!"});
+    cerrar(liq);
 
     // The period sent to the union.
     modal::clearLog();
