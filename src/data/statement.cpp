@@ -240,7 +240,7 @@ void Statement::execute() {
     if (!tr_.active()) tr_.start();
     ensurePrepared();
     recordCount_ = 0;
-    rowsAffected_ = 0;
+    rowsAffected_ = 0;  // a select changes nothing
     eof_ = true;
 
     IMessageMetadata* meta = nullptr;
@@ -315,7 +315,7 @@ void Statement::execute() {
                               hasOut ? d_->outMeta : nullptr, hasOut ? d_->outBuf.data() : nullptr);
             if (meta) meta->release();
             meta = nullptr;
-            rowsAffected_ = int(d_->stmt->getAffectedRecords(&st));
+            rowsAffected_ = -1;
         }
     } catch (const FbException& e) {
         if (meta) meta->release();
@@ -399,6 +399,21 @@ void Statement::close() {
 }
 
 bool Statement::isOpen() const { return d_->rs != nullptr; }
+
+int Statement::rowsAffected() const {
+    if (rowsAffected_ < 0) {
+        rowsAffected_ = 0;
+        if (d_->stmt) {
+            try {
+                fbapi::Status st;
+                rowsAffected_ = int(d_->stmt->getAffectedRecords(&st));
+            } catch (const FbException& e) {
+                fbapi::raise(e);
+            }
+        }
+    }
+    return rowsAffected_;
+}
 
 int Statement::fieldCount() const { return int(d_->names.size()); }
 QStringList Statement::fieldNames() const { return d_->names; }

@@ -78,7 +78,9 @@ public:
     Field field(const QString& name) const;  // throws DbError for an unknown name
     Field field(int index) const;
 
-    int rowsAffected() const { return rowsAffected_; }
+    // Rows changed by the last insert, update or delete. Asked of the server only when
+    // called: over the network each question is a round trip.
+    int rowsAffected() const;
 
 private:
     friend class Transaction;
@@ -96,7 +98,7 @@ private:
     std::unique_ptr<Impl> d_;
     int recordCount_ = 0;
     bool eof_ = true;
-    int rowsAffected_ = 0;
+    mutable int rowsAffected_ = -1;  // -1: not asked yet
     bool trAlive_ = true;
 };
 

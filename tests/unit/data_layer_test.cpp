@@ -165,6 +165,11 @@ TEST_F(DataLayer, StatementIsReusedAcrossExecutions) {
         st.execute();
     }
     tr.commit();
+    st.setSql("update \"liquidacion\" set \"enviado\" = 1 where \"sueldo\" < :s");
+    st.setMoney("s", Money::fromInt(3));
+    st.execute();
+    EXPECT_EQ(st.rowsAffected(), 3);
+    tr.rollback();
     EXPECT_EQ(testdb::count(path, "liquidacion"), 50);
     EXPECT_EQ(testdb::scalar(path, "select sum(\"sueldo\") from \"liquidacion\""), "1225");
 }
