@@ -16,9 +16,8 @@ public:
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() != QEvent::KeyPress) return false;
         auto* k = static_cast<QKeyEvent*>(e);
-        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+        if (!isTypedCharacter(k)) return false;  // backspace, delete, tab, arrows, shortcuts
         const QString t = k->text();
-        if (t.isEmpty() || !t.at(0).isPrint()) return false;  // backspace, delete, tab, arrows
         if (t.size() == 1 && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9')) return false;
         beep();
         return true;
@@ -34,6 +33,13 @@ public:
     }
 };
 }  // namespace
+
+bool isTypedCharacter(const QKeyEvent* k) {
+    const QString t = k->text();
+    if (t.isEmpty() || !t.at(0).isPrint()) return false;
+    const auto mods = k->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    return mods != Qt::ControlModifier && mods != (Qt::ControlModifier | Qt::ShiftModifier);
+}
 
 void beep() {
     ++beeps;

@@ -2,15 +2,31 @@
 
 #include <QKeyEvent>
 #include <QLocale>
+#include <QValidator>
 #include <cmath>
 
 #include "widgets/keyfilters.h"
 
 namespace widgets {
 
+namespace {
+// Refuses any edit (typed or pasted) that would leave a text parse() does not read.
+class NumberInput : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        bool ok = false;
+        NumberBox::parse(input, &ok);
+        return ok ? Acceptable : Invalid;
+    }
+};
+}  // namespace
+
 NumberBox::NumberBox(QWidget* parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setValidator(new NumberInput(this));
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+        edited_ = true;
         bool ok = false;
         const double v = parse(t, &ok);
         if (ok && v != value_) {
@@ -49,13 +65,13 @@ void NumberBox::focusOutEvent(QFocusEvent* e) {
 }
 
 void NumberBox::keyPressEvent(QKeyEvent* e) {
-    const QString t = e->text();
-    if (!t.isEmpty() && t.at(0).isPrint() &&
-        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        const QChar c = t.at(0);
+    if (isTypedCharacter(e)) {
+        const QChar c = e->text().at(0);
         const QChar point = QLocale().decimalPoint().at(0);
         if (c.isDigit() && c.unicode() < 128) {
+            edited_ = false;
             QLineEdit::keyPressEvent(e);
+            if (!edited_) beep();  // one whole digit too many
         } else if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && !integerOnly_ &&
                    !text().contains(point)) {
             insert(QString(point));
@@ -81,18 +97,30 @@ QString NumberBox::editingText(double v) {
 }
 
 double NumberBox::parse(const QString& text, bool* ok) {
-    QString s = text.trimmed();
-    if (s.isEmpty() || s == QLatin1String("-")) {
-        if (ok) *ok = true;
-        return 0;
+    const QString s = text.trimmed();
+    const QChar point = QLocale().decimalPoint().at(0);
+    QString plain;
+    int wholeDigits = 0;
+    bool seenPoint = false;
+    bool good = true;
+    for (int i = 0; i < s.size() && good; ++i) {
+        const QChar c = s.at(i);
+        if (c.isDigit() && c.unicode() < 128) {
+            plain += c;
+            if (!seenPoint) good = ++wholeDigits <= kMaxWholeDigits;
+        } else if ((c == point || c == QLatin1Char('.') || c == QLatin1Char(',')) && !seenPoint) {
+            seenPoint = true;
+            plain += QLatin1Char('.');
+        } else if (c == QLatin1Char('-') && i == 0) {
+            plain += c;
+        } else {
+            good = false;
+        }
     }
-    s.replace(QLocale().decimalPoint(), QStringLiteral("."));
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
-    bool good = false;
-    const double v = s.toDouble(&good);
     if (ok) *ok = good;
-    return good ? v : 0;
+    if (!good) return 0;
+    const double v = plain.toDouble(&good);
+    return good ? v : 0;  // "", "-", "." and "-." read as 0
 }
 
 QString NumberBox::format(double v, const QString& fmt) {

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QtTest>
@@ -88,6 +89,18 @@ private slots:
         QCOMPARE(col("7001", "afiliados"), QStringLiteral("0"));
         QCOMPARE(w->nombre->text(), QStringLiteral("NUEVO NOMBRE"));  // not cleared
         QVERIFY(!w->Tconcepto.active());
+    }
+
+    void percentageHoldsOnlyWhatTheColumnCanStore() {
+        w = reftest::abrir<TFconceptos>();
+        escribir(w->codigo, "7002");
+        escribir(w->importe, "12345678901234567890");  // whole digits beyond twelve beep
+        QApplication::clipboard()->setText(QStringLiteral("1e300"));
+        w->importe->paste();  // not a number the box takes: refused
+        QCOMPARE(w->importe->text(), QStringLiteral("123456789012"));
+        QTest::mouseClick(w->grabar, Qt::LeftButton);
+        QCOMPARE(reftest::textos(), QStringList{"Datos guardados con exito."});
+        QCOMPARE(col("7002", "valor"), QStringLiteral("123456789012"));
     }
 
     void clickingSaveStraightFromTheCodeDoesNotLoadFirst() {

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
@@ -164,6 +165,45 @@ private slots:
         // Texts set by the program are not filtered.
         form->plain->setText(QStringLiteral("502/07"));
         QCOMPARE(form->plain->text(), QStringLiteral("502/07"));
+    }
+
+    void digitsOnlyFilterHoldsForCharactersTypedWithModifiers() {
+        widgets::installDigitsOnly(form->plain);
+        focusAndWait(form->plain);
+        QTest::keyClicks(form->plain, "12");
+        const int before = widgets::beepCount();
+        // Alt and AltGr (Ctrl+Alt) still type characters: they are filtered like any other.
+        QTest::keyClick(form->plain, Qt::Key_A, Qt::AltModifier);
+        QTest::keyClick(form->plain, Qt::Key_At, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(form->plain, Qt::Key_A, Qt::AltModifier | Qt::ShiftModifier);
+        QCOMPARE(form->plain->text(), QStringLiteral("12"));
+        QCOMPARE(widgets::beepCount() - before, 3);
+        // Shortcuts are not characters: Ctrl+A selects, nothing beeps.
+        QTest::keyClick(form->plain, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(form->plain->selectedText(), QStringLiteral("12"));
+        QCOMPARE(widgets::beepCount() - before, 3);
+    }
+
+    void numberBoxRefusesWhatNoAmountCanHold() {
+        form->number->setDisplayFormat(QStringLiteral("##,##0.00"));
+        form->number->setValue(3.5);
+        focusAndWait(form->number);
+        form->number->selectAll();
+        QTest::keyClicks(form->number, "12345678901234567890");  // twelve whole digits at most
+        QCOMPARE(form->number->text(), QStringLiteral("123456789012"));
+        QCOMPARE(form->number->value(), 123456789012.0);
+        QTest::keyClick(form->number, Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(form->number->text(), QStringLiteral("123456789012"));
+        // Pasted texts that are not such a number leave the value as it was.
+        for (const char* pasted : {"1e300", "inf", "nan", "abc", "99999999999999999", "1.5e3"}) {
+            form->number->setValue(3.5);
+            form->number->selectAll();
+            QApplication::clipboard()->setText(QString::fromLatin1(pasted));
+            form->number->paste();
+            QCOMPARE(form->number->value(), 3.5);
+        }
+        QTest::keyClick(form->number, Qt::Key_Tab);
+        QCOMPARE(form->number->text(), QStringLiteral("3,50"));
     }
 
     void upperCaseAsTyped() {
