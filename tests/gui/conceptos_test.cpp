@@ -70,6 +70,29 @@ private slots:
         QVERIFY(!w->Tconcepto.active());
     }
 
+    void controlsLabelsAndTabOrder() {
+        w = reftest::abrir<TFconceptos>();
+        reftest::comprobarControles(w, {
+            {w->codigo, "Codigo", 4, false, false},
+            {w->nombre, "Nombre", 30, false, false},
+            {w->importe, "Porcentaje", -1, false, false},
+        });
+        QCOMPARE(w->CheckBox1->text(), QStringLiteral("Para Afiliados?"));
+        QStringList captions;
+        int left = -1;
+        for (QToolButton* b : {w->nuevo, w->grabar, w->Borrar, w->SpeedButton3}) {
+            captions << b->text();
+            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+            if (b->isHidden()) continue;
+            QVERIFY(b->x() > left);
+            left = b->x();
+        }
+        QCOMPARE(captions, (QStringList{"Agregar", "Grabar", "Borrar", "Salir"}));
+        QCOMPARE(w->buscar->text(), QStringLiteral("Buscar"));
+        QCOMPARE(w->buscar->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(reftest::ordenTab(w->codigo), (QStringList{"codigo", "nombre", "importe", "CheckBox1"}));
+    }
+
     void savingAddsAndReplacesByCode() {
         w = reftest::abrir<TFconceptos>();
         cargar("5916");
