@@ -1,6 +1,7 @@
 #include "widgets/keyfilters.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QValidator>
@@ -14,6 +15,19 @@ class DigitsOnly : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::InputMethod) {
+            // Dead keys and compose sequences arrive here rather than as key presses.
+            auto* im = static_cast<QInputMethodEvent*>(e);
+            const QString typed = im->commitString();
+            QString kept;
+            for (QChar c : typed)
+                if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) kept += c;
+            if (kept.size() != typed.size()) {
+                beep();
+                im->setCommitString(kept, im->replacementStart(), im->replacementLength());
+            }
+            return false;
+        }
         if (e->type() != QEvent::KeyPress) return false;
         auto* k = static_cast<QKeyEvent*>(e);
         if (!isTypedCharacter(k)) return false;  // backspace, delete, tab, arrows, shortcuts

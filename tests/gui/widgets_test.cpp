@@ -178,10 +178,17 @@ private slots:
         QTest::keyClick(form->plain, Qt::Key_A, Qt::AltModifier | Qt::ShiftModifier);
         QCOMPARE(form->plain->text(), QStringLiteral("12"));
         QCOMPARE(widgets::beepCount() - before, 3);
+        // A dead key or compose sequence comes through the input method.
+        QInputMethodEvent composed;
+        composed.setCommitString(QString::fromUtf8("\u00e13"));
+        QApplication::sendEvent(form->plain, &composed);
+        QCOMPARE(form->plain->text(), QStringLiteral("123"));
+        QCOMPARE(widgets::beepCount() - before, 4);
+        QTest::keyClick(form->plain, Qt::Key_Backspace);
         // Shortcuts are not characters: Ctrl+A selects, nothing beeps.
         QTest::keyClick(form->plain, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(form->plain->selectedText(), QStringLiteral("12"));
-        QCOMPARE(widgets::beepCount() - before, 3);
+        QCOMPARE(widgets::beepCount() - before, 4);
     }
 
     void numberBoxRefusesWhatNoAmountCanHold() {
