@@ -67,20 +67,15 @@ void NumberBox::focusOutEvent(QFocusEvent* e) {
 void NumberBox::keyPressEvent(QKeyEvent* e) {
     if (isTypedCharacter(e)) {
         const QChar c = e->text().at(0);
-        const QChar point = QLocale().decimalPoint().at(0);
-        if (c.isDigit() && c.unicode() < 128) {
-            edited_ = false;
-            QLineEdit::keyPressEvent(e);
-            if (!edited_) beep();  // one whole digit too many
-        } else if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && !integerOnly_ &&
-                   !text().contains(point)) {
-            insert(QString(point));
-            emit textEdited(text());
-        } else if (c == QLatin1Char('-') && cursorPosition() == 0 && !text().startsWith(QLatin1Char('-'))) {
-            QLineEdit::keyPressEvent(e);
-        } else {
-            beep();
-        }
+        const bool separator = c == QLatin1Char('.') || c == QLatin1Char(',');
+        const bool accepted = (c.isDigit() && c.unicode() < 128) || c == QLatin1Char('-') ||
+                              (separator && !integerOnly_);
+        // The validator has the last word: a second separator, a minus not in front or a
+        // whole digit too many leave the text as it was.
+        edited_ = false;
+        if (accepted && separator) insert(QLocale().decimalPoint());
+        else if (accepted) QLineEdit::keyPressEvent(e);
+        if (!edited_) beep();
         return;
     }
     QLineEdit::keyPressEvent(e);

@@ -201,6 +201,18 @@ private slots:
         QCOMPARE(form->number->value(), 123456789012.0);
         QTest::keyClick(form->number, Qt::Key_A, Qt::AltModifier);
         QCOMPARE(form->number->text(), QStringLiteral("123456789012"));
+        // What is typed over a selection replaces it: a separator or a minus starts afresh.
+        const struct {
+            const char* typed;
+            const char* text;
+            double value;
+        } cases[] = {{",25", ",25", 0.25}, {"-2.5", "-2,5", -2.5}, {"1,2,3", "1,23", 1.23}, {"4-", "4", 4}};
+        for (const auto& c : cases) {
+            form->number->selectAll();
+            QTest::keyClicks(form->number, c.typed);
+            QCOMPARE(form->number->text(), QString::fromLatin1(c.text));
+            QCOMPARE(form->number->value(), c.value);
+        }
         // Pasted texts that are not such a number leave the value as it was.
         for (const char* pasted : {"1e300", "inf", "nan", "abc", "99999999999999999", "1.5e3"}) {
             form->number->setValue(3.5);
