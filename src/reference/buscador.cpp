@@ -123,8 +123,8 @@ TFbuscador::TFbuscador(QWidget* owner)
     pal.setColor(QPalette::WindowText, Qt::white);
     setPalette(pal);
     resize(392, 420);
-    setMinimumSize(384, 420);
-    setMaximumSize(392, 432);
+    setMinimumSize(392, 420);
+    setMaximumSize(400, 432);
 
     cbusq = new ConsultaBusqueda(DataModule1->ibd1, IBTransaction1, this);
     cbusq->setObjectName(QStringLiteral("cbusq"));

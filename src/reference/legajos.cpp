@@ -65,6 +65,7 @@ TFlegajos::TFlegajos(QWidget* parent)
     tipo_dni->setText(QStringLiteral("DNI"));
     tipo_dni->setMaximumWidth(50);
     nro_dni = digits(edit("nro_dni", 10));
+    nro_dni->setAccessibleName(QStringLiteral("Tipo y Nro.DNI"));  // shares the type's label
     nacimiento = new widgets::DateBox(this);
     nacimiento->setObjectName(QStringLiteral("nacimiento"));
     localidad = edit("localidad", 3);
@@ -223,7 +224,6 @@ void TFlegajos::legajoExit() {
         limpiarcampos();
         cuil->setEditText(cuilGuardado_);
         tipo_dni->setText(QStringLiteral("DNI"));
-    tipo_dni->setMaximumWidth(50);
         convenio->setText(QStringLiteral("502/07"));
         sqlegajo.close();
         sqlegajo.clear();

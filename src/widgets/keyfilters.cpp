@@ -1,6 +1,7 @@
 #include "widgets/keyfilters.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QValidator>
@@ -14,11 +15,23 @@ class DigitsOnly : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::InputMethod) {
+            // Dead keys and compose sequences arrive here rather than as key presses.
+            auto* im = static_cast<QInputMethodEvent*>(e);
+            const QString typed = im->commitString();
+            QString kept;
+            for (QChar c : typed)
+                if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) kept += c;
+            if (kept.size() != typed.size()) {
+                beep();
+                im->setCommitString(kept, im->replacementStart(), im->replacementLength());
+            }
+            return false;
+        }
         if (e->type() != QEvent::KeyPress) return false;
         auto* k = static_cast<QKeyEvent*>(e);
-        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+        if (!isTypedCharacter(k)) return false;  // backspace, delete, tab, arrows, shortcuts
         const QString t = k->text();
-        if (t.isEmpty() || !t.at(0).isPrint()) return false;  // backspace, delete, tab, arrows
         if (t.size() == 1 && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9')) return false;
         beep();
         return true;
@@ -34,6 +47,13 @@ public:
     }
 };
 }  // namespace
+
+bool isTypedCharacter(const QKeyEvent* k) {
+    const QString t = k->text();
+    if (t.isEmpty() || !t.at(0).isPrint()) return false;
+    const auto mods = k->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    return mods != Qt::ControlModifier && mods != (Qt::ControlModifier | Qt::ShiftModifier);
+}
 
 void beep() {
     ++beeps;

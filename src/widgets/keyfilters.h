@@ -1,5 +1,6 @@
 #pragma once
 
+class QKeyEvent;
 class QLineEdit;
 class QWidget;
 
@@ -8,6 +9,10 @@ namespace widgets {
 // The system's default beep. Counted, so tests can tell that a key was refused.
 void beep();
 int beepCount();
+
+// The key puts a character into an edit: printable text that is not a Ctrl or Ctrl+Shift
+// shortcut. Alt and AltGr (Ctrl+Alt) combinations do type characters.
+bool isTypedCharacter(const QKeyEvent* k);
 
 // Lets through typed digits "0" to "9" and backspace; any other typed character is
 // discarded with a beep. Editing keys (arrows, delete, tab) and shortcuts are not characters

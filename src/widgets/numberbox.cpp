@@ -2,15 +2,31 @@
 
 #include <QKeyEvent>
 #include <QLocale>
+#include <QValidator>
 #include <cmath>
 
 #include "widgets/keyfilters.h"
 
 namespace widgets {
 
+namespace {
+// Refuses any edit (typed or pasted) that would leave a text parse() does not read.
+class NumberInput : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        bool ok = false;
+        NumberBox::parse(input, &ok);
+        return ok ? Acceptable : Invalid;
+    }
+};
+}  // namespace
+
 NumberBox::NumberBox(QWidget* parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setValidator(new NumberInput(this));
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+        edited_ = true;
         bool ok = false;
         const double v = parse(t, &ok);
         if (ok && v != value_) {
@@ -49,22 +65,17 @@ void NumberBox::focusOutEvent(QFocusEvent* e) {
 }
 
 void NumberBox::keyPressEvent(QKeyEvent* e) {
-    const QString t = e->text();
-    if (!t.isEmpty() && t.at(0).isPrint() &&
-        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        const QChar c = t.at(0);
-        const QChar point = QLocale().decimalPoint().at(0);
-        if (c.isDigit() && c.unicode() < 128) {
-            QLineEdit::keyPressEvent(e);
-        } else if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && !integerOnly_ &&
-                   !text().contains(point)) {
-            insert(QString(point));
-            emit textEdited(text());
-        } else if (c == QLatin1Char('-') && cursorPosition() == 0 && !text().startsWith(QLatin1Char('-'))) {
-            QLineEdit::keyPressEvent(e);
-        } else {
-            beep();
-        }
+    if (isTypedCharacter(e)) {
+        const QChar c = e->text().at(0);
+        const bool separator = c == QLatin1Char('.') || c == QLatin1Char(',');
+        const bool accepted = (c.isDigit() && c.unicode() < 128) || c == QLatin1Char('-') ||
+                              (separator && !integerOnly_);
+        // The validator has the last word: a second separator, a minus not in front or a
+        // whole digit too many leave the text as it was.
+        edited_ = false;
+        if (accepted && separator) insert(QLocale().decimalPoint());
+        else if (accepted) QLineEdit::keyPressEvent(e);
+        if (!edited_) beep();
         return;
     }
     QLineEdit::keyPressEvent(e);
@@ -81,18 +92,30 @@ QString NumberBox::editingText(double v) {
 }
 
 double NumberBox::parse(const QString& text, bool* ok) {
-    QString s = text.trimmed();
-    if (s.isEmpty() || s == QLatin1String("-")) {
-        if (ok) *ok = true;
-        return 0;
+    const QString s = text.trimmed();
+    const QChar point = QLocale().decimalPoint().at(0);
+    QString plain;
+    int wholeDigits = 0;
+    bool seenPoint = false;
+    bool good = true;
+    for (int i = 0; i < s.size() && good; ++i) {
+        const QChar c = s.at(i);
+        if (c.isDigit() && c.unicode() < 128) {
+            plain += c;
+            if (!seenPoint) good = ++wholeDigits <= kMaxWholeDigits;
+        } else if ((c == point || c == QLatin1Char('.') || c == QLatin1Char(',')) && !seenPoint) {
+            seenPoint = true;
+            plain += QLatin1Char('.');
+        } else if (c == QLatin1Char('-') && i == 0) {
+            plain += c;
+        } else {
+            good = false;
+        }
     }
-    s.replace(QLocale().decimalPoint(), QStringLiteral("."));
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
-    bool good = false;
-    const double v = s.toDouble(&good);
     if (ok) *ok = good;
-    return good ? v : 0;
+    if (!good) return 0;
+    const double v = plain.toDouble(&good);
+    return good ? v : 0;  // "", "-", "." and "-." read as 0
 }
 
 QString NumberBox::format(double v, const QString& fmt) {

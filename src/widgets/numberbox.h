@@ -6,7 +6,9 @@ namespace widgets {
 // A number shown through a display format ("##,##0.00": thousands grouped, two decimals)
 // while the box does not have the focus, and as the plain number while it is edited.
 // Only digits, one decimal separator ("." and "," both give the locale's) and a leading
-// minus can be typed; the value keeps every digit typed, the format only rounds what is shown.
+// minus can be typed or pasted, with at most twelve digits before the separator (the money
+// columns hold no more); the value keeps every decimal typed, the format only rounds what
+// is shown.
 class NumberBox : public QLineEdit {
     Q_OBJECT
 public:
@@ -24,7 +26,9 @@ public:
     static QString format(double v, const QString& fmt);
     // The plain text of a value as it is edited ("1234,5" in a comma locale).
     static QString editingText(double v);
-    // Reads what the user typed; "" and "-" read as 0. Grouping is not accepted.
+    static constexpr int kMaxWholeDigits = 12;
+    // Reads what the user typed; "" and "-" read as 0. Grouping, exponents and more than
+    // kMaxWholeDigits whole digits are not accepted.
     static double parse(const QString& text, bool* ok = nullptr);
 
 signals:
@@ -40,6 +44,7 @@ private:
     double value_ = 0;
     QString format_;
     bool integerOnly_ = false;
+    bool edited_ = false;
 };
 
 }  // namespace widgets

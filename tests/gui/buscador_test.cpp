@@ -1,4 +1,5 @@
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -64,6 +65,22 @@ private slots:
             QCOMPARE(b.cbusq->rowCount(), c.rows);
             QVERIFY(b.IBTransaction1.active());
         }
+    }
+
+    void windowButtonsAndTabOrder() {
+        TFbuscador b;
+        b.PrepararBusqueda("localidad");
+        QCOMPARE(b.Label1->text(), QStringLiteral("Buscar"));
+        QCOMPARE(b.Label1->buddy(), static_cast<QWidget*>(b.Edit1));
+        QCOMPARE(b.Button1->text(), QStringLiteral("Seleccionar"));
+        QCOMPARE(b.Button2->text(), QStringLiteral("Salir"));
+        // Client area 392 by 420, held within what a 400-408 by 447-459 frame leaves.
+        QCOMPARE(b.size(), QSize(392, 420));
+        QCOMPARE(b.minimumSize(), QSize(392, 420));
+        QCOMPARE(b.maximumSize(), QSize(400, 432));
+        QVERIFY(b.DBGrid1->editTriggers() == QAbstractItemView::NoEditTriggers);
+        reftest::activar(&b);
+        QCOMPARE(reftest::ordenTab(b.Edit1, 2), (QStringList{"Edit1", "DBGrid1"}));
     }
 
     void afiliadoSearchIsCaseInsensitiveInNameOrder() {

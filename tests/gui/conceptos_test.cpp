@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QtTest>
@@ -69,6 +70,29 @@ private slots:
         QVERIFY(!w->Tconcepto.active());
     }
 
+    void controlsLabelsAndTabOrder() {
+        w = reftest::abrir<TFconceptos>();
+        reftest::comprobarControles(w, {
+            {w->codigo, "Codigo", 4, false, false},
+            {w->nombre, "Nombre", 30, false, false},
+            {w->importe, "Porcentaje", -1, false, false},
+        });
+        QCOMPARE(w->CheckBox1->text(), QStringLiteral("Para Afiliados?"));
+        QStringList captions;
+        int left = -1;
+        for (QToolButton* b : {w->nuevo, w->grabar, w->Borrar, w->SpeedButton3}) {
+            captions << b->text();
+            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+            if (b->isHidden()) continue;
+            QVERIFY(b->x() > left);
+            left = b->x();
+        }
+        QCOMPARE(captions, (QStringList{"Agregar", "Grabar", "Borrar", "Salir"}));
+        QCOMPARE(w->buscar->text(), QStringLiteral("Buscar"));
+        QCOMPARE(w->buscar->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(reftest::ordenTab(w->codigo), (QStringList{"codigo", "nombre", "importe", "CheckBox1"}));
+    }
+
     void savingAddsAndReplacesByCode() {
         w = reftest::abrir<TFconceptos>();
         cargar("5916");
@@ -88,6 +112,18 @@ private slots:
         QCOMPARE(col("7001", "afiliados"), QStringLiteral("0"));
         QCOMPARE(w->nombre->text(), QStringLiteral("NUEVO NOMBRE"));  // not cleared
         QVERIFY(!w->Tconcepto.active());
+    }
+
+    void percentageHoldsOnlyWhatTheColumnCanStore() {
+        w = reftest::abrir<TFconceptos>();
+        escribir(w->codigo, "7002");
+        escribir(w->importe, "12345678901234567890");  // whole digits beyond twelve beep
+        QApplication::clipboard()->setText(QStringLiteral("1e300"));
+        w->importe->paste();  // not a number the box takes: refused
+        QCOMPARE(w->importe->text(), QStringLiteral("123456789012"));
+        QTest::mouseClick(w->grabar, Qt::LeftButton);
+        QCOMPARE(reftest::textos(), QStringList{"Datos guardados con exito."});
+        QCOMPARE(col("7002", "valor"), QStringLiteral("123456789012"));
     }
 
     void clickingSaveStraightFromTheCodeDoesNotLoadFirst() {

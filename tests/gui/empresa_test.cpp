@@ -58,6 +58,23 @@ private slots:
         QVERIFY(reftest::textos().isEmpty());
     }
 
+    void controlsLabelsAndTabOrder() {
+        w = reftest::abrir<TFempresas>();
+        reftest::comprobarControles(w, {
+            {w->DBEdit8, "C.U.I.T.", 13, false, false},
+            {w->DBEdit2, "Nombre", 40, false, false},
+            {w->DBEdit3, "Domicilio", 30, false, false},
+            {w->DBEdit4, "Localidad", 3, false, false},
+            {w->DBEdit6, "Telefono", 30, false, false},
+            {w->DBEdit7, "E-Mail", 40, false, false},
+        });
+        QVERIFY(w->Edit1->isReadOnly());
+        QCOMPARE(w->Button1->text(), QStringLiteral("Salir"));
+        QCOMPARE(w->Button2->text(), QStringLiteral("Grabar"));
+        QCOMPARE(reftest::ordenTab(w->DBEdit8),
+                 (QStringList{"DBEdit8", "DBEdit2", "DBEdit3", "DBEdit4", "DBEdit6", "DBEdit7"}));
+    }
+
     void noCompanyRowOpensEmpty() {
         w = reftest::abrir<TFempresas>();
         QCOMPARE(w->DBEdit8->editText(), QStringLiteral("  -        - "));

@@ -91,6 +91,59 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->cuil));
     }
 
+    void everyControlWithItsLabelAndLimits() {
+        w = reftest::abrir<TFlegajos>();
+        reftest::comprobarControles(w, {
+            {w->cuil, "C.U.I.L", 13, false, false},
+            {w->nroafiliado, "Nro.de Legajo", -1, false, true},
+            {w->nombre, "Nombre y Apellido", 40, false, false},
+            {w->tipo_dni, "Tipo y Nro.DNI", 3, false, false},
+            {w->nro_dni, "Tipo y Nro.DNI", 10, false, false},
+            {w->nacimiento, "Fecha Nacimiento", -1, false, false},
+            {w->localidad, "Localidad", 3, true, false},
+            {w->domicilio, "Domicilio Part.", 30, false, false},
+            {w->telefono, "Telefono", 20, false, false},
+            {w->categoria, "Categoria", -1, false, false},
+            {w->celular, "Telefono Celular", 20, false, false},
+            {w->fecha_baja, "Fecha Baja", -1, false, false},
+            {w->motivo_baja, "Motivo Baja", -1, false, false},
+            {w->email, "E-Mail", 61, false, false},
+            {w->cbu, "CBU", 30, false, false},
+            {w->fecha_inicio, "Fecha inicial Reg.Af.", -1, false, true},
+            {w->edificio, "Edificio", 20, false, false},
+            {w->convenio, "Convenio Colectivo de Trabajo Nro.", 30, false, false},
+            {w->domlab, "Domicilio Laboral", 30, false, false},
+            {w->tellab, "Telefono Laboral", 20, false, false},
+            {w->loclab, "", 3, true, true},
+            {w->maillab, "E-Mail Laboral", 61, false, false},
+        });
+        QCOMPARE(w->afiliado->text(), QStringLiteral("Es Afiliado al Sindicato"));
+        QCOMPARE(w->afiliado->layoutDirection(), Qt::RightToLeft);
+        QVERIFY(!(w->afiliado->focusPolicy() & Qt::TabFocus));
+        QVERIFY(!(w->localidad->focusPolicy() & Qt::TabFocus));
+        QVERIFY(w->Edit11->isReadOnly() && !(w->Edit11->focusPolicy() & Qt::TabFocus));
+        const QStringList categorias{"Activo", "Prejubilado", "Jubilado", "Cesante", "No Afiliado"};
+        const QStringList motivos{"Renuncia Laboral", "Despido", "Fallecimiento", "Fin Contrato", ""};
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(w->categoria->itemText(i), categorias[i]);
+            QCOMPARE(w->motivo_baja->itemText(i), motivos[i]);
+        }
+        QCOMPARE(w->categoria->count(), 5);
+        QCOMPARE(w->motivo_baja->count(), 5);
+        // The buttons, left to right; none is reached by the tab key.
+        QStringList captions;
+        int left = -1;
+        for (QPushButton* b : {w->Button3, w->Button4, w->Button5, w->Button6, w->Button1, w->Button2}) {
+            captions << b->text();
+            QVERIFY(!(b->focusPolicy() & Qt::TabFocus));
+            if (b->isHidden()) continue;
+            QVERIFY(b->x() > left);
+            left = b->x();
+        }
+        QCOMPARE(captions, (QStringList{"Nuevo Legajo", "Grabar Legajo", "Borrar Legajo", "Imprimir Legajo",
+                                        "Buscar Legajo", "Salir"}));
+    }
+
     void existingCuilFillsEveryControl() {
         testdb::exec(app->localDb(), kRegistro);
         w = reftest::abrir<TFlegajos>();

@@ -1,11 +1,14 @@
 #pragma once
 // Helpers shared by the window tests of the reference data.
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 #include <functional>
+#include <vector>
 
 #include "modal/modal.h"
 #include "reference/buscador.h"
@@ -26,6 +29,51 @@ inline void activar(QWidget* w) {
     w->show();
     QApplication::setActiveWindow(w);
     if (!QTest::qWaitForWindowActive(w)) qWarning("window not active");
+}
+
+// The label a control is known by: the text of the label whose buddy it is, else its
+// accessible name.
+inline QString etiqueta(QWidget* form, QWidget* control) {
+    for (QLabel* l : form->findChildren<QLabel*>())
+        if (l->buddy() == control) return l->text();
+    return control->accessibleName();
+}
+
+// One control of a form as the form's table gives it.
+struct Control {
+    QWidget* widget;
+    const char* label;
+    int maxLength;  // -1: not a text box
+    bool readOnly;
+    bool hidden;
+};
+
+inline void comprobarControles(QWidget* form, const std::vector<Control>& controls) {
+    for (const Control& c : controls) {
+        const QString name = c.widget->objectName();
+        QVERIFY2(!name.isEmpty(), c.label);
+        QCOMPARE(etiqueta(form, c.widget), QString::fromUtf8(c.label));
+        QCOMPARE(c.widget->isHidden(), c.hidden);
+        if (auto* e = qobject_cast<QLineEdit*>(c.widget)) {
+            if (c.maxLength >= 0) QCOMPARE(e->maxLength(), c.maxLength);
+            QVERIFY2(e->isReadOnly() == c.readOnly, qPrintable(name));
+        }
+    }
+}
+
+// The names of the controls the tab key visits, starting at `first` (included), until it
+// comes back to it or `most` controls were seen.
+inline QStringList ordenTab(QWidget* first, int most = 30) {
+    QStringList seen;
+    first->setFocus(Qt::TabFocusReason);
+    if (!QTest::qWaitFor([&] { return first->hasFocus(); })) return {"(no focus)"};
+    QWidget* at = first;
+    do {
+        seen << at->objectName();
+        QTest::keyClick(at, Qt::Key_Tab);
+        at = QApplication::focusWidget();
+    } while (at && at != first && seen.size() < most);
+    return seen;
 }
 
 // The texts of every message, question and dialog asked since the log was cleared.

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
@@ -164,6 +165,64 @@ private slots:
         // Texts set by the program are not filtered.
         form->plain->setText(QStringLiteral("502/07"));
         QCOMPARE(form->plain->text(), QStringLiteral("502/07"));
+    }
+
+    void digitsOnlyFilterHoldsForCharactersTypedWithModifiers() {
+        widgets::installDigitsOnly(form->plain);
+        focusAndWait(form->plain);
+        QTest::keyClicks(form->plain, "12");
+        const int before = widgets::beepCount();
+        // Alt and AltGr (Ctrl+Alt) still type characters: they are filtered like any other.
+        QTest::keyClick(form->plain, Qt::Key_A, Qt::AltModifier);
+        QTest::keyClick(form->plain, Qt::Key_At, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(form->plain, Qt::Key_A, Qt::AltModifier | Qt::ShiftModifier);
+        QCOMPARE(form->plain->text(), QStringLiteral("12"));
+        QCOMPARE(widgets::beepCount() - before, 3);
+        // A dead key or compose sequence comes through the input method.
+        QInputMethodEvent composed;
+        composed.setCommitString(QString::fromUtf8("\u00e13"));
+        QApplication::sendEvent(form->plain, &composed);
+        QCOMPARE(form->plain->text(), QStringLiteral("123"));
+        QCOMPARE(widgets::beepCount() - before, 4);
+        QTest::keyClick(form->plain, Qt::Key_Backspace);
+        // Shortcuts are not characters: Ctrl+A selects, nothing beeps.
+        QTest::keyClick(form->plain, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(form->plain->selectedText(), QStringLiteral("12"));
+        QCOMPARE(widgets::beepCount() - before, 4);
+    }
+
+    void numberBoxRefusesWhatNoAmountCanHold() {
+        form->number->setDisplayFormat(QStringLiteral("##,##0.00"));
+        form->number->setValue(3.5);
+        focusAndWait(form->number);
+        form->number->selectAll();
+        QTest::keyClicks(form->number, "12345678901234567890");  // twelve whole digits at most
+        QCOMPARE(form->number->text(), QStringLiteral("123456789012"));
+        QCOMPARE(form->number->value(), 123456789012.0);
+        QTest::keyClick(form->number, Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(form->number->text(), QStringLiteral("123456789012"));
+        // What is typed over a selection replaces it: a separator or a minus starts afresh.
+        const struct {
+            const char* typed;
+            const char* text;
+            double value;
+        } cases[] = {{",25", ",25", 0.25}, {"-2.5", "-2,5", -2.5}, {"1,2,3", "1,23", 1.23}, {"4-", "4", 4}};
+        for (const auto& c : cases) {
+            form->number->selectAll();
+            QTest::keyClicks(form->number, c.typed);
+            QCOMPARE(form->number->text(), QString::fromLatin1(c.text));
+            QCOMPARE(form->number->value(), c.value);
+        }
+        // Pasted texts that are not such a number leave the value as it was.
+        for (const char* pasted : {"1e300", "inf", "nan", "abc", "99999999999999999", "1.5e3"}) {
+            form->number->setValue(3.5);
+            form->number->selectAll();
+            QApplication::clipboard()->setText(QString::fromLatin1(pasted));
+            form->number->paste();
+            QCOMPARE(form->number->value(), 3.5);
+        }
+        QTest::keyClick(form->number, Qt::Key_Tab);
+        QCOMPARE(form->number->text(), QStringLiteral("3,50"));
     }
 
     void upperCaseAsTyped() {

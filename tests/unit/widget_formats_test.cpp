@@ -51,7 +51,10 @@ TEST_F(Formats, EditingTextAndParsing) {
         double value;
         bool ok;
     } cases[] = {{"1234,5", 1234.5, true}, {"1234.5", 1234.5, true}, {"", 0, true},   {"-", 0, true},
-                 {"-2,25", -2.25, true},   {"12,", 12, true},        {"1.234,5", 0, false}, {"abc", 0, false}};
+                 {"-2,25", -2.25, true},   {"12,", 12, true},        {"1.234,5", 0, false}, {"abc", 0, false},
+                 // Nothing a money column cannot hold, and no other spelling of a number.
+                 {"123456789012,9999", 123456789012.9999, true}, {"1234567890123", 0, false},
+                 {"1e3", 0, false}, {"inf", 0, false}, {"nan", 0, false}, {"1-2", 0, false}, {" 7 ", 7, true}};
     for (const auto& c : cases) {
         bool ok = false;
         EXPECT_DOUBLE_EQ(widgets::NumberBox::parse(QString::fromLatin1(c.text), &ok), c.value) << c.text;
