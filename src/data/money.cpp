@@ -13,6 +13,8 @@ template <typename TieRule>
 Money roundWith(double value, TieRule tie) {
     if (!std::isfinite(value)) throw std::invalid_argument("importe no finito");
     const double scaled = value * Money::kScale;
+    // Beyond what 64 bits of ten-thousandths hold: refuse rather than wrap around.
+    if (std::fabs(scaled) >= 9.2e18) throw std::out_of_range("importe fuera de rango");
     const double lower = std::floor(scaled);
     const double tolerance = 1e-9 * std::max(1.0, std::fabs(scaled));
     if (std::fabs(scaled - lower - 0.5) <= tolerance) return Money::fromUnits(tie(std::int64_t(lower)));

@@ -21,6 +21,12 @@ TEST(Money, RoundingModesAreNamedAndDiffer) {
     }
 }
 
+TEST(Money, AmountsBeyondTheRangeAreRefusedNotWrapped) {
+    EXPECT_THROW(Money::roundHalfEven(12345678901234567890.0), std::out_of_range);
+    EXPECT_THROW(Money::roundHalfAwayFromZero(-1e300), std::out_of_range);
+    EXPECT_EQ(Money::roundHalfEven(123456789012.5).toPlainString(), "123456789012.5");
+}
+
 TEST(Money, ParseAndText) {
     EXPECT_EQ(Money::parse("1234.5").toFixed4(), "1234.5000");
     EXPECT_EQ(Money::parse("12,50").toPlainString(), "12.5");
