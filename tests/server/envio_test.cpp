@@ -349,6 +349,7 @@ TEST_F(Envio, EachRowCostsOneExecutionOfAPreparedStatement) {
         const int antes = relevo.pedidos();
         for (int i = 0; i < 10; ++i) st.execute();
         porEjecucion = (relevo.pedidos() - antes + 5) / 10;
+        EXPECT_EQ(relevo.pedidos() - antes, 10) << "one round trip per execution";
         tr.rollback();
     }
     ASSERT_GE(porEjecucion, 1);
@@ -368,9 +369,9 @@ TEST_F(Envio, EachRowCostsOneExecutionOfAPreparedStatement) {
     testdb::exec(localPath, sql);
     const int doceLegajos = contar("0424");         // 12 employees, no lines
     const int doceLegajosDiezLineas = contar("0524");  // 12 employees, 10 lines
-    // A message reaches the relay in two reads now and then, or two in one: a small margin.
-    EXPECT_NEAR(doceLegajos - dosLegajos, 10 * porEjecucion, 4);
-    EXPECT_NEAR(doceLegajosDiezLineas - doceLegajos, 10 * porEjecucion, 4);
+    // The relay counts turns, not reads: exact but for a deferred packet answered on its own.
+    EXPECT_NEAR(doceLegajos - dosLegajos, 10 * porEjecucion, 1);
+    EXPECT_NEAR(doceLegajosDiezLineas - doceLegajos, 10 * porEjecucion, 1);
 }
 
 TEST_F(Envio, UnreachableServerAtProcesar) {

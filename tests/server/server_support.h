@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -217,8 +218,9 @@ public:
         ::close(aviso_[1]);
     }
     int puerto() const { return puerto_; }
-    // Messages the client has sent so far: with a client that waits for every answer,
-    // the round trips to the server.
+    // Round trips so far: turns in which a client spoke and then the server answered. A
+    // message that arrives in two reads, or two messages in one read, is still one turn, so
+    // the count does not depend on how the bytes happened to be chunked (a loaded machine).
     int pedidos() const { return pedidos_; }
     void cortar() {
         cortar_ = true;
@@ -245,6 +247,7 @@ private:
                     ::shutdown(p.second, SHUT_RDWR); ::close(p.second);
                 }
                 pares_.clear();
+                hablando_.clear();
                 cortar_ = false;
                 cortado_.notify_all();
                 continue;
@@ -266,8 +269,10 @@ private:
                 const int desde = fds[i].fd;
                 const int hacia = desde == par.first ? par.second : par.first;
                 const ssize_t n = ::read(desde, buf, sizeof buf);
-                if (n > 0 && desde == par.first) ++pedidos_;
+                if (n > 0 && desde == par.first && hablando_.insert(par.first).second) ++pedidos_;
+                if (n > 0 && desde == par.second) hablando_.erase(par.first);
                 if (n <= 0) {
+                    hablando_.erase(par.first);
                     ::close(par.first); ::close(par.second);
                     pares_.erase(pares_.begin() + long((i - 2) / 2));
                     break;
@@ -292,6 +297,7 @@ private:
     std::mutex m_;
     std::condition_variable cortado_;
     std::vector<std::pair<int, int>> pares_;
+    std::set<int> hablando_;  // clients that spoke and wait for the server's answer
     std::thread hilo_;
 };
 
