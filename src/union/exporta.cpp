@@ -92,10 +92,14 @@ TFexporta::TFexporta(QWidget* parent)
     setTabOrder(Button1, Button2);
 
     periodo->installEventFilter(this);
+    Button1->installEventFilter(this);
     // A click reaches "Procesar" after the period's checks ran on leaving the box; when they
-    // sent the focus back into the box (a failed check, a question) the click does nothing.
+    // sent the focus back into the box (a failed check, "No") the click does nothing, and when
+    // "Si" already sent the period on the way out, the same click does not send it twice.
     connect(Button1, &QPushButton::clicked, this, [this] {
-        if (!periodo->hasFocus()) Button1Click();
+        const bool yaEnviado = clicProcesar_ == ClicProcesar::Recibido;
+        clicProcesar_ = ClicProcesar::Ninguno;
+        if (!yaEnviado && !periodo->hasFocus()) Button1Click();
     });
     connect(Button2, &QPushButton::clicked, this, &TFexporta::Button2Click);
 
@@ -130,6 +134,14 @@ void TFexporta::cerrarPorFaltaDeConexion() {
 }
 
 bool TFexporta::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Button1) {
+        // The press that moved the focus out of the box reaches the button after the checks;
+        // any later press or key on it is a new action of the user.
+        if (event->type() == QEvent::MouseButtonPress)
+            clicProcesar_ = clicProcesar_ == ClicProcesar::Pendiente ? ClicProcesar::Recibido : ClicProcesar::Ninguno;
+        else if (event->type() == QEvent::KeyPress)
+            clicProcesar_ = ClicProcesar::Ninguno;
+    }
     if (watched == periodo) {
         switch (event->type()) {
         case QEvent::KeyPress:
@@ -145,7 +157,12 @@ bool TFexporta::eventFilter(QObject* watched, QEvent* event) {
             // Leaving the box for another control of this window (Tab, a click on a button);
             // not a switch to another window, a popup, or the window closing.
             QWidget* nuevo = QApplication::focusWidget();
-            if (!cerrando_ && nuevo && nuevo != periodo && isAncestorOf(nuevo)) periodoExit();
+            if (!cerrando_ && nuevo && nuevo != periodo && isAncestorOf(nuevo)) {
+                saliendoPorClicEnProcesar_ =
+                    nuevo == Button1 && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+                periodoExit();
+                saliendoPorClicEnProcesar_ = false;
+            }
             break;
         }
         default:
@@ -200,8 +217,14 @@ void TFexporta::periodoExit() {
                                      QStringLiteral("El periodo ya esta liquidado y enviado.Reenvia el periodo?"),
                                      mtConfirmation, {QStringLiteral("Si"), QStringLiteral("No")}, 1);
         sqlexporta.close();
-        if (respuesta == 0) Button1Click();
-        volverAlPeriodo();
+        if (respuesta == 0) {
+            // The focus goes on where the user sent it: back in the box, leaving it again
+            // would ask again.
+            if (saliendoPorClicEnProcesar_) clicProcesar_ = ClicProcesar::Pendiente;
+            Button1Click();
+        } else {
+            volverAlPeriodo();
+        }
     } else {
         sqlexporta.close();
     }

@@ -53,6 +53,10 @@ private:
     void agregarProgreso(const QString& linea);
     void cerrarPorFaltaDeConexion();
 
+    // A click on "Procesar" that left the box whose "Si" already sent the period.
+    enum class ClicProcesar { Ninguno, Pendiente, Recibido };
+    ClicProcesar clicProcesar_ = ClicProcesar::Ninguno;
+    bool saliendoPorClicEnProcesar_ = false;
     bool conectado_ = false;
     bool cerrando_ = false;
     db::Money impb_;

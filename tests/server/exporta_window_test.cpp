@@ -292,6 +292,29 @@ TEST_F(VentanaExporta, SentPeriodAsksAndSiSendsAtOnce) {
     EXPECT_EQ(base->count("registro"), 1);
     EXPECT_FALSE(w.texporta.active());
     EXPECT_FALSE(w.Tnorvalia.active());
+
+    // "Si" leaves the box: the focus went on to "Procesar", so the slip of the resent period
+    // is printed without being asked again.
+    EXPECT_TRUE(w.Button1->hasFocus());
+    modal::clearLog();
+    QTest::mouseClick(w.Button2, Qt::LeftButton);
+    ASSERT_EQ(modal::log().size(), 1u);
+    EXPECT_EQ(modal::log()[0].kind, modal::Kind::Dialog) << "the slip's preview, no question";
+    EXPECT_EQ(base->count("registro"), 1);
+
+    // A later click on "Procesar" is a sending of its own; the server's lines are there now.
+    modal::clearLog();
+    modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 1 : 0; });
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    ASSERT_EQ(modal::log().size(), 1u);
+    const modal::Request& sobrescribe = modal::log()[0];
+    EXPECT_EQ(sobrescribe.kind, modal::Kind::Choice);
+    EXPECT_EQ(sobrescribe.caption, "Liquidacion");
+    EXPECT_EQ(sobrescribe.text, "Ya existe una liquidacion de ese periodo ingresada.Sobreescribe la anterior?");
+    EXPECT_EQ(sobrescribe.buttons, (QStringList{"Si", "No"}));
+    EXPECT_EQ(sobrescribe.defaultButton, 1);
+    EXPECT_EQ(lineasMemo(w), kProgreso + QStringList{"Iniciando proceso ...."}) << "\"No\" ends it there";
+    EXPECT_EQ(base->count("registro"), 1);
 }
 
 TEST_F(VentanaExporta, FailedSendingIsNotCommittedWhenTheWindowCloses) {
