@@ -210,9 +210,13 @@ bool TFliquidacion::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::KeyPress && periodoKeyPress(static_cast<QKeyEvent*>(event))) return true;
         if (event->type() == QEvent::FocusOut) {
             // Leaving the box for another control of this window checks the period; a menu
-            // opened on the box, another window coming forward or this one closing does not.
+            // opened on the box, another window coming forward (also another window of the
+            // frame, which shares its top-level window) or this one closing does not.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (!closing_ && isVisible() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QWidget* hacia = QApplication::focusWidget();  // already the new focus
+            const bool otraVentana = hacia && hacia != this && !isAncestorOf(hacia);
+            if (!closing_ && isVisible() && !otraVentana && reason != Qt::ActiveWindowFocusReason &&
+                reason != Qt::PopupFocusReason)
                 periodoExit();
         }
     }

@@ -2,6 +2,8 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QtTest>
 
@@ -263,6 +265,41 @@ private slots:
             QCOMPARE(messages(), QStringList{message});
             QVERIFY(w->periodo->hasFocus());
         }
+    }
+
+    // Another window of the frame coming forward is not leaving the box for another control
+    // of this window: no check, and the focus is not pulled back.
+    void switchingToAnotherWindowChecksNothing() {
+        QMdiArea frame;
+        frame.resize(1000, 700);
+        auto* hoja = new TFliquidacion(nullptr);
+        hoja->setAttribute(Qt::WA_DeleteOnClose);
+        frame.addSubWindow(hoja)->show();
+        auto* otra = new QLineEdit;
+        otra->setObjectName("otra");
+        QMdiSubWindow* sub = frame.addSubWindow(otra);
+        sub->move(0, 400);
+        sub->show();
+        frame.show();
+        QApplication::setActiveWindow(&frame);
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        frame.setActiveSubWindow(frame.subWindowList().first());
+        hoja->periodo->setFocus();
+        QTRY_VERIFY(hoja->periodo->hasFocus());
+        QTest::keyClicks(hoja->periodo, "1318");
+        modal::clearLog();
+        QTest::mouseClick(otra, Qt::LeftButton);
+        QTRY_VERIFY(otra->hasFocus());
+        QVERIFY(modal::log().empty());
+        QCOMPARE(frame.activeSubWindow(), sub);
+
+        // Back in the worksheet, leaving the box for its grid checks it.
+        frame.setActiveSubWindow(frame.subWindowList().first());
+        QTRY_VERIFY(hoja->periodo->hasFocus());
+        QTest::mouseClick(hoja->JvDBGrid1->viewport(), Qt::LeftButton, {},
+                          hoja->JvDBGrid1->visualRect(hoja->JvDBGrid1->cell(0, "nombre")).center());
+        QCOMPARE(messages(), QStringList{"El mes no puede ser mayor a 12"});
+        QVERIFY(hoja->periodo->hasFocus());
     }
 
     void pastedLettersAreRefusedByThePeriodBox() {
