@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/CustomMsgBox.h"
 #include "app/modulo_database.h"
 #include "data/statement.h"
 #include "data/transaction.h"
@@ -449,6 +450,41 @@ private slots:
             QCOMPARE(sql("select \"enviado\" || '/' || \"impresion\" from \"enviado\""), QString("0/0"));
             QCOMPARE(sql("select count(*) from \"enviado\" where \"fecha_envio\" is null"), QString("1"));
         }
+        QVERIFY(!w->tliq.active());
+    }
+
+    // The question is the program's own choice box: information type, "No" focused, and
+    // pressing "No" there writes nothing.
+    void replaceQuestionIsTheChoiceDialog() {
+        testdb::exec(db(), "insert into \"liquidacion\" values ('0324','20111111112',500,10,7.5,0,0,0);"
+                           "insert into \"enviado\" values ('0324','2024-04-01',17.5,0,null,0,0);");
+        open();
+        typeInCell(0, "sueldo", "1000");
+        w->periodo->setText("0324");
+        modal::clearResponder();  // the real dialog
+        modal::clearLog();
+        int type = -1;
+        QString caption, focused;
+        // Answers the dialog as soon as it is up, as a user would.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<TFormaDialogo*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible() || !d->isActiveWindow()) return;
+            poll.stop();
+            type = d->messageType();
+            caption = d->windowTitle();
+            if (auto* b = qobject_cast<QPushButton*>(QApplication::focusWidget())) focused = b->text();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);  // presses the focused button
+            if (d->isVisible()) d->done(0);  // never left hanging
+        });
+        poll.start(0);
+        w->Button2Click();
+        QCOMPARE(type, int(mtInformation));
+        QCOMPARE(caption, QString("Liquidacion existente"));
+        QCOMPARE(focused, QString("No"));
+        QCOMPARE(messages(), QStringList{"Este periodo ya fue liquidado.Reemplaza la liquidacion anterior con esta nueva?"});
+        QCOMPARE(sql("select cast(\"sueldo\" as varchar(30)) from \"liquidacion\""), QString("500.0000"));
+        QCOMPARE(testdb::count(db(), "liquidacion"), 1);
         QVERIFY(!w->tliq.active());
     }
 
