@@ -224,9 +224,11 @@ bool TFliquidacion::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Only the digits and Backspace get through; any other character is dropped with a beep.
-// Keys that type nothing (Tab, arrows, Delete) and shortcuts keep working.
+// Keys that type nothing (Tab, arrows, Delete) and shortcuts keep working. Delete is named
+// because X11 gives it the character DEL as its text.
 bool TFliquidacion::periodoKeyPress(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete || event->key() == Qt::Key_Tab ||
+        event->key() == Qt::Key_Backtab)
         return false;
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
     const QString text = event->text();

@@ -303,6 +303,26 @@ private slots:
         QVERIFY(hoja->periodo->hasFocus());
     }
 
+    // Keys that type no character edit the box as usual; typed characters other than digits
+    // are dropped.
+    void periodKeysThatTypeNothingStillWork() {
+        open();
+        w->periodo->setFocus();
+        w->periodo->clear();
+        QTest::keyClicks(w->periodo, "01x8");
+        QCOMPARE(w->periodo->text(), QString("018"));
+        QTest::keyClick(w->periodo, Qt::Key_Home);
+        // Delete as the X11 platform sends it: with the character DEL as its text.
+        QTest::sendKeyEvent(QTest::KeyAction::Click, w->periodo, Qt::Key_Delete, QString(QChar(0x7f)), Qt::NoModifier);
+        QCOMPARE(w->periodo->text(), QString("18"));
+        QTest::keyClick(w->periodo, Qt::Key_End);
+        QTest::keyClick(w->periodo, Qt::Key_Backspace);
+        QCOMPARE(w->periodo->text(), QString("1"));
+        QTest::keyClick(w->periodo, Qt::Key_Space);
+        QTest::keyClick(w->periodo, Qt::Key_Minus);
+        QCOMPARE(w->periodo->text(), QString("1"));
+    }
+
     void pastedLettersAreRefusedByThePeriodBox() {
         open();
         w->periodo->setFocus();
