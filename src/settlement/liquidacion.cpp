@@ -326,6 +326,14 @@ void TFliquidacion::Button2Click() {
         periodo->setFocus();
         return;
     }
+    // The click that left the period box may arrive after its refusal: a month 00 or 13
+    // must never be saved.
+    const PeriodoEstado estado = verificarPeriodo(p);
+    if (estado != PeriodoEstado::Correcto) {
+        modal::message(this, mensajePeriodo(estado));
+        periodo->setFocus();
+        return;
+    }
     if (!grabar(p)) return;
     modal::message(this, QStringLiteral("La liquidacion se grabo con exito!!!"));
 }

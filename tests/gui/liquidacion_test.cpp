@@ -424,6 +424,19 @@ private slots:
         QCOMPARE(testdb::count(db(), "enviado"), 0);
     }
 
+    void saveRefusesAMonthOutOfRange() {
+        open();
+        for (const char* p : {"1319", "0019"}) {
+            w->periodo->setText(p);
+            modal::clearLog();
+            w->Button2Click();
+            QCOMPARE(messages().size(), 1);
+            QVERIFY(messages()[0] == "El mes no puede ser mayor a 12" || messages()[0] == "Debe ingresar un periodo correcto (ej. 0118) ");
+        }
+        QCOMPARE(testdb::count(db(), "liquidacion"), 0);
+        QCOMPARE(testdb::count(db(), "enviado"), 0);
+    }
+
     void replacingAPeriodAsksFirst_data() {
         QTest::addColumn<int>("sent");
         QTest::addColumn<int>("answer");
