@@ -115,6 +115,15 @@ private slots:
         QVERIFY(modal::log().empty());
     }
 
+    void reminderComesBeforeTheVersionMessage() {
+        testdb::exec(app->unionDb(), "update \"kernel\" set \"valor\" = 7");
+        menu->FormShow();
+        QCOMPARE(messages().size(), 2);
+        QCOMPARE(messages().at(0), kReminder);
+        QVERIFY(messages().at(1).startsWith("Hay una nueva Version del Aplicativo."));
+        QVERIFY(menu->closing());
+    }
+
     void versionCheckCases_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<bool>("ends");

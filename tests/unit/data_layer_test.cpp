@@ -214,6 +214,40 @@ TEST_F(DataLayer, DefaultActionOnDestructionAndOnClose) {
     EXPECT_GT(testdb::count(path, "localidad"), 50);
 }
 
+// The connection is shut down from outside (as a lost network link would): closing it still
+// leaves it closed, its transaction ended, and it opens again.
+TEST_F(DataLayer, LostConnectionStillClosesAndOpensAgain) {
+    Transaction tr(database);
+    Statement st(database, tr);
+    st.setSql("select current_connection as \"id\" from rdb$database");
+    st.execute();
+    const qint64 id = st.field("id").asInteger();
+    {
+        Database admin;
+        admin.setDatabaseName(path);
+        admin.setParams({"user_name=sysdba"});
+        admin.open();
+        Transaction t(admin);
+        Statement kill(admin, t);
+        kill.setSql("delete from mon$attachments where mon$attachment_id = :id");
+        kill.setInteger("id", id);
+        kill.execute();
+        t.commit();
+    }
+    EXPECT_THROW(st.execute(), DbError);
+    try {
+        database.close();
+    } catch (const DbError&) {
+        // the shut-down connection may report its state; it must be closed either way
+    }
+    EXPECT_FALSE(database.isOpen());
+    EXPECT_FALSE(tr.active());
+    database.open();
+    st.execute();
+    EXPECT_EQ(st.recordCount(), 1);
+    EXPECT_NE(st.field("id").asInteger(), id);
+}
+
 TEST_F(DataLayer, StatementIsReusedAcrossExecutions) {
     Transaction tr(database);
     Statement st(database, tr);
