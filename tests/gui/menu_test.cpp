@@ -172,6 +172,23 @@ private slots:
         QVERIFY(!DataModule1->ibd1.isOpen());
     }
 
+    // As in the program: the frame frees itself when closed, with its children still open.
+    void salirWithOpenWindowsEndsCleanly() {
+        menu->Localidades1Click();
+        menu->Afiliados2Click();
+        menu->LiquidarConceptos1Click();
+        QCOMPARE(menu->mdiArea()->subWindowList().size(), 3);
+        QPointer<TFmenu> frame = menu.release();
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+        QTRY_COMPARE(messages(), QStringList{kReminder});  // the start checks ran on showing
+        modal::clearLog();
+        frame->Salir1Click();
+        QTRY_VERIFY(frame.isNull());
+        QVERIFY(!DataModule1->ibd1.isOpen());
+        QCOMPARE(messages(), QStringList());
+    }
+
     void helpIsInertWithoutItsFile() {
         help::setApplicationHelpFile(app->dir() + "/ayuda.html");
         menu->Ayuda2Click();
