@@ -12,14 +12,16 @@ private slots:
     void cleanup() { modal::clearResponder(); modal::clearLog(); }
 
     void enterAtOnceAnswersTheDefaultButton() {
-        int answer = -1;
-        QTimer::singleShot(0, [] {
-            QWidget* w = QApplication::activeModalWidget();
-            QVERIFY(w);
-            QTest::keyClick(w, Qt::Key_Return);
-        });
-        answer = MsgBox("Periodo Enviado.", "Desea enviarlo nuevamente?", mtConfirmation, {"Si", "No"}, 1);
-        QCOMPARE(answer, 1);
+        struct Case { QStringList buttons; int def; };
+        const Case cases[] = {{{"Si", "No"}, 1}, {{"Si", "No"}, 0}, {{"Uno", "Dos", "Tres"}, 2}};
+        for (const Case& c : cases) {
+            QTimer::singleShot(0, [] {
+                QWidget* w = QApplication::activeModalWidget();
+                QVERIFY(w);
+                QTest::keyClick(w, Qt::Key_Return);
+            });
+            QCOMPARE(MsgBox("Periodo Enviado.", "Desea enviarlo nuevamente?", mtConfirmation, c.buttons, c.def), c.def);
+        }
     }
 
     void clickingAButtonAnswersItsPosition() {
