@@ -3,13 +3,12 @@
 # real Firebird server started on 127.0.0.1 for the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ROOT=$(pwd)
 scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 
-if [[ -x scripts/union_server.sh ]]; then
-  eval "$(scripts/union_server.sh start)"
-  trap 'scripts/union_server.sh stop >/dev/null 2>&1 || true' EXIT
-fi
+eval "$("$ROOT/scripts/union_server.sh" start)"
+trap '"$ROOT/scripts/union_server.sh" stop >/dev/null 2>&1 || true' EXIT
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QSettings>
 
+#include "union/exportfile.h"
+
 namespace {
 Settings& instance() { static Settings s = Settings::defaults(QDir::currentPath()); return s; }
 }
@@ -26,7 +28,7 @@ Settings Settings::defaults(const QString& programDir) {
     s.backupUser = "SYSDBA";
     s.backupPassword = "pinecrest";
     s.exportFolder = s.programDir;
-    s.exportKey = "";  // set by the export file's own default when empty
+    s.exportKey = envio::claveExportaPredeterminada();
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include "reference/localidad.h"
 #include "settlement/liquidacion.h"
 #include "settlement/vcheque.h"
+#include "union/exporta.h"
 #include "union/impboleta.h"
 
 namespace windows {
@@ -23,6 +24,7 @@ std::function<QWidget*()> factory(const QString& className) {
         {"TFconceptos", make<TFconceptos>},
         {"TFliquidacion", make<TFliquidacion>},
         {"TFvcheque", make<TFvcheque>},
+        {"TFexporta", make<TFexporta>},
         {"TFimpboleta", make<TFimpboleta>},
     };
     return table.value(className, [] { return static_cast<QWidget*>(nullptr); });

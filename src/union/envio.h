@@ -1,0 +1,74 @@
+#pragma once
+#include <QByteArray>
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <functional>
+#include <optional>
+#include "data/money.h"
+
+namespace db { class Statement; class Transaction; }
+
+namespace envio {
+
+// What the sending needs besides the databases: where the export file goes, its key, the
+// day of the sending and the locale of dates and amounts.
+struct OpcionesEnvio {
+    QString carpetaExporta;
+    QByteArray clave;
+    QDate hoy = QDate::currentDate();
+    QLocale locale;
+};
+
+// How the sending talks to its window.
+struct AvisosEnvio {
+    std::function<void(const QString&)> progreso;   // one more line of the progress box
+    std::function<void(const QString&)> mensaje;    // a one-button message
+    std::function<bool()> sobrescribirLiquidacion;  // the question before deleting the server's lines
+};
+
+enum class FinEnvio {
+    Completo,
+    SinEmpresa,            // no local company row: nothing written, transactions stay open
+    NoSobrescribe,         // "No" to deleting the server's lines: transactions stay open
+    AfiliacionRechazada,   // a member refused by the server's records: both rolled back
+    Error,                 // any failure before the commits: both rolled back
+    ErrorAlConfirmar,      // failure while completing the file or committing
+};
+
+struct ResultadoEnvio {
+    FinEnvio fin = FinEnvio::Error;
+    int legajos = 0;
+    int lineas = 0;
+    db::Money sueldos, cuotas, contribuciones, servicios, ajustes;
+    QString archivo;
+    // Dues + contributions + services + adjustments; the salaries are not deposited.
+    db::Money importeDeposito() const { return cuotas + contribuciones + servicios + ajustes; }
+};
+
+// The union's record number of an employee: the trimmed document number as an integer
+// (the server's column is a 32-bit integer); nothing when it is not such a number.
+std::optional<int> legajoDeDocumento(const QString& nroDni);
+
+// Sends one period: company, employees and settlement lines to the union's server, the
+// export file, the local period marked as sent and the server's log row, all in the two
+// transactions given, committed together at the end (the local one first). Any failure
+// before the commits rolls back both and names what failed; nothing of it is committed.
+class EnvioPeriodo {
+public:
+    EnvioPeriodo(db::Transaction& texporta, db::Statement& sqlexporta,
+                 db::Transaction& Tnorvalia, db::Statement& sqlnorvalia);
+
+    ResultadoEnvio enviar(const QString& periodo, const OpcionesEnvio& opciones,
+                          const AvisosEnvio& avisos);
+
+private:
+    void deshacer();
+
+    db::Transaction& texporta_;
+    db::Statement& sqlexporta_;
+    db::Transaction& Tnorvalia_;
+    db::Statement& sqlnorvalia_;
+};
+
+}  // namespace envio

@@ -1,0 +1,237 @@
+#include "union/exporta.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "app/CustomMsgBox.h"
+#include "app/modulo_database.h"
+#include "app/modulo_norvalia.h"
+#include "app/settings.h"
+#include "data/database.h"
+#include "modal/modal.h"
+#include "reference/buscador.h"
+#include "union/boleta_print.h"
+#include "union/envio.h"
+#include "union/exportfile.h"
+#include "union/periodo_envio.h"
+
+namespace {
+
+// Only digits and backspace are typed into the period; keys that type nothing (arrows,
+// Tab, Delete) keep their usual meaning.
+bool teclaDePeriodo(const QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return true;
+    default:
+        break;
+    }
+    const QString t = e->text();
+    if (t.isEmpty()) return true;
+    return t.size() == 1 && t[0] >= QLatin1Char('0') && t[0] <= QLatin1Char('9');
+}
+
+}  // namespace
+
+TFexporta::TFexporta(QWidget* parent)
+    : QWidget(parent),
+      texporta(DataModule1->ibd1, db::Transaction::readCommitted()),
+      Tnorvalia(DataModule2->base_norvalia, db::Transaction::readCommitted()),
+      sqlexporta(DataModule1->ibd1, texporta),
+      sqlnorvalia(DataModule2->base_norvalia, Tnorvalia) {
+    setObjectName(QStringLiteral("Fexporta"));
+    setWindowTitle(QStringLiteral("Envio de datos a NORVALIA"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(342, 247);
+    setMinimumSize(342, 247);
+    setMaximumSize(350, 253);
+
+    Label1 = new QLabel(QStringLiteral("Periodo a enviar:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(16, 18, 90, 16);
+    periodo = new QLineEdit(this);
+    periodo->setObjectName(QStringLiteral("periodo"));
+    periodo->setMaxLength(4);
+    periodo->setGeometry(108, 14, 49, 21);
+    Label1->setBuddy(periodo);
+    Label2 = new QLabel(QStringLiteral("(mmaa)"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(164, 18, 40, 16);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setFocusPolicy(Qt::NoFocus);
+    Memo1->setGeometry(16, 46, 310, 150);
+
+    Button1 = new QPushButton(QStringLiteral("Procesar"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(16, 208, 100, 25);
+    Button2 = new QPushButton(QStringLiteral("Imprimir Boleta"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(226, 208, 100, 25);
+    Button2->hide();
+
+    impb = new QLineEdit(this);
+    impb->setObjectName(QStringLiteral("impb"));
+    impb->setReadOnly(true);
+    impb->hide();
+    setImpb(db::Money());
+
+    setTabOrder(periodo, Button1);
+    setTabOrder(Button1, Button2);
+
+    periodo->installEventFilter(this);
+    // A click reaches "Procesar" after the period's checks ran on leaving the box; when they
+    // sent the focus back into the box (a failed check, a question) the click does nothing.
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        if (!periodo->hasFocus()) Button1Click();
+    });
+    connect(Button2, &QPushButton::clicked, this, &TFexporta::Button2Click);
+
+    FormCreate();
+}
+
+TFexporta::~TFexporta() = default;
+
+void TFexporta::FormCreate() {
+    db::Database& servidor = DataModule2->base_norvalia;
+    if (servidor.isOpen()) {
+        conectado_ = true;
+        return;
+    }
+    try {
+        servidor.open();
+        conectado_ = true;
+    } catch (const std::exception&) {
+        conectado_ = false;
+        setProperty("cerrarAlCrear", true);
+        modal::message(this, QStringLiteral(
+            "No hay conexion con la base de Norvalia.\nIntentelo en unos minutos por favor."));
+        // The main window does not show a window in this state; one opened in any other way
+        // closes itself as soon as control returns to the event loop.
+        QMetaObject::invokeMethod(this, &TFexporta::cerrarPorFaltaDeConexion, Qt::QueuedConnection);
+    }
+}
+
+void TFexporta::cerrarPorFaltaDeConexion() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
+    else close();
+}
+
+bool TFexporta::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == periodo) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (!teclaDePeriodo(static_cast<QKeyEvent*>(event))) {
+                QApplication::beep();
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonDblClick:
+            periodoDblClick();
+            return true;
+        case QEvent::FocusOut: {
+            // Leaving the box for another control of this window (Tab, a click on a button);
+            // not a switch to another window, a popup, or the window closing.
+            QWidget* nuevo = QApplication::focusWidget();
+            if (!cerrando_ && nuevo && nuevo != periodo && isAncestorOf(nuevo)) periodoExit();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFexporta::closeEvent(QCloseEvent* event) {
+    cerrando_ = true;
+    QWidget::closeEvent(event);
+}
+
+void TFexporta::volverAlPeriodo() { periodo->setFocus(Qt::OtherFocusReason); }
+
+void TFexporta::setImpb(db::Money valor) {
+    impb_ = valor;
+    impb->setText(QLocale().toString(valor.roundedToCents().toDouble(), 'f', 2));
+}
+
+void TFexporta::agregarProgreso(const QString& linea) {
+    Memo1->appendPlainText(linea);
+    // The sending runs without returning to the event loop: paint each line as it comes.
+    Memo1->repaint();
+}
+
+void TFexporta::periodoDblClick() {
+    buscar(this, QStringLiteral("periodo"), [this](TFbuscador& dialogo) {
+        periodo->setText(dialogo.campo(QStringLiteral("periodo")).asString());
+    });
+}
+
+void TFexporta::periodoExit() {
+    const envio::ChequeoPeriodo chequeo = envio::chequearPeriodo(periodo->text(), QDate::currentDate().year());
+    if (chequeo.periodo != periodo->text()) periodo->setText(chequeo.periodo);
+    if (chequeo.estado != envio::EstadoPeriodo::Correcto) {
+        modal::message(this, chequeo.mensaje());
+        volverAlPeriodo();
+        return;
+    }
+    sqlexporta.setSql(QStringLiteral("select * from \"enviado\" where \"periodo\" = :p"));
+    sqlexporta.setString(QStringLiteral("p"), periodo->text());
+    texporta.setActive(true);
+    sqlexporta.execute();
+    if (sqlexporta.recordCount() == 0) {
+        sqlexporta.close();
+        modal::message(this, QStringLiteral("El periodo no esta liquidado"));
+        volverAlPeriodo();
+    } else if (sqlexporta.field(QStringLiteral("enviado")).asInteger() == 1) {
+        const int respuesta = MsgBox(QStringLiteral("Periodo Enviado."),
+                                     QStringLiteral("El periodo ya esta liquidado y enviado.Reenvia el periodo?"),
+                                     mtConfirmation, {QStringLiteral("Si"), QStringLiteral("No")}, 1);
+        sqlexporta.close();
+        if (respuesta == 0) Button1Click();
+        volverAlPeriodo();
+    } else {
+        sqlexporta.close();
+    }
+    // Only reads were left here; a completed sending has already committed and ended it.
+    texporta.setActive(false);
+}
+
+void TFexporta::Button1Click() {
+    setImpb(db::Money());
+    envio::OpcionesEnvio opciones;
+    const Settings& s = Settings::current();
+    opciones.carpetaExporta = s.exportFolder.isEmpty() ? s.programDir : s.exportFolder;
+    opciones.clave = envio::bytesDeTexto(s.exportKey.isEmpty() ? envio::claveExportaPredeterminada()
+                                                               : s.exportKey);
+    envio::AvisosEnvio avisos;
+    avisos.progreso = [this](const QString& l) { agregarProgreso(l); };
+    avisos.mensaje = [this](const QString& m) { modal::message(this, m); };
+    avisos.sobrescribirLiquidacion = [] {
+        return MsgBox(QStringLiteral("Liquidacion"),
+                      QStringLiteral("Ya existe una liquidacion de ese periodo ingresada.Sobreescribe la anterior?"),
+                      mtInformation, {QStringLiteral("Si"), QStringLiteral("No")}, 1) == 0;
+    };
+    envio::EnvioPeriodo envio(texporta, sqlexporta, Tnorvalia, sqlnorvalia);
+    const envio::ResultadoEnvio r = envio.enviar(periodo->text(), opciones, avisos);
+    if (r.fin == envio::FinEnvio::Completo) {
+        setImpb(r.importeDeposito());
+        Button2->show();
+    }
+}
+
+void TFexporta::Button2Click() {
+    imprimirBoleta(this, periodo->text(), impb_, &texporta);
+}

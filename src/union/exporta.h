@@ -1,0 +1,59 @@
+#pragma once
+#include <QWidget>
+
+#include "data/money.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The send window: a settled period is checked and sent to the union's server.
+class TFexporta : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFexporta(QWidget* parent = nullptr);
+    ~TFexporta() override;
+
+    // False when the union's server could not be reached at creation: the window has told
+    // the user and closes itself as soon as control returns to the event loop.
+    bool conectado() const { return conectado_; }
+    // The deposit amount of the last completed sending (0 after one that did not complete).
+    db::Money importeBoleta() const { return impb_; }
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* periodo = nullptr;
+    QLabel* Label2 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* Button1 = nullptr;   // "Procesar"
+    QPushButton* Button2 = nullptr;   // "Imprimir Boleta"
+    QLineEdit* impb = nullptr;        // hidden: shows importeBoleta()
+
+    db::Transaction texporta;
+    db::Transaction Tnorvalia;
+    db::Statement sqlexporta;
+    db::Statement sqlnorvalia;
+
+public slots:
+    void FormCreate();
+    void periodoDblClick();
+    void periodoExit();
+    void Button1Click();
+    void Button2Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void volverAlPeriodo();
+    void setImpb(db::Money valor);
+    void agregarProgreso(const QString& linea);
+    void cerrarPorFaltaDeConexion();
+
+    bool conectado_ = false;
+    bool cerrando_ = false;
+    db::Money impb_;
+};

@@ -1,0 +1,194 @@
+#include "union/exportfile.h"
+
+#include "data/dates.h"
+#include "data/statement.h"
+
+namespace envio {
+
+QString claveExportaPredeterminada() {
+    return QStringLiteral("Norvalia\u00D1Cuotas7");
+}
+
+QByteArray bytesDeTexto(const QString& texto) { return texto.toLatin1(); }
+QString textoDeBytes(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
+
+quint8 byteDeMascara(const QByteArray& clave) {
+    quint8 b = quint8(clave.size() % 256);
+    for (char c : clave) b ^= quint8(c);
+    return b;
+}
+
+QByteArray EnmascararLinea(const QByteArray& linea, const QByteArray& clave) {
+    const quint8 m = byteDeMascara(clave);
+    QByteArray out(linea.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < linea.size(); ++i) out[i] = char(quint8(~(quint8(linea[i]) ^ m)));
+    return out;
+}
+
+QString campoTexto(const QString& valor) { return valor.trimmed(); }
+
+QString fechaCorta(const QDate& fecha, const QLocale& locale) {
+    return locale.toString(fecha, QLocale::ShortFormat);
+}
+
+QString campoFecha(const QDate& valor, const QLocale& locale) {
+    return db::isDayZero(valor) ? QString() : fechaCorta(valor, locale).trimmed();
+}
+
+QString campoEntero(const std::optional<qint64>& valor) {
+    return valor ? QString::number(*valor) : QString();
+}
+
+QString campoImporte(const std::optional<db::Money>& valor, const QLocale& locale) {
+    if (!valor) return QString();
+    QString t = valor->toPlainString();
+    return t.replace(QLatin1Char('.'), locale.decimalPoint());
+}
+
+namespace {
+
+std::optional<qint64> entero(const db::Statement& st, const char* nombre) {
+    const db::Field f = st.field(QLatin1String(nombre));
+    if (f.isNull()) return std::nullopt;
+    return f.asInteger();
+}
+
+std::optional<db::Money> importe(const db::Statement& st, const char* nombre) {
+    const db::Field f = st.field(QLatin1String(nombre));
+    if (f.isNull()) return std::nullopt;
+    return f.asMoney();
+}
+
+QString texto(const db::Statement& st, const char* nombre) {
+    return st.field(QLatin1String(nombre)).asString();
+}
+
+QDate fecha(const db::Statement& st, const char* nombre) {
+    return st.field(QLatin1String(nombre)).asDate();
+}
+
+}  // namespace
+
+LegajoLocal leerLegajoLocal(const db::Statement& st) {
+    LegajoLocal l;
+    l.cuil = texto(st, "cuil");
+    l.nombre = texto(st, "nombre");
+    l.tipo_dni = texto(st, "tipo_dni");
+    l.nro_dni = texto(st, "nro_dni");
+    l.nacimiento = fecha(st, "nacimiento");
+    l.localidad = texto(st, "localidad");
+    l.categoria = entero(st, "categoria");
+    l.afiliado = entero(st, "afiliado");
+    l.domicilio = texto(st, "domicilio");
+    l.telefono = texto(st, "telefono");
+    l.fecha_baja = fecha(st, "fecha_baja");
+    l.fecha_inicio = fecha(st, "fecha_inicio");
+    l.motivo_baja = entero(st, "motivo_baja");
+    l.mail = texto(st, "mail");
+    l.cbu = texto(st, "cbu");
+    l.celular = texto(st, "celular");
+    l.convenio = texto(st, "convenio");
+    l.edificio = texto(st, "edificio");
+    l.domicilio_laboral = texto(st, "domicilio_laboral");
+    l.localidad_laboral = texto(st, "localidad_laboral");
+    l.telefono_laboral = texto(st, "telefono_laboral");
+    l.mail_laboral = texto(st, "mail_laboral");
+    return l;
+}
+
+LineaLiquidacion leerLineaLiquidacion(const db::Statement& st) {
+    LineaLiquidacion l;
+    l.periodo = texto(st, "periodo");
+    l.cuil = texto(st, "cuil");
+    l.sueldo = importe(st, "sueldo");
+    l.cuota_sindical = importe(st, "cuota_sindical");
+    l.contribucion_solidaria = importe(st, "contribucion_solidaria");
+    l.servicios = importe(st, "servicios");
+    l.ajustes = importe(st, "ajustes");
+    return l;
+}
+
+namespace {
+
+QString unirCampos(QString inicio, const QStringList& campos) {
+    for (const QString& c : campos) {
+        inicio += c;
+        inicio += QLatin1Char(';');
+    }
+    return inicio;
+}
+
+}  // namespace
+
+QString lineaLegajo(const LegajoLocal& l, const QLocale& loc) {
+    return unirCampos(QStringLiteral("Leg;"), {
+        campoTexto(l.nro_dni), campoTexto(l.nombre), campoTexto(l.tipo_dni),
+        campoFecha(l.nacimiento, loc), campoTexto(l.localidad), campoEntero(l.categoria),
+        campoEntero(l.afiliado), campoTexto(l.domicilio), campoTexto(l.telefono),
+        campoFecha(l.fecha_baja, loc), campoFecha(l.fecha_inicio, loc), campoTexto(l.cuil),
+        campoEntero(l.motivo_baja), campoTexto(l.mail), campoTexto(l.cbu),
+        campoTexto(l.celular), campoTexto(l.convenio), campoTexto(l.edificio),
+        campoTexto(l.domicilio_laboral), campoTexto(l.localidad_laboral),
+        campoTexto(l.telefono_laboral), campoTexto(l.mail_laboral),
+    });
+}
+
+QString lineaLiquidacion(const LineaLiquidacion& l, const QLocale& loc) {
+    // The period follows "Liq" as stored, with no separator.
+    return unirCampos(QStringLiteral("Liq") + l.periodo + QLatin1Char(';'), {
+        campoTexto(l.cuil), campoImporte(l.sueldo, loc), campoImporte(l.cuota_sindical, loc),
+        campoImporte(l.contribucion_solidaria, loc), campoImporte(l.servicios, loc),
+        campoImporte(l.ajustes, loc),
+    });
+}
+
+QString nombreArchivoExporta(const QString& cuit, const QString& periodo) {
+    return cuit.trimmed() + QLatin1Char('p') + periodo + QStringLiteral(".nrv");
+}
+
+ArchivoExporta::~ArchivoExporta() {
+    if (file_.isOpen()) file_.close();
+}
+
+void ArchivoExporta::crear(const QString& ruta) {
+    if (file_.isOpen()) file_.close();
+    file_.setFileName(ruta);
+    // Unbuffered: a failed write shows at the line that failed, not at the close.
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw ErrorArchivo(QStringLiteral("No se pudo crear el archivo %1: %2").arg(ruta, file_.errorString()));
+}
+
+void ArchivoExporta::escribirLinea(const QString& texto) {
+    QByteArray datos = EnmascararLinea(bytesDeTexto(texto), clave_);
+    datos.append("\r\n", 2);
+    if (!file_.isOpen() || file_.write(datos) != datos.size())
+        throw ErrorArchivo(QStringLiteral("No se pudo escribir en el archivo %1: %2")
+                               .arg(file_.fileName(), file_.errorString()));
+}
+
+void ArchivoExporta::cerrar() {
+    if (!file_.isOpen()) return;
+    const bool ok = file_.flush();
+    file_.close();
+    if (!ok || file_.error() != QFileDevice::NoError)
+        throw ErrorArchivo(QStringLiteral("No se pudo completar el archivo %1: %2")
+                               .arg(file_.fileName(), file_.errorString()));
+}
+
+QStringList leerArchivoExporta(const QString& ruta, const QByteArray& clave) {
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ErrorArchivo(QStringLiteral("No se pudo abrir el archivo %1: %2").arg(ruta, f.errorString()));
+    const QByteArray todo = f.readAll();
+    QStringList lineas;
+    qsizetype desde = 0;
+    while (desde < todo.size()) {
+        qsizetype fin = todo.indexOf("\r\n", desde);
+        if (fin < 0) fin = todo.size();  // a last line without its end (a cut file)
+        lineas << textoDeBytes(DesenmascararLinea(todo.mid(desde, fin - desde), clave));
+        desde = fin + 2;
+    }
+    return lineas;
+}
+
+}  // namespace envio

@@ -1,0 +1,104 @@
+#pragma once
+#include <QByteArray>
+#include <QDate>
+#include <QFile>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+#include "data/money.h"
+
+namespace db { class Statement; }
+
+// The export file left beside the program by every sending: the company line, one "Leg;"
+// line per employee and one "Liq" line per settlement line, each line scrambled with a
+// 16-character key and ended by an unscrambled CR LF.
+namespace envio {
+
+// The built-in key. Its scramble byte is 0xE9: a printable or accented character never
+// scrambles to CR or LF, so a reader may split the file on CR LF.
+QString claveExportaPredeterminada();
+
+// The file holds single-byte text (Latin-1), as the union's side reads it.
+QByteArray bytesDeTexto(const QString& texto);
+QString textoDeBytes(const QByteArray& bytes);
+
+// Length of the key modulo 256, combined by exclusive or with every byte of the key.
+quint8 byteDeMascara(const QByteArray& clave);
+// Each byte becomes the 8-bit complement of (byte xor scramble byte). Applying it twice with
+// the same key gives the text back, so the same operation un-scrambles.
+QByteArray EnmascararLinea(const QByteArray& linea, const QByteArray& clave);
+inline QByteArray DesenmascararLinea(const QByteArray& linea, const QByteArray& clave) {
+    return EnmascararLinea(linea, clave);
+}
+
+// Field text: trimmed; dates in the short date format (empty for no date or day zero);
+// integers in decimal; amounts as plain decimals with the locale's decimal separator,
+// no thousands separator, no trailing zeros; empty for a column without value.
+QString campoTexto(const QString& valor);
+QString campoFecha(const QDate& valor, const QLocale& locale = QLocale());
+QString campoEntero(const std::optional<qint64>& valor);
+QString campoImporte(const std::optional<db::Money>& valor, const QLocale& locale = QLocale());
+// The short date form used in the file and in the server's "Importacion " text.
+QString fechaCorta(const QDate& fecha, const QLocale& locale = QLocale());
+
+// A local employee row as the sending reads it (columns of the local "legajos").
+struct LegajoLocal {
+    QString cuil, nombre, tipo_dni, nro_dni;
+    QDate nacimiento;
+    QString localidad;
+    std::optional<qint64> categoria, afiliado;
+    QString domicilio, telefono;
+    QDate fecha_baja, fecha_inicio;
+    std::optional<qint64> motivo_baja;
+    QString mail, cbu, celular, convenio, edificio;
+    QString domicilio_laboral, localidad_laboral, telefono_laboral, mail_laboral;
+};
+LegajoLocal leerLegajoLocal(const db::Statement& st);
+
+// A local settlement line (columns of the local "liquidacion").
+struct LineaLiquidacion {
+    QString periodo, cuil;
+    std::optional<db::Money> sueldo, cuota_sindical, contribucion_solidaria, servicios, ajustes;
+};
+LineaLiquidacion leerLineaLiquidacion(const db::Statement& st);
+
+QString lineaLegajo(const LegajoLocal& l, const QLocale& locale = QLocale());
+QString lineaLiquidacion(const LineaLiquidacion& l, const QLocale& locale = QLocale());
+// CUIT + "p" + period + ".nrv"
+QString nombreArchivoExporta(const QString& cuit, const QString& periodo);
+
+class ErrorArchivo : public std::runtime_error {
+public:
+    explicit ErrorArchivo(const QString& mensaje)
+        : std::runtime_error(mensaje.toStdString()), mensaje_(mensaje) {}
+    const QString& mensaje() const { return mensaje_; }
+
+private:
+    QString mensaje_;
+};
+
+// Writes scrambled lines; every write reaches the file system at once and is checked.
+class ArchivoExporta {
+public:
+    explicit ArchivoExporta(QByteArray clave) : clave_(std::move(clave)) {}
+    ~ArchivoExporta();
+    ArchivoExporta(const ArchivoExporta&) = delete;
+    ArchivoExporta& operator=(const ArchivoExporta&) = delete;
+
+    void crear(const QString& ruta);            // replaces a file of the same name
+    void escribirLinea(const QString& texto);
+    void cerrar();                              // throws when the file could not be completed
+    bool abierto() const { return file_.isOpen(); }
+    QString ruta() const { return file_.fileName(); }
+
+private:
+    QByteArray clave_;
+    QFile file_;
+};
+
+// Reads an export file back: the un-scrambled lines, split on CR LF.
+QStringList leerArchivoExporta(const QString& ruta, const QByteArray& clave);
+
+}  // namespace envio

@@ -1,0 +1,421 @@
+// The sending of a period against the real union server over TCP, with a real embedded
+// local database: what each side keeps after every way a sending can end.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "data/database.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+#include "server_support.h"
+#include "support/testdb.h"
+#include "union/envio.h"
+#include "union/exportfile.h"
+
+using namespace envio;
+using db::Money;
+
+namespace {
+
+const QLocale kArgentina(QLocale::Spanish, QLocale::Argentina);
+const QDate kHoy(2024, 4, 10);
+const QString kCuit = "30712345678";
+
+const char* kLocal = R"SQL(
+insert into "empresa" values ('30712345678 ', 'COOP TEST', 'CALLE 1', 'CAB', '4444', 'a@b.c');
+insert into "legajos" values ('20123456789', 'PEREZ JUAN', 0, 'DNI', '12345678', '1980-01-31', 'CAB', 0, null, 1, 1,
+  'DOM 1', '555', null, '2020-02-01', -1, 'p@x', 'CBU1', '15', '502/07', 'ED1', 'DL1', 'LPL', 'TL1', 'ML1');
+insert into "legajos" values ('27234567890', 'GOMEZ ANA', 0, 'DNI', ' 23456789 ', null, 'LPL', 0, 2, 0, 1,
+  'DOM 2', '', '2024-03-31', null, 1, '', '', '', '502/07', '', '', '', '', '');
+insert into "liquidacion" values ('0324', '20123456789', 500, 20, 0, 5, 0, 0);
+insert into "liquidacion" values ('0324', '27234567890', 1000.5, 0, 15.0075, 0, -1.25, 0);
+insert into "enviado" values ('0324', '2024-04-01', 38.7575, 0, null, 0, 0);
+insert into "enviado" values ('0424', '2024-05-01', 0, 0, null, 0, 0);
+)SQL";
+
+class Envio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto c = servidor::desdeEntorno();
+        if (!c) GTEST_SKIP() << "NORVALIA_TEST_SERVER no esta definido (scripts/union_server.sh start)";
+        conexion = *c;
+        base = std::make_unique<servidor::BaseUnion>(conexion);
+        localPath = testdb::createLocalDatabase(tmp.path());
+        testdb::exec(localPath, kLocal);
+        local.setDatabaseName(localPath);
+        local.setParams({"user_name=sysdba"});
+        local.open();
+        conectarServidor(base->conexion());
+    }
+
+    void conectarServidor(const QString& cs) {
+        if (server.isOpen()) server.close();
+        server.setDatabaseName(cs);
+        server.setParams(conexion.params());
+        server.open();
+    }
+
+    ResultadoEnvio enviar(const QString& periodo, bool sobrescribir = true) {
+        OpcionesEnvio op;
+        op.carpetaExporta = tmp.path();
+        op.clave = bytesDeTexto(claveExportaPredeterminada());
+        op.hoy = kHoy;
+        op.locale = kArgentina;
+        AvisosEnvio av;
+        av.progreso = [this](const QString& l) {
+            progreso << l;
+            if (alProgresar) alProgresar(l);
+        };
+        av.mensaje = [this](const QString& m) { mensajes << m; };
+        av.sobrescribirLiquidacion = [this, sobrescribir] {
+            ++preguntas;
+            return sobrescribir;
+        };
+        EnvioPeriodo envio(texporta, sqlexporta, Tnorvalia, sqlnorvalia);
+        return envio.enviar(periodo, op, av);
+    }
+
+    QString archivo(const QString& periodo) const { return tmp.filePath(kCuit + "p" + periodo + ".nrv"); }
+    QStringList lineasArchivo(const QString& periodo) const {
+        return leerArchivoExporta(archivo(periodo), bytesDeTexto(claveExportaPredeterminada()));
+    }
+    QString localScalar(const QString& sql) const { return testdb::scalar(localPath, sql); }
+    void localUna(const QString& sql) {
+        db::Transaction tr(local);
+        db::Statement st(local, tr);
+        st.setSql(sql);
+        st.execute();
+        tr.commit();
+    }
+
+    // Neither database holds anything of a sending.
+    void nadaGuardado(const QString& periodo) const {
+        EXPECT_EQ(base->count("legajos"), 0);
+        EXPECT_EQ(base->count("registro"), 0);
+        EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '" + periodo + "'"), "0");
+        EXPECT_FALSE(texporta.active());
+        EXPECT_FALSE(Tnorvalia.active());
+    }
+
+    servidor::Conexion conexion;
+    std::unique_ptr<servidor::BaseUnion> base;
+    QTemporaryDir tmp;
+    QString localPath;
+    db::Database local;
+    db::Database server;
+    db::Transaction texporta{local};
+    db::Transaction Tnorvalia{server};
+    db::Statement sqlexporta{local, texporta};
+    db::Statement sqlnorvalia{server, Tnorvalia};
+
+    QStringList progreso, mensajes;
+    int preguntas = 0;
+    std::function<void(const QString&)> alProgresar;
+};
+
+TEST_F(Envio, FirstSendingRegistersTheCompanyAndSendsEverything) {
+    base->exec("insert into \"empresa\" values (7, 'OTRA', '', '', '', '', '20999999990', '', 1, '2020-01-01')");
+
+    const ResultadoEnvio r = enviar("0324");
+
+    ASSERT_EQ(r.fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
+    EXPECT_EQ(mensajes, QStringList{"Datos enviados a NORVALIA con exito."});
+    EXPECT_EQ(preguntas, 0);
+    EXPECT_EQ(progreso, (QStringList{"Iniciando proceso ....", "CUIT de la Cooperativa chequeado.",
+                                     "Enviando Legajos ", "Se enviaron 2 legajos a NORVALIA",
+                                     "Se enviaron 2 legajos liquidados"}));
+    EXPECT_FALSE(texporta.active());
+    EXPECT_FALSE(Tnorvalia.active());
+
+    // The company gets the next code, inspection 0 and day zero.
+    EXPECT_EQ(base->rows("select * from \"empresa\" where \"cuit\" = '30712345678'"),
+              (std::vector<QStringList>{{"8", "COOP TEST", "CALLE 1", "CAB", "4444", "a@b.c", "30712345678",
+                                         "", "0", "30/12/1899"}}));
+
+    // Every employee, keyed by document number and company; no value gives 0 or day zero.
+    EXPECT_EQ(base->rows("select * from \"legajos\" order by \"legajo\""),
+              (std::vector<QStringList>{
+                  {"12345678", "PEREZ JUAN", "8", "DNI", "12345678", "31/01/1980", "CAB", "0", "0", "1",
+                   "DOM 1", "555", "30/12/1899", "01/02/2020", "20123456789", "-1", "p@x", "CBU1", "15",
+                   "502/07", "ED1", "0", "", "Importacion 10/4/24", "", "DL1", "ML1", "TL1", "LPL"},
+                  {"23456789", "GOMEZ ANA", "8", "DNI", "23456789", "30/12/1899", "LPL", "0", "2", "0",
+                   "DOM 2", "", "31/03/2024", "30/12/1899", "27234567890", "1", "", "", "", "502/07", "",
+                   "0", "", "Importacion 10/4/24", "", "", "", "", ""},
+              }));
+
+    EXPECT_EQ(base->rows("select * from \"liqcoop\" order by \"cuil\""),
+              (std::vector<QStringList>{
+                  {"8", "0324", "20123456789", "500", "20", "0", "5", "0", "10/04/2024"},
+                  {"8", "0324", "27234567890", "1000.5", "0", "15.0075", "0", "-1.25", "10/04/2024"},
+              }));
+    EXPECT_EQ(base->rows("select * from \"registro\""),
+              (std::vector<QStringList>{{"30712345678", "03/2024", "10/04/2024 00:00:00", "1500.5", "20",
+                                         "15.0075", "5", "-1.25"}}));
+    EXPECT_EQ(r.importeDeposito(), Money::fromUnits(387575)) << "salaries are not deposited";
+
+    EXPECT_EQ(localScalar("select \"enviado\" || ' ' || \"fecha_envio\" from \"enviado\" where \"periodo\" = '0324'"),
+              "1 2024-04-10");
+    EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '0424'"), "0");
+
+    EXPECT_EQ(lineasArchivo("0324"),
+              (QStringList{
+                  "30712345678",
+                  "Leg;12345678;PEREZ JUAN;DNI;31/1/80;CAB;;1;DOM 1;555;;1/2/20;20123456789;-1;p@x;CBU1;15;"
+                  "502/07;ED1;DL1;LPL;TL1;ML1;",
+                  "Leg;23456789;GOMEZ ANA;DNI;;LPL;2;0;DOM 2;;31/3/24;;27234567890;1;;;;502/07;;;;;;",
+                  "Liq0324;20123456789;500;20;0;5;0;",
+                  "Liq0324;27234567890;1000,5;0;15,0075;0;-1,25;",
+              }));
+}
+
+TEST_F(Envio, EmptyServerGivesCodeOneAndAResendReplacesTheLines) {
+    ASSERT_EQ(enviar("0324").fin, FinEnvio::Completo);
+    EXPECT_EQ(base->scalar("select \"codigo\" from \"empresa\" where \"cuit\" = '30712345678'"), "1");
+
+    // The user answers "No": nothing of the employees or the lines is written.
+    testdb::exec(localPath, "update \"legajos\" set \"nombre\" = 'PEREZ JUAN CARLOS' where \"cuil\" = '20123456789';"
+                            "update \"liquidacion\" set \"sueldo\" = 600 where \"cuil\" = '20123456789'");
+    mensajes.clear();
+    EXPECT_EQ(enviar("0324", false).fin, FinEnvio::NoSobrescribe);
+    EXPECT_EQ(preguntas, 1);
+    EXPECT_TRUE(mensajes.isEmpty());
+    Tnorvalia.commit();  // what closing the window does with the open transactions
+    texporta.commit();
+    EXPECT_EQ(base->scalar("select \"nombre\" from \"legajos\" where \"legajo\" = 12345678"), "PEREZ JUAN");
+    EXPECT_EQ(base->count("liqcoop"), 2);
+    EXPECT_EQ(base->scalar("select \"sueldo\" from \"liqcoop\" where \"cuil\" = '20123456789'"), "500");
+    EXPECT_EQ(base->count("registro"), 1);
+
+    // "Si": one set of lines, the current ones, and a second log row.
+    EXPECT_EQ(enviar("0324", true).fin, FinEnvio::Completo);
+    EXPECT_EQ(preguntas, 2);
+    EXPECT_EQ(base->count("empresa"), 1);
+    EXPECT_EQ(base->count("legajos"), 2) << "update or insert matches (legajo, empresa)";
+    EXPECT_EQ(base->scalar("select \"nombre\" from \"legajos\" where \"legajo\" = 12345678"), "PEREZ JUAN CARLOS");
+    EXPECT_EQ(base->count("liqcoop"), 2);
+    EXPECT_EQ(base->scalar("select \"sueldo\" from \"liqcoop\" where \"cuil\" = '20123456789'"), "600");
+    EXPECT_EQ(base->count("registro"), 2);
+}
+
+TEST_F(Envio, PeriodWithoutLinesLogsZerosAndDepositExcludesSalaries) {
+    const ResultadoEnvio vacio = enviar("0424");
+    ASSERT_EQ(vacio.fin, FinEnvio::Completo);
+    EXPECT_EQ(vacio.importeDeposito(), Money());
+    EXPECT_EQ(progreso.last(), "Se enviaron 0 legajos liquidados");
+    EXPECT_EQ(base->rows("select * from \"registro\""),
+              (std::vector<QStringList>{{"30712345678", "04/2024", "10/04/2024 00:00:00", "0", "0", "0", "0", "0"}}));
+    EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '0424'"), "1");
+    const QStringList lineas = lineasArchivo("0424");
+    EXPECT_EQ(lineas.size(), 3) << "the company line and the employee lines only";
+    EXPECT_TRUE(lineas[1].startsWith("Leg;") && lineas[2].startsWith("Leg;"));
+
+    testdb::exec(localPath, "delete from \"liquidacion\" where \"cuil\" = '27234567890'");
+    const ResultadoEnvio uno = enviar("0324");
+    ASSERT_EQ(uno.fin, FinEnvio::Completo);
+    EXPECT_EQ(uno.importeDeposito(), Money::fromInt(25)) << "500/20/0/5/0";
+}
+
+TEST_F(Envio, WithoutLocalCompanyNothingIsWritten) {
+    testdb::exec(localPath, "delete from \"empresa\"");
+    EXPECT_EQ(enviar("0324").fin, FinEnvio::SinEmpresa);
+    EXPECT_EQ(mensajes, QStringList{"Faltan los datos generales de la cooperativa.\n"
+                                    "Puede hacerlo desde el menu general - datos cooperativa"});
+    EXPECT_TRUE(progreso.isEmpty());
+    EXPECT_FALSE(QFile::exists(archivo("0324")));
+    texporta.commit();
+    Tnorvalia.commit();
+    EXPECT_EQ(base->count("empresa"), 0);
+}
+
+TEST_F(Envio, InspectionStopsTheWholeSendingAtARefusedMember) {
+    base->exec(
+        "insert into \"empresa\" values (3, 'COOP TEST', '', '', '', '', '30712345678', '', 1, '1899-12-30');"
+        "insert into \"liqcoop\" values (3, '0324', '20123456789', 1, 1, 1, 1, 1, '2024-04-01');"
+        // GOMEZ ANA, a member locally, is refused by the server's records; PEREZ JUAN has no row.
+        "insert into \"legajos\" (\"legajo\", \"empresa\", \"nombre\", \"afiliado\") values (23456789, 3, 'G', 0);"
+        // The same document in another company does not count.
+        "insert into \"legajos\" (\"legajo\", \"empresa\", \"nombre\", \"afiliado\") values (12345678, 4, 'X', 0)");
+    testdb::exec(localPath, "update \"legajos\" set \"afiliado\" = 1 where \"cuil\" = '27234567890'");
+    // The employees before the refused one, in the order the local database returns them.
+    QStringList antes;
+    {
+        db::Transaction tr(local);
+        db::Statement st(local, tr);
+        st.setSql("select * from \"legajos\"");
+        for (st.execute(); !st.eof() && st.field("cuil").asString() != "27234567890"; st.next())
+            antes << lineaLegajo(leerLegajoLocal(st), kArgentina);
+        tr.rollback();
+    }
+
+    const ResultadoEnvio r = enviar("0324", true);
+
+    EXPECT_EQ(r.fin, FinEnvio::AfiliacionRechazada);
+    EXPECT_EQ(preguntas, 1);
+    EXPECT_EQ(mensajes, QStringList{"La unica Afiliacion valida es la realizada en las Oficinas de Norvalia Velmora.\n"
+                                    "Se interrumpe el proceso.\nDNI : 23456789 no esta afiliado en Norvalia."});
+    EXPECT_FALSE(texporta.active());
+    EXPECT_FALSE(Tnorvalia.active());
+    // Both databases as they were: the deletion of the old lines undone too.
+    EXPECT_EQ(base->count("liqcoop"), 1);
+    EXPECT_EQ(base->count("legajos"), 2);
+    EXPECT_EQ(base->count("legajos", "\"empresa\" = 3 and \"legajo\" = 12345678"), 0);
+    EXPECT_EQ(base->count("registro"), 0);
+    EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
+    EXPECT_EQ(lineasArchivo("0324"), QStringList{kCuit} + antes) << "the partial file stays";
+}
+
+TEST_F(Envio, InspectionLetsThroughEveryOtherCase) {
+    base->exec(
+        "insert into \"empresa\" values (3, 'COOP TEST', '', '', '', '', '30712345678', '', 1, '1899-12-30');"
+        "insert into \"legajos\" (\"legajo\", \"empresa\", \"nombre\", \"afiliado\") values (23456789, 3, 'G', 0);");
+    // PEREZ JUAN: member locally, no row on the server. GOMEZ ANA: not a member on either side.
+    ASSERT_EQ(enviar("0324").fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
+    // Now PEREZ JUAN is a member on both sides.
+    EXPECT_EQ(base->scalar("select \"afiliado\" from \"legajos\" where \"legajo\" = 12345678"), "1");
+    ASSERT_EQ(enviar("0324").fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
+    EXPECT_EQ(base->count("registro"), 2);
+}
+
+TEST_F(Envio, DocumentThatIsNotANumberStopsAndNamesTheEmployee) {
+    testdb::exec(localPath, "update \"legajos\" set \"nro_dni\" = '23.456.789' where \"cuil\" = '27234567890'");
+    EXPECT_EQ(enviar("0324").fin, FinEnvio::Error);
+    ASSERT_EQ(mensajes.size(), 1);
+    EXPECT_EQ(mensajes[0], "El numero de documento \"23.456.789\" del legajo de GOMEZ ANA (CUIL 27234567890) "
+                           "no es un numero valido.\nSe interrumpe el proceso. No se guardo ningun dato del envio.");
+    EXPECT_EQ(base->count("empresa"), 0) << "the company's registration is undone too";
+    nadaGuardado("0324");
+}
+
+TEST_F(Envio, RefusedStatementRollsBackBothAndSaysWhatFailed) {
+    base->exec("create exception \"rechazo\" 'linea rechazada'");
+    base->execUna("create trigger \"liq_rechazo\" for \"liqcoop\" before insert as begin "
+                  "if (new.\"cuil\" = '27234567890') then exception \"rechazo\"; end");
+    EXPECT_EQ(enviar("0324").fin, FinEnvio::Error);
+    ASSERT_EQ(mensajes.size(), 1);
+    EXPECT_TRUE(mensajes[0].startsWith("No se pudo completar el envio a NORVALIA: se produjo un error "
+                                       "al enviar la liquidacion del CUIL 27234567890.\n"))
+        << mensajes[0].toStdString();
+    EXPECT_TRUE(mensajes[0].contains("linea rechazada"));
+    EXPECT_TRUE(mensajes[0].endsWith("No se guardo ningun dato del envio."));
+    EXPECT_EQ(base->count("empresa"), 0);
+    EXPECT_EQ(base->count("liqcoop"), 0);
+    nadaGuardado("0324");
+    // The connection was dropped after the failure; the next sending opens it again.
+    EXPECT_FALSE(server.isOpen());
+    base->exec("drop trigger \"liq_rechazo\"");
+    EXPECT_EQ(enviar("0324").fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
+    EXPECT_EQ(base->count("liqcoop"), 2);
+}
+
+TEST_F(Envio, ServerGoneMidwayLeavesNothingOnEitherSide) {
+    servidor::Relevo relevo(servidor::puertoDelServidor(conexion));
+    conectarServidor(base->conexionPorPuerto(relevo.puerto()));
+    alProgresar = [&](const QString& linea) {
+        if (linea == "Se enviaron 2 legajos a NORVALIA") relevo.cortar();
+    };
+    EXPECT_EQ(enviar("0324").fin, FinEnvio::Error);
+    ASSERT_EQ(mensajes.size(), 1);
+    EXPECT_TRUE(mensajes[0].startsWith("No se pudo completar el envio a NORVALIA: se produjo un error "
+                                       "al preparar el envio de la liquidacion.\n"))
+        << mensajes[0].toStdString();
+    EXPECT_EQ(base->count("empresa"), 0) << "the registration and employees before the cut are not committed";
+    nadaGuardado("0324");
+
+    // Back again: the next press reconnects and completes.
+    alProgresar = nullptr;
+    mensajes.clear();
+    EXPECT_EQ(enviar("0324").fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
+    EXPECT_EQ(base->count("legajos"), 2);
+}
+
+// Every row costs round trips on a real link: with the statements prepared once per
+// sending, one more employee or line costs one execution of a prepared statement and no
+// more (a statement prepared again for each row would add a round trip per row).
+TEST_F(Envio, EachRowCostsOneExecutionOfAPreparedStatement) {
+    servidor::Relevo relevo(servidor::puertoDelServidor(conexion));
+    conectarServidor(base->conexionPorPuerto(relevo.puerto()));
+    ASSERT_EQ(enviar("0324").fin, FinEnvio::Completo);  // registers the company
+
+    int porEjecucion = 0;
+    {
+        db::Transaction tr(server);
+        db::Statement st(server, tr);
+        st.setSql("update \"kernel\" set \"valor\" = :v where \"codigo\" = 'NADA'");
+        st.prepare();
+        st.setInteger("v", 1);
+        const int antes = relevo.pedidos();
+        for (int i = 0; i < 10; ++i) st.execute();
+        porEjecucion = (relevo.pedidos() - antes + 5) / 10;
+        tr.rollback();
+    }
+    ASSERT_GE(porEjecucion, 1);
+
+    auto contar = [&](const QString& periodo) {
+        const int antes = relevo.pedidos();
+        EXPECT_EQ(enviar(periodo).fin, FinEnvio::Completo);
+        return relevo.pedidos() - antes;
+    };
+    const int dosLegajos = contar("0424");  // 2 employees, no lines
+    QString sql;
+    for (int i = 0; i < 10; ++i) {
+        sql += QStringLiteral("insert into \"legajos\" (\"cuil\", \"nombre\", \"nro_dni\") values ('2040000000%1', 'N%1', '4000000%1');"
+                              "insert into \"liquidacion\" values ('0524', '2040000000%1', 100, 2, 1, 0, 0, 0);").arg(i);
+    }
+    sql += "insert into \"enviado\" values ('0524', '2024-06-01', 30, 0, null, 0, 0);";
+    testdb::exec(localPath, sql);
+    const int doceLegajos = contar("0424");         // 12 employees, no lines
+    const int doceLegajosDiezLineas = contar("0524");  // 12 employees, 10 lines
+    // A message reaches the relay in two reads now and then, or two in one: a small margin.
+    EXPECT_NEAR(doceLegajos - dosLegajos, 10 * porEjecucion, 4);
+    EXPECT_NEAR(doceLegajosDiezLineas - doceLegajos, 10 * porEjecucion, 4);
+}
+
+TEST_F(Envio, UnreachableServerAtProcesar) {
+    server.close();
+    server.setDatabaseName(base->conexionPorPuerto(servidor::puertoLibre()));
+    EXPECT_EQ(enviar("0324").fin, FinEnvio::Error);
+    ASSERT_EQ(mensajes.size(), 1);
+    EXPECT_TRUE(mensajes[0].startsWith("No se pudo completar el envio a NORVALIA: se produjo un error "
+                                       "al conectar con la base de Norvalia.\n"))
+        << mensajes[0].toStdString();
+    EXPECT_TRUE(progreso.isEmpty());
+    EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
+    EXPECT_FALSE(texporta.active());
+}
+
+TEST_F(Envio, FailedLocalCommitCommitsNothing) {
+    testdb::exec(localPath, "create exception \"no_commit\" 'commit rechazado'");
+    localUna("create trigger \"tc\" on transaction commit as begin "
+             "if (exists(select 1 from \"enviado\" where \"enviado\" = 1)) then exception \"no_commit\"; end");
+    EXPECT_EQ(enviar("0324").fin, FinEnvio::ErrorAlConfirmar);
+    EXPECT_EQ(mensajes, QStringList{"Se produjo un error en la generacion del archivo exportable."});
+    EXPECT_EQ(base->count("empresa"), 0);
+    nadaGuardado("0324");
+}
+
+// The gap the system keeps: the local commit goes first, so a server that refuses its
+// commit leaves the period marked as sent locally; sending it again repairs the server.
+TEST_F(Envio, FailedServerCommitAfterTheLocalOne) {
+    base->exec("create exception \"no_commit\" 'commit rechazado'");
+    base->execUna("create trigger \"tc\" on transaction commit as begin "
+                  "if (exists(select 1 from \"registro\")) then exception \"no_commit\"; end");
+    conectarServidor(base->conexion());  // database triggers are loaded when a connection opens
+    EXPECT_EQ(enviar("0324").fin, FinEnvio::ErrorAlConfirmar);
+    EXPECT_EQ(mensajes, QStringList{"Se produjo un error en la generacion del archivo exportable."});
+    EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "1");
+    EXPECT_EQ(base->count("empresa"), 0);
+    EXPECT_EQ(base->count("registro"), 0);
+    EXPECT_FALSE(texporta.active());
+    EXPECT_FALSE(Tnorvalia.active());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
