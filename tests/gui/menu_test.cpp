@@ -86,6 +86,7 @@ private slots:
         QTest::newRow("boleta") << "ImprimirBoletadeposito1" << "Fimpboleta";
         QTest::newRow("liquidacion") << "LiquidarConceptos1" << "Fliquidacion";
         QTest::newRow("enviadas") << "VerLiquidacionesenviadas1" << "Fvcheque";
+        QTest::newRow("enviar") << "EnviarInformacion1" << "Fexporta";
     }
     void menuItemsOpenTheirWindows() {
         QFETCH(QString, item);
