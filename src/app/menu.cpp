@@ -180,6 +180,10 @@ QWidget* TFmenu::AbrirForm(const QString& className, const std::function<QWidget
     sub->setWindowTitle(w->windowTitle());
     connect(w, &QObject::destroyed, sub, [sub] { sub->close(); });
     w->show();
+    sub->adjustSize();
+    // Child windows open centred in the frame.
+    const QRect area = mdi_->viewport()->rect();
+    sub->move(std::max(0, (area.width() - sub->width()) / 2), std::max(0, (area.height() - sub->height()) / 2));
     sub->show();
     mdi_->setActiveSubWindow(sub);
     return w;

@@ -33,6 +33,7 @@ private slots:
     void init() {
         app = std::make_unique<TestApp>();
         menu = std::make_unique<TFmenu>();
+        menu->resize(1200, 900);
     }
     void cleanup() {
         menu.reset();
@@ -97,6 +98,11 @@ private slots:
         menu->findChild<QAction*>(item)->trigger();
         QCOMPARE(menu->findChildWindow(window), w);
         QCOMPARE(menu->mdiArea()->subWindowList().size(), 1);
+        // opened centred in the frame (when it fits)
+        const QRect area = menu->mdiArea()->viewport()->rect();
+        const QRect sub = menu->mdiArea()->subWindowList().first()->geometry();
+        if (sub.width() < area.width() && sub.height() < area.height())
+            QVERIFY(qAbs(sub.center().x() - area.center().x()) <= 1 && qAbs(sub.center().y() - area.center().y()) <= 1);
     }
 
     void conceptsOpenThroughAbrirFormThoughTheItemIsDisabled() {
