@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "data/dberror.h"
 #include "data/firebird_api.h"
@@ -61,20 +62,28 @@ void Database::open() {
 
 void Database::close() {
     if (!attachment_) return;
-    // Copy: ending a transaction never unregisters it, but be safe against re-entrance.
+    // Every step runs even when an earlier one fails (a lost connection fails them all): the
+    // connection must end up closed, so that it can be opened again; the first error is raised.
+    std::optional<DbError> failure;
     const auto active = transactions_;
-    for (Transaction* t : active) t->endWithDefaultAction();
+    for (Transaction* t : active) {
+        try {
+            t->endWithDefaultAction();
+        } catch (const DbError& e) {
+            if (!failure) failure = e;
+        }
+    }
     for (Transaction* t : active) t->closeCursors(true);
+    IAttachment* attachment = attachment_;
+    attachment_ = nullptr;
     try {
         fbapi::Status st;
-        attachment_->detach(&st);
-        attachment_ = nullptr;
+        attachment->detach(&st);
     } catch (const FbException& e) {
-        // The attachment is unusable either way; drop it so the program can reopen.
-        attachment_->release();
-        attachment_ = nullptr;
-        fbapi::raise(e);
+        attachment->release();
+        if (!failure) failure = DbError(fbapi::statusText(e.getStatus()), fbapi::statusCode(e.getStatus()));
     }
+    if (failure) throw *failure;
 }
 
 void Database::createDatabase(const QString& name, const QStringList& params, int pageSize) {

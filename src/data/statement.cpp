@@ -1,7 +1,9 @@
 #include "data/statement.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <cstring>
 
 #include "data/database.h"
@@ -63,6 +65,14 @@ struct Statement::Impl {
     QHash<QString, int> byLowerName;  // case-insensitive fallback
     std::vector<QVariant> row;
     QHash<QString, Param> params;
+    // The input message of the last execution, kept while the kinds and text lengths of the
+    // parameters stay the same: a statement run once per row would otherwise rebuild it each time.
+    IMessageMetadata* paramMeta = nullptr;
+    std::vector<std::pair<int, unsigned>> paramSignature;
+    std::vector<unsigned char> inBuf;
+
+    // Fills inBuf with the parameters' values; returns the input message (null without parameters).
+    IMessageMetadata* bindParameters(fbapi::Status& st);
 
     bool isSelect() const { return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd; }
 };
@@ -116,7 +126,12 @@ Money Field::asMoney() const {
     if (v_.userType() == qMetaTypeId<Money>()) return v_.value<Money>();
     switch (v_.typeId()) {
     case QMetaType::LongLong: case QMetaType::Int: return Money::fromInt(v_.toLongLong());
-    case QMetaType::QString: return Money::parse(v_.toString());
+    case QMetaType::QString:
+        try {
+            return Money::parse(v_.toString());
+        } catch (const std::invalid_argument&) {
+            throw DbError(QStringLiteral("\"%1\" no es un importe válido.").arg(v_.toString()));
+        }
     default: return Money::roundHalfEven(v_.toDouble());
     }
 }
@@ -167,7 +182,11 @@ void Statement::setSql(const QString& text) {
 }
 
 void Statement::setParam(const QString& name, const QVariant& value, int kind) {
-    d_->params.insert(name.toLower(), Param{kind, value});
+    // A misspelt name would otherwise leave the real parameter null without a word.
+    const QString key = name.toLower();
+    if (!d_->parsed.names.contains(key))
+        throw DbError(QStringLiteral("El parámetro \"%1\" no existe en la sentencia.").arg(name));
+    d_->params.insert(key, Param{kind, value});
 }
 
 void Statement::setString(const QString& name, const QString& value) { setParam(name, value, PText); }
@@ -175,7 +194,9 @@ void Statement::setInteger(const QString& name, qint64 value) { setParam(name, v
 void Statement::setMoney(const QString& name, Money value) { setParam(name, QVariant::fromValue(value), PMoney); }
 void Statement::setDouble(const QString& name, double value) { setParam(name, value, PDouble); }
 void Statement::setDate(const QString& name, const QDate& value) { setParam(name, value.isValid() ? value : dayZero(), PDate); }
-void Statement::setDateTime(const QString& name, const QDateTime& value) { setParam(name, value, PTimestamp); }
+void Statement::setDateTime(const QString& name, const QDateTime& value) {
+    setParam(name, value.isValid() ? value : QDateTime(dayZero(), QTime(0, 0)), PTimestamp);
+}
 void Statement::setNull(const QString& name) { setParam(name, QVariant(), PNull); }
 
 void Statement::setStringAt(int index, const QString& value) {
@@ -198,6 +219,8 @@ void Statement::unprepare() {
         d_->stmt = nullptr;
     }
     if (d_->inMeta) { d_->inMeta->release(); d_->inMeta = nullptr; }
+    if (d_->paramMeta) { d_->paramMeta->release(); d_->paramMeta = nullptr; }
+    d_->paramSignature.clear();
     if (d_->outMeta) { d_->outMeta->release(); d_->outMeta = nullptr; }
 }
 
@@ -243,84 +266,108 @@ void Statement::execute() {
     rowsAffected_ = 0;  // a select changes nothing
     eof_ = true;
 
-    IMessageMetadata* meta = nullptr;
-    std::vector<unsigned char> inBuf;
     try {
         fbapi::Status st;
-        const unsigned count = d_->inMeta->getCount(&st);
-        if (count > 0) {
-            IMetadataBuilder* b = d_->inMeta->getBuilder(&st);
-            std::vector<Param> values(count);
+        IMessageMetadata* meta = d_->bindParameters(st);
+        unsigned char* inBuf = meta ? d_->inBuf.data() : nullptr;
+        if (d_->isSelect()) {
+            d_->rs = d_->stmt->openCursor(&st, tr_.handle(), meta, inBuf, d_->outMeta, 0);
+            fetch();
+            recordCount_ = eof_ ? 0 : 1;
+        } else {
+            const bool hasOut = d_->outMeta->getCount(&st) > 0;
+            d_->stmt->execute(&st, tr_.handle(), meta, inBuf, hasOut ? d_->outMeta : nullptr,
+                              hasOut ? d_->outBuf.data() : nullptr);
+            rowsAffected_ = -1;  // asked of the server only when wanted
+        }
+    } catch (const FbException& e) {
+        fbapi::raise(e);
+    }
+}
+
+IMessageMetadata* Statement::Impl::bindParameters(fbapi::Status& st) {
+    const unsigned count = inMeta->getCount(&st);
+    if (count == 0) return nullptr;
+
+    std::vector<Param> values(count);
+    std::vector<QByteArray> texts(count);
+    std::vector<std::pair<int, unsigned>> signature(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const QString name = i < unsigned(parsed.names.size()) ? parsed.names[int(i)] : QString();
+        values[i] = params.value(name);
+        unsigned length = 0;
+        if (values[i].kind == PText) {
+            texts[i] = values[i].value.toString().toUtf8();
+            // At least the declared size, so that texts of different lengths share one message.
+            const unsigned declaredType = inMeta->getType(&st, i) & ~1u;
+            const unsigned declared = (declaredType == SQL_TEXT || declaredType == SQL_VARYING) ? inMeta->getLength(&st, i) : 0;
+            length = std::max({declared, unsigned(texts[i].size()), 1u});
+        }
+        signature[i] = {values[i].kind, length};
+    }
+
+    if (!paramMeta || signature != paramSignature) {
+        IMetadataBuilder* b = inMeta->getBuilder(&st);
+        try {
             for (unsigned i = 0; i < count; ++i) {
-                const QString name = i < unsigned(d_->parsed.names.size()) ? d_->parsed.names[int(i)] : QString();
-                values[i] = d_->params.value(name);
-                const Param& p = values[i];
-                switch (p.kind) {
-                case PText: {
-                    const unsigned len = unsigned(std::max<qsizetype>(p.value.toString().toUtf8().size(), 1));
-                    b->setType(&st, i, SQL_VARYING + 1); b->setLength(&st, i, len);
+                switch (signature[i].first) {
+                case PText:
+                    b->setType(&st, i, SQL_VARYING + 1); b->setLength(&st, i, signature[i].second);
                     b->setCharSet(&st, i, kCharsetUtf8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0);
                     break;
-                }
                 case PInteger: b->setType(&st, i, SQL_INT64 + 1); b->setLength(&st, i, 8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
                 case PMoney: b->setType(&st, i, SQL_INT64 + 1); b->setLength(&st, i, 8); b->setScale(&st, i, -4); b->setSubType(&st, i, 0); break;
                 case PDouble: b->setType(&st, i, SQL_DOUBLE + 1); b->setLength(&st, i, 8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
                 case PDate: b->setType(&st, i, SQL_TYPE_DATE + 1); b->setLength(&st, i, 4); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
                 case PTimestamp: b->setType(&st, i, SQL_TIMESTAMP + 1); b->setLength(&st, i, 8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
-                default: b->setType(&st, i, (d_->inMeta->getType(&st, i) & ~1u) + 1); break;
+                default: b->setType(&st, i, (inMeta->getType(&st, i) & ~1u) + 1); break;
                 }
             }
-            meta = b->getMetadata(&st);
+            IMessageMetadata* meta = b->getMetadata(&st);
             b->release();
-            inBuf.assign(meta->getMessageLength(&st), 0);
-            for (unsigned i = 0; i < count; ++i) {
-                unsigned char* at = inBuf.data() + meta->getOffset(&st, i);
-                auto* nullFlag = reinterpret_cast<short*>(inBuf.data() + meta->getNullOffset(&st, i));
-                const Param& p = values[i];
-                *nullFlag = p.kind == PNull ? -1 : 0;
-                switch (p.kind) {
-                case PText: {
-                    const QByteArray bytes = p.value.toString().toUtf8();
-                    const auto len = static_cast<unsigned short>(bytes.size());
-                    std::memcpy(at, &len, 2);
-                    std::memcpy(at + 2, bytes.constData(), size_t(bytes.size()));
-                    break;
-                }
-                case PInteger: { const qint64 v = p.value.toLongLong(); std::memcpy(at, &v, 8); break; }
-                case PMoney: { const qint64 v = p.value.value<Money>().units(); std::memcpy(at, &v, 8); break; }
-                case PDouble: { const double v = p.value.toDouble(); std::memcpy(at, &v, 8); break; }
-                case PDate: { const ISC_DATE v = encodeDate(p.value.toDate()); std::memcpy(at, &v, 4); break; }
-                case PTimestamp: {
-                    const QDateTime dt = p.value.toDateTime();
-                    ISC_TIMESTAMP ts;
-                    ts.timestamp_date = encodeDate(dt.date());
-                    const QTime t = dt.time();
-                    ts.timestamp_time = fbapi::util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()), unsigned(t.msec()) * 10);
-                    std::memcpy(at, &ts, sizeof ts);
-                    break;
-                }
-                default: break;
-                }
-            }
+            if (paramMeta) paramMeta->release();
+            paramMeta = meta;
+        } catch (...) {
+            b->release();
+            if (paramMeta) { paramMeta->release(); paramMeta = nullptr; }
+            paramSignature.clear();
+            throw;
         }
-        const bool hasOut = d_->outMeta->getCount(&st) > 0;
-        if (d_->isSelect()) {
-            d_->rs = d_->stmt->openCursor(&st, tr_.handle(), meta, meta ? inBuf.data() : nullptr, d_->outMeta, 0);
-            if (meta) meta->release();
-            meta = nullptr;
-            fetch();
-            recordCount_ = eof_ ? 0 : 1;
-        } else {
-            d_->stmt->execute(&st, tr_.handle(), meta, meta ? inBuf.data() : nullptr,
-                              hasOut ? d_->outMeta : nullptr, hasOut ? d_->outBuf.data() : nullptr);
-            if (meta) meta->release();
-            meta = nullptr;
-            rowsAffected_ = -1;
-        }
-    } catch (const FbException& e) {
-        if (meta) meta->release();
-        fbapi::raise(e);
+        paramSignature = signature;
+        inBuf.assign(paramMeta->getMessageLength(&st), 0);
     }
+
+    IMessageMetadata* meta = paramMeta;
+    unsigned char* buf = inBuf.data();
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned char* at = buf + meta->getOffset(&st, i);
+        auto* nullFlag = reinterpret_cast<short*>(buf + meta->getNullOffset(&st, i));
+        const Param& p = values[i];
+        *nullFlag = p.kind == PNull ? -1 : 0;
+        switch (p.kind) {
+        case PText: {
+            const auto len = static_cast<unsigned short>(texts[i].size());
+            std::memcpy(at, &len, 2);
+            std::memcpy(at + 2, texts[i].constData(), size_t(texts[i].size()));
+            break;
+        }
+        case PInteger: { const qint64 v = p.value.toLongLong(); std::memcpy(at, &v, 8); break; }
+        case PMoney: { const qint64 v = p.value.value<Money>().units(); std::memcpy(at, &v, 8); break; }
+        case PDouble: { const double v = p.value.toDouble(); std::memcpy(at, &v, 8); break; }
+        case PDate: { const ISC_DATE v = encodeDate(p.value.toDate()); std::memcpy(at, &v, 4); break; }
+        case PTimestamp: {
+            const QDateTime dt = p.value.toDateTime();
+            ISC_TIMESTAMP ts;
+            ts.timestamp_date = encodeDate(dt.date());
+            const QTime t = dt.time();
+            ts.timestamp_time = fbapi::util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()), unsigned(t.msec()) * 10);
+            std::memcpy(at, &ts, sizeof ts);
+            break;
+        }
+        default: break;
+        }
+    }
+    return meta;
 }
 
 void Statement::fetch() {

@@ -52,7 +52,8 @@ public:
     void setSql(const QString& text);    // clear() + add()
     QString sql() const { return lines_.join('\n'); }
 
-    // Parameters, by name (case-insensitive, without the colon)
+    // Parameters, by name (case-insensitive, without the colon), set after the text: a name that
+    // the text does not hold raises DbError. A parameter left unset is null.
     void setString(const QString& name, const QString& value);
     void setInteger(const QString& name, qint64 value);
     void setMoney(const QString& name, Money value);

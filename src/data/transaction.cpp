@@ -111,7 +111,7 @@ void Transaction::unregisterStatement(Statement* s) {
 
 void Transaction::closeCursors(bool releaseStatements) {
     for (Statement* s : statements_) {
-        s->releaseCursor();
+        s->close();  // the cursor ends with its transaction: eof() says so
         if (releaseStatements) s->unprepare();
     }
 }

@@ -210,9 +210,13 @@ bool TFliquidacion::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::KeyPress && periodoKeyPress(static_cast<QKeyEvent*>(event))) return true;
         if (event->type() == QEvent::FocusOut) {
             // Leaving the box for another control of this window checks the period; a menu
-            // opened on the box, another window coming forward or this one closing does not.
+            // opened on the box, another window coming forward (also another window of the
+            // frame, which shares its top-level window) or this one closing does not.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (!closing_ && isVisible() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QWidget* hacia = QApplication::focusWidget();  // already the new focus
+            const bool otraVentana = hacia && hacia != this && !isAncestorOf(hacia);
+            if (!closing_ && isVisible() && !otraVentana && reason != Qt::ActiveWindowFocusReason &&
+                reason != Qt::PopupFocusReason)
                 periodoExit();
         }
     }
@@ -220,9 +224,11 @@ bool TFliquidacion::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Only the digits and Backspace get through; any other character is dropped with a beep.
-// Keys that type nothing (Tab, arrows, Delete) and shortcuts keep working.
+// Keys that type nothing (Tab, arrows, Delete) and shortcuts keep working. Delete is named
+// because X11 gives it the character DEL as its text.
 bool TFliquidacion::periodoKeyPress(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete || event->key() == Qt::Key_Tab ||
+        event->key() == Qt::Key_Backtab)
         return false;
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
     const QString text = event->text();
@@ -317,6 +323,14 @@ void TFliquidacion::Button2Click() {
     const QString p = periodo->text();
     if (!periodoCompleto(p)) {
         modal::message(this, QStringLiteral("Debe tener un periodo cargado para continuar"));
+        periodo->setFocus();
+        return;
+    }
+    // The click that left the period box may arrive after its refusal: a month 00 or 13
+    // must never be saved.
+    const PeriodoEstado estado = verificarPeriodo(p);
+    if (estado != PeriodoEstado::Correcto) {
+        modal::message(this, mensajePeriodo(estado));
         periodo->setFocus();
         return;
     }

@@ -2,9 +2,12 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/CustomMsgBox.h"
 #include "app/modulo_database.h"
 #include "data/statement.h"
 #include "data/transaction.h"
@@ -265,6 +268,61 @@ private slots:
         }
     }
 
+    // Another window of the frame coming forward is not leaving the box for another control
+    // of this window: no check, and the focus is not pulled back.
+    void switchingToAnotherWindowChecksNothing() {
+        QMdiArea frame;
+        frame.resize(1000, 700);
+        auto* hoja = new TFliquidacion(nullptr);
+        hoja->setAttribute(Qt::WA_DeleteOnClose);
+        frame.addSubWindow(hoja)->show();
+        auto* otra = new QLineEdit;
+        otra->setObjectName("otra");
+        QMdiSubWindow* sub = frame.addSubWindow(otra);
+        sub->move(0, 400);
+        sub->show();
+        frame.show();
+        QApplication::setActiveWindow(&frame);
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        frame.setActiveSubWindow(frame.subWindowList().first());
+        hoja->periodo->setFocus();
+        QTRY_VERIFY(hoja->periodo->hasFocus());
+        QTest::keyClicks(hoja->periodo, "1318");
+        modal::clearLog();
+        QTest::mouseClick(otra, Qt::LeftButton);
+        QTRY_VERIFY(otra->hasFocus());
+        QVERIFY(modal::log().empty());
+        QCOMPARE(frame.activeSubWindow(), sub);
+
+        // Back in the worksheet, leaving the box for its grid checks it.
+        frame.setActiveSubWindow(frame.subWindowList().first());
+        QTRY_VERIFY(hoja->periodo->hasFocus());
+        QTest::mouseClick(hoja->JvDBGrid1->viewport(), Qt::LeftButton, {},
+                          hoja->JvDBGrid1->visualRect(hoja->JvDBGrid1->cell(0, "nombre")).center());
+        QCOMPARE(messages(), QStringList{"El mes no puede ser mayor a 12"});
+        QVERIFY(hoja->periodo->hasFocus());
+    }
+
+    // Keys that type no character edit the box as usual; typed characters other than digits
+    // are dropped.
+    void periodKeysThatTypeNothingStillWork() {
+        open();
+        w->periodo->setFocus();
+        w->periodo->clear();
+        QTest::keyClicks(w->periodo, "01x8");
+        QCOMPARE(w->periodo->text(), QString("018"));
+        QTest::keyClick(w->periodo, Qt::Key_Home);
+        // Delete as the X11 platform sends it: with the character DEL as its text.
+        QTest::sendKeyEvent(QTest::KeyAction::Click, w->periodo, Qt::Key_Delete, QString(QChar(0x7f)), Qt::NoModifier);
+        QCOMPARE(w->periodo->text(), QString("18"));
+        QTest::keyClick(w->periodo, Qt::Key_End);
+        QTest::keyClick(w->periodo, Qt::Key_Backspace);
+        QCOMPARE(w->periodo->text(), QString("1"));
+        QTest::keyClick(w->periodo, Qt::Key_Space);
+        QTest::keyClick(w->periodo, Qt::Key_Minus);
+        QCOMPARE(w->periodo->text(), QString("1"));
+    }
+
     void pastedLettersAreRefusedByThePeriodBox() {
         open();
         w->periodo->setFocus();
@@ -366,6 +424,19 @@ private slots:
         QCOMPARE(testdb::count(db(), "enviado"), 0);
     }
 
+    void saveRefusesAMonthOutOfRange() {
+        open();
+        for (const char* p : {"1319", "0019"}) {
+            w->periodo->setText(p);
+            modal::clearLog();
+            w->Button2Click();
+            QCOMPARE(messages().size(), 1);
+            QVERIFY(messages()[0] == "El mes no puede ser mayor a 12" || messages()[0] == "Debe ingresar un periodo correcto (ej. 0118) ");
+        }
+        QCOMPARE(testdb::count(db(), "liquidacion"), 0);
+        QCOMPARE(testdb::count(db(), "enviado"), 0);
+    }
+
     void replacingAPeriodAsksFirst_data() {
         QTest::addColumn<int>("sent");
         QTest::addColumn<int>("answer");
@@ -412,6 +483,41 @@ private slots:
             QCOMPARE(sql("select \"enviado\" || '/' || \"impresion\" from \"enviado\""), QString("0/0"));
             QCOMPARE(sql("select count(*) from \"enviado\" where \"fecha_envio\" is null"), QString("1"));
         }
+        QVERIFY(!w->tliq.active());
+    }
+
+    // The question is the program's own choice box: information type, "No" focused, and
+    // pressing "No" there writes nothing.
+    void replaceQuestionIsTheChoiceDialog() {
+        testdb::exec(db(), "insert into \"liquidacion\" values ('0324','20111111112',500,10,7.5,0,0,0);"
+                           "insert into \"enviado\" values ('0324','2024-04-01',17.5,0,null,0,0);");
+        open();
+        typeInCell(0, "sueldo", "1000");
+        w->periodo->setText("0324");
+        modal::clearResponder();  // the real dialog
+        modal::clearLog();
+        int type = -1;
+        QString caption, focused;
+        // Answers the dialog as soon as it is up, as a user would.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<TFormaDialogo*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible() || !d->isActiveWindow()) return;
+            poll.stop();
+            type = d->messageType();
+            caption = d->windowTitle();
+            if (auto* b = qobject_cast<QPushButton*>(QApplication::focusWidget())) focused = b->text();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);  // presses the focused button
+            if (d->isVisible()) d->done(0);  // never left hanging
+        });
+        poll.start(0);
+        w->Button2Click();
+        QCOMPARE(type, int(mtInformation));
+        QCOMPARE(caption, QString("Liquidacion existente"));
+        QCOMPARE(focused, QString("No"));
+        QCOMPARE(messages(), QStringList{"Este periodo ya fue liquidado.Reemplaza la liquidacion anterior con esta nueva?"});
+        QCOMPARE(sql("select cast(\"sueldo\" as varchar(30)) from \"liquidacion\""), QString("500.0000"));
+        QCOMPARE(testdb::count(db(), "liquidacion"), 1);
         QVERIFY(!w->tliq.active());
     }
 

@@ -86,6 +86,7 @@ private slots:
         QTest::newRow("boleta") << "ImprimirBoletadeposito1" << "Fimpboleta";
         QTest::newRow("liquidacion") << "LiquidarConceptos1" << "Fliquidacion";
         QTest::newRow("enviadas") << "VerLiquidacionesenviadas1" << "Fvcheque";
+        QTest::newRow("enviar") << "EnviarInformacion1" << "Fexporta";
     }
     void menuItemsOpenTheirWindows() {
         QFETCH(QString, item);
@@ -113,6 +114,15 @@ private slots:
         testdb::exec(app->localDb(), "insert into \"empresa\" values('30712345678','COOP','CALLE 1','LPL','','')");
         menu->FormShow();
         QVERIFY(modal::log().empty());
+    }
+
+    void reminderComesBeforeTheVersionMessage() {
+        testdb::exec(app->unionDb(), "update \"kernel\" set \"valor\" = 7");
+        menu->FormShow();
+        QCOMPARE(messages().size(), 2);
+        QCOMPARE(messages().at(0), kReminder);
+        QVERIFY(messages().at(1).startsWith("Hay una nueva Version del Aplicativo."));
+        QVERIFY(menu->closing());
     }
 
     void versionCheckCases_data() {
@@ -161,6 +171,23 @@ private slots:
         menu->Salir1Click();
         QVERIFY(!DataModule1->ibt1.active());
         QVERIFY(!DataModule1->ibd1.isOpen());
+    }
+
+    // As in the program: the frame frees itself when closed, with its children still open.
+    void salirWithOpenWindowsEndsCleanly() {
+        menu->Localidades1Click();
+        menu->Afiliados2Click();
+        menu->LiquidarConceptos1Click();
+        QCOMPARE(menu->mdiArea()->subWindowList().size(), 3);
+        QPointer<TFmenu> frame = menu.release();
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+        QTRY_COMPARE(messages(), QStringList{kReminder});  // the start checks ran on showing
+        modal::clearLog();
+        frame->Salir1Click();
+        QTRY_VERIFY(frame.isNull());
+        QVERIFY(!DataModule1->ibd1.isOpen());
+        QCOMPARE(messages(), QStringList());
     }
 
     void helpIsInertWithoutItsFile() {

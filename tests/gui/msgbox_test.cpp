@@ -12,14 +12,16 @@ private slots:
     void cleanup() { modal::clearResponder(); modal::clearLog(); }
 
     void enterAtOnceAnswersTheDefaultButton() {
-        int answer = -1;
-        QTimer::singleShot(0, [] {
-            QWidget* w = QApplication::activeModalWidget();
-            QVERIFY(w);
-            QTest::keyClick(w, Qt::Key_Return);
-        });
-        answer = MsgBox("Periodo Enviado.", "Desea enviarlo nuevamente?", mtConfirmation, {"Si", "No"}, 1);
-        QCOMPARE(answer, 1);
+        struct Case { QStringList buttons; int def; };
+        const Case cases[] = {{{"Si", "No"}, 1}, {{"Si", "No"}, 0}, {{"Uno", "Dos", "Tres"}, 2}};
+        for (const Case& c : cases) {
+            QTimer::singleShot(0, [] {
+                QWidget* w = QApplication::activeModalWidget();
+                QVERIFY(w);
+                QTest::keyClick(w, Qt::Key_Return);
+            });
+            QCOMPARE(MsgBox("Periodo Enviado.", "Desea enviarlo nuevamente?", mtConfirmation, c.buttons, c.def), c.def);
+        }
     }
 
     void clickingAButtonAnswersItsPosition() {
@@ -62,6 +64,26 @@ private slots:
         QCOMPARE(d.icon()->geometry(), QRect(11, 11, 32, 32));
         QCOMPARE(d.label()->x(), 11 + 32 + 16);
         QVERIFY(d.width() >= strip + 20);
+    }
+
+    void heightAndWidthFollowTheContent() {
+        struct Case { QString text; QStringList buttons; };
+        const Case cases[] = {
+            {"Una linea", {"Si", "No"}},
+            {"Primera linea\nSegunda linea\nTercera linea\nCuarta linea", {"Si"}},
+            {"Un texto bastante mas ancho que la fila de botones de este dialogo", {"Si", "No"}},
+        };
+        for (const Case& c : cases) {
+            TFormaDialogo d("c", c.text, mtInformation, c.buttons, 0);
+            const QRect icon = d.icon()->geometry(), label = d.label()->geometry();
+            const int bottom = std::max(icon.y() + icon.height(), label.y() + label.height());
+            const int h = std::max(QFontMetrics(d.font()).height() + 8, 25);
+            const int strip = TFormaDialogo::stripWidth(int(c.buttons.size()), d.buttonWidth());
+            QCOMPARE(label.topLeft(), QPoint(59, 16));
+            QCOMPARE(d.width(), std::max(label.x() + label.width() + 16, strip + 20));
+            QCOMPARE(d.height(), bottom + 16 + h + 12);
+            for (QPushButton* b : d.buttons()) QCOMPARE(b->y(), bottom + 16);
+        }
     }
 
     void iconsByType() {

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "modal/modal.h"
+#include "settlement/liquidacion.h"
 #include "settlement/liquidacion_2.h"
 #include "settlement/rxliq.h"
 #include "settlement/vcheque.h"
@@ -33,6 +34,7 @@ class VchequeTest : public QObject {
     std::unique_ptr<TestApp> app;
     std::unique_ptr<TFvcheque> w;
     Detalle detalle;
+    modal::Responder responder;
 
     QString db() const { return app->localDb(); }
 
@@ -55,7 +57,7 @@ private slots:
         QLocale::setDefault(QLocale::c());
         app = std::make_unique<TestApp>();
         detalle = Detalle();
-        modal::setResponder([this](const modal::Request& r) {
+        responder = [this](const modal::Request& r) {
             if (r.kind != modal::Kind::Dialog) return 0;
             auto* d = qobject_cast<TFliquidacion_2*>(r.dialog);
             if (!d) return 0;
@@ -78,7 +80,8 @@ private slots:
             }
             QTest::mouseClick(d->Button1, Qt::LeftButton);
             return d->result();
-        });
+        };
+        modal::setResponder(responder);
         testdb::exec(db(),
                      "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('20111111112','ALVAREZ ANA',1,-1);"
                      "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('20222222223','BENITEZ BETO',0,2);"
@@ -167,6 +170,46 @@ private slots:
         QVERIFY(detalle.shown);
         QVERIFY(detalle.cuils.isEmpty());
         QCOMPARE(detalle.boxes, (QStringList{"", "", "", "", ""}));
+    }
+
+    // A period saved from the worksheet is listed unsent with the "Total" box as its amount,
+    // and its detail's "Total" box shows the same amount.
+    void savedWorksheetIsListedAndItsDetailAddsUp() {
+        testdb::exec(db(), "update \"conceptos\" set \"valor\" = 3 where \"codigo\" = 5935;"
+                           "update \"enviado\" set \"enviado\" = 1, \"fecha_envio\" = '2024-03-05' where \"periodo\" = '0224';");
+        {
+            TFliquidacion hoja(nullptr);
+            hoja.periodo->setText("0224");
+            hoja.show();
+            QApplication::setActiveWindow(&hoja);
+            QVERIFY(QTest::qWaitForWindowActive(&hoja));
+            memtable::Grid* g = hoja.JvDBGrid1;
+            g->setFocus();
+            g->setCurrentIndex(g->cell(0, "sueldo"));
+            QTest::keyClick(g, '1');  // opens the cell's editor
+            QVERIFY(g->activeEditor());
+            QTest::keyClicks(QApplication::focusWidget(), "234.57");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(hoja.FloatEdit4->text(), QString("61.73"));  // 24.6914 + 37.0371 = 61.7285
+            modal::clearLog();
+            modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 0; });
+            hoja.Button2Click();  // "Si": the sent period is replaced
+            QCOMPARE(modal::log().back().text, QString("La liquidacion se grabo con exito!!!"));
+        }
+        modal::setResponder(responder);
+        open();
+        int row = -1;
+        for (int r = 0; r < w->rx1->recordCount(); ++r)
+            if (w->rx1->asString(r, TFvcheque::periodo) == "0224") row = r;
+        QVERIFY(row >= 0);
+        QVERIFY(!w->rx1->asBoolean(row, TFvcheque::enciado));
+        QCOMPARE(w->rx1->displayText(row, TFvcheque::fecha_liq), QString());
+        QCOMPARE(w->rx1->asDate(row, TFvcheque::fecha), QDate::currentDate());
+        QCOMPARE(w->rx1->displayText(row, TFvcheque::importe), QString("61.73"));
+        doubleClickRow(row);
+        QVERIFY(detalle.shown);
+        QCOMPARE(detalle.cuils, QStringList{"20-11111111-2"});
+        QCOMPARE(detalle.boxes.last(), QString("61.73"));
     }
 
     void emptyListDoesNothing() {

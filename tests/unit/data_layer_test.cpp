@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <functional>
 
 #include "data/database.h"
 #include "data/dates.h"
@@ -94,6 +95,67 @@ TEST_F(DataLayer, TextReadAsIntegerAndFixedTextTrimmed) {
     EXPECT_EQ(st.field("n").asInteger(), 42);
     EXPECT_EQ(st.field("c").asString(), "ab");
     EXPECT_THROW(st.field("bad").asInteger(), DbError);
+    EXPECT_THROW(st.field("bad").asMoney(), DbError) << "every failure of the layer is a DbError";
+    EXPECT_EQ(st.field("n").asMoney(), Money::fromInt(42));
+}
+
+TEST_F(DataLayer, ParameterThatIsNotInTheTextIsAnError) {
+    Transaction tr(database);
+    Statement st(database, tr);
+    st.setSql("select ':nombre' as \"n\", \"nombre\" from \"localidad\" where \"codigo\" = :Co -- :x");
+    EXPECT_NO_THROW(st.setString("CO", "LPL"));
+    for (const char* name : {"c", "cod", "x", "nombre"}) {
+        try {
+            st.setString(name, "CAB");
+            ADD_FAILURE() << name << " was accepted";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(name)) << e.message().toStdString();
+        }
+    }
+    EXPECT_THROW(st.setInteger("x", 1), DbError);
+    EXPECT_THROW(st.setNull("x"), DbError);
+    st.execute();
+    EXPECT_EQ(st.field("n").asString(), ":nombre");
+    EXPECT_EQ(st.field("nombre").asString(), "LA PLATA") << "the rejected names left the real parameter alone";
+}
+
+TEST_F(DataLayer, CursorEndsWithItsTransactionAndTheStatementRunsAgain) {
+    const std::vector<std::function<void(Transaction&)>> endings = {
+        [](Transaction& t) { t.commit(); },
+        [](Transaction& t) { t.rollback(); },
+        [](Transaction& t) { t.setActive(false); },
+    };
+    for (size_t k = 0; k < endings.size(); ++k) {
+        Transaction tr(database);
+        Statement st(database, tr);
+        st.setSql("select \"codigo\" from \"conceptos\" order by \"codigo\"");
+        st.execute();
+        ASSERT_FALSE(st.eof());
+        endings[k](tr);
+        EXPECT_FALSE(st.isOpen()) << k;
+        EXPECT_TRUE(st.eof()) << k;
+        st.next();
+        EXPECT_TRUE(st.eof()) << k;
+        st.execute();
+        EXPECT_TRUE(tr.active()) << k;
+        EXPECT_EQ(st.field("codigo").asInteger(), 5916) << k;
+    }
+}
+
+TEST_F(DataLayer, TimestampParameterAndInvalidValuesMeanDayZero) {
+    Transaction tr(database);
+    Statement st(database, tr);
+    st.setSql("select cast(:t as timestamp) as \"t\", cast(:d as date) as \"d\" from rdb$database");
+    st.setDateTime("t", QDateTime(QDate(2024, 3, 31), QTime(13, 45, 7)));
+    st.setDate("d", QDate(2024, 2, 29));
+    st.execute();
+    EXPECT_EQ(st.field("t").asDateTime(), QDateTime(QDate(2024, 3, 31), QTime(13, 45, 7)));
+    EXPECT_EQ(st.field("d").asDate(), QDate(2024, 2, 29));
+    st.setDateTime("t", QDateTime());
+    st.setDate("d", QDate());
+    st.execute();
+    EXPECT_EQ(st.field("t").asDateTime(), QDateTime(dayZero(), QTime(0, 0)));
+    EXPECT_EQ(st.field("d").asDate(), dayZero());
 }
 
 TEST_F(DataLayer, ErrorsCarryFirebirdText) {
@@ -152,6 +214,40 @@ TEST_F(DataLayer, DefaultActionOnDestructionAndOnClose) {
     EXPECT_GT(testdb::count(path, "localidad"), 50);
 }
 
+// The connection is shut down from outside (as a lost network link would): closing it still
+// leaves it closed, its transaction ended, and it opens again.
+TEST_F(DataLayer, LostConnectionStillClosesAndOpensAgain) {
+    Transaction tr(database);
+    Statement st(database, tr);
+    st.setSql("select current_connection as \"id\" from rdb$database");
+    st.execute();
+    const qint64 id = st.field("id").asInteger();
+    {
+        Database admin;
+        admin.setDatabaseName(path);
+        admin.setParams({"user_name=sysdba"});
+        admin.open();
+        Transaction t(admin);
+        Statement kill(admin, t);
+        kill.setSql("delete from mon$attachments where mon$attachment_id = :id");
+        kill.setInteger("id", id);
+        kill.execute();
+        t.commit();
+    }
+    EXPECT_THROW(st.execute(), DbError);
+    try {
+        database.close();
+    } catch (const DbError&) {
+        // the shut-down connection may report its state; it must be closed either way
+    }
+    EXPECT_FALSE(database.isOpen());
+    EXPECT_FALSE(tr.active());
+    database.open();
+    st.execute();
+    EXPECT_EQ(st.recordCount(), 1);
+    EXPECT_NE(st.field("id").asInteger(), id);
+}
+
 TEST_F(DataLayer, StatementIsReusedAcrossExecutions) {
     Transaction tr(database);
     Statement st(database, tr);
@@ -172,6 +268,51 @@ TEST_F(DataLayer, StatementIsReusedAcrossExecutions) {
     tr.rollback();
     EXPECT_EQ(testdb::count(path, "liquidacion"), 50);
     EXPECT_EQ(testdb::scalar(path, "select sum(\"sueldo\") from \"liquidacion\""), "1225");
+}
+
+// One prepared statement run with parameters whose kinds and text lengths change from one
+// execution to the next: each execution must see exactly its own values.
+TEST_F(DataLayer, ReusedStatementTakesChangingKindsAndLengths) {
+    Transaction tr(database);
+    Statement st(database, tr);
+    st.setSql("insert into \"empresa\" values(:c,:n,:d,:l,:t,:m)");
+    struct Row { QString cuit; QVariant nombre; QString telefono; };
+    const Row rows[] = {
+        {"1", QString("A"), ""},
+        {"2", QString(40, QChar(0x00D1)), "4"},          // the most the column takes, 2 bytes each
+        {"3", QString("B"), "12345678901234567890123"},   // shorter text after a longer one
+        {"4", QVariant(), ""},                             // null where a text was
+        {"5", QString(""), "X"},
+        {"6", QString("C"), ""},
+    };
+    for (const Row& r : rows) {
+        st.setString("c", r.cuit);
+        if (r.nombre.isNull()) st.setNull("n"); else st.setString("n", r.nombre.toString());
+        st.setString("d", "");
+        st.setString("l", "LPL");
+        st.setString("t", r.telefono);
+        st.setString("m", "");
+        if (r.nombre.isNull()) {
+            EXPECT_THROW(st.execute(), DbError) << "nombre is not null";
+            continue;
+        }
+        st.execute();
+    }
+    st.setString("c", "7");
+    st.setString("n", QString(41, 'Z'));
+    EXPECT_THROW(st.execute(), DbError) << "one character more than the column";
+    st.setString("n", "D");
+    st.setInteger("t", 42);  // another kind for the same parameter
+    st.execute();
+    tr.commit();
+
+    Statement check(database, tr);
+    check.setSql("select \"cuit\", \"nombre\", \"telefono\" from \"empresa\" order by \"cuit\"");
+    QStringList got;
+    for (check.execute(); !check.eof(); check.next())
+        got << check.field("cuit").asString() + "|" + check.field("nombre").asString() + "|" + check.field("telefono").asString();
+    EXPECT_EQ(got, (QStringList{"1|A|", "2|" + QString(40, QChar(0x00D1)) + "|4", "3|B|12345678901234567890123",
+                                "5||X", "6|C|", "7|D|42"}));
 }
 
 }  // namespace
