@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 #include <QRegularExpression>
@@ -201,11 +202,20 @@ void paint(QPainter& painter, const PreparedReport& report, double dotsPerMm) {
         const Element& e = item.element;
         switch (e.kind) {
         case Element::Kind::Text:
+        {
             painter.setPen(Qt::black);
-            painter.setFont(fontOf(e));
+            // A text wider than its box (a long company name) is set smaller so that all
+            // of it stays on the form instead of running past the border or the page.
+            QFont font = fontOf(e);
+            const double room = e.w * k;
+            const double needed = QFontMetricsF(font, painter.device()).horizontalAdvance(item.text);
+            if (needed > room && room > 0 && font.pointSizeF() > 0)
+                font.setPointSizeF(font.pointSizeF() * room / needed * 0.98);
+            painter.setFont(font);
             painter.drawText(QRectF(e.x * k, e.y * k, e.w * k, e.h * k), int(e.align | Qt::AlignVCenter),
                              item.text);
             break;
+        }
         case Element::Kind::Line:
             painter.setPen(QPen(Qt::black, e.penWidth * k));
             painter.drawLine(QPointF(e.x * k, e.y * k), QPointF(e.w * k, e.h * k));

@@ -6,6 +6,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/modulo_database.h"
 #include "data/dates.h"
@@ -69,8 +70,6 @@ TFimpboleta::TFimpboleta(QWidget* parent)
     JvDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     JvDBGrid1->verticalHeader()->setDefaultSectionSize(18);
     JvDBGrid1->verticalHeader()->hide();
-    const int widths[ColCount] = {48, 71, 102, 32, 74, 48, 93};
-    for (int c = 0; c < ColCount; ++c) JvDBGrid1->setColumnWidth(c, widths[c]);
 
     Button1 = new QPushButton(QStringLiteral("Imprimir"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -91,6 +90,14 @@ TFimpboleta::TFimpboleta(QWidget* parent)
     layout->addLayout(buttons);
 
     FormCreate();
+
+    // The widths are those of the original 8-point Tahoma grid; where the font at hand is
+    // wider, a column grows so that its title and every value (the period above all) show whole.
+    const int widths[ColCount] = {48, 71, 102, 32, 74, 48, 93};
+    for (int c = 0; c < ColCount; ++c) {
+        JvDBGrid1->resizeColumnToContents(c);
+        JvDBGrid1->setColumnWidth(c, std::max(widths[c], JvDBGrid1->columnWidth(c)));
+    }
 }
 
 TFimpboleta::~TFimpboleta() = default;

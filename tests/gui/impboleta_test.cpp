@@ -1,6 +1,8 @@
 #include <QLocale>
 #include <QPointer>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -75,6 +77,21 @@ private slots:
         QCOMPARE(w.Button1->text(), QString("Imprimir"));
         QCOMPARE(w.Button2->text(), QString("Salir"));
         QCOMPARE(w.Button1->focusPolicy(), Qt::ClickFocus);
+
+        // Every title and value shows whole ("12/2023", not "12/2..."), never narrower than
+        // the grid's own widths, and the grid still fits the window without scrolling sideways.
+        const int widths[TFimpboleta::ColCount] = {48, 71, 102, 32, 74, 48, 93};
+        for (int c = 0; c < TFimpboleta::ColCount; ++c) {
+            const int width = w.JvDBGrid1->columnWidth(c);
+            QVERIFY2(width >= widths[c], qPrintable(QString::number(c)));
+            const QAbstractItemView* grid = w.JvDBGrid1;
+            QVERIFY2(width >= grid->sizeHintForColumn(c), qPrintable(m->item(0, c)->text()));
+            QVERIFY2(width >= w.JvDBGrid1->horizontalHeader()->sectionSizeHint(c),
+                     qPrintable(m->horizontalHeaderItem(c)->text()));
+        }
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!w.JvDBGrid1->horizontalScrollBar()->isVisible());
     }
 
     void printsTheSlipOfTheChosenRowAndMarksItPrinted() {

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "support/pdfcheck.h"
@@ -45,5 +46,31 @@ TEST(BoletaTemplate, ShowsTheSixFieldsAndScansBackInEveryCopy) {
 
         EXPECT_EQ(pdfcheck::barcodes(pdf, 3), QStringList({b.barra, b.barra, b.barra}));
     }
+    report::setTemplateFolder(QString());
+}
+
+// The company name may take all of its 50 characters, in the widest capitals: the slip
+// still shows it whole, inside the form's border (x = 200 mm), in every copy.
+TEST(BoletaTemplate, LongestCompanyNameStaysInsideTheForm) {
+    ensureApp();
+    report::setTemplateFolder(QStringLiteral(NORVALIA_SOURCE_DIR) + "/reports");
+    const QString razon = QString("MW").repeated(25);
+    const boleta::Boleta b = boleta::desdeEnvio(razon, "30712345679", "0324", db::Money::parse("1234.5"),
+                                                QLocale(QLocale::Spanish, QLocale::Argentina));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("boleta.pdf");
+    ASSERT_TRUE(report::renderPdf("boleta.rep", boleta::reportData(b), pdf)) << report::lastError().toStdString();
+
+    const QString boxes = pdfcheck::runTool("pdftotext", {"-bbox", pdf, "-"});
+    const QRegularExpression word(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+    const double borderPt = 200.0 / 25.4 * 72.0;
+    int found = 0;
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(3) != razon) continue;
+        ++found;
+        EXPECT_LT(m.captured(2).toDouble(), borderPt) << "the name runs past the border";
+    }
+    EXPECT_EQ(found, 3) << boxes.toStdString();
     report::setTemplateFolder(QString());
 }
