@@ -25,6 +25,9 @@ QString MaskEdit::refusalText() {
 
 void MaskEdit::setEditText(const QString& shown) {
     setText(shown);
+    // setText leaves the cursor after the last position, where a mask takes no typing; the
+    // field is given the focus afterwards by a plain setFocus, which does not move it.
+    setCursorPosition(0);
     setModified(false);
     textOnEntry_ = displayText();
 }

@@ -87,6 +87,25 @@ private slots:
         QVERIFY(form->mask->isComplete());
     }
 
+    // The program empties or fills the field (a form's load, "Nuevo Legajo") and then gives it
+    // the focus: the clerk's typing must land in it, not after its last position.
+    void maskTakesTypingAfterTheProgramSetsItsText_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("set");
+        QTest::newRow("emptied") << QString() << QString();
+        QTest::newRow("blank mask") << QString() << QStringLiteral("  -        - ");
+        QTest::newRow("emptied after a record") << QStringLiteral("20-12345678-9") << QString();
+    }
+    void maskTakesTypingAfterTheProgramSetsItsText() {
+        QFETCH(QString, before);
+        QFETCH(QString, set);
+        form->mask->setEditText(before);
+        form->mask->setEditText(set);
+        focusAndWait(form->mask);
+        QTest::keyClicks(form->mask, "27234567891");
+        QCOMPARE(form->mask->editText(), QStringLiteral("27-23456789-1"));
+    }
+
     void untouchedMaskCanBeLeft() {
         focusAndWait(form->mask);
         QTest::keyClick(form->mask, Qt::Key_Tab);
