@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/CustomMsgBox.h"
 #include "app/modulo_database.h"
@@ -67,6 +68,12 @@ TFexporta::TFexporta(QWidget* parent)
     Label2 = new QLabel(QStringLiteral("(mmaa)"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(164, 18, 40, 16);
+    // The places above suit 8-point Tahoma; where the font at hand is wider, the labels take
+    // the width of their text and the box and the second label move right to make room.
+    Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
+    periodo->move(std::max(periodo->x(), Label1->geometry().right() + 3), periodo->y());
+    Label2->setGeometry(std::max(Label2->x(), periodo->geometry().right() + 8), Label2->y(),
+                        std::max(Label2->width(), Label2->sizeHint().width()), Label2->height());
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));

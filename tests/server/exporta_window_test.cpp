@@ -125,6 +125,18 @@ TEST_F(VentanaExporta, UnreachableServerTheWindowNeverStaysOpen) {
     EXPECT_FALSE(DataModule2->base_norvalia.isOpen());
 }
 
+// The labels are placed for 8-point Tahoma; with a wider font they must still show whole
+// ("Periodo a enviar:", "(mmaa)") and not run under the period box.
+TEST_F(VentanaExporta, LabelsShowWholeBesideThePeriodBox) {
+    TFexporta& w = abrir();
+    ASSERT_TRUE(w.conectado());
+    for (QLabel* l : {w.Label1, w.Label2})
+        EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+    EXPECT_LE(w.Label1->geometry().right(), w.periodo->geometry().left());
+    EXPECT_LE(w.periodo->geometry().right(), w.Label2->geometry().left());
+    EXPECT_LE(w.Label2->geometry().right(), w.width());
+}
+
 TEST_F(VentanaExporta, MenuOpensTheWindowAndTheConnectionOutlivesIt) {
     if (!conServidor()) GTEST_SKIP() << "NORVALIA_TEST_SERVER no esta definido";
     TFmenu menu;
