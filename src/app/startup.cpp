@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTranslator>
 
 #include "app/error_report.h"
 #include "app/menu.h"
@@ -23,6 +25,17 @@ QString writableFirebirdRoot(const Settings& s) {
 
 }  // namespace
 
+bool cargarTraduccionesQt(const QString& programDir) {
+    auto* traductor = new QTranslator(QCoreApplication::instance());
+    const QString nombre = QStringLiteral("qtbase_es");
+    if (traductor->load(nombre, programDir) ||
+        traductor->load(nombre, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        return QCoreApplication::installTranslator(traductor);
+    }
+    delete traductor;
+    return false;
+}
+
 int runApplication(int argc, char** argv) {
     NorvaliaApplication app(argc, argv);
     QApplication::setApplicationName("norvalia");
@@ -32,6 +45,7 @@ int runApplication(int argc, char** argv) {
 
     Settings settings = Settings::load(QCoreApplication::applicationDirPath());
     Settings::setCurrent(settings);
+    cargarTraduccionesQt(settings.programDir);
     db::prepareEmbeddedEngine(writableFirebirdRoot(settings));
 
     DataModule1 = new TDataModule1;

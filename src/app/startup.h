@@ -1,4 +1,9 @@
 #pragma once
+#include <QString>
 
 // Start-up: embedded engine, settings, connection holders, local database, main window.
 int runApplication(int argc, char** argv);
+
+// Loads Qt's own Spanish texts (print preview, print and file dialogs, standard buttons), from
+// the program's folder or else from Qt's translations folder. False when neither has them.
+bool cargarTraduccionesQt(const QString& programDir);
