@@ -204,6 +204,9 @@ void TFbuscador::PrepararBusqueda(const QString& tipoBusqueda) {
 void TFbuscador::abrir() {
     if (cbusq->sql().sql().isEmpty()) return;
     cbusq->open();
+    // Columns as wide as their longest value, so that names are told apart; the grid scrolls
+    // sideways when they do not fit.
+    DBGrid1->resizeColumnsToContents();
     if (cbusq->rowCount() > 0) DBGrid1->setCurrentIndex(cbusq->index(0, 0));
     DBGrid1->scrollToTop();
 }

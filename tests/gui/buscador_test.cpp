@@ -67,6 +67,29 @@ private slots:
         }
     }
 
+    // Long names ("COMODORO RIVADAVIA") show whole, not cut to "COMODORO ...", in every mode
+    // and again after a search: the clerk tells rows apart by them.
+    void valuesAndTitlesShowWhole() {
+        for (const char* tipo : {"concepto", "localidad", "afiliado", "periodo"}) {
+            TFbuscador b;
+            b.PrepararBusqueda(tipo);
+            b.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&b));
+            for (const QString& buscado : {QString(), QStringLiteral("o")}) {
+                b.Edit1->setText(buscado);
+                b.Edit1Exit();
+                QVERIFY(b.cbusq->rowCount() > 0);
+                for (int c = 0; c < b.cbusq->columnCount(); ++c) {
+                    const QString t = QStringLiteral("%1/%2").arg(tipo).arg(c);
+                    const QAbstractItemView* grid = b.DBGrid1;
+                    QVERIFY2(b.DBGrid1->columnWidth(c) >= grid->sizeHintForColumn(c), qPrintable(t));
+                    QVERIFY2(b.DBGrid1->columnWidth(c) >= b.DBGrid1->horizontalHeader()->sectionSizeHint(c),
+                             qPrintable(t));
+                }
+            }
+        }
+    }
+
     void windowButtonsAndTabOrder() {
         TFbuscador b;
         b.PrepararBusqueda("localidad");
