@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -25,6 +27,19 @@ QString writableFirebirdRoot(const Settings& s) {
 
 }  // namespace
 
+bool cargarFuenteTahoma(const QString& programDir) {
+    if (QFontInfo(QFont(QStringLiteral("Tahoma"))).family() == QLatin1String("Tahoma")) return true;
+    bool found = false;
+    for (const QString& dir : {programDir + QStringLiteral("/fonts"), QStringLiteral("/usr/share/wine/fonts")}) {
+        for (const char* file : {"tahoma.ttf", "tahomabd.ttf"}) {
+            const QString path = dir + '/' + QLatin1String(file);
+            if (QFileInfo::exists(path) && QFontDatabase::addApplicationFont(path) >= 0) found = true;
+        }
+        if (found) break;
+    }
+    return found;
+}
+
 bool cargarTraduccionesQt(const QString& programDir) {
     auto* traductor = new QTranslator(QCoreApplication::instance());
     const QString nombre = QStringLiteral("qtbase_es");
@@ -46,6 +61,7 @@ int runApplication(int argc, char** argv) {
     Settings settings = Settings::load(QCoreApplication::applicationDirPath());
     Settings::setCurrent(settings);
     cargarTraduccionesQt(settings.programDir);
+    cargarFuenteTahoma(settings.programDir);
     db::prepareEmbeddedEngine(writableFirebirdRoot(settings));
 
     DataModule1 = new TDataModule1;

@@ -23,6 +23,12 @@ class TraduccionesTest : public QObject {
     }
 
 private slots:
+    void windowsGetTheirTahoma() {
+        QTemporaryDir carpeta;  // no fonts of its own: the system's or Debian's fonts-wine
+        QVERIFY(cargarFuenteTahoma(carpeta.path()));
+        QCOMPARE(QFontInfo(QFont("Tahoma", 8)).family(), QString("Tahoma"));
+    }
+
     void qtDialogsSpeakSpanish() {
         // An empty program folder: the texts come from Qt's own translations folder.
         QTemporaryDir carpeta;
