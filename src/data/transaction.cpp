@@ -116,4 +116,12 @@ void Transaction::closeCursors(bool releaseStatements) {
     }
 }
 
+RollbackOnExit::~RollbackOnExit() {
+    try {
+        if (tr_.active()) tr_.rollback();
+    } catch (...) {
+        // rollback() leaves the transaction inactive even when it fails
+    }
+}
+
 }  // namespace db

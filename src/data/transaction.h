@@ -54,4 +54,18 @@ private:
     std::vector<Statement*> statements_;
 };
 
+// Rolls back a transaction that is still active when the scope ends, so that whatever a
+// handler left open because an error passed through it is never committed later. A failed
+// rollback is swallowed: the error in flight is the one the user must see.
+class RollbackOnExit {
+public:
+    explicit RollbackOnExit(Transaction& tr) : tr_(tr) {}
+    ~RollbackOnExit();
+    RollbackOnExit(const RollbackOnExit&) = delete;
+    RollbackOnExit& operator=(const RollbackOnExit&) = delete;
+
+private:
+    Transaction& tr_;
+};
+
 }  // namespace db

@@ -124,4 +124,16 @@ private:
     bool posting_ = false;
 };
 
+// disableControls() for the length of a scope, enableControls() however the scope ends.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(MemTable* table) : t_(table) { t_->disableControls(); }
+    ~ControlsDisabled() { t_->enableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    MemTable* t_;
+};
+
 }  // namespace memtable

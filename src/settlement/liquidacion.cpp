@@ -51,26 +51,6 @@ QPushButton* boton(QWidget* parent, const char* name, const QString& text, const
     return b;
 }
 
-// Ends a transaction that a handler left active because an error passed through it:
-// reads are simply rolled back, and nothing half-written is ever committed later.
-struct FinDeLectura {
-    db::Transaction& tr;
-    ~FinDeLectura() {
-        try {
-            if (tr.active()) tr.rollback();
-        } catch (...) {
-            // A failed rollback still ends the transaction; the error that brought us here
-            // is the one the user must see.
-        }
-    }
-};
-
-struct SinRepintar {
-    memtable::MemTable* t;
-    explicit SinRepintar(memtable::MemTable* table) : t(table) { t->disableControls(); }
-    ~SinRepintar() { t->enableControls(); }
-};
-
 }  // namespace
 
 TFliquidacion::TFliquidacion(QWidget* parent)
@@ -170,10 +150,10 @@ void TFliquidacion::closeEvent(QCloseEvent* event) {
 
 void TFliquidacion::FormCreate() {
     cargado_ = false;
-    FinDeLectura fin{tliq};
+    db::RollbackOnExit fin(tliq);
     tliq.setActive(true);
     {
-        SinRepintar sr(Rxconcepto);
+        memtable::ControlsDisabled sr(Rxconcepto);
         sqlliq.setSql(QStringLiteral("select * from \"conceptos\" order by \"codigo\""));
         sqlliq.execute();
         while (!sqlliq.eof()) {
@@ -187,7 +167,7 @@ void TFliquidacion::FormCreate() {
         sqlliq.close();
     }
     {
-        SinRepintar sr(Rxliq);
+        memtable::ControlsDisabled sr(Rxliq);
         sqlliq.setSql(QStringLiteral("select * from \"legajos\" where \"motivo_baja\" = -1 order by \"cuil\""));
         sqlliq.execute();
         while (!sqlliq.eof()) {
@@ -343,7 +323,7 @@ void TFliquidacion::Button2Click() {
 bool TFliquidacion::grabar(const QString& p) {
     // A line still being edited is posted first, under the membership rule.
     Rxliq->post();
-    FinDeLectura fin{tliq};
+    db::RollbackOnExit fin(tliq);
     try {
         tliq.setActive(true);
         sqlliq.setSql(QStringLiteral("select * from \"enviado\" where \"periodo\" = :p"));
@@ -419,7 +399,7 @@ bool TFliquidacion::grabar(const QString& p) {
 }
 
 void TFliquidacion::Button3Click() {
-    FinDeLectura fin{tliq};
+    db::RollbackOnExit fin(tliq);
     tliq.setActive(true);
     sqlliq.setSql(QStringLiteral("select * from \"enviado\" order by cast(\"periodo\" as integer) DESC"));
     sqlliq.execute();
@@ -442,7 +422,7 @@ void TFliquidacion::Button3Click() {
     sqlliq.execute();
 
     {
-        SinRepintar sr(Rxliq);
+        memtable::ControlsDisabled sr(Rxliq);
         const int actual = Rxliq->recNo();
         Rxliq->post();
         QHash<QString, int> lineas;

@@ -12,23 +12,6 @@
 
 using namespace settlement;
 
-namespace {
-
-// Reads end their transaction whatever happens: a snapshot left open would hold old
-// record versions for as long as the window lives.
-struct FinDeLectura {
-    db::Transaction& tr;
-    ~FinDeLectura() {
-        try {
-            if (tr.active()) tr.rollback();
-        } catch (...) {
-            // The transaction ends all the same; the error in flight is the one to report.
-        }
-    }
-};
-
-}  // namespace
-
 TFvcheque::TFvcheque(QWidget* parent)
     : QWidget(parent),
       tvcc(DataModule1->ibd1, db::Transaction::concurrency()),
@@ -77,10 +60,10 @@ TFvcheque::~TFvcheque() {
 }
 
 void TFvcheque::FormCreate() {
-    FinDeLectura fin{tvcc};
+    db::RollbackOnExit fin(tvcc);
     tvcc.setActive(true);
-    rx1->disableControls();
-    try {
+    {
+        memtable::ControlsDisabled sr(rx1);
         sqltvcc.setSql(QStringLiteral("select * from \"enviado\" order by \"fecha_envio\" DESC "));
         sqltvcc.execute();
         while (!sqltvcc.eof()) {
@@ -94,12 +77,8 @@ void TFvcheque::FormCreate() {
             sqltvcc.next();
         }
         sqltvcc.close();
-    } catch (...) {
-        rx1->enableControls();
-        throw;
+        rx1->first();
     }
-    rx1->first();
-    rx1->enableControls();
     tvcc.setActive(false);
 }
 
@@ -113,44 +92,38 @@ void TFvcheque::JvDBGrid1DblClick() {
     detalle->Rxliq->clear();
     detalle->periodo->setText(p);
     {
-        FinDeLectura fin{tvcc};
+        db::RollbackOnExit fin(tvcc);
         memtable::MemTable* lineas = detalle->Rxliq;
-        lineas->disableControls();
-        try {
-            tvcc.setActive(true);
-            sqltvcc.clear();
-            sqltvcc.add(QStringLiteral("select lq.*,l.\"nombre\",l.\"afiliado\" from \"liquidacion\" lq "));
-            sqltvcc.add(QStringLiteral("left join \"legajos\" l on l.\"cuil\" = lq.\"cuil\" "));
-            sqltvcc.add(QStringLiteral("where lq.\"periodo\" = :p order by lq.\"cuil\""));
-            sqltvcc.setString(QStringLiteral("p"), p);
-            sqltvcc.execute();
-            while (!sqltvcc.eof()) {
-                const db::Money cs = sqltvcc.field(QStringLiteral("cuota_sindical")).asMoney();
-                const db::Money csol = sqltvcc.field(QStringLiteral("contribucion_solidaria")).asMoney();
-                const db::Money serv = sqltvcc.field(QStringLiteral("servicios")).asMoney();
-                const db::Money aj = sqltvcc.field(QStringLiteral("ajustes")).asMoney();
-                const db::Money total = totalLinea(cs, csol, serv, aj);
-                const int r = lineas->append();
-                lineas->setValue(r, rxliq::cuil, cuilConGuiones(sqltvcc.field(QStringLiteral("cuil")).asString()));
-                lineas->setValue(r, rxliq::nombre, sqltvcc.field(QStringLiteral("nombre")).asString());
-                lineas->setValue(r, rxliq::afiliado, sqltvcc.field(QStringLiteral("afiliado")).asInteger() == 1);
-                lineas->setValue(r, rxliq::sueldo, sqltvcc.field(QStringLiteral("sueldo")).asMoney().toDouble());
-                lineas->setValue(r, rxliq::cta_sind, cs.toDouble());
-                lineas->setValue(r, rxliq::cont_sol, csol.toDouble());
-                lineas->setValue(r, rxliq::servicios, serv.toDouble());
-                lineas->setValue(r, rxliq::ajustes, aj.toDouble());
-                lineas->setValue(r, rxliq::total, total.toDouble());
-                detalle->sumarLinea(cs.toDouble(), csol.toDouble(), serv.toDouble(), aj.toDouble(), total.toDouble());
-                lineas->post();
-                sqltvcc.next();
-            }
-            sqltvcc.close();
-        } catch (...) {
-            lineas->enableControls();
-            throw;
+        memtable::ControlsDisabled sr(lineas);
+        tvcc.setActive(true);
+        sqltvcc.clear();
+        sqltvcc.add(QStringLiteral("select lq.*,l.\"nombre\",l.\"afiliado\" from \"liquidacion\" lq "));
+        sqltvcc.add(QStringLiteral("left join \"legajos\" l on l.\"cuil\" = lq.\"cuil\" "));
+        sqltvcc.add(QStringLiteral("where lq.\"periodo\" = :p order by lq.\"cuil\""));
+        sqltvcc.setString(QStringLiteral("p"), p);
+        sqltvcc.execute();
+        while (!sqltvcc.eof()) {
+            const db::Money cs = sqltvcc.field(QStringLiteral("cuota_sindical")).asMoney();
+            const db::Money csol = sqltvcc.field(QStringLiteral("contribucion_solidaria")).asMoney();
+            const db::Money serv = sqltvcc.field(QStringLiteral("servicios")).asMoney();
+            const db::Money aj = sqltvcc.field(QStringLiteral("ajustes")).asMoney();
+            const db::Money total = totalLinea(cs, csol, serv, aj);
+            const int r = lineas->append();
+            lineas->setValue(r, rxliq::cuil, cuilConGuiones(sqltvcc.field(QStringLiteral("cuil")).asString()));
+            lineas->setValue(r, rxliq::nombre, sqltvcc.field(QStringLiteral("nombre")).asString());
+            lineas->setValue(r, rxliq::afiliado, sqltvcc.field(QStringLiteral("afiliado")).asInteger() == 1);
+            lineas->setValue(r, rxliq::sueldo, sqltvcc.field(QStringLiteral("sueldo")).asMoney().toDouble());
+            lineas->setValue(r, rxliq::cta_sind, cs.toDouble());
+            lineas->setValue(r, rxliq::cont_sol, csol.toDouble());
+            lineas->setValue(r, rxliq::servicios, serv.toDouble());
+            lineas->setValue(r, rxliq::ajustes, aj.toDouble());
+            lineas->setValue(r, rxliq::total, total.toDouble());
+            detalle->sumarLinea(cs.toDouble(), csol.toDouble(), serv.toDouble(), aj.toDouble(), total.toDouble());
+            lineas->post();
+            sqltvcc.next();
         }
+        sqltvcc.close();
         lineas->first();
-        lineas->enableControls();
         tvcc.setActive(false);
     }
     detalle->mostrarTotales();

@@ -32,44 +32,40 @@ bool imprimirBoleta(QWidget* parent, const QString& periodo, std::optional<db::M
         transaction = own.get();
     }
     db::Transaction& tr = *transaction;
-    try {
-        tr.setActive(true);
-        db::Statement st(tr.database(), tr);
-        st.setSql(QStringLiteral("select * from \"empresa\""));
-        st.execute();
-        if (st.recordCount() == 0) {
-            // A slip without the company's CUIT would carry a bar code no bank can read.
-            st.close();
-            tr.setActive(false);
-            modal::message(parent, faltaEmpresaTexto());
-            return false;
-        }
-        const QString razon = st.field(QStringLiteral("nombre")).asString();
-        const QString cuit = st.field(QStringLiteral("cuit")).asString();
+    db::RollbackOnExit fin(tr);
+    tr.setActive(true);
+    db::Statement st(tr.database(), tr);
+    st.setSql(QStringLiteral("select * from \"empresa\""));
+    st.execute();
+    if (st.recordCount() == 0) {
+        // A slip without the company's CUIT would carry a bar code no bank can read.
         st.close();
-
-        db::Money amount;
-        if (importe) {
-            amount = *importe;
-        } else {
-            st.setSql(QStringLiteral("select \"importe\" from \"enviado\" where \"periodo\" = :p"));
-            st.setString(QStringLiteral("p"), periodo);
-            st.execute();
-            if (st.recordCount() > 0) amount = st.field(QStringLiteral("importe")).asMoney();
-            st.close();
-        }
-
-        const boleta::Boleta b = boleta::desdeEnvio(razon, cuit, periodo, amount);
-        if (!report::run(parent, QStringLiteral("boleta.rep"), QStringLiteral("Impresion Boleta"),
-                         boleta::reportData(b))) {
-            tr.setActive(false);
-            return false;
-        }
-        marcarImpresa(tr, periodo);
         tr.setActive(false);
-        return true;
-    } catch (...) {
-        if (tr.active()) tr.rollback();
-        throw;
+        modal::message(parent, faltaEmpresaTexto());
+        return false;
     }
+    const QString razon = st.field(QStringLiteral("nombre")).asString();
+    const QString cuit = st.field(QStringLiteral("cuit")).asString();
+    st.close();
+
+    db::Money amount;
+    if (importe) {
+        amount = *importe;
+    } else {
+        st.setSql(QStringLiteral("select \"importe\" from \"enviado\" where \"periodo\" = :p"));
+        st.setString(QStringLiteral("p"), periodo);
+        st.execute();
+        if (st.recordCount() > 0) amount = st.field(QStringLiteral("importe")).asMoney();
+        st.close();
+    }
+
+    const boleta::Boleta b = boleta::desdeEnvio(razon, cuit, periodo, amount);
+    if (!report::run(parent, QStringLiteral("boleta.rep"), QStringLiteral("Impresion Boleta"),
+                     boleta::reportData(b))) {
+        tr.setActive(false);
+        return false;
+    }
+    marcarImpresa(tr, periodo);
+    tr.setActive(false);
+    return true;
 }

@@ -132,7 +132,8 @@ void TFimpboleta::Button1Click() {
     if (listado.trimmed().isEmpty()) return;
     const db::Money importe = db::Money::fromUnits(Rxb->item(row, ColImporte)->data(MoneyRole).toLongLong());
 
-    try {
+    {
+        db::RollbackOnExit fin(timpb);
         timpb.setActive(true);
         sqlimpb.setSql(QStringLiteral("select * from \"empresa\""));
         sqlimpb.execute();
@@ -155,9 +156,6 @@ void TFimpboleta::Button1Click() {
         }
         marcarImpresa(timpb, listado.left(2) + listado.right(2));
         timpb.setActive(false);
-    } catch (...) {
-        if (timpb.active()) timpb.rollback();
-        throw;
     }
     Rxb->item(row, ColImpreso)->setData(Qt::Checked, Qt::CheckStateRole);
 }
