@@ -138,15 +138,19 @@ void TFconceptos::grabarClick() {
     sqlconcepto.setInteger(QStringLiteral("a"), CheckBox1->isChecked() ? 1 : 0);
     sqlconcepto.execute();
     sqlconcepto.close();
+    confirmar(QStringLiteral("Datos guardados con exito."), QStringLiteral("Se produjo un error no se grabaron los datos."));
+}
+
+void TFconceptos::confirmar(const QString& success, const QString& failure) {
     try {
         Tconcepto.commit();
     } catch (const db::DbError&) {
         Tconcepto.rollback();
-        modal::message(this, QStringLiteral("Se produjo un error no se grabaron los datos."));
+        modal::message(this, failure);
         Tconcepto.setActive(false);
         return;
     }
-    modal::message(this, QStringLiteral("Datos guardados con exito."));
+    modal::message(this, success);
     Tconcepto.setActive(false);
 }
 
@@ -163,16 +167,7 @@ void TFconceptos::BorrarClick() {
                     reglas::textoCitado(codigo->text()));
     sqlconcepto.execute();
     sqlconcepto.close();
-    try {
-        Tconcepto.commit();
-    } catch (const db::DbError&) {
-        Tconcepto.rollback();
-        modal::message(this, QStringLiteral("Se produjo un error no se borraron los datos."));
-        Tconcepto.setActive(false);
-        return;
-    }
-    modal::message(this, QStringLiteral("Datos borrados con exito."));
-    Tconcepto.setActive(false);
+    confirmar(QStringLiteral("Datos borrados con exito."), QStringLiteral("Se produjo un error no se borraron los datos."));
 }
 
 void TFconceptos::nuevoClick() {
