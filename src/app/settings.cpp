@@ -46,7 +46,6 @@ Settings Settings::load(const QString& programDir) {
     read("backup/password", s.backupPassword);
     read("export/folder", s.exportFolder);
     read("export/key", s.exportKey);
-    read("local/database", s.localDatabase);
     return s;
 }
 

@@ -81,7 +81,7 @@ struct Statement::Impl {
 
 QString Field::asString() const {
     if (v_.isNull()) return QString();
-    if (v_.canConvert<Money>() && v_.userType() == qMetaTypeId<Money>()) return v_.value<Money>().toPlainString();
+    if (v_.userType() == qMetaTypeId<Money>()) return v_.value<Money>().toPlainString();
     switch (v_.typeId()) {
     case QMetaType::Double: return QString::number(v_.toDouble(), 'g', 15);
     case QMetaType::QDate: return v_.toDate().toString("dd/MM/yyyy");

@@ -15,13 +15,18 @@ QString faltaEmpresaTexto() {
         "Faltan los datos generales de la cooperativa.\nPuede hacerlo desde el menu general - datos cooperativa");
 }
 
-void marcarImpresa(db::Transaction& tr, const QString& periodo) {
+bool imprimirYMarcar(QWidget* parent, db::Transaction& tr, const boleta::Boleta& b, const QString& periodo) {
+    if (!report::run(parent, QStringLiteral("boleta.rep"), QStringLiteral("Impresion Boleta"), boleta::reportData(b))) {
+        tr.setActive(false);
+        return false;
+    }
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("update \"enviado\" set \"impresion\" = 1 where \"periodo\" = :p"));
     st.setString(QStringLiteral("p"), periodo);
     st.execute();
     st.close();
     tr.commit();
+    return true;
 }
 
 bool imprimirBoleta(QWidget* parent, const QString& periodo, std::optional<db::Money> importe,
@@ -59,13 +64,5 @@ bool imprimirBoleta(QWidget* parent, const QString& periodo, std::optional<db::M
         st.close();
     }
 
-    const boleta::Boleta b = boleta::desdeEnvio(razon, cuit, periodo, amount);
-    if (!report::run(parent, QStringLiteral("boleta.rep"), QStringLiteral("Impresion Boleta"),
-                     boleta::reportData(b))) {
-        tr.setActive(false);
-        return false;
-    }
-    marcarImpresa(tr, periodo);
-    tr.setActive(false);
-    return true;
+    return imprimirYMarcar(parent, tr, boleta::desdeEnvio(razon, cuit, periodo, amount), periodo);
 }

@@ -21,8 +21,11 @@ namespace db { class Transaction; }
 bool imprimirBoleta(QWidget* parent, const QString& periodo, std::optional<db::Money> importe = std::nullopt,
                     db::Transaction* transaction = nullptr);
 
-// Marks the period as printed on `tr` and commits it (shared by both slip windows).
-void marcarImpresa(db::Transaction& tr, const QString& periodo);
+namespace boleta { struct Boleta; }
+
+// Runs "boleta.rep" for `b` and, when it ran, marks `periodo` as printed on `tr` and commits
+// (shared by both slip windows). Leaves `tr` inactive; false when the report could not run.
+bool imprimirYMarcar(QWidget* parent, db::Transaction& tr, const boleta::Boleta& b, const QString& periodo);
 
 // The message shown when the local company row is missing.
 QString faltaEmpresaTexto();

@@ -149,13 +149,7 @@ void TFimpboleta::Button1Click() {
         sqlimpb.close();
 
         const boleta::Boleta b = boleta::desdeVentana(razon, cuit, listado, importe);
-        if (!report::run(this, QStringLiteral("boleta.rep"), QStringLiteral("Impresion Boleta"),
-                         boleta::reportData(b))) {
-            timpb.setActive(false);
-            return;
-        }
-        marcarImpresa(timpb, listado.left(2) + listado.right(2));
-        timpb.setActive(false);
+        if (!imprimirYMarcar(this, timpb, b, listado.left(2) + listado.right(2))) return;
     }
     Rxb->item(row, ColImpreso)->setData(Qt::Checked, Qt::CheckStateRole);
 }
