@@ -12,7 +12,6 @@
 #include "data/dates.h"
 #include "data/money.h"
 #include "modal/modal.h"
-#include "report/report.h"
 #include "union/boleta.h"
 #include "union/boleta_print.h"
 
