@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <numeric>
 
-#include "app/modulo_database.h"
+#include "core/modulo_database.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "modal/modal.h"

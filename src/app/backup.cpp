@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/modulo_database.h"
-#include "app/settings.h"
+#include "core/modulo_database.h"
+#include "core/settings.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/embedded.h"

@@ -12,9 +12,9 @@
 
 
 #include "app/backup.h"
-#include "app/modulo_database.h"
-#include "app/modulo_norvalia.h"
-#include "app/settings.h"
+#include "core/modulo_database.h"
+#include "core/modulo_norvalia.h"
+#include "core/settings.h"
 #include "app/window_registry.h"
 #include "data/dberror.h"
 #include "help/help.h"

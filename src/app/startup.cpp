@@ -9,11 +9,11 @@
 #include <QStandardPaths>
 #include <QTranslator>
 
-#include "app/error_report.h"
+#include "core/error_report.h"
 #include "app/menu.h"
-#include "app/modulo_database.h"
-#include "app/modulo_norvalia.h"
-#include "app/settings.h"
+#include "core/modulo_database.h"
+#include "core/modulo_norvalia.h"
+#include "core/settings.h"
 #include "app/startup_checks.h"
 #include "data/embedded.h"
 #include "modal/modal.h"

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "app/modulo_database.h"
+#include "core/modulo_database.h"
 #include "data/dberror.h"
 
 QString abrirBaseLocal(TDataModule1& dm, const QString& path) {

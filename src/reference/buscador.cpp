@@ -10,7 +10,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/modulo_database.h"
+#include "core/modulo_database.h"
 #include "modal/modal.h"
 #include "widgets/focusexit.h"
 #include "widgets/keyfilters.h"

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/modulo_database.h"
+#include "core/modulo_database.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "reference/buscador.h"

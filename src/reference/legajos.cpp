@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/modulo_database.h"
+#include "core/modulo_database.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "reference/buscador.h"

@@ -8,7 +8,9 @@
 #include <QRegularExpression>
 #include <stdexcept>
 
-#include "app/modulo_database.h"
+#include "data/database.h"
+#include "data/statement.h"
+#include "data/transaction.h"
 #include "data/dates.h"
 #include "data/dberror.h"
 #include "data/statement.h"
@@ -59,11 +61,13 @@ void bind(db::Statement& st, const QString& name, const QVariant& v) {
     }
 }
 
+db::Database* localDatabase = nullptr;
+
 AliasTable runQuery(const Query& q, const QVariantMap& params) {
-    if (!DataModule1 || !DataModule1->ibd1.isOpen())
+    if (!localDatabase || !localDatabase->isOpen())
         throw std::runtime_error("No hay conexion con la base de datos local.");
-    db::Transaction tr(DataModule1->ibd1, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
-    db::Statement st(DataModule1->ibd1, tr);
+    db::Transaction tr(*localDatabase, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    db::Statement st(*localDatabase, tr);
     st.setSql(q.sql);
     for (const QString& name : st.paramNames()) {
         bool found = false;
@@ -145,6 +149,8 @@ QFont fontOf(const Element& e) {
 }
 
 }  // namespace
+
+void setLocalDatabase(db::Database* database) { localDatabase = database; }
 
 QString displayText(const QVariant& value) {
     if (value.isNull()) return QString();

@@ -8,6 +8,7 @@
 #include "report/reporttemplate.h"
 
 class QPainter;
+namespace db { class Database; }
 
 namespace report {
 
@@ -23,6 +24,9 @@ struct PreparedReport {
     QSizeF pageSize;
     QList<PreparedItem> items;
 };
+
+// The local database the templates' queries run against; set by its holder while it is open.
+void setLocalDatabase(db::Database* database);
 
 // Runs the template's queries against the local database, resolves the texts and
 // encodes the bar codes. Throws std::runtime_error (or db::DbError) with the reason.

@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-#include "app/CustomMsgBox.h"
-#include "app/modulo_database.h"
+#include "core/CustomMsgBox.h"
+#include "core/modulo_database.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "settlement/periodo.h"

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <memory>
 
-#include "app/modulo_database.h"
+#include "core/modulo_database.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "settlement/liquidacion_2.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/modulo_database.h"
+#include "core/modulo_database.h"
 #include "data/dberror.h"
 #include "data/statement.h"
 #include "data/transaction.h"

@@ -11,10 +11,10 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "app/CustomMsgBox.h"
-#include "app/modulo_database.h"
-#include "app/modulo_norvalia.h"
-#include "app/settings.h"
+#include "core/CustomMsgBox.h"
+#include "core/modulo_database.h"
+#include "core/modulo_norvalia.h"
+#include "core/settings.h"
 #include "data/database.h"
 #include "modal/modal.h"
 #include "reference/buscador.h"

@@ -1,13 +1,12 @@
 #include "union/exportfile.h"
 
 #include "data/dates.h"
+#include "core/settings.h"
 #include "data/statement.h"
 
 namespace envio {
 
-QString claveExportaPredeterminada() {
-    return QStringLiteral("Norvalia\u00D1Cuotas7");
-}
+QString claveExportaPredeterminada() { return Settings::defaultExportKey(); }
 
 QByteArray bytesDeTexto(const QString& texto) { return texto.toLatin1(); }
 QString textoDeBytes(const QByteArray& bytes) { return QString::fromLatin1(bytes); }

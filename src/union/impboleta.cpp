@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/modulo_database.h"
+#include "core/modulo_database.h"
 #include "data/dates.h"
 #include "data/money.h"
 #include "modal/modal.h"

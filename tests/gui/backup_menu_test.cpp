@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "app/menu.h"
-#include "app/modulo_database.h"
-#include "app/settings.h"
+#include "core/modulo_database.h"
+#include "core/settings.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "modal/modal.h"

@@ -5,8 +5,8 @@
 #include <QtTest>
 
 #include "app/backup.h"
-#include "app/modulo_database.h"
-#include "app/settings.h"
+#include "core/modulo_database.h"
+#include "core/settings.h"
 #include "data/embedded.h"
 #include "data/statement.h"
 #include "data/transaction.h"

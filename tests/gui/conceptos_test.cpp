@@ -5,7 +5,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/modulo_database.h"
+#include "core/modulo_database.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "reference/conceptos.h"

@@ -3,7 +3,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/modulo_database.h"
+#include "core/modulo_database.h"
 #include "modal/modal.h"
 #include "reference/empresa.h"
 #include "reference_support.h"

@@ -2,7 +2,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/error_report.h"
+#include "core/error_report.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
 

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/CustomMsgBox.h"
-#include "app/modulo_database.h"
+#include "core/CustomMsgBox.h"
+#include "core/modulo_database.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "modal/modal.h"

@@ -3,7 +3,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/modulo_database.h"
+#include "core/modulo_database.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "modal/modal.h"

@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "app/menu.h"
-#include "app/modulo_database.h"
-#include "app/modulo_norvalia.h"
+#include "core/modulo_database.h"
+#include "core/modulo_norvalia.h"
 #include "app/startup_checks.h"
 #include "help/help.h"
 #include "modal/modal.h"

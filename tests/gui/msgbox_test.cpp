@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/CustomMsgBox.h"
+#include "core/CustomMsgBox.h"
 #include "modal/modal.h"
 
 class MsgBoxTest : public QObject {

@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "app/menu.h"
-#include "app/modulo_database.h"
-#include "app/modulo_norvalia.h"
-#include "app/settings.h"
+#include "core/modulo_database.h"
+#include "core/modulo_norvalia.h"
+#include "core/settings.h"
 #include "modal/modal.h"
 #include "reference/buscador.h"
 #include "report/report.h"

@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "app/menu.h"
-#include "app/modulo_norvalia.h"
-#include "app/settings.h"
+#include "core/modulo_norvalia.h"
+#include "core/settings.h"
 #include "memtable/grid.h"
 #include "widgets/maskedit.h"
 #include "widgets/datebox.h"

@@ -2,9 +2,9 @@
 
 #include <QDir>
 
-#include "app/modulo_database.h"
-#include "app/modulo_norvalia.h"
-#include "app/settings.h"
+#include "core/modulo_database.h"
+#include "core/modulo_norvalia.h"
+#include "core/settings.h"
 #include "modal/modal.h"
 #include "support/testdb.h"
 

@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "data/dates.h"
 #include "union/envio.h"
 #include "union/exportfile.h"

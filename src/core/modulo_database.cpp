@@ -1,4 +1,6 @@
-#include "app/modulo_database.h"
+#include "core/modulo_database.h"
+
+#include "report/renderer.h"
 
 TDataModule1* DataModule1 = nullptr;
 
@@ -6,6 +8,7 @@ TDataModule1::TDataModule1()
     : ibt1(ibd1, db::Transaction::readCommitted(), db::DefaultAction::Commit), sqldm(ibd1, ibt1) {
     // No password: the embedded engine decides rights by the user name alone.
     ibd1.setParams({"", "user_name=sysdba"});
+    report::setLocalDatabase(&ibd1);
 }
 
-TDataModule1::~TDataModule1() = default;
+TDataModule1::~TDataModule1() { report::setLocalDatabase(nullptr); }

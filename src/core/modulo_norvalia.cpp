@@ -1,6 +1,6 @@
-#include "app/modulo_norvalia.h"
+#include "core/modulo_norvalia.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 TDataModule2* DataModule2 = nullptr;
 

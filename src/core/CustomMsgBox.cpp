@@ -1,4 +1,4 @@
-#include "app/CustomMsgBox.h"
+#include "core/CustomMsgBox.h"
 
 #include <QApplication>
 #include <QCloseEvent>

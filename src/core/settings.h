@@ -22,6 +22,9 @@ struct Settings {
     QString exportFolder;        // where the export files are written; default programDir
     QString exportKey;           // 16-character scrambling key of the export file
 
+    // The key the union's reader expects unless the settings name another.
+    static QString defaultExportKey();
+
     static Settings defaults(const QString& programDir);
     // Defaults overridden by programDir/norvalia.ini ([union], [support], [backup], [export]).
     static Settings load(const QString& programDir);

@@ -1,13 +1,13 @@
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QDir>
 #include <QSettings>
 
-#include "union/exportfile.h"
-
 namespace {
 Settings& instance() { static Settings s = Settings::defaults(QDir::currentPath()); return s; }
 }
+
+QString Settings::defaultExportKey() { return QStringLiteral("Norvalia\u00D1Cuotas7"); }
 
 Settings Settings::defaults(const QString& programDir) {
     Settings s;
@@ -28,7 +28,7 @@ Settings Settings::defaults(const QString& programDir) {
     s.backupUser = "SYSDBA";
     s.backupPassword = "pinecrest";
     s.exportFolder = s.programDir;
-    s.exportKey = envio::claveExportaPredeterminada();
+    s.exportKey = defaultExportKey();
     return s;
 }
 
