@@ -13,7 +13,7 @@
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "reference/buscador.h"
-#include "reference/cuil.h"
+#include "core/cuil.h"
 #include "widgets/focusexit.h"
 #include "widgets/keyfilters.h"
 #include "widgets/maskedit.h"

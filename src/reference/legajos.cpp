@@ -14,7 +14,7 @@
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "reference/buscador.h"
-#include "reference/cuil.h"
+#include "core/cuil.h"
 #include "reference/reglas.h"
 #include "report/report.h"
 #include "widgets/datebox.h"

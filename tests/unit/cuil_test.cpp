@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "reference/cuil.h"
+#include "core/cuil.h"
 #include "reference/reglas.h"
 
 namespace {
@@ -58,6 +58,39 @@ TEST(Reglas, QuotedTextDoublesEveryQuote) {
     EXPECT_EQ(reglas::textoCitado("5'1"), "'5''1'");
     EXPECT_EQ(reglas::textoCitado("' or 1=1 --"), "''' or 1=1 --'");
     EXPECT_EQ(reglas::textoCitado("''"), "''''''");
+}
+
+TEST(Cuil, CheckDigit) {
+    using cuil::CheckDigit;
+    const struct {
+        const char* number;
+        CheckDigit expected;
+    } cases[] = {
+        {"20123456786", CheckDigit::Valid},
+        {"20-12345678-6", CheckDigit::Valid},      // the shown form too
+        {"27351234569", CheckDigit::Valid},
+        {"30708090103", CheckDigit::Valid},
+        {"20400000000", CheckDigit::Valid},        // remainder 0: check digit 0
+        {"20123456785", CheckDigit::Wrong},        // last digit off by one
+        {"20123456780", CheckDigit::Wrong},
+        {"21123456786", CheckDigit::Wrong},        // a digit of the body mistyped
+        {"20123456796", CheckDigit::Wrong},
+        {"20000000010", CheckDigit::Wrong},        // remainder 1: no check digit fits
+        {"20000000011", CheckDigit::Wrong},
+        {"2012345678", CheckDigit::Incomplete},
+        {"20-1234    - ", CheckDigit::Incomplete},
+        {"           ", CheckDigit::Incomplete},
+        {"2012345678X", CheckDigit::Incomplete},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(cuil::checkDigit(QString::fromLatin1(c.number)), c.expected);
+    }
+    // Every wrong last digit of a valid number is caught.
+    for (char d = '0'; d <= '9'; ++d) {
+        const QString n = QStringLiteral("2735123456") + QLatin1Char(d);
+        EXPECT_EQ(cuil::checkDigit(n), d == '9' ? CheckDigit::Valid : CheckDigit::Wrong) << d;
+    }
 }
 
 }  // namespace

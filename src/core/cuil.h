@@ -13,4 +13,10 @@ QString toShown(const QString& key);
 // No digit at all was typed in the shown text.
 bool hasNoDigits(const QString& shown);
 
+// The eleventh digit checks the first ten: weights 5,4,3,2,7,6,5,4,3,2, r = sum mod 11,
+// digit 11 - r (11 gives 0; 10 means no number with those ten digits is valid).
+enum class CheckDigit { Valid, Wrong, Incomplete };
+// Takes the stored key or the shown text; Incomplete unless all eleven digits are there.
+CheckDigit checkDigit(const QString& keyOrShown);
+
 }  // namespace cuil
