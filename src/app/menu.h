@@ -39,6 +39,8 @@ public slots:
     void RecuperarBackup1Click();
     void Ayuda2Click();
     void Salir1Click();
+    // SIGTERM / SIGINT: what "Salir" does, once no message or question is open.
+    void salirPorSenal();
 
 protected:
     void showEvent(QShowEvent* e) override;
