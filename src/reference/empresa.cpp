@@ -38,6 +38,7 @@ TFempresas::TFempresas(QWidget* parent)
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setMaxLength(maxLen);
+        widgets::installUnionTextFilter(e);  // every one of these texts reaches the union
         return e;
     };
     DBEdit2 = edit("DBEdit2", 40);

@@ -42,6 +42,7 @@ TFlegajos::TFlegajos(QWidget* parent)
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setMaxLength(maxLen);
+        widgets::installUnionTextFilter(e);  // every one of these texts reaches the union
         return e;
     };
     auto digits = [](QLineEdit* e) {
