@@ -191,3 +191,9 @@ TEST_F(ExportacionTextos, SameBytesUnderEveryLocale) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
