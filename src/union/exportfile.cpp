@@ -2,6 +2,7 @@
 
 #include "data/cp1252.h"
 #include "data/dates.h"
+#include "core/archivo_privado.h"
 #include "core/settings.h"
 #include "data/statement.h"
 
@@ -155,7 +156,8 @@ void ArchivoExporta::crear(const QString& ruta) {
     if (file_.isOpen()) file_.close();
     file_.setFileName(ruta);
     // Unbuffered: a failed write shows at the line that failed, not at the close.
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    // Personal data: readable by the owner only.
+    if (!privado::abrir(file_, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw ErrorArchivo(QStringLiteral("No se pudo crear el archivo %1: %2").arg(ruta, file_.errorString()));
 }
 
