@@ -25,7 +25,8 @@ struct Retenciones {
     double contribucionSolidaria = 0;
 };
 
-// Salary times percentage over 100, unrounded. A non-member pays no cuota sindical.
+// Salary times percentage over 100, unrounded: the exact decimal product of the two amounts
+// as typed, as the nearest double. A non-member pays no cuota sindical.
 Retenciones calcularRetenciones(double sueldo, bool afiliado, double porcentajeCuota, double porcentajeContribucion);
 
 // The line total: the salary is not part of it.

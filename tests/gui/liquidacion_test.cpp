@@ -388,6 +388,27 @@ private slots:
         QVERIFY(!w->tliq.active());
     }
 
+    // Large salaries keep their exact fourth decimal from the worksheet to the database.
+    void largeSalariesAreStoredExactly() {
+        open();
+        typeInCell(0, "sueldo", "4000000.02");  // non-member: 1.5 % is 60000.0003
+        typeInCell(1, "sueldo", "1234567.89");  // member: 24691.3578 and 18518.51835, a tie
+        w->periodo->setText("0324");
+        modal::clearLog();
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        QCOMPARE(messages(), QStringList{"La liquidacion se grabo con exito!!!"});
+        auto line = [&](const QString& cuil, const QString& col) {
+            return sql(QString("select cast(\"%1\" as varchar(30)) from \"liquidacion\" where \"periodo\" = '0324' "
+                               "and \"cuil\" = '%2'").arg(col, cuil));
+        };
+        QCOMPARE(line("20044444445", "sueldo"), QString("4000000.0200"));
+        QCOMPARE(line("20044444445", "contribucion_solidaria"), QString("60000.0003"));
+        QCOMPARE(line("20111111112", "cuota_sindical"), QString("24691.3578"));
+        QCOMPARE(line("20111111112", "contribucion_solidaria"), QString("18518.5184"));  // ties to even
+        // 60000.0003 -> 60000.00, + 43209.87615 -> 103209.88
+        QCOMPARE(sql("select cast(\"importe\" as varchar(30)) from \"enviado\""), QString("103209.8800"));
+    }
+
     // The salary still being typed when "Grabar liquidacion" is clicked is computed first.
     void saveStraightFromAnOpenCell() {
         open();

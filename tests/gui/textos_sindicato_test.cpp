@@ -30,7 +30,8 @@ private:
     static int teclear(QLineEdit* e, const QString& text) {
         enfocar(e);
         const int antes = widgets::beepCount();
-        QTest::keyClicks(e, text);
+        // Key by key with its text, as a keyboard layout that has the character types it.
+        for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(c), Qt::NoModifier);
         return widgets::beepCount() - antes;
     }
     static int pegar(QLineEdit* e, const QString& text) {
@@ -69,7 +70,7 @@ private slots:
     }
 
     void companyFieldsRefuseTypedAndPastedBreakers() {
-        TFempresas* e = reftest::abrir<TFempresas>();
+        TFempresas* e = reftest::abrir<TFempresas>().data();
         w = e;
         for (QLineEdit* f : {e->DBEdit2, e->DBEdit3, e->DBEdit6, e->DBEdit7}) {
             f->clear();
@@ -99,7 +100,7 @@ private slots:
     }
 
     void employeeFieldsRefuseBreakersAndSaveCleanTexts() {
-        TFlegajos* e = reftest::abrir<TFlegajos>();
+        TFlegajos* e = reftest::abrir<TFlegajos>().data();
         w = e;
         e->cuil->setFocus();
         QTest::keyClicks(e->cuil, "20555555556");
@@ -138,7 +139,7 @@ private slots:
         testdb::exec(app->localDb(),
                      "insert into \"legajos\" (\"cuil\", \"nombre\", \"nro_dni\", \"domicilio\", \"motivo_baja\") "
                      "values ('20123456789', 'PEREZ;JUAN', '1', 'CALLE;1', -1)");
-        TFlegajos* e = reftest::abrir<TFlegajos>();
+        TFlegajos* e = reftest::abrir<TFlegajos>().data();
         w = e;
         const int antes = widgets::beepCount();
         e->cuil->setFocus();

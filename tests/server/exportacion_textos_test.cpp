@@ -1,6 +1,5 @@
 // The export file of a real sending: no stored text can shift its fields or break its lines,
 // it is written in Windows-1252, and its bytes are the same whatever the machine's locale.
-#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -193,9 +192,8 @@ TEST_F(ExportacionTextos, SameBytesUnderEveryLocale) {
 
 }  // namespace
 
-// Server tests link no GoogleTest main of their own: each starts the application it needs.
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -116,3 +116,37 @@ TEST(Cuil, DashesAddedAndRemovedByPosition) {
     EXPECT_EQ(cuilSinGuiones("20-12345678-9"), "20123456789");
     EXPECT_EQ(cuilSinGuiones(cuilConGuiones("27000000016")), "27000000016");
 }
+
+// The road of one large amount: the worksheet's unrounded product, the four decimals stored by
+// the save (ties to even), and the cents of the total boxes.
+TEST(Retenciones, LargeSalariesKeepTheirExactFourthDecimal) {
+    struct Case {
+        double sueldo;
+        bool afiliado;
+        double p1, p2;
+        const char* cuotaGuardada;
+        const char* contribucionGuardada;
+        const char* totalCaja;
+    };
+    const Case cases[] = {
+        {4000000.02, false, 2, 1.5, "0", "60000.0003", "60000"},
+        {4000000.02, true, 2, 1.5, "80000.0004", "60000.0003", "140000"},
+        {1000.03, false, 2, 1.5, "0", "15.0004", "15"},                    // 15.00045: a tie, to even
+        {1000.05, false, 2, 1.5, "0", "15.0008", "15"},                    // 15.00075: a tie, to even
+        {1234567.89, false, 2, 1.5, "0", "18518.5184", "18518.52"},        // 18518.51835: a tie
+        {1234567.89, true, 2, 1.5, "24691.3578", "18518.5184", "43209.88"},
+        {6666666.67, false, 2, 1.5, "0", "100000", "100000"},              // 100000.00005: a tie, to even
+        {-4000000.02, false, 2, 1.5, "0", "-60000.0003", "-60000"},
+        {33333333333.33, false, 2, 1.5, "0", "500000000", "500000000"},   // 499999999.99995: a tie
+        {9876543210.99, false, 3, 1.5, "0", "148148148.1648", "148148148.16"},  // .16485: a tie
+    };
+    for (const Case& c : cases) {
+        const Retenciones r = calcularRetenciones(c.sueldo, c.afiliado, c.p1, c.p2);
+        EXPECT_EQ(db::Money::roundHalfEven(r.cuotaSindical).toPlainString(), QString(c.cuotaGuardada)) << c.sueldo;
+        EXPECT_EQ(db::Money::roundHalfEven(r.contribucionSolidaria).toPlainString(), QString(c.contribucionGuardada))
+            << c.sueldo;
+        Totales t;
+        t.agregar(r.cuotaSindical, r.contribucionSolidaria, 0, 0, totalLinea(r.cuotaSindical, r.contribucionSolidaria, 0, 0));
+        EXPECT_EQ(t.total.toPlainString(), QString(c.totalCaja)) << c.sueldo;
+    }
+}
