@@ -11,12 +11,29 @@ namespace {
 Responder& responder() { static Responder r; return r; }
 std::vector<Request>& records() { static std::vector<Request> v; return v; }
 
+int depth = 0;
+std::vector<std::function<void()>>& pending() { static std::vector<std::function<void()>> v; return v; }
+
 int ask(Request req, const std::function<int()>& showReal) {
     records().push_back(req);
+    Anidado nested;
     if (responder()) return responder()(req);
     return showReal();
 }
 }  // namespace
+
+Anidado::Anidado() { ++depth; }
+Anidado::~Anidado() {
+    if (--depth > 0) return;
+    std::vector<std::function<void()>> run;
+    run.swap(pending());
+    for (auto& fn : run) fn();
+}
+bool ocupado() { return depth > 0; }
+void cuandoLibre(std::function<void()> fn) {
+    if (depth == 0) fn();
+    else pending().push_back(std::move(fn));
+}
 
 void setResponder(Responder r) { responder() = std::move(r); }
 void clearResponder() { responder() = nullptr; }

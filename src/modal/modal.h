@@ -56,6 +56,19 @@ QString saveFileName(QWidget* parent, const QString& caption, const QString& sug
 int choice(const QString& caption, const QString& text, const QStringList& buttons, int defaultButton,
            const std::function<int()>& showReal);
 
+// A modal interaction (box, dialog, a test's answer to one) or another nested event loop of the
+// program is running: the window that opened it may not be destroyed until it has returned.
+class Anidado {
+public:
+    Anidado();
+    ~Anidado();
+    Anidado(const Anidado&) = delete;
+    Anidado& operator=(const Anidado&) = delete;
+};
+bool ocupado();
+// Runs `fn` once no such interaction runs any more (at once when none does).
+void cuandoLibre(std::function<void()> fn);
+
 // The application's title, used as caption of plain messages.
 QString applicationCaption();
 
