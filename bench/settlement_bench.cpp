@@ -180,6 +180,12 @@ int main(int argc, char** argv) {
                        .toUtf8();
         f.write(csv);
     }
+    // The first import also pays for the first dialog of the process (fonts, style); the
+    // second one shows the import's own cost.
+    importTimer.start();
+    w->ImportarSueldosClick();
+    const qint64 firstImportNs = importTimer.nsecsElapsed();
+    const qint64 firstPreviewNs = previewNs;
     importTimer.start();
     w->ImportarSueldosClick();
     const qint64 importNs = importTimer.nsecsElapsed();
@@ -231,7 +237,9 @@ int main(int argc, char** argv) {
                     pct(0.5), pct(0.95), pct(0.99), ms(sorted.back()), slowest + 1);
     }
     std::printf("  CalcularTotales alone                       %9.3f ms\n", ms(totalsNs));
-    std::printf("  import of %d lines: read + preview          %9.1f ms, apply %.1f ms, in all %.1f ms\n", n, ms(previewNs),
+    std::printf("  first import of %d lines: read + preview    %9.1f ms, apply %.1f ms, in all %.1f ms\n", n,
+                ms(firstPreviewNs), ms(firstImportNs - firstPreviewNs), ms(firstImportNs));
+    std::printf("  import again: read + preview                %9.1f ms, apply %.1f ms, in all %.1f ms\n", ms(previewNs),
                 ms(importNs - previewNs), ms(importNs));
     std::printf("  save of a new period                        %9.1f ms  (%s)\n", ms(saveNs), qPrintable(firstAnswer));
     std::printf("  save replacing the period                   %9.1f ms  (%s)\n", ms(replaceNs), qPrintable(secondAnswer));
