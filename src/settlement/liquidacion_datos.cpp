@@ -1,5 +1,7 @@
 #include "settlement/liquidacion_datos.h"
 
+#include <QHash>
+
 #include "data/batch.h"
 #include "data/statement.h"
 #include "data/transaction.h"
@@ -75,12 +77,25 @@ FinGrabacion grabarLiquidacion(db::Transaction& tliq, db::Statement& sqlliq, con
                       db::Money::roundHalfEven(l.ajustes)});
     insertar.finish();
 
-    // A line with cuota sindical is a member's; one without is not.
+    // A line with cuota sindical is a member's; one without is not. The flags are read in one
+    // query and only those that change are written, in the same transaction.
+    QHash<QString, qint64> afiliados;
+    sqlliq.setSql(QStringLiteral("select \"cuil\", \"afiliado\" from \"legajos\""));
+    sqlliq.execute();
+    for (; !sqlliq.eof(); sqlliq.next())
+        afiliados.insert(sqlliq.field(0).asString(), sqlliq.field(1).isNull() ? -1 : sqlliq.field(1).asInteger());
+    sqlliq.close();
     db::Batch afiliacion(sqlliq,
                          {{QStringLiteral("a"), QStringLiteral("integer")}, {QStringLiteral("c"), QStringLiteral("varchar(11)")}},
                          QStringLiteral("update \"legajos\" set \"afiliado\" = :a where \"cuil\" = :c and \"afiliado\" is distinct from :a"),
                          db::Batch::kRowsPerBlock, 2);
-    for (const LineaHoja& l : lineas) afiliacion.add({qint64(l.cuotaSindical != 0 ? 1 : 0), l.cuil});
+    for (const LineaHoja& l : lineas) {
+        const qint64 a = l.cuotaSindical != 0 ? 1 : 0;
+        const auto actual = afiliados.find(l.cuil);
+        if (actual == afiliados.end() || actual.value() == a) continue;
+        actual.value() = a;
+        afiliacion.add({a, l.cuil});
+    }
     afiliacion.finish();
 
     sqlliq.setSql(QStringLiteral("insert into \"enviado\" values(:p,:fl,:ip,:e,:fe,:i,:d)"));

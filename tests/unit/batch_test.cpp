@@ -85,9 +85,9 @@ TEST_F(BatchTest, EveryRowLandsOnceWhateverTheBlockBoundary) {
 TEST_F(BatchTest, FullSizeBlocksStayWithinTheServerLimits) {
     Transaction tr(database);
     Statement st(database, tr);
-    Batch b(st, columns(), insert());
+    Batch b(st, columns(), insert(), 1000);
     const int n = 2 * b.rowsPerBlock() + 1;
-    EXPECT_GE(b.rowsPerBlock(), 200);
+    EXPECT_EQ(b.rowsPerBlock(), Batch::kMaxContexts - 1);
     for (int k = 0; k < n; ++k) b.add(row(k));
     b.finish();
     tr.commit();
@@ -103,7 +103,7 @@ TEST_F(BatchTest, FullSizeUpdateBlocksStayWithinTheServerLimits) {
     for (int k = 0; k < 300; ++k) insert.add({qint64(k)});
     insert.finish();
     Batch update(st, {{"k", "integer"}, {"n", "integer"}}, "update \"t\" set \"n\" = :n where \"k\" = :k and \"n\" is distinct from :n",
-                 Batch::kRowsPerBlock, 2);
+                 1000, 2);
     EXPECT_EQ(update.rowsPerBlock(), 127);
     for (int k = 0; k < 300; ++k) update.add({qint64(k), qint64(k * 3)});
     update.finish();

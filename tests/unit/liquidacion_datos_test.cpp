@@ -56,17 +56,20 @@ TEST_F(LiquidacionDatos, LoadReadsConceptsAndActiveEmployees) {
 }
 
 TEST_F(LiquidacionDatos, SaveStoresLinesPeriodRowAndMembership) {
+    testdb::exec(path, "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('20444444445','SIN DATO',null,-1)");
     int asked = 0;
     const FinGrabacion fin = grabarLiquidacion(
         tliq, sqlliq, "0324",
         {{"20111111112", 1000, 0, 15.00045, 0, 0},           // stops being a member
          {"20222222223", 1000.03, 7.5, 15.00045, 2.5, -1},  // becomes one
-         {"20999999990", 10, 0, 0.15, 0, 0}},               // no record: stored all the same
+         {"20999999990", 10, 0, 0.15, 0, 0},                // no record: stored all the same
+         {"20444444445", 10, 0, 0.15, 0, 0}},               // no flag yet: gets one
         db::Money::parse("52.5"), QDate(2024, 4, 2), [&](bool) { ++asked; return true; });
     EXPECT_EQ(fin, FinGrabacion::Grabada);
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(tliq.active());
-    EXPECT_EQ(testdb::count(path, "liquidacion"), 3);
+    EXPECT_EQ(testdb::count(path, "liquidacion"), 4);
+    EXPECT_EQ(sql("select \"afiliado\" from \"legajos\" where \"cuil\" = '20444444445'"), "0");
     EXPECT_EQ(line("0324", "20111111112"), "1000.0000/0.0000/15.0004/0.0000/0.0000/0");  // half to even
     EXPECT_EQ(line("0324", "20222222223"), "1000.0300/7.5000/15.0004/2.5000/-1.0000/0");
     EXPECT_EQ(line("0324", "20999999990"), "10.0000/0.0000/0.1500/0.0000/0.0000/0");
