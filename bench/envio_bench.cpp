@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <deque>
 
+#include <netinet/tcp.h>
+
 #include "data/database.h"
 #include "data/statement.h"
 #include "data/transaction.h"
@@ -103,6 +105,11 @@ private:
                 a.sin_family = AF_INET;
                 a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
                 a.sin_port = htons(uint16_t(destino_));
+                // As Firebird's own sockets: no waiting to fill a segment (Nagle), or every
+                // message's tail would wait for the other side's delayed acknowledgement.
+                const int uno = 1;
+                ::setsockopt(cliente, IPPROTO_TCP, TCP_NODELAY, &uno, sizeof uno);
+                ::setsockopt(serv, IPPROTO_TCP, TCP_NODELAY, &uno, sizeof uno);
                 if (::connect(serv, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) pares_.push_back({cliente, serv, {}, {}, false});
                 else { ::close(cliente); ::close(serv); }
                 continue;

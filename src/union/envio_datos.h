@@ -98,8 +98,11 @@ private:
 };
 
 // Rows per block. Firebird 3 allows at most 255 contexts in one request: an "update or
-// insert" takes three (the search, the update and the insert), an insert one.
+// insert" takes three (the search, the update and the insert), an insert one. Each block
+// is one round trip, which on a real link costs far more than its size: the blocks are as
+// large as the contexts allow. Their input messages (about 1.7 KB an employee, with texts
+// declared in UTF8, and 100 bytes a line) are taken by Firebird 3 at these sizes.
 constexpr int kLegajosPorBloque = 85;
-constexpr int kLineasPorBloque = 100;
+constexpr int kLineasPorBloque = 250;
 
 }  // namespace envio

@@ -152,9 +152,13 @@ TEST_P(EnvioPorTamano, FirstSendingAndResendLeaveExactlyTheSendingsRows) {
         EXPECT_EQ(avances.front(), (std::array<int, 4>{0, n, 0, n}));
         EXPECT_EQ(avances.back(), (std::array<int, 4>{n, n, n, n}));
 
-        // Round trips do not grow with the rows of a block: only with the number of blocks.
-        const int filas = bloques(n, B) + preparados(n, B) + bloques(n, Q) + preparados(n, Q);
-        EXPECT_LE(idasYVueltas, filas + 16) << "n=" << n;
+        // Round trips do not grow with the rows of a block, only with the number of blocks:
+        // one each, and a few for preparing each size of block (a large block's description
+        // comes back in more than one answer), besides the sending's fixed steps.
+        const int bloquesEnviados = bloques(n, B) + bloques(n, Q);
+        const int tamanosPreparados = preparados(n, B) + preparados(n, Q);
+        EXPECT_LE(idasYVueltas, 16 + bloquesEnviados + 4 * tamanosPreparados) << "n=" << n;
+        const int filas = bloquesEnviados + tamanosPreparados;
         EXPECT_GE(idasYVueltas, filas) << "n=" << n;
     }
 }
