@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "data/database.h"
+#include "data/dberror.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "server/periodo_generado.h"
@@ -276,6 +277,20 @@ TEST_F(EnvioEnBloques, SilentLinkEndsTheSendingAndKeepsNothing) {
     EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\""), "0");
     EXPECT_TRUE(archivosExporta().isEmpty());
     EXPECT_FALSE(server.isOpen()) << "the broken connection is dropped; the next sending opens a new one";
+    relevo->soltar();
+}
+
+// Connecting through a link that holds the traffic gives up after the connect time of the
+// settings instead of waiting for ever.
+TEST_F(EnvioEnBloques, ConnectingThroughASilentLinkGivesUp) {
+    preparar(0);
+    if (IsSkipped()) return;
+    relevo->retener();
+    db::Database d;
+    d.setDatabaseName(base->conexionPorPuerto(relevo->puerto()));
+    d.setParams(conexion.params() + QStringList{"connect_timeout=1"});
+    EXPECT_THROW(d.open(), db::DbError);
+    EXPECT_FALSE(d.isOpen());
     relevo->soltar();
 }
 
