@@ -373,7 +373,7 @@ bool Corrida::enviarLegajos() {
     SentenciaEnBloques bloques(servidor(), Tnorvalia_,
                                {{"e", "integer"}, {"dest", "integer"}, {"actual", "varchar(40)"}, {"obs", "varchar(100)"}},
                                columnasLegajo(), kFilaLegajo, kLegajosPorBloque);
-    const QString actual = QStringLiteral("Importacion ") + fechaCorta(op_.hoy, op_.locale);
+    const QString actual = QStringLiteral("Importacion ") + fechaCorta(op_.hoy);
     const auto comunes = [&](db::Statement& st) {
         st.setInteger(QStringLiteral("e"), codigo_);
         st.setInteger(QStringLiteral("dest"), 0);
@@ -402,7 +402,7 @@ bool Corrida::enviarLegajos() {
             ++r_.legajos;
             fase(QStringLiteral("al escribir el legajo de %1 (DNI %2) en el archivo exportable")
                         .arg(l.nombre.trimmed(), l.nro_dni.trimmed()));
-            archivo_.escribirLinea(lineaLegajo(l, op_.locale));
+            archivo_.escribirLinea(lineaLegajo(l));
         }
         avanzar();
     }
@@ -443,7 +443,7 @@ void Corrida::enviarLiquidacion() {
         for (int k = 0; k < cuantas; ++k) {
             const LineaLiquidacion& q = lineas[desde + size_t(k)];
             fase(QStringLiteral("al escribir la liquidacion del CUIL %1 en el archivo exportable").arg(q.cuil.trimmed()));
-            archivo_.escribirLinea(lineaLiquidacion(q, op_.locale));
+            archivo_.escribirLinea(lineaLiquidacion(q));
             r_.sueldos += q.sueldo.value_or(db::Money());
             r_.cuotas += q.cuota_sindical.value_or(db::Money());
             r_.contribuciones += q.contribucion_solidaria.value_or(db::Money());

@@ -18,7 +18,7 @@ struct OpcionesEnvio {
     QString carpetaExporta;
     QByteArray clave;
     QDate hoy = QDate::currentDate();
-    QLocale locale;
+    QLocale locale;  // no longer read: the file's dates and amounts never follow the locale
     // How long the server may take to answer one request before the sending is broken off
     // (zero: no limit).
     std::chrono::milliseconds plazoRespuesta{60000};

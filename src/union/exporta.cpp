@@ -308,7 +308,7 @@ void TFexporta::Button1Click() {
     };
     envio::ResultadoEnvio r;
     {
-        Enviando enviando(*this);
+        Enviando guardia(*this);
         envio::EnvioPeriodo envio(texporta, sqlexporta, Tnorvalia, sqlnorvalia);
         r = envio.enviar(periodo->text(), opciones, avisos);
     }

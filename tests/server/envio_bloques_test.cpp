@@ -83,8 +83,8 @@ protected:
         QStringList out{kCuit};
         db::Transaction tr(local, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
         db::Statement st(local, tr);
-        for (const LegajoLocal& l : leerLegajosLocales(st)) out << lineaLegajo(l, kArgentina);
-        for (const LineaLiquidacion& q : leerLiquidacionLocal(st, "0324")) out << lineaLiquidacion(q, kArgentina);
+        for (const LegajoLocal& l : leerLegajosLocales(st)) out << lineaLegajo(l);
+        for (const LineaLiquidacion& q : leerLiquidacionLocal(st, "0324")) out << lineaLiquidacion(q);
         return out;
     }
     QString archivo() const { return tmp.filePath(kCuit + "p0324.nrv"); }
@@ -118,7 +118,7 @@ TEST_P(EnvioPorTamano, FirstSendingAndResendLeaveExactlyTheSendingsRows) {
     const int n = GetParam();
     preparar(n);
     if (IsSkipped()) return;
-    const QString actualizacion = QStringLiteral("Importacion ") + fechaCorta(kHoy, kArgentina);
+    const QString actualizacion = QStringLiteral("Importacion ") + fechaCorta(kHoy);
 
     for (const bool reenvio : {false, true}) {
         SCOPED_TRACE(reenvio ? "resend" : "first sending");
