@@ -2,6 +2,7 @@
 // it is written in Windows-1252, and its bytes are the same whatever the machine's locale.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -191,3 +192,9 @@ TEST_F(ExportacionTextos, SameBytesUnderEveryLocale) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
