@@ -11,7 +11,9 @@ create table "empresa" (
   "cuit"        varchar(11) default '' not null,
   "observacion" varchar(100) default '' not null,
   "inspeccion"  integer default 0,
-  "fu"          date
+  "fu"          date,
+  -- One row per company: two sendings that register it at once cannot both succeed.
+  constraint "uq_empresa_cuit" unique ("cuit")
 );
 
 -- An employee of a member company is identified by its record number (the document

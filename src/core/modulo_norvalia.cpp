@@ -9,7 +9,8 @@ TDataModule2::TDataModule2()
       sql_norvalia(base_norvalia, tr_norvalia) {
     const Settings& s = Settings::current();
     base_norvalia.setDatabaseName(s.unionDatabase);
-    base_norvalia.setParams({"user_name=" + s.unionUser, "password=" + s.unionPassword});
+    base_norvalia.setParams({"user_name=" + s.unionUser, "password=" + s.unionPassword,
+                             "connect_timeout=" + QString::number(s.unionConnectTimeout)});
 }
 
 TDataModule2::~TDataModule2() = default;

@@ -39,6 +39,8 @@ Settings Settings::load(const QString& programDir) {
     read("union/database", s.unionDatabase);
     read("union/user", s.unionUser);
     read("union/password", s.unionPassword);
+    s.unionConnectTimeout = ini.value("union/connect_timeout", s.unionConnectTimeout).toInt();
+    s.unionRequestTimeout = ini.value("union/request_timeout", s.unionRequestTimeout).toInt();
     read("support/phone", s.supportPhone);
     read("support/email", s.supportEmail);
     read("backup/folder", s.backupFolder);

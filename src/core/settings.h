@@ -11,6 +11,10 @@ struct Settings {
     QString unionDatabase;       // "host:/path" of the union's server; default: the demo file
     QString unionUser;
     QString unionPassword;
+    // Seconds to wait for the union's server: to connect, and for the answer to each request
+    // of a sending; a link that stays silent longer ends the sending.
+    int unionConnectTimeout = 15;
+    int unionRequestTimeout = 60;
 
     QString supportPhone;
     QString supportEmail;

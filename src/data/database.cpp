@@ -27,6 +27,7 @@ std::vector<unsigned char> buildDpb(const QStringList& lines, int pageSize, bool
         else if (key == "password") dpb->insertString(&st, isc_dpb_password, value.constData());
         else if (key == "lc_ctype") { dpb->insertString(&st, isc_dpb_lc_ctype, value.constData()); charsetGiven = true; }
         else if (key == "sql_role_name") dpb->insertString(&st, isc_dpb_sql_role_name, value.constData());
+        else if (key == "connect_timeout") dpb->insertInt(&st, isc_dpb_connect_timeout, value.toInt());
     }
     if (!charsetGiven) dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
     dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
@@ -57,6 +58,16 @@ void Database::open() {
         attachment_ = fbapi::provider()->attachDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data());
     } catch (const FbException& e) {
         fbapi::raise(e);
+    }
+}
+
+void Database::abortConnection() noexcept {
+    IAttachment* attachment = attachment_;
+    if (!attachment) return;
+    try {
+        fbapi::Status st;
+        attachment->cancelOperation(&st, fb_cancel_abort);
+    } catch (const FbException&) {
     }
 }
 

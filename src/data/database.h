@@ -29,6 +29,10 @@ public:
     void open();   // throws DbError with Firebird's text
     void close();  // every active transaction ends with its default action first
     bool isOpen() const { return attachment_ != nullptr; }
+    // Breaks the connection off from another thread, for a server that stopped answering: the
+    // request waiting for it fails at once and the connection is unusable until closed and
+    // opened again. Never throws.
+    void abortConnection() noexcept;
 
     Firebird::IAttachment* attachment() const { return attachment_; }
 

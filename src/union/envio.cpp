@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QSet>
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -10,6 +12,7 @@
 #include "data/dberror.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "union/envio_datos.h"
 #include "union/exportfile.h"
 #include "union/periodo_envio.h"
 
@@ -25,12 +28,34 @@ std::optional<int> legajoDeDocumento(const QString& nroDni) {
 
 namespace {
 
-// Raised for a document number that is not a number: its message names the employee.
+// Raised where the sending stops with a message of its own (a document number that is not a
+// number, another sending of the company in progress): both sides are rolled back.
 class ErrorDocumento : public std::runtime_error {
 public:
     explicit ErrorDocumento(const QString& m) : std::runtime_error(m.toStdString()), mensaje(m) {}
     QString mensaje;
 };
+
+// A key that another transaction holds or has committed: "violation of PRIMARY or UNIQUE KEY
+// constraint" (isc_unique_key_violation, isc_no_dup) or the lock conflict of a nowait
+// transaction that meets an uncommitted one.
+bool esChoqueDeClave(const db::DbError& e) {
+    constexpr long kUniqueKeyViolation = 335544665, kNoDup = 335544349, kLockConflict = 335544345,
+                   kUpdateConflict = 335544451, kDeadlock = 335544336;
+    switch (e.code()) {
+    case kUniqueKeyViolation: case kNoDup: case kLockConflict: case kUpdateConflict: case kDeadlock: return true;
+    default: return false;
+    }
+}
+
+// The user pressed "Cancelar".
+struct EnvioCancelado {};
+
+QString mensajeSinRespuesta() {
+    return QStringLiteral("El servidor de NORVALIA dejo de responder y se cancelo el envio.\n"
+                          "No se envio ningun dato a NORVALIA y no se guardo nada del envio. "
+                          "Intentelo nuevamente en unos minutos.");
+}
 
 QString mensajeError(const QString& etapa, const QString& detalle) {
     return QStringLiteral("No se pudo completar el envio a NORVALIA: se produjo un error %1.\n%2\n"
@@ -66,12 +91,18 @@ namespace {
 class Corrida {
 public:
     Corrida(db::Statement& sqlexporta, db::Statement& sqlnorvalia, db::Transaction& Tnorvalia,
-            const QString& periodo, const OpcionesEnvio& op, const AvisosEnvio& avisos, ResultadoEnvio& r)
+            const QString& periodo, const OpcionesEnvio& op, const AvisosEnvio& avisos, ResultadoEnvio& r,
+            Vigia& vigia)
         : sqlexporta_(sqlexporta), sqlnorvalia_(sqlnorvalia), Tnorvalia_(Tnorvalia),
-          periodo_(periodo), op_(op), avisos_(avisos), r_(r), archivo_(op.clave) {}
+          periodo_(periodo), op_(op), avisos_(avisos), r_(r), vigia_(vigia), archivo_(op.clave) {}
 
     // What the step running now does, for the message when it fails.
     QString etapa = QStringLiteral("al conectar con la base de Norvalia");
+    // Each step names itself and gives the server a new time to answer its requests.
+    void fase(const QString& nombre) {
+        etapa = nombre;
+        vigia_.armar();
+    }
 
     bool leerEmpresaLocal();
     void buscarORegistrarEmpresa();
@@ -85,7 +116,24 @@ public:
 
 private:
     db::Database& servidor() const { return Tnorvalia_.database(); }
-    void setLegajo(db::Statement& st, const LegajoLocal& l, int numero) const;
+    void setLegajo(db::Statement& st, const LegajoLocal& l, int numero, const QString& sufijo) const;
+    template <typename Fila, typename Comunes, typename Poner, typename Etapa>
+    void enviarBloque(SentenciaEnBloques& bloques, const std::vector<Fila>& filas, size_t desde, int cuantas,
+                      const Comunes& comunes, const Poner& poner, const Etapa& etapaDeFila);
+    // After each block: the window shows how far the sending got, and may stop it.
+    void avanzar() {
+        vigia_.armar();
+        if (avisos_.avance && !avisos_.avance(r_.legajos, totalLegajos, r_.lineas, totalLineas))
+            throw EnvioCancelado();
+    }
+    // The user's time to answer is not the server's.
+    template <typename F>
+    auto preguntar(F&& f) {
+        vigia_.desarmar();
+        auto respuesta = f();
+        vigia_.armar();
+        return respuesta;
+    }
 
     db::Statement& sqlexporta_;
     db::Statement& sqlnorvalia_;
@@ -94,19 +142,28 @@ private:
     const OpcionesEnvio& op_;
     const AvisosEnvio& avisos_;
     ResultadoEnvio& r_;
+    Vigia& vigia_;
     ArchivoExporta archivo_;
     QString cuit_;
     qint64 codigo_ = 0;
     qint64 inspeccion_ = 0;
+    std::vector<LineaLiquidacion> lineas_;
+
+public:
+    int totalLegajos = 0;
+    int totalLineas = 0;
 };
 
 bool Corrida::leerEmpresaLocal() {
-    etapa = QStringLiteral("al leer los datos de la cooperativa");
+    fase(QStringLiteral("al leer los datos de la cooperativa"));
     sqlexporta_.setSql(QStringLiteral("select * from \"empresa\""));
     sqlexporta_.execute();
     if (sqlexporta_.recordCount() == 0) {
-        avisos_.mensaje(QStringLiteral("Faltan los datos generales de la cooperativa.\n"
-                                       "Puede hacerlo desde el menu general - datos cooperativa"));
+        preguntar([this] {
+            avisos_.mensaje(QStringLiteral("Faltan los datos generales de la cooperativa.\n"
+                                           "Puede hacerlo desde el menu general - datos cooperativa"));
+            return true;
+        });
         sqlexporta_.close();
         return false;
     }
@@ -117,7 +174,7 @@ bool Corrida::leerEmpresaLocal() {
 }
 
 void Corrida::buscarORegistrarEmpresa() {
-    etapa = QStringLiteral("al buscar la cooperativa en NORVALIA");
+    fase(QStringLiteral("al buscar la cooperativa en NORVALIA"));
     sqlnorvalia_.setSql(QStringLiteral("select * from \"empresa\" where \"cuit\" = :ct"));
     sqlnorvalia_.setString(QStringLiteral("ct"), cuit_);
     sqlnorvalia_.execute();
@@ -128,7 +185,7 @@ void Corrida::buscarORegistrarEmpresa() {
         sqlexporta_.close();
         return;
     }
-    etapa = QStringLiteral("al registrar la cooperativa en NORVALIA");
+    fase(QStringLiteral("al registrar la cooperativa en NORVALIA"));
     inspeccion_ = 0;
     sqlnorvalia_.setSql(QStringLiteral("select max(\"codigo\") as \"ui\" from \"empresa\""));
     sqlnorvalia_.execute();
@@ -144,13 +201,23 @@ void Corrida::buscarORegistrarEmpresa() {
     sqlnorvalia_.setString(QStringLiteral("ct"), local("cuit"));
     sqlnorvalia_.setString(QStringLiteral("o"), QString());
     sqlnorvalia_.setDate(QStringLiteral("f"), db::dayZero());
-    sqlnorvalia_.execute();
+    try {
+        sqlnorvalia_.execute();
+    } catch (const db::DbError& e) {
+        // The company's CUIT and its code are unique on the server: another sending is
+        // registering the same company (or, for the code, another company) at this moment.
+        if (esChoqueDeClave(e))
+            throw ErrorDocumento(QStringLiteral(
+                "Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
+                "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos."));
+        throw;
+    }
     sqlnorvalia_.close();
     sqlexporta_.close();
 }
 
 bool Corrida::reemplazarLineasAnteriores() {
-    etapa = QStringLiteral("al buscar una liquidacion anterior del periodo en NORVALIA");
+    fase(QStringLiteral("al buscar una liquidacion anterior del periodo en NORVALIA"));
     sqlnorvalia_.setSql(QStringLiteral("select * from \"liqcoop\" where \"empresa\" = :e and \"periodo\" = :p"));
     sqlnorvalia_.setInteger(QStringLiteral("e"), codigo_);
     sqlnorvalia_.setString(QStringLiteral("p"), periodo_);
@@ -158,8 +225,8 @@ bool Corrida::reemplazarLineasAnteriores() {
     const bool habiaLineas = sqlnorvalia_.recordCount() > 0;
     sqlnorvalia_.close();
     if (habiaLineas) {
-        if (!avisos_.sobrescribirLiquidacion()) return false;
-        etapa = QStringLiteral("al borrar la liquidacion anterior del periodo en NORVALIA");
+        if (!preguntar([this] { return avisos_.sobrescribirLiquidacion(); })) return false;
+        fase(QStringLiteral("al borrar la liquidacion anterior del periodo en NORVALIA"));
         sqlnorvalia_.setSql(QStringLiteral("delete from \"liqcoop\" where \"empresa\" = :e and \"periodo\" = :p"));
         sqlnorvalia_.setInteger(QStringLiteral("e"), codigo_);
         sqlnorvalia_.setString(QStringLiteral("p"), periodo_);
@@ -171,147 +238,226 @@ bool Corrida::reemplazarLineasAnteriores() {
 }
 
 void Corrida::crearArchivo() {
-    etapa = QStringLiteral("al crear el archivo exportable");
+    fase(QStringLiteral("al crear el archivo exportable"));
     r_.archivo = QDir(op_.carpetaExporta).filePath(nombreArchivoExporta(cuit_, periodo_));
-    archivo_.crear(r_.archivo);
+    archivo_.crearProvisorio(r_.archivo);
     archivo_.escribirLinea(cuit_);
 }
 
-void Corrida::setLegajo(db::Statement& st, const LegajoLocal& l, int numero) const {
-    st.setInteger(QStringLiteral("l"), numero);
-    st.setString(QStringLiteral("n"), l.nombre.trimmed());
-    st.setString(QStringLiteral("td"), l.tipo_dni.trimmed());
-    st.setString(QStringLiteral("nd"), l.nro_dni.trimmed());
-    st.setDate(QStringLiteral("nac"), l.nacimiento);
-    st.setString(QStringLiteral("loc"), l.localidad.trimmed());
-    st.setInteger(QStringLiteral("cat"), l.categoria.value_or(0));
-    st.setInteger(QStringLiteral("af"), l.afiliado.value_or(0));
-    st.setString(QStringLiteral("dom"), l.domicilio.trimmed());
-    st.setString(QStringLiteral("tel"), l.telefono.trimmed());
-    st.setDate(QStringLiteral("fb"), l.fecha_baja);
-    st.setDate(QStringLiteral("fi"), l.fecha_inicio);
-    st.setString(QStringLiteral("cuil"), l.cuil);
-    st.setInteger(QStringLiteral("mb"), l.motivo_baja.value_or(0));
-    st.setString(QStringLiteral("mail"), l.mail.trimmed());
-    st.setString(QStringLiteral("cbu"), l.cbu.trimmed());
-    st.setString(QStringLiteral("cel"), l.celular.trimmed());
-    st.setString(QStringLiteral("conv"), l.convenio.trimmed());
-    st.setString(QStringLiteral("edif"), l.edificio.trimmed());
-    st.setString(QStringLiteral("domlab"), l.domicilio_laboral.trimmed());
-    st.setString(QStringLiteral("maillab"), l.mail_laboral.trimmed());
-    st.setString(QStringLiteral("tellab"), l.telefono_laboral.trimmed());
-    st.setString(QStringLiteral("loclab"), l.localidad_laboral.trimmed());
+void Corrida::setLegajo(db::Statement& st, const LegajoLocal& l, int numero, const QString& sufijo) const {
+    const auto nombre = [&sufijo](const char* n) { return QLatin1String(n) + sufijo; };
+    st.setInteger(nombre("l"), numero);
+    st.setString(nombre("n"), l.nombre.trimmed());
+    st.setString(nombre("td"), l.tipo_dni.trimmed());
+    st.setString(nombre("nd"), l.nro_dni.trimmed());
+    st.setDate(nombre("nac"), l.nacimiento);
+    st.setString(nombre("loc"), l.localidad.trimmed());
+    st.setInteger(nombre("cat"), l.categoria.value_or(0));
+    st.setInteger(nombre("af"), l.afiliado.value_or(0));
+    st.setString(nombre("dom"), l.domicilio.trimmed());
+    st.setString(nombre("tel"), l.telefono.trimmed());
+    st.setDate(nombre("fb"), l.fecha_baja);
+    st.setDate(nombre("fi"), l.fecha_inicio);
+    st.setString(nombre("cuil"), l.cuil);
+    st.setInteger(nombre("mb"), l.motivo_baja.value_or(0));
+    st.setString(nombre("mail"), l.mail.trimmed());
+    st.setString(nombre("cbu"), l.cbu.trimmed());
+    st.setString(nombre("cel"), l.celular.trimmed());
+    st.setString(nombre("conv"), l.convenio.trimmed());
+    st.setString(nombre("edif"), l.edificio.trimmed());
+    st.setString(nombre("domlab"), l.domicilio_laboral.trimmed());
+    st.setString(nombre("maillab"), l.mail_laboral.trimmed());
+    st.setString(nombre("tellab"), l.telefono_laboral.trimmed());
+    st.setString(nombre("loclab"), l.localidad_laboral.trimmed());
+}
+
+namespace {
+
+// The server's employee write, as the row's statement of a block; the types are those of
+// the local columns the values come from, so that a block never refuses what one row took.
+const QString kFilaLegajo = QStringLiteral(
+    "update or insert into \"legajos\" values ({l},{n},:\"e\",{td},{nd},{nac},{loc},:\"dest\",{cat},{af},"
+    "{dom},{tel},{fb},{fi},{cuil},{mb},{mail},{cbu},{cel},{conv},{edif},0,'',:\"actual\",:\"obs\",{domlab},"
+    "{maillab},{tellab},{loclab})");
+
+QList<ColumnaBloque> columnasLegajo() {
+    return {{"l", "integer"}, {"n", "varchar(40)"}, {"td", "varchar(3)"}, {"nd", "varchar(10)"},
+            {"nac", "date"}, {"loc", "varchar(3)"}, {"cat", "bigint"}, {"af", "bigint"},
+            {"dom", "varchar(30)"}, {"tel", "varchar(20)"}, {"fb", "date"}, {"fi", "date"},
+            {"cuil", "varchar(11)"}, {"mb", "bigint"}, {"mail", "varchar(61)"}, {"cbu", "varchar(30)"},
+            {"cel", "varchar(20)"}, {"conv", "varchar(30)"}, {"edif", "varchar(20)"},
+            {"domlab", "varchar(30)"}, {"maillab", "varchar(61)"}, {"tellab", "varchar(20)"},
+            {"loclab", "varchar(3)"}};
+}
+
+const QString kFilaLinea = QStringLiteral(
+    "insert into \"liqcoop\" values(:\"e\",:\"p\",{c},{s},{cts},{cs},{sv},{aj},:\"f\")");
+
+QList<ColumnaBloque> columnasLinea() {
+    return {{"c", "varchar(11)"}, {"s", "numeric(18,4)"}, {"cts", "numeric(18,4)"},
+            {"cs", "numeric(18,4)"}, {"sv", "numeric(18,4)"}, {"aj", "numeric(18,4)"}};
+}
+
+}  // namespace
+
+template <typename Fila, typename Comunes, typename Poner, typename Etapa>
+void Corrida::enviarBloque(SentenciaEnBloques& bloques, const std::vector<Fila>& filas, size_t desde, int cuantas,
+                           const Comunes& comunes, const Poner& poner, const Etapa& etapaDeFila) {
+    db::Statement& st = bloques.para(cuantas);
+    comunes(st);
+    for (int k = 0; k < cuantas; ++k) poner(st, filas[desde + size_t(k)], SentenciaEnBloques::filaParam({}, k));
+    try {
+        st.execute();
+        return;
+    } catch (const db::DbError&) {
+        if (vigia_.vencido()) throw;
+        // A refused block leaves nothing of itself behind. Sent again row by row, the row
+        // that fails names itself in the message, as it would have alone.
+    }
+    for (int k = 0; k < cuantas; ++k) {
+        fase(etapaDeFila(filas[desde + size_t(k)]));
+        db::Statement& unaFila = bloques.para(1);
+        comunes(unaFila);
+        poner(unaFila, filas[desde + size_t(k)], SentenciaEnBloques::filaParam({}, 0));
+        unaFila.execute();
+    }
+    // Every row went through on its own: the block's refusal was not about its rows.
+    throw db::DbError(QStringLiteral("El servidor rechazo un bloque de filas que acepta una por una."));
 }
 
 bool Corrida::enviarLegajos() {
-    // Every row costs a round trip to the server: the per-row statements are prepared
-    // once here and only their changing parameters are set inside the loop.
-    etapa = QStringLiteral("al preparar el envio de los legajos");
-    db::Statement afiliacion(servidor(), Tnorvalia_);
-    afiliacion.setSql(QStringLiteral(
-        "select \"afiliado\" from \"legajos\" where \"legajo\" = :l and \"empresa\" = :e"));
-    afiliacion.setInteger(QStringLiteral("e"), codigo_);
-    if (inspeccion_ == 1) afiliacion.prepare();
+    fase(QStringLiteral("al leer los legajos locales"));
+    const std::vector<LegajoLocal> legajos = leerLegajosLocales(sqlexporta_);
+    // The lines are read now too, so that the progress knows both totals from the start.
+    fase(QStringLiteral("al leer la liquidacion local del periodo"));
+    lineas_ = leerLiquidacionLocal(sqlexporta_, periodo_);
+    totalLegajos = int(legajos.size());
+    totalLineas = int(lineas_.size());
+    avanzar();
 
-    db::Statement legajo(servidor(), Tnorvalia_);
-    legajo.setSql(QStringLiteral(
-        "update or insert into \"legajos\" values (:l,:n,:e,:td,:nd,:nac,:loc,:dest,:cat,:af,"
-        ":dom,:tel,:fb,:fi,:cuil,:mb,:mail,:cbu,:cel,:conv,:edif,0,'',:actual,:obs,:domlab,"
-        ":maillab,:tellab,:loclab)"));
-    legajo.prepare();
-    legajo.setInteger(QStringLiteral("e"), codigo_);
-    legajo.setInteger(QStringLiteral("dest"), 0);
-    legajo.setString(QStringLiteral("actual"), QStringLiteral("Importacion ") + fechaCorta(op_.hoy));
-    legajo.setString(QStringLiteral("obs"), QString());
-
-    etapa = QStringLiteral("al leer los legajos locales");
-    sqlexporta_.setSql(QStringLiteral("select * from \"legajos\""));
-    sqlexporta_.execute();
-    while (!sqlexporta_.eof()) {
-        const LegajoLocal l = leerLegajoLocal(sqlexporta_);
+    // Every check comes before any write, in the order the rows are sent: a document number
+    // that is not a number, then a member the server's records refuse. The server's records
+    // are read once; each row sent changes what a later row with the same number finds.
+    QSet<int> noAfiliados;
+    if (inspeccion_ == 1) {
+        fase(QStringLiteral("al preparar el envio de los legajos"));
+        noAfiliados = legajosNoAfiliados(servidor(), Tnorvalia_, codigo_);
+    }
+    std::vector<int> numeros;
+    numeros.reserve(legajos.size());
+    for (const LegajoLocal& l : legajos) {
         const QString dni = l.nro_dni.trimmed();
-        etapa = QStringLiteral("al enviar el legajo de %1 (DNI %2)").arg(l.nombre.trimmed(), dni);
         const std::optional<int> numero = legajoDeDocumento(dni);
         if (!numero)
             throw ErrorDocumento(QStringLiteral(
                 "El numero de documento \"%1\" del legajo de %2 (CUIL %3) no es un numero valido.\n"
                 "Se interrumpe el proceso. No se guardo ningun dato del envio.")
                 .arg(dni, l.nombre.trimmed(), l.cuil.trimmed()));
-
         if (inspeccion_ == 1) {
-            afiliacion.setInteger(QStringLiteral("l"), *numero);
-            afiliacion.execute();
-            const bool rechazado = afiliacion.recordCount() > 0 &&
-                                   afiliacion.field(QStringLiteral("afiliado")).asInteger() == 0 &&
-                                   l.afiliado.value_or(0) == 1;
-            afiliacion.close();
-            if (rechazado) {
-                avisos_.mensaje(QStringLiteral(
-                    "La unica Afiliacion valida es la realizada en las Oficinas de Norvalia Velmora.\n"
-                    "Se interrumpe el proceso.\nDNI : ") + dni + QStringLiteral(" no esta afiliado en Norvalia."));
+            if (noAfiliados.contains(*numero) && l.afiliado.value_or(0) == 1) {
+                preguntar([&] {
+                    avisos_.mensaje(QStringLiteral(
+                        "La unica Afiliacion valida es la realizada en las Oficinas de Norvalia Velmora.\n"
+                        "Se interrumpe el proceso.\nDNI : ") + dni + QStringLiteral(" no esta afiliado en Norvalia."));
+                    return true;
+                });
                 return false;
             }
+            if (l.afiliado.value_or(0) == 0) noAfiliados.insert(*numero);
+            else noAfiliados.remove(*numero);
         }
-
-        setLegajo(legajo, l, *numero);
-        legajo.execute();
-        ++r_.legajos;
-        etapa = QStringLiteral("al escribir el legajo de %1 (DNI %2) en el archivo exportable")
-                    .arg(l.nombre.trimmed(), dni);
-        archivo_.escribirLinea(lineaLegajo(l));
-        etapa = QStringLiteral("al leer los legajos locales");
-        sqlexporta_.next();
+        numeros.push_back(*numero);
     }
-    sqlexporta_.close();
+
+    fase(QStringLiteral("al preparar el envio de los legajos"));
+    SentenciaEnBloques bloques(servidor(), Tnorvalia_,
+                               {{"e", "integer"}, {"dest", "integer"}, {"actual", "varchar(40)"}, {"obs", "varchar(100)"}},
+                               columnasLegajo(), kFilaLegajo, kLegajosPorBloque);
+    const QString actual = QStringLiteral("Importacion ") + fechaCorta(op_.hoy);
+    const auto comunes = [&](db::Statement& st) {
+        st.setInteger(QStringLiteral("e"), codigo_);
+        st.setInteger(QStringLiteral("dest"), 0);
+        st.setString(QStringLiteral("actual"), actual);
+        st.setString(QStringLiteral("obs"), QString());
+    };
+    // The record number travels beside its row: it was worked out in the checks above.
+    std::vector<std::pair<const LegajoLocal*, int>> filas;
+    filas.reserve(legajos.size());
+    for (size_t i = 0; i < legajos.size(); ++i) filas.push_back({&legajos[i], numeros[i]});
+    const auto poner = [this](db::Statement& st, const std::pair<const LegajoLocal*, int>& f, const QString& sufijo) {
+        setLegajo(st, *f.first, f.second, sufijo);
+    };
+    const auto etapaDeFila = [](const std::pair<const LegajoLocal*, int>& f) {
+        return QStringLiteral("al enviar el legajo de %1 (DNI %2)").arg(f.first->nombre.trimmed(), f.first->nro_dni.trimmed());
+    };
+
+    for (size_t desde = 0; desde < filas.size(); desde += size_t(bloques.filasPorBloque())) {
+        const int cuantas = int(std::min(filas.size() - desde, size_t(bloques.filasPorBloque())));
+        fase(QStringLiteral("al preparar el envio de los legajos"));
+        bloques.para(cuantas);
+        fase(QStringLiteral("al enviar los legajos"));
+        enviarBloque(bloques, filas, desde, cuantas, comunes, poner, etapaDeFila);
+        for (int k = 0; k < cuantas; ++k) {
+            const LegajoLocal& l = *filas[desde + size_t(k)].first;
+            ++r_.legajos;
+            fase(QStringLiteral("al escribir el legajo de %1 (DNI %2) en el archivo exportable")
+                        .arg(l.nombre.trimmed(), l.nro_dni.trimmed()));
+            archivo_.escribirLinea(lineaLegajo(l));
+        }
+        avanzar();
+    }
     avisos_.progreso(QStringLiteral("Se enviaron %1 legajos a NORVALIA").arg(r_.legajos));
     return true;
 }
 
 void Corrida::enviarLiquidacion() {
-    etapa = QStringLiteral("al preparar el envio de la liquidacion");
-    db::Statement linea(servidor(), Tnorvalia_);
-    linea.setSql(QStringLiteral("insert into \"liqcoop\" values(:e,:p,:c,:s,:cts,:cs,:sv,:aj,:f)"));
-    linea.prepare();
-    linea.setInteger(QStringLiteral("e"), codigo_);
-    linea.setString(QStringLiteral("p"), periodo_);
-    linea.setDate(QStringLiteral("f"), op_.hoy);
+    const std::vector<LineaLiquidacion>& lineas = lineas_;
+    fase(QStringLiteral("al preparar el envio de la liquidacion"));
+    SentenciaEnBloques bloques(servidor(), Tnorvalia_, {{"e", "integer"}, {"p", "varchar(4)"}, {"f", "date"}},
+                               columnasLinea(), kFilaLinea, kLineasPorBloque);
+    const auto comunes = [&](db::Statement& st) {
+        st.setInteger(QStringLiteral("e"), codigo_);
+        st.setString(QStringLiteral("p"), periodo_);
+        st.setDate(QStringLiteral("f"), op_.hoy);
+    };
+    const auto poner = [](db::Statement& st, const LineaLiquidacion& q, const QString& sufijo) {
+        st.setString(QStringLiteral("c") + sufijo, q.cuil);
+        st.setMoney(QStringLiteral("s") + sufijo, q.sueldo.value_or(db::Money()));
+        st.setMoney(QStringLiteral("cts") + sufijo, q.cuota_sindical.value_or(db::Money()));
+        st.setMoney(QStringLiteral("cs") + sufijo, q.contribucion_solidaria.value_or(db::Money()));
+        st.setMoney(QStringLiteral("sv") + sufijo, q.servicios.value_or(db::Money()));
+        st.setMoney(QStringLiteral("aj") + sufijo, q.ajustes.value_or(db::Money()));
+    };
+    const auto etapaDeFila = [](const LineaLiquidacion& q) {
+        return QStringLiteral("al enviar la liquidacion del CUIL %1").arg(q.cuil.trimmed());
+    };
+    // The block for the first rows is prepared before any is sent, as the one-row statement was.
+    if (!lineas.empty()) bloques.para(int(std::min(lineas.size(), size_t(bloques.filasPorBloque()))));
 
-    etapa = QStringLiteral("al leer la liquidacion local del periodo");
-    sqlexporta_.setSql(QStringLiteral("select * from \"liquidacion\" where \"periodo\" = :p"));
-    sqlexporta_.setString(QStringLiteral("p"), periodo_);
-    sqlexporta_.execute();
-    while (!sqlexporta_.eof()) {
-        const LineaLiquidacion q = leerLineaLiquidacion(sqlexporta_);
-        etapa = QStringLiteral("al enviar la liquidacion del CUIL %1").arg(q.cuil.trimmed());
-        const db::Money s = q.sueldo.value_or(db::Money());
-        const db::Money cts = q.cuota_sindical.value_or(db::Money());
-        const db::Money cs = q.contribucion_solidaria.value_or(db::Money());
-        const db::Money sv = q.servicios.value_or(db::Money());
-        const db::Money aj = q.ajustes.value_or(db::Money());
-        linea.setString(QStringLiteral("c"), q.cuil);
-        linea.setMoney(QStringLiteral("s"), s);
-        linea.setMoney(QStringLiteral("cts"), cts);
-        linea.setMoney(QStringLiteral("cs"), cs);
-        linea.setMoney(QStringLiteral("sv"), sv);
-        linea.setMoney(QStringLiteral("aj"), aj);
-        linea.execute();
-
-        etapa = QStringLiteral("al escribir la liquidacion del CUIL %1 en el archivo exportable").arg(q.cuil.trimmed());
-        archivo_.escribirLinea(lineaLiquidacion(q));
-        r_.sueldos += s;
-        r_.cuotas += cts;
-        r_.contribuciones += cs;
-        r_.servicios += sv;
-        r_.ajustes += aj;
-        ++r_.lineas;
-        etapa = QStringLiteral("al leer la liquidacion local del periodo");
-        sqlexporta_.next();
+    for (size_t desde = 0; desde < lineas.size(); desde += size_t(bloques.filasPorBloque())) {
+        const int cuantas = int(std::min(lineas.size() - desde, size_t(bloques.filasPorBloque())));
+        fase(QStringLiteral("al preparar el envio de la liquidacion"));
+        bloques.para(cuantas);
+        fase(QStringLiteral("al enviar la liquidacion"));
+        enviarBloque(bloques, lineas, desde, cuantas, comunes, poner, etapaDeFila);
+        for (int k = 0; k < cuantas; ++k) {
+            const LineaLiquidacion& q = lineas[desde + size_t(k)];
+            fase(QStringLiteral("al escribir la liquidacion del CUIL %1 en el archivo exportable").arg(q.cuil.trimmed()));
+            archivo_.escribirLinea(lineaLiquidacion(q));
+            r_.sueldos += q.sueldo.value_or(db::Money());
+            r_.cuotas += q.cuota_sindical.value_or(db::Money());
+            r_.contribuciones += q.contribucion_solidaria.value_or(db::Money());
+            r_.servicios += q.servicios.value_or(db::Money());
+            r_.ajustes += q.ajustes.value_or(db::Money());
+            ++r_.lineas;
+        }
+        avanzar();
     }
     avisos_.progreso(QStringLiteral("Se enviaron %1 legajos liquidados").arg(r_.lineas));
 }
 
 void Corrida::marcarPeriodoEnviado() {
-    etapa = QStringLiteral("al marcar el periodo como enviado");
+    fase(QStringLiteral("al marcar el periodo como enviado"));
     sqlexporta_.clear();
     sqlexporta_.add(QStringLiteral("update \"enviado\" set \"enviado\" = 1,\"fecha_envio\" = :fe "));
     sqlexporta_.add(QStringLiteral("where \"periodo\" = :p"));
@@ -322,7 +468,7 @@ void Corrida::marcarPeriodoEnviado() {
 }
 
 void Corrida::registrarEnvio() {
-    etapa = QStringLiteral("al registrar el envio en NORVALIA");
+    fase(QStringLiteral("al registrar el envio en NORVALIA"));
     sqlnorvalia_.setSql(QStringLiteral("insert into \"registro\" values(:c,:p,:f,:sdo,:cta,:con,:serv,:aj)"));
     sqlnorvalia_.setString(QStringLiteral("c"), cuit_);
     sqlnorvalia_.setString(QStringLiteral("p"), periodoConBarra(periodo_));
@@ -341,14 +487,30 @@ void Corrida::registrarEnvio() {
 ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio& op,
                                     const AvisosEnvio& avisos) {
     ResultadoEnvio r;
-    Corrida corrida(sqlexporta_, sqlnorvalia_, Tnorvalia_, periodo, op, avisos, r);
     db::Database& servidor = Tnorvalia_.database();
-    auto cerrarArchivo = [&corrida] {
-        try { corrida.archivo().cerrar(); } catch (const ErrorArchivo&) {}
+    // A server that stops answering (a link that holds the traffic) would leave a request
+    // waiting for ever: past the time given, the connection is broken off and the request fails.
+    Vigia vigia(op.plazoRespuesta, [&servidor] { servidor.abortConnection(); });
+    Corrida corrida(sqlexporta_, sqlnorvalia_, Tnorvalia_, periodo, op, avisos, r, vigia);
+    // A sending that does not complete leaves the file of an earlier one as it was.
+    auto cerrarArchivo = [&corrida] { corrida.archivo().descartar(); };
+    // Ends a sending that wrote nothing that stays: both sides rolled back, the file removed.
+    auto terminarSinGuardar = [&](FinEnvio fin, const QString& mensaje, bool cerrarConexion) {
+        vigia.desarmar();
+        deshacer();
+        cerrarArchivo();
+        // The server may be gone: drop the connection so that the next attempt opens a new one.
+        if (cerrarConexion || vigia.vencido()) {
+            try { servidor.close(); } catch (const std::exception&) {}
+        }
+        avisos.mensaje(vigia.vencido() ? mensajeSinRespuesta() : mensaje);
+        r.fin = vigia.vencido() ? FinEnvio::SinRespuesta : fin;
+        return r;
     };
     try {
         // An earlier failure closed the connection: open it again.
         if (!servidor.isOpen()) servidor.open();
+        vigia.armar();
         texporta_.setActive(true);
         Tnorvalia_.setActive(true);
 
@@ -364,6 +526,7 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
         }
         corrida.crearArchivo();
         if (!corrida.enviarLegajos()) {
+            vigia.desarmar();
             deshacer();
             cerrarArchivo();
             r.fin = FinEnvio::AfiliacionRechazada;
@@ -372,38 +535,50 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
         corrida.enviarLiquidacion();
         corrida.marcarPeriodoEnviado();
         corrida.registrarEnvio();
+    } catch (const EnvioCancelado&) {
+        return terminarSinGuardar(FinEnvio::Cancelado, QStringLiteral(
+            "Envio cancelado.\nNo se envio ningun dato a NORVALIA y no se guardo nada del envio."), false);
     } catch (const ErrorDocumento& e) {
-        deshacer();
-        cerrarArchivo();
-        avisos.mensaje(e.mensaje);
-        r.fin = FinEnvio::Error;
-        return r;
+        return terminarSinGuardar(FinEnvio::Error, e.mensaje, false);
     } catch (const std::exception& e) {
         QString detalle;
         if (auto* d = dynamic_cast<const db::DbError*>(&e)) detalle = d->message();
         else if (auto* f = dynamic_cast<const ErrorArchivo*>(&e)) detalle = f->mensaje();
         else detalle = QString::fromLocal8Bit(e.what());
-        deshacer();
-        cerrarArchivo();
-        // The server may be gone: drop the connection so that the next attempt opens a new one.
-        try { servidor.close(); } catch (const std::exception&) {}
-        avisos.mensaje(mensajeError(corrida.etapa, detalle));
-        r.fin = FinEnvio::Error;
-        return r;
+        return terminarSinGuardar(FinEnvio::Error, mensajeError(corrida.etapa, detalle), true);
     }
 
     // Commit stage. The file is completed first, so that a file that cannot be completed
-    // leaves nothing committed; then the local database, then the server.
+    // leaves nothing committed; then the server, so that a period is never marked as sent
+    // while the union has nothing of it; then the local mark.
     try {
         corrida.archivo().cerrar();
-        texporta_.commit();
+        vigia.armar();
         Tnorvalia_.commit();
+        vigia.desarmar();
+    } catch (const std::exception&) {
+        return terminarSinGuardar(FinEnvio::ErrorAlConfirmar,
+                                  QStringLiteral("Se produjo un error en la generacion del archivo exportable."), true);
+    }
+    try {
+        texporta_.commit();
     } catch (const std::exception&) {
         deshacer();
         cerrarArchivo();
-        try { servidor.close(); } catch (const std::exception&) {}
-        avisos.mensaje(QStringLiteral("Se produjo un error en la generacion del archivo exportable."));
-        r.fin = FinEnvio::ErrorAlConfirmar;
+        avisos.mensaje(QStringLiteral(
+            "NORVALIA recibio los datos del periodo, pero no se pudo guardar en esta computadora "
+            "la marca de periodo enviado.\nEnvie el periodo nuevamente: el nuevo envio reemplazara al anterior."));
+        r.fin = FinEnvio::RecibidoSinMarcaLocal;
+        return r;
+    }
+    // Only now does the final name take the new file: it always holds a committed sending.
+    try {
+        corrida.archivo().confirmar();
+    } catch (const ErrorArchivo& e) {
+        cerrarArchivo();
+        avisos.mensaje(QStringLiteral("Datos enviados a NORVALIA con exito, pero no se pudo guardar el "
+                                      "archivo exportable.\n%1").arg(e.mensaje()));
+        r.fin = FinEnvio::Completo;
         return r;
     }
     avisos.mensaje(QStringLiteral("Datos enviados a NORVALIA con exito."));

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include "data/money.h"
@@ -18,6 +19,9 @@ struct OpcionesEnvio {
     QByteArray clave;
     QDate hoy = QDate::currentDate();
     QLocale locale;  // no longer read: the file's dates and amounts never follow the locale
+    // How long the server may take to answer one request before the sending is broken off
+    // (zero: no limit).
+    std::chrono::milliseconds plazoRespuesta{60000};
 };
 
 // How the sending talks to its window.
@@ -25,6 +29,9 @@ struct AvisosEnvio {
     std::function<void(const QString&)> progreso;   // one more line of the progress box
     std::function<void(const QString&)> mensaje;    // a one-button message
     std::function<bool()> sobrescribirLiquidacion;  // the question before deleting the server's lines
+    // After each block of rows: employees and lines sent so far, of their totals (optional).
+    // Returning false stops the sending: both sides rolled back, nothing kept.
+    std::function<bool(int legajos, int totalLegajos, int lineas, int totalLineas)> avance;
 };
 
 enum class FinEnvio {
@@ -33,7 +40,10 @@ enum class FinEnvio {
     NoSobrescribe,         // "No" to deleting the server's lines: transactions stay open
     AfiliacionRechazada,   // a member refused by the server's records: both rolled back
     Error,                 // any failure before the commits: both rolled back
-    ErrorAlConfirmar,      // failure while completing the file or committing
+    ErrorAlConfirmar,      // failure while completing the file or committing on the server
+    RecibidoSinMarcaLocal, // the server committed, the local mark did not: sending again replaces it
+    Cancelado,             // stopped by the user between blocks: both rolled back
+    SinRespuesta,          // the server stopped answering: broken off, both rolled back
 };
 
 struct ResultadoEnvio {
@@ -52,7 +62,8 @@ std::optional<int> legajoDeDocumento(const QString& nroDni);
 
 // Sends one period: company, employees and settlement lines to the union's server, the
 // export file, the local period marked as sent and the server's log row, all in the two
-// transactions given, committed together at the end (the local one first). Any failure
+// transactions given, committed together at the end (the server's first, then the local
+// mark). The export file takes its final name only once both have committed. Any failure
 // before the commits rolls back both and names what failed; nothing of it is committed.
 class EnvioPeriodo {
 public:

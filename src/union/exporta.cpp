@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
 
@@ -79,7 +80,16 @@ TFexporta::TFexporta(QWidget* parent)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
-    Memo1->setGeometry(16, 46, 310, 150);
+    Memo1->setGeometry(16, 46, 310, 132);
+
+    // Shown during a sending: the rows sent so far, and the way to stop it.
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setAccessibleName(QStringLiteral("Avance del envio"));
+    ProgressBar1->setGeometry(16, 182, 310, 18);
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setValue(0);
+    ProgressBar1->hide();
 
     Button1 = new QPushButton(QStringLiteral("Procesar"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -88,6 +98,10 @@ TFexporta::TFexporta(QWidget* parent)
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(226, 208, 100, 25);
     Button2->hide();
+    Button3 = new QPushButton(QStringLiteral("Cancelar"), this);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button3->setGeometry(121, 208, 100, 25);
+    Button3->hide();
 
     impb = new QLineEdit(this);
     impb->setObjectName(QStringLiteral("impb"));
@@ -109,6 +123,7 @@ TFexporta::TFexporta(QWidget* parent)
         if (!yaEnviado && !periodo->hasFocus()) Button1Click();
     });
     connect(Button2, &QPushButton::clicked, this, &TFexporta::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, [this] { cancelar_ = true; });
 
     FormCreate();
 }
@@ -152,7 +167,7 @@ bool TFexporta::eventFilter(QObject* watched, QEvent* event) {
     if (watched == periodo) {
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (!teclaDePeriodo(static_cast<QKeyEvent*>(event))) {
+            if (enviando_ || !teclaDePeriodo(static_cast<QKeyEvent*>(event))) {
                 QApplication::beep();
                 return true;
             }
@@ -164,7 +179,7 @@ bool TFexporta::eventFilter(QObject* watched, QEvent* event) {
             // Leaving the box for another control of this window (Tab, a click on a button);
             // not a switch to another window, a popup, or the window closing.
             QWidget* nuevo = QApplication::focusWidget();
-            if (!cerrando_ && nuevo && nuevo != periodo && isAncestorOf(nuevo)) {
+            if (!cerrando_ && !enviando_ && nuevo && nuevo != periodo && isAncestorOf(nuevo)) {
                 saliendoPorClicEnProcesar_ =
                     nuevo == Button1 && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
                 periodoExit();
@@ -180,6 +195,12 @@ bool TFexporta::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFexporta::closeEvent(QCloseEvent* event) {
+    if (enviando_) {
+        // The sending uses the window's transactions: it stops first, and the window stays.
+        cancelar_ = true;
+        event->ignore();
+        return;
+    }
     cerrando_ = true;
     QWidget::closeEvent(event);
 }
@@ -240,6 +261,7 @@ void TFexporta::periodoExit() {
 }
 
 void TFexporta::Button1Click() {
+    if (enviando_) return;
     setImpb(db::Money());
     envio::OpcionesEnvio opciones;
     const Settings& s = Settings::current();
@@ -254,8 +276,42 @@ void TFexporta::Button1Click() {
                       QStringLiteral("Ya existe una liquidacion de ese periodo ingresada.Sobreescribe la anterior?"),
                       mtInformation, {QStringLiteral("Si"), QStringLiteral("No")}, 1) == 0;
     };
-    envio::EnvioPeriodo envio(texporta, sqlexporta, Tnorvalia, sqlnorvalia);
-    const envio::ResultadoEnvio r = envio.enviar(periodo->text(), opciones, avisos);
+    opciones.plazoRespuesta = std::chrono::seconds(s.unionRequestTimeout);
+    // The sending runs here, on the window's thread; between two blocks of rows the window
+    // repaints, moves the bar and takes a press of "Cancelar".
+    avisos.avance = [this](int legajos, int totalLegajos, int lineas, int totalLineas) {
+        ProgressBar1->setRange(0, std::max(1, totalLegajos + totalLineas));
+        ProgressBar1->setValue(legajos + lineas);
+        ProgressBar1->setFormat(QStringLiteral("%1 de %2 legajos, %3 de %4 lineas")
+                                    .arg(legajos).arg(totalLegajos).arg(lineas).arg(totalLineas));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return !cancelar_;
+    };
+    // While it runs, nothing else of the window may use its transactions and statements.
+    struct Enviando {
+        TFexporta& w;
+        explicit Enviando(TFexporta& v) : w(v) {
+            w.enviando_ = true;
+            w.cancelar_ = false;
+            w.periodo->setReadOnly(true);
+            w.Button2->setEnabled(false);
+            w.Button3->show();
+            w.ProgressBar1->setValue(0);
+            w.ProgressBar1->show();
+        }
+        ~Enviando() {
+            w.enviando_ = false;
+            w.periodo->setReadOnly(false);
+            w.Button2->setEnabled(true);
+            w.Button3->hide();
+        }
+    };
+    envio::ResultadoEnvio r;
+    {
+        Enviando guardia(*this);
+        envio::EnvioPeriodo envio(texporta, sqlexporta, Tnorvalia, sqlnorvalia);
+        r = envio.enviar(periodo->text(), opciones, avisos);
+    }
     if (r.fin == envio::FinEnvio::Completo) {
         setImpb(r.importeDeposito());
         Button2->show();

@@ -8,6 +8,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 // The send window: a settled period is checked and sent to the union's server.
@@ -29,6 +30,9 @@ public:
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* Button1 = nullptr;   // "Procesar"
     QPushButton* Button2 = nullptr;   // "Imprimir Boleta"
+    QProgressBar* ProgressBar1 = nullptr;  // employees and lines sent, of the total, during a sending
+    QPushButton* Button3 = nullptr;   // "Cancelar": stops a sending between two blocks of rows
+    bool enviando() const { return enviando_; }
     QLineEdit* impb = nullptr;        // hidden: shows importeBoleta()
 
     db::Transaction texporta;
@@ -59,5 +63,7 @@ private:
     bool saliendoPorClicEnProcesar_ = false;
     bool conectado_ = false;
     bool cerrando_ = false;
+    bool enviando_ = false;
+    bool cancelar_ = false;
     db::Money impb_;
 };

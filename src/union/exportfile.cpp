@@ -1,10 +1,14 @@
 #include "union/exportfile.h"
 
+#include <QCoreApplication>
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+
 #include "data/cp1252.h"
 #include "data/dates.h"
 #include "core/archivo_privado.h"
 #include "core/settings.h"
-#include "data/statement.h"
 
 namespace envio {
 
@@ -49,69 +53,6 @@ QString campoImporte(const std::optional<db::Money>& valor) {
 
 namespace {
 
-std::optional<qint64> entero(const db::Statement& st, const char* nombre) {
-    const db::Field f = st.field(QLatin1String(nombre));
-    if (f.isNull()) return std::nullopt;
-    return f.asInteger();
-}
-
-std::optional<db::Money> importe(const db::Statement& st, const char* nombre) {
-    const db::Field f = st.field(QLatin1String(nombre));
-    if (f.isNull()) return std::nullopt;
-    return f.asMoney();
-}
-
-QString texto(const db::Statement& st, const char* nombre) {
-    return st.field(QLatin1String(nombre)).asString();
-}
-
-QDate fecha(const db::Statement& st, const char* nombre) {
-    return st.field(QLatin1String(nombre)).asDate();
-}
-
-}  // namespace
-
-LegajoLocal leerLegajoLocal(const db::Statement& st) {
-    LegajoLocal l;
-    l.cuil = texto(st, "cuil");
-    l.nombre = texto(st, "nombre");
-    l.tipo_dni = texto(st, "tipo_dni");
-    l.nro_dni = texto(st, "nro_dni");
-    l.nacimiento = fecha(st, "nacimiento");
-    l.localidad = texto(st, "localidad");
-    l.categoria = entero(st, "categoria");
-    l.afiliado = entero(st, "afiliado");
-    l.domicilio = texto(st, "domicilio");
-    l.telefono = texto(st, "telefono");
-    l.fecha_baja = fecha(st, "fecha_baja");
-    l.fecha_inicio = fecha(st, "fecha_inicio");
-    l.motivo_baja = entero(st, "motivo_baja");
-    l.mail = texto(st, "mail");
-    l.cbu = texto(st, "cbu");
-    l.celular = texto(st, "celular");
-    l.convenio = texto(st, "convenio");
-    l.edificio = texto(st, "edificio");
-    l.domicilio_laboral = texto(st, "domicilio_laboral");
-    l.localidad_laboral = texto(st, "localidad_laboral");
-    l.telefono_laboral = texto(st, "telefono_laboral");
-    l.mail_laboral = texto(st, "mail_laboral");
-    return l;
-}
-
-LineaLiquidacion leerLineaLiquidacion(const db::Statement& st) {
-    LineaLiquidacion l;
-    l.periodo = texto(st, "periodo");
-    l.cuil = texto(st, "cuil");
-    l.sueldo = importe(st, "sueldo");
-    l.cuota_sindical = importe(st, "cuota_sindical");
-    l.contribucion_solidaria = importe(st, "contribucion_solidaria");
-    l.servicios = importe(st, "servicios");
-    l.ajustes = importe(st, "ajustes");
-    return l;
-}
-
-namespace {
-
 QString unirCampos(QString inicio, const QStringList& campos) {
     for (const QString& c : campos) {
         inicio += c;
@@ -149,7 +90,41 @@ QString nombreArchivoExporta(const QString& cuit, const QString& periodo) {
 }
 
 ArchivoExporta::~ArchivoExporta() {
+    if (!rutaFinal_.isEmpty()) descartar();
     if (file_.isOpen()) file_.close();
+}
+
+void ArchivoExporta::crearProvisorio(const QString& rutaFinal) {
+    descartar();
+    if (file_.isOpen()) file_.close();
+    // A name of its own per attempt, so that two sendings from one folder never share it.
+    static std::atomic<unsigned> serie{0};
+    const QString ruta = QStringLiteral("%1.%2-%3.tmp").arg(rutaFinal).arg(QCoreApplication::applicationPid()).arg(++serie);
+    file_.setFileName(ruta);
+    // The file holds personal data of every employee: only its owner may read it.
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+                    QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw ErrorArchivo(QStringLiteral("No se pudo crear el archivo %1: %2").arg(rutaFinal, file_.errorString()));
+    rutaFinal_ = rutaFinal;
+}
+
+void ArchivoExporta::confirmar() {
+    cerrar();
+    if (rutaFinal_.isEmpty()) return;
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(file_.fileName()).toStdString(),
+                            QFile::encodeName(rutaFinal_).toStdString(), error);
+    if (error)
+        throw ErrorArchivo(QStringLiteral("No se pudo guardar el archivo %1: %2")
+                               .arg(rutaFinal_, QString::fromLocal8Bit(error.message().c_str())));
+    rutaFinal_.clear();
+}
+
+void ArchivoExporta::descartar() noexcept {
+    if (rutaFinal_.isEmpty()) return;
+    if (file_.isOpen()) file_.close();
+    QFile::remove(file_.fileName());
+    rutaFinal_.clear();
 }
 
 void ArchivoExporta::crear(const QString& ruta) {

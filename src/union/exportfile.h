@@ -8,8 +8,6 @@
 #include <stdexcept>
 #include "data/money.h"
 
-namespace db { class Statement; }
-
 // The export file left beside the program by every sending: the company line, one "Leg;"
 // line per employee and one "Liq" line per settlement line, each line scrambled with a
 // 16-character key and ended by an unscrambled CR LF.
@@ -45,7 +43,8 @@ QString campoImporte(const std::optional<db::Money>& valor);
 // "dd/MM/yyyy": the date form of the file and of the server's "Importacion " text.
 QString fechaCorta(const QDate& fecha);
 
-// A local employee row as the sending reads it (columns of the local "legajos").
+// A local employee row as the sending reads it (columns of the local "legajos"); the
+// sending's data side (envio_datos.h) reads it.
 struct LegajoLocal {
     QString cuil, nombre, tipo_dni, nro_dni;
     QDate nacimiento;
@@ -57,14 +56,12 @@ struct LegajoLocal {
     QString mail, cbu, celular, convenio, edificio;
     QString domicilio_laboral, localidad_laboral, telefono_laboral, mail_laboral;
 };
-LegajoLocal leerLegajoLocal(const db::Statement& st);
 
 // A local settlement line (columns of the local "liquidacion").
 struct LineaLiquidacion {
     QString periodo, cuil;
     std::optional<db::Money> sueldo, cuota_sindical, contribucion_solidaria, servicios, ajustes;
 };
-LineaLiquidacion leerLineaLiquidacion(const db::Statement& st);
 
 QString lineaLegajo(const LegajoLocal& l);
 QString lineaLiquidacion(const LineaLiquidacion& l);
@@ -91,14 +88,24 @@ public:
     ArchivoExporta& operator=(const ArchivoExporta&) = delete;
 
     void crear(const QString& ruta);            // replaces a file of the same name
+    // Writes under a temporary name beside rutaFinal, readable by its owner only; the final
+    // name is untouched until confirmar() puts the complete file there.
+    void crearProvisorio(const QString& rutaFinal);
     void escribirLinea(const QString& texto);
     void cerrar();                              // throws when the file could not be completed
+    // Completes the provisional file and renames it over the final name (throws on failure,
+    // leaving the final name as it was).
+    void confirmar();
+    // Closes and removes a provisional file; the final name is left as it was. Never throws.
+    void descartar() noexcept;
     bool abierto() const { return file_.isOpen(); }
     QString ruta() const { return file_.fileName(); }
+    QString rutaFinal() const { return rutaFinal_; }
 
 private:
     QByteArray clave_;
     QFile file_;
+    QString rutaFinal_;  // empty unless the file is provisional
 };
 
 // Reads an export file back: the un-scrambled lines, split on CR LF.

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "data/database.h"
+#include "data/dberror.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "server_support.h"
@@ -81,6 +83,14 @@ protected:
     QString archivo(const QString& periodo) const { return tmp.filePath(kCuit + "p" + periodo + ".nrv"); }
     QStringList lineasArchivo(const QString& periodo) const {
         return leerArchivoExporta(archivo(periodo), bytesDeTexto(claveExportaPredeterminada()));
+    }
+    // Export files and provisional files left in the folder.
+    QStringList archivosExporta() const {
+        return QDir(tmp.path()).entryList({"*.nrv", "*.tmp"}, QDir::Files, QDir::Name);
+    }
+    QByteArray bytes(const QString& ruta) const {
+        QFile f(ruta);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QString localScalar(const QString& sql) const { return testdb::scalar(localPath, sql); }
     void localUna(const QString& sql) {
@@ -239,17 +249,6 @@ TEST_F(Envio, InspectionStopsTheWholeSendingAtARefusedMember) {
         // The same document in another company does not count.
         "insert into \"legajos\" (\"legajo\", \"empresa\", \"nombre\", \"afiliado\") values (12345678, 4, 'X', 0)");
     testdb::exec(localPath, "update \"legajos\" set \"afiliado\" = 1 where \"cuil\" = '27234567890'");
-    // The employees before the refused one, in the order the local database returns them.
-    QStringList antes;
-    {
-        db::Transaction tr(local);
-        db::Statement st(local, tr);
-        st.setSql("select * from \"legajos\"");
-        for (st.execute(); !st.eof() && st.field("cuil").asString() != "27234567890"; st.next())
-            antes << lineaLegajo(leerLegajoLocal(st));
-        tr.rollback();
-    }
-
     const ResultadoEnvio r = enviar("0324", true);
 
     EXPECT_EQ(r.fin, FinEnvio::AfiliacionRechazada);
@@ -264,7 +263,7 @@ TEST_F(Envio, InspectionStopsTheWholeSendingAtARefusedMember) {
     EXPECT_EQ(base->count("legajos", "\"empresa\" = 3 and \"legajo\" = 12345678"), 0);
     EXPECT_EQ(base->count("registro"), 0);
     EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
-    EXPECT_EQ(lineasArchivo("0324"), QStringList{kCuit} + antes) << "the partial file stays";
+    EXPECT_TRUE(archivosExporta().isEmpty()) << "no partial file: " << archivosExporta().join(",").toStdString();
 }
 
 TEST_F(Envio, InspectionLetsThroughEveryOtherCase) {
@@ -331,10 +330,10 @@ TEST_F(Envio, ServerGoneMidwayLeavesNothingOnEitherSide) {
     EXPECT_EQ(base->count("legajos"), 2);
 }
 
-// Every row costs round trips on a real link: with the statements prepared once per
-// sending, one more employee or line costs one execution of a prepared statement and no
-// more (a statement prepared again for each row would add a round trip per row).
-TEST_F(Envio, EachRowCostsOneExecutionOfAPreparedStatement) {
+// Every round trip costs on a real link: the rows travel in blocks, so more employees or
+// lines within one block cost no more round trips, and the first line of a period costs only
+// the preparation and the execution of its block.
+TEST_F(Envio, RowsOfOneBlockShareOneRoundTrip) {
     servidor::Relevo relevo(servidor::puertoDelServidor(conexion));
     conectarServidor(base->conexionPorPuerto(relevo.puerto()));
     ASSERT_EQ(enviar("0324").fin, FinEnvio::Completo);  // registers the company
@@ -370,8 +369,71 @@ TEST_F(Envio, EachRowCostsOneExecutionOfAPreparedStatement) {
     const int doceLegajos = contar("0424");         // 12 employees, no lines
     const int doceLegajosDiezLineas = contar("0524");  // 12 employees, 10 lines
     // The relay counts turns, not reads: exact but for a deferred packet answered on its own.
-    EXPECT_NEAR(doceLegajos - dosLegajos, 10 * porEjecucion, 1);
-    EXPECT_NEAR(doceLegajosDiezLineas - doceLegajos, 10 * porEjecucion, 1);
+    EXPECT_NEAR(doceLegajos - dosLegajos, 0, 1);
+    EXPECT_NEAR(doceLegajosDiezLineas - doceLegajos, 2 * porEjecucion, 1);
+}
+
+// Two machines of one office send the same new company at once: the second registration
+// meets the first one's uncommitted row, by its code or (when the codes differ because
+// another company registered in between) by its CUIT, and stops with nothing written.
+TEST_F(Envio, TwoSendingsOfOneCompanyAtOnceLeaveOneCompanyRow) {
+    QTemporaryDir tmp2;
+    const QString localPath2 = testdb::createLocalDatabase(tmp2.path());
+    testdb::exec(localPath2, kLocal);
+    struct Caso { const char* nombre; bool otraEmpresaEnMedio; };
+    const Caso casos[] = {{"same code", false}, {"another code", true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        base->exec("delete from \"registro\"; delete from \"liqcoop\"; delete from \"legajos\"; delete from \"empresa\"");
+        localUna("update \"enviado\" set \"enviado\" = 0");
+        mensajes.clear();
+
+        db::Database local2, server2;
+        local2.setDatabaseName(localPath2);
+        local2.setParams({"user_name=sysdba"});
+        local2.open();
+        server2.setDatabaseName(base->conexion());
+        server2.setParams(conexion.params());
+        db::Transaction texporta2(local2), Tnorvalia2(server2);
+        db::Statement sqlexporta2(local2, texporta2), sqlnorvalia2(server2, Tnorvalia2);
+        QStringList mensajes2;
+        FinEnvio fin2 = FinEnvio::Completo;
+        // The second sending runs while the first holds its registration uncommitted.
+        alProgresar = [&](const QString& linea) {
+            if (linea != "CUIT de la Cooperativa chequeado.") return;
+            if (c.otraEmpresaEnMedio)
+                base->exec("insert into \"empresa\" values (2, 'OTRA', '', '', '', '', '20999999990', '', 0, null)");
+            OpcionesEnvio op;
+            op.carpetaExporta = tmp2.path();
+            op.clave = bytesDeTexto(claveExportaPredeterminada());
+            op.hoy = kHoy;
+            op.locale = kArgentina;
+            AvisosEnvio av;
+            av.progreso = [](const QString&) {};
+            av.mensaje = [&](const QString& m) { mensajes2 << m; };
+            av.sobrescribirLiquidacion = [] { return true; };
+            fin2 = EnvioPeriodo(texporta2, sqlexporta2, Tnorvalia2, sqlnorvalia2).enviar("0324", op, av).fin;
+        };
+        EXPECT_EQ(enviar("0324").fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
+        alProgresar = nullptr;
+        EXPECT_EQ(fin2, FinEnvio::Error);
+        EXPECT_EQ(mensajes2, QStringList{"Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
+                                         "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos."});
+        EXPECT_FALSE(texporta2.active());
+        EXPECT_FALSE(Tnorvalia2.active());
+        EXPECT_EQ(testdb::scalar(localPath2, "select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
+        EXPECT_EQ(base->count("empresa", "\"cuit\" = '30712345678'"), 1);
+        EXPECT_EQ(base->count("liqcoop"), 2) << "one set of lines";
+        EXPECT_EQ(base->count("registro"), 1);
+    }
+}
+
+// The union's schema itself refuses a second row for a CUIT.
+TEST_F(Envio, SchemaRefusesASecondCompanyRowForACuit) {
+    base->exec("insert into \"empresa\" values (1, 'A', '', '', '', '', '30712345678', '', 0, null)");
+    EXPECT_THROW(base->exec("insert into \"empresa\" values (2, 'B', '', '', '', '', '30712345678', '', 0, null)"),
+                 db::DbError);
+    EXPECT_EQ(base->count("empresa"), 1);
 }
 
 TEST_F(Envio, UnreachableServerAtProcesar) {
@@ -387,30 +449,83 @@ TEST_F(Envio, UnreachableServerAtProcesar) {
     EXPECT_FALSE(texporta.active());
 }
 
-TEST_F(Envio, FailedLocalCommitCommitsNothing) {
+// The server commits first: a local mark that cannot be saved leaves the union with the
+// data and the period not marked, and says so; sending again replaces the server's lines.
+TEST_F(Envio, FailedLocalCommitAfterTheServerOne) {
     testdb::exec(localPath, "create exception \"no_commit\" 'commit rechazado'");
     localUna("create trigger \"tc\" on transaction commit as begin "
              "if (exists(select 1 from \"enviado\" where \"enviado\" = 1)) then exception \"no_commit\"; end");
-    EXPECT_EQ(enviar("0324").fin, FinEnvio::ErrorAlConfirmar);
-    EXPECT_EQ(mensajes, QStringList{"Se produjo un error en la generacion del archivo exportable."});
-    EXPECT_EQ(base->count("empresa"), 0);
-    nadaGuardado("0324");
+    EXPECT_EQ(enviar("0324").fin, FinEnvio::RecibidoSinMarcaLocal);
+    EXPECT_EQ(mensajes, QStringList{"NORVALIA recibio los datos del periodo, pero no se pudo guardar en esta "
+                                    "computadora la marca de periodo enviado.\nEnvie el periodo nuevamente: "
+                                    "el nuevo envio reemplazara al anterior."});
+    EXPECT_EQ(base->count("empresa"), 1);
+    EXPECT_EQ(base->count("legajos"), 2);
+    EXPECT_EQ(base->count("liqcoop"), 2);
+    EXPECT_EQ(base->count("registro"), 1);
+    EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
+    EXPECT_FALSE(texporta.active());
+    EXPECT_FALSE(Tnorvalia.active());
+    EXPECT_TRUE(archivosExporta().isEmpty()) << archivosExporta().join(",").toStdString();
+
+    localUna("drop trigger \"tc\"");
+    mensajes.clear();
+    EXPECT_EQ(enviar("0324").fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
+    EXPECT_EQ(preguntas, 1) << "the server's lines of the first attempt are there";
+    EXPECT_EQ(base->count("liqcoop"), 2);
+    EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "1");
 }
 
-// The gap the system keeps: the local commit goes first, so a server that refuses its
-// commit leaves the period marked as sent locally; sending it again repairs the server.
-TEST_F(Envio, FailedServerCommitAfterTheLocalOne) {
+TEST_F(Envio, FailedServerCommitCommitsNothing) {
     base->exec("create exception \"no_commit\" 'commit rechazado'");
     base->execUna("create trigger \"tc\" on transaction commit as begin "
                   "if (exists(select 1 from \"registro\")) then exception \"no_commit\"; end");
     conectarServidor(base->conexion());  // database triggers are loaded when a connection opens
     EXPECT_EQ(enviar("0324").fin, FinEnvio::ErrorAlConfirmar);
     EXPECT_EQ(mensajes, QStringList{"Se produjo un error en la generacion del archivo exportable."});
-    EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "1");
     EXPECT_EQ(base->count("empresa"), 0);
-    EXPECT_EQ(base->count("registro"), 0);
-    EXPECT_FALSE(texporta.active());
-    EXPECT_FALSE(Tnorvalia.active());
+    nadaGuardado("0324");
+    EXPECT_TRUE(archivosExporta().isEmpty()) << archivosExporta().join(",").toStdString();
+}
+
+// The final name only ever holds the complete file of a committed sending, readable by its
+// owner only; a resend that fails at any stage leaves it byte for byte as it was.
+TEST_F(Envio, FailedResendKeepsTheEarlierFile) {
+    ASSERT_EQ(enviar("0324").fin, FinEnvio::Completo);
+    EXPECT_EQ(archivosExporta(), QStringList{kCuit + "p0324.nrv"});
+    EXPECT_EQ(QFile::permissions(archivo("0324")),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser)
+        << "read and written by its owner only (0600)";
+    const QByteArray antes = bytes(archivo("0324"));
+    ASSERT_FALSE(antes.isEmpty());
+    testdb::exec(localPath, "update \"legajos\" set \"nombre\" = 'OTRO NOMBRE'");
+
+    struct Falla { const char* nombre; std::function<void()> preparar; FinEnvio fin; };
+    const Falla fallas[] = {
+        {"a line refused", [&] {
+             base->exec("create exception \"rechazo\" 'linea rechazada'");
+             base->execUna("create trigger \"liq_rechazo\" for \"liqcoop\" before insert as begin "
+                           "exception \"rechazo\"; end");
+         }, FinEnvio::Error},
+        {"the server's commit refused", [&] {
+             base->exec("drop trigger \"liq_rechazo\"");
+             base->execUna("create trigger \"tc\" on transaction commit as begin "
+                           "if (exists(select 1 from \"registro\" having count(*) > 1)) then exception \"rechazo\"; end");
+             conectarServidor(base->conexion());
+         }, FinEnvio::ErrorAlConfirmar},
+        {"a member refused", [&] {
+             base->exec("drop trigger \"tc\"");
+             base->exec("update \"empresa\" set \"inspeccion\" = 1; update \"legajos\" set \"afiliado\" = 0");
+             testdb::exec(localPath, "update \"legajos\" set \"afiliado\" = 1");
+         }, FinEnvio::AfiliacionRechazada},
+    };
+    for (const Falla& f : fallas) {
+        f.preparar();
+        EXPECT_EQ(enviar("0324").fin, f.fin) << f.nombre;
+        EXPECT_EQ(archivosExporta(), QStringList{kCuit + "p0324.nrv"}) << f.nombre;
+        EXPECT_EQ(bytes(archivo("0324")), antes) << f.nombre;
+    }
+    EXPECT_EQ(base->count("registro"), 1);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+#include <functional>
 #include <QPushButton>
 #include <QtTest>
 #include <memory>
@@ -343,6 +346,61 @@ TEST_F(VentanaExporta, FailedSendingIsNotCommittedWhenTheWindowCloses) {
     EXPECT_EQ(base->count("empresa"), 0);
     EXPECT_EQ(base->count("legajos"), 0);
     EXPECT_EQ(local("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
+}
+
+// The bar moves as the blocks go; "Cancelar", or closing the window, while the sending runs
+// stops it between two blocks with nothing kept and the window still there.
+TEST_F(VentanaExporta, ProgressMovesAndCancelarStopsTheSending) {
+    if (!conServidor()) GTEST_SKIP() << "NORVALIA_TEST_SERVER no esta definido";
+    TFexporta& w = abrir();
+    EXPECT_TRUE(w.ProgressBar1->isHidden());
+    EXPECT_TRUE(w.Button3->isHidden());
+    QList<int> valores;
+    QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, [&](int v) { valores << v; });
+    w.periodo->setText("0324");
+    w.Button1Click();
+    EXPECT_EQ(textos(), QStringList{"Datos enviados a NORVALIA con exito."});
+    EXPECT_EQ(valores, (QList<int>{1, 2})) << "the employee's block, then the line's";
+    EXPECT_EQ(w.ProgressBar1->maximum(), 2);
+    EXPECT_TRUE(w.ProgressBar1->isVisible());
+    EXPECT_TRUE(w.Button3->isHidden());
+    const QString archivo = QDir(app->dir()).filePath("30712345678p0324.nrv");
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray antes = f.readAll();
+    f.close();
+
+    struct Caso { const char* como; std::function<void()> detener; };
+    const Caso casos[] = {
+        {"Cancelar", [&] { QTest::mouseClick(w.Button3, Qt::LeftButton); }},
+        {"closing the window", [&] { w.close(); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.como);
+        modal::clearLog();
+        testdb::exec(app->localDb(), "update \"enviado\" set \"enviado\" = 0; update \"legajos\" set \"nombre\" = 'OTRO'");
+        bool enCurso = false;
+        // Runs at the first moment the sending gives the window its events back.
+        QTimer::singleShot(0, &w, [&] {
+            enCurso = w.enviando() && w.Button3->isVisible() && !w.Button2->isEnabled();
+            c.detener();
+        });
+        w.Button1Click();
+        EXPECT_TRUE(enCurso);
+        EXPECT_EQ(textos(), (QStringList{"Ya existe una liquidacion de ese periodo ingresada.Sobreescribe la anterior?",
+                                         "Envio cancelado.\nNo se envio ningun dato a NORVALIA y no se guardo nada del envio."}));
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.texporta.active());
+        EXPECT_FALSE(w.Tnorvalia.active());
+        EXPECT_TRUE(w.Button3->isHidden());
+        EXPECT_EQ(base->count("legajos", "\"nombre\" = 'OTRO'"), 0);
+        EXPECT_EQ(base->count("liqcoop"), 1);
+        EXPECT_EQ(base->count("registro"), 1);
+        EXPECT_EQ(local("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), antes);
+        f.close();
+    }
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(Recorrido, OneMonthFromCompanyDataToTheUnion) {
     // Company data.
     auto* empresa = abrir<TFempresas>("Datos1", "Fempresas");
     ASSERT_TRUE(empresa);
-    escribir(empresa->DBEdit8, "30712345674");
+    escribir(empresa->DBEdit8, "30712345671");  // a CUIT with its right check digit
     escribir(empresa->DBEdit2, "COOP NORTE");
     escribir(empresa->DBEdit3, "SARMIENTO 10");
     escribir(empresa->DBEdit4, "LPL");
@@ -168,7 +168,7 @@ TEST_F(Recorrido, OneMonthFromCompanyDataToTheUnion) {
     const QString hoy = QDate::currentDate().toString("dd/MM/yyyy");
     EXPECT_EQ(base->rows("select * from \"empresa\""),
               (std::vector<QStringList>{{"1", "COOP NORTE", "SARMIENTO 10", "LPL", "4444-5555", "coop@norte.ar",
-                                         "30712345674", "", "0", "30/12/1899"}}));
+                                         "30712345671", "", "0", "30/12/1899"}}));
     const auto legajosServidor = base->rows(
         "select \"legajo\", \"nombre\", \"empresa\", \"nro_dni\", \"nacimiento\", \"afiliado\", \"fecha_baja\", "
         "\"cuil\", \"motivo_baja\", \"actualizacion\", \"domicilio_laboral\", \"localidad_laboral\" "
@@ -186,16 +186,16 @@ TEST_F(Recorrido, OneMonthFromCompanyDataToTheUnion) {
                   {"1", "0324", "20333333334", "2000", "40", "30", "0", "0", hoy},
               }));
     EXPECT_EQ(base->rows("select * from \"registro\""),
-              (std::vector<QStringList>{{"30712345674", "03/2024", hoy + " 00:00:00", "3000", "40", "45", "0", "0"}}));
+              (std::vector<QStringList>{{"30712345671", "03/2024", hoy + " 00:00:00", "3000", "40", "45", "0", "0"}}));
     EXPECT_EQ(testdb::scalar(app->localDb(), "select \"enviado\" || ' ' || \"fecha_envio\" from \"enviado\" "
                                              "where \"periodo\" = '0324'"),
               "1 " + QDate::currentDate().toString(Qt::ISODate));
 
     // The export file beside the program, un-scrambled and read back field by field.
-    const QStringList lineas = envio::leerArchivoExporta(QDir(app->dir()).filePath("30712345674p0324.nrv"),
+    const QStringList lineas = envio::leerArchivoExporta(QDir(app->dir()).filePath("30712345671p0324.nrv"),
                                                          envio::bytesDeTexto(envio::claveExportaPredeterminada()));
     ASSERT_EQ(lineas.size(), 5);
-    EXPECT_EQ(lineas[0], "30712345674");
+    EXPECT_EQ(lineas[0], "30712345671");
     QStringList gomez;
     for (const QString& l : lineas)
         if (l.startsWith("Leg;30111222;")) gomez = l.split(';');

@@ -230,6 +230,11 @@ public:
         cortado_.wait(lock, [this] { return !cortar_; });
     }
 
+    // Stops passing anything on, keeping every connection open: a link that holds the
+    // traffic. soltar() passes it on again.
+    void retener() { retenido_ = true; despertar(); }
+    void soltar() { retenido_ = false; despertar(); }
+
 private:
     void despertar() { const char c = 1; (void)!::write(aviso_[1], &c, 1); }
 
@@ -237,7 +242,8 @@ private:
         char buf[65536];
         while (!terminar_) {
             std::vector<pollfd> fds{{escucha_, POLLIN, 0}, {aviso_[0], POLLIN, 0}};
-            for (auto& p : pares_) { fds.push_back({p.first, POLLIN, 0}); fds.push_back({p.second, POLLIN, 0}); }
+            if (!retenido_)
+                for (auto& p : pares_) { fds.push_back({p.first, POLLIN, 0}); fds.push_back({p.second, POLLIN, 0}); }
             if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
             if (fds[1].revents) { char c; (void)!::read(aviso_[0], &c, 1); }
             if (cortar_) {
@@ -293,6 +299,7 @@ private:
     int aviso_[2] = {-1, -1};
     std::atomic<bool> terminar_{false};
     std::atomic<bool> cortar_{false};
+    std::atomic<bool> retenido_{false};
     std::atomic<int> pedidos_{0};
     std::mutex m_;
     std::condition_variable cortado_;

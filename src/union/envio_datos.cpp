@@ -1,0 +1,191 @@
+#include "union/envio_datos.h"
+
+#include "data/database.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+
+namespace envio {
+
+namespace {
+
+std::optional<qint64> entero(const db::Statement& st, const char* nombre) {
+    const db::Field f = st.field(QLatin1String(nombre));
+    if (f.isNull()) return std::nullopt;
+    return f.asInteger();
+}
+
+std::optional<db::Money> importe(const db::Statement& st, const char* nombre) {
+    const db::Field f = st.field(QLatin1String(nombre));
+    if (f.isNull()) return std::nullopt;
+    return f.asMoney();
+}
+
+QString texto(const db::Statement& st, const char* nombre) {
+    return st.field(QLatin1String(nombre)).asString();
+}
+
+QDate fecha(const db::Statement& st, const char* nombre) {
+    return st.field(QLatin1String(nombre)).asDate();
+}
+
+}  // namespace
+
+LegajoLocal leerLegajoLocal(const db::Statement& st) {
+    LegajoLocal l;
+    l.cuil = texto(st, "cuil");
+    l.nombre = texto(st, "nombre");
+    l.tipo_dni = texto(st, "tipo_dni");
+    l.nro_dni = texto(st, "nro_dni");
+    l.nacimiento = fecha(st, "nacimiento");
+    l.localidad = texto(st, "localidad");
+    l.categoria = entero(st, "categoria");
+    l.afiliado = entero(st, "afiliado");
+    l.domicilio = texto(st, "domicilio");
+    l.telefono = texto(st, "telefono");
+    l.fecha_baja = fecha(st, "fecha_baja");
+    l.fecha_inicio = fecha(st, "fecha_inicio");
+    l.motivo_baja = entero(st, "motivo_baja");
+    l.mail = texto(st, "mail");
+    l.cbu = texto(st, "cbu");
+    l.celular = texto(st, "celular");
+    l.convenio = texto(st, "convenio");
+    l.edificio = texto(st, "edificio");
+    l.domicilio_laboral = texto(st, "domicilio_laboral");
+    l.localidad_laboral = texto(st, "localidad_laboral");
+    l.telefono_laboral = texto(st, "telefono_laboral");
+    l.mail_laboral = texto(st, "mail_laboral");
+    return l;
+}
+
+LineaLiquidacion leerLineaLiquidacion(const db::Statement& st) {
+    LineaLiquidacion l;
+    l.periodo = texto(st, "periodo");
+    l.cuil = texto(st, "cuil");
+    l.sueldo = importe(st, "sueldo");
+    l.cuota_sindical = importe(st, "cuota_sindical");
+    l.contribucion_solidaria = importe(st, "contribucion_solidaria");
+    l.servicios = importe(st, "servicios");
+    l.ajustes = importe(st, "ajustes");
+    return l;
+}
+
+std::vector<LegajoLocal> leerLegajosLocales(db::Statement& sqlexporta) {
+    std::vector<LegajoLocal> out;
+    sqlexporta.setSql(QStringLiteral("select * from \"legajos\""));
+    for (sqlexporta.execute(); !sqlexporta.eof(); sqlexporta.next()) out.push_back(leerLegajoLocal(sqlexporta));
+    sqlexporta.close();
+    return out;
+}
+
+std::vector<LineaLiquidacion> leerLiquidacionLocal(db::Statement& sqlexporta, const QString& periodo) {
+    std::vector<LineaLiquidacion> out;
+    sqlexporta.setSql(QStringLiteral("select * from \"liquidacion\" where \"periodo\" = :p"));
+    sqlexporta.setString(QStringLiteral("p"), periodo);
+    for (sqlexporta.execute(); !sqlexporta.eof(); sqlexporta.next()) out.push_back(leerLineaLiquidacion(sqlexporta));
+    sqlexporta.close();
+    return out;
+}
+
+QSet<int> legajosNoAfiliados(db::Database& servidor, db::Transaction& tr, qint64 empresa) {
+    // A row without a value reads as 0, as the check of one employee always read it.
+    db::Statement st(servidor, tr);
+    st.setSql(QStringLiteral("select \"legajo\" from \"legajos\" where \"empresa\" = :e "
+                             "and coalesce(\"afiliado\", 0) = 0"));
+    st.setInteger(QStringLiteral("e"), empresa);
+    QSet<int> out;
+    for (st.execute(); !st.eof(); st.next()) out.insert(int(st.field(0).asInteger()));
+    st.close();
+    return out;
+}
+
+SentenciaEnBloques::SentenciaEnBloques(db::Database& db, db::Transaction& tr, QList<ColumnaBloque> comunes,
+                                       QList<ColumnaBloque> porFila, QString sentenciaFila, int filasPorBloque)
+    : db_(db), tr_(tr), comunes_(std::move(comunes)), porFila_(std::move(porFila)),
+      sentenciaFila_(std::move(sentenciaFila)), filasPorBloque_(filasPorBloque) {}
+
+SentenciaEnBloques::~SentenciaEnBloques() = default;
+
+QString SentenciaEnBloques::texto(int filas) const {
+    // Inside the block its variables are written :"name"; the client's named parameters
+    // (:name, without quotes) only ever appear after "=" in the block's header.
+    QStringList entrada;
+    for (const ColumnaBloque& c : comunes_)
+        entrada << QStringLiteral("\"%1\" %2 = :%1").arg(c.nombre, c.tipo);
+    QString cuerpo;
+    for (int k = 0; k < filas; ++k) {
+        QString fila = sentenciaFila_;
+        for (const ColumnaBloque& c : porFila_) {
+            const QString nombre = filaParam(c.nombre, k);
+            entrada << QStringLiteral("\"%1\" %2 = :%1").arg(nombre, c.tipo);
+            fila.replace(QLatin1Char('{') + c.nombre + QLatin1Char('}'), QStringLiteral(":\"%1\"").arg(nombre));
+        }
+        cuerpo += fila + QStringLiteral(";\n");
+    }
+    return QStringLiteral("execute block (") + entrada.join(QStringLiteral(",\n")) +
+           QStringLiteral(")\nas begin\n") + cuerpo + QStringLiteral("end");
+}
+
+db::Statement& SentenciaEnBloques::para(int filas) {
+    auto& st = sentencias_[filas];
+    if (!st) {
+        auto nueva = std::make_unique<db::Statement>(db_, tr_);
+        nueva->setSql(texto(filas));
+        nueva->prepare();
+        st = std::move(nueva);
+    }
+    return *st;
+}
+
+Vigia::Vigia(std::chrono::milliseconds plazo, std::function<void()> alVencer)
+    : plazo_(plazo), alVencer_(std::move(alVencer)) {
+    if (plazo_.count() > 0) hilo_ = std::thread([this] { correr(); });
+}
+
+Vigia::~Vigia() {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        terminar_ = true;
+    }
+    cv_.notify_all();
+    if (hilo_.joinable()) hilo_.join();
+}
+
+void Vigia::armar() {
+    if (plazo_.count() <= 0) return;
+    bool despertar = false;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        // A later limit needs no wake-up: the watcher finds it when the earlier one comes.
+        despertar = !limite_;
+        limite_ = std::chrono::steady_clock::now() + plazo_;
+    }
+    if (despertar) cv_.notify_all();
+}
+
+void Vigia::desarmar() {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        limite_.reset();
+    }
+    cv_.notify_all();
+}
+
+void Vigia::correr() {
+    std::unique_lock<std::mutex> lock(m_);
+    while (!terminar_) {
+        if (!limite_) {
+            cv_.wait(lock);
+            continue;
+        }
+        const auto limite = *limite_;
+        cv_.wait_until(lock, limite);
+        if (terminar_ || !limite_ || *limite_ != limite || std::chrono::steady_clock::now() < limite) continue;
+        limite_.reset();
+        vencido_ = true;
+        lock.unlock();
+        alVencer_();
+        lock.lock();
+    }
+}
+
+}  // namespace envio

@@ -1,0 +1,108 @@
+#pragma once
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <memory>
+#include <vector>
+
+#include "union/exportfile.h"
+
+namespace db { class Database; class Statement; class Transaction; }
+
+// The sending's data side: the local rows it reads, the server's membership records it
+// checks, and the statements that write many rows in one round trip.
+namespace envio {
+
+// One row of the local tables, read from the current row of a select on them.
+LegajoLocal leerLegajoLocal(const db::Statement& st);
+LineaLiquidacion leerLineaLiquidacion(const db::Statement& st);
+
+// Every local employee, in the order the database returns them ("select * from legajos"),
+// and every local settlement line of the period; the statement is closed afterwards.
+std::vector<LegajoLocal> leerLegajosLocales(db::Statement& sqlexporta);
+std::vector<LineaLiquidacion> leerLiquidacionLocal(db::Statement& sqlexporta, const QString& periodo);
+
+// The company's record numbers whose server row says "not a member" (afiliado 0 or none),
+// all read in one query.
+QSet<int> legajosNoAfiliados(db::Database& servidor, db::Transaction& tr, qint64 empresa);
+
+// A parameter of a block: its name and its SQL type.
+struct ColumnaBloque {
+    QString nombre;
+    QString tipo;
+};
+
+// One statement repeated for many rows inside a prepared EXECUTE BLOCK, so that a whole
+// block of rows costs one round trip. The values travel as parameters, never inside the
+// text. The row's statement refers to a common parameter as :"name" and to a per-row one
+// as {name}; the parameters are set by name on the statement of para(): the common ones
+// as "name", row k's as filaParam("name", k).
+class SentenciaEnBloques {
+public:
+    SentenciaEnBloques(db::Database& db, db::Transaction& tr, QList<ColumnaBloque> comunes,
+                       QList<ColumnaBloque> porFila, QString sentenciaFila, int filasPorBloque);
+    ~SentenciaEnBloques();
+    SentenciaEnBloques(const SentenciaEnBloques&) = delete;
+    SentenciaEnBloques& operator=(const SentenciaEnBloques&) = delete;
+
+    int filasPorBloque() const { return filasPorBloque_; }
+    // The statement for 1..filasPorBloque() rows, prepared on first use and kept.
+    db::Statement& para(int filas);
+    static QString filaParam(const QString& nombre, int fila) {
+        return nombre + QLatin1Char('_') + QString::number(fila);
+    }
+    QString texto(int filas) const;
+
+private:
+    db::Database& db_;
+    db::Transaction& tr_;
+    QList<ColumnaBloque> comunes_, porFila_;
+    QString sentenciaFila_;
+    int filasPorBloque_;
+    std::map<int, std::unique_ptr<db::Statement>> sentencias_;
+};
+
+// Watches the server's answers from a thread of its own: once armed, unless armed again or
+// disarmed within the time given, it calls alVencer (which breaks the connection off, so
+// that the waiting request fails) and says vencido() from then on.
+class Vigia {
+public:
+    Vigia(std::chrono::milliseconds plazo, std::function<void()> alVencer);
+    ~Vigia();
+    Vigia(const Vigia&) = delete;
+    Vigia& operator=(const Vigia&) = delete;
+
+    void armar();     // counts the time from now (a zero time never expires)
+    void desarmar();  // while the user answers a question, nothing is waited for
+    bool vencido() const { return vencido_; }
+
+private:
+    void correr();
+
+    std::chrono::milliseconds plazo_;
+    std::function<void()> alVencer_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::optional<std::chrono::steady_clock::time_point> limite_;
+    bool terminar_ = false;
+    std::atomic<bool> vencido_{false};
+    std::thread hilo_;
+};
+
+// Rows per block. Firebird 3 allows at most 255 contexts in one request: an "update or
+// insert" takes three (the search, the update and the insert), an insert one. Each block
+// is one round trip, which on a real link costs far more than its size: the blocks are as
+// large as the contexts allow. Their input messages (about 1.7 KB an employee, with texts
+// declared in UTF8, and 100 bytes a line) are taken by Firebird 3 at these sizes.
+constexpr int kLegajosPorBloque = 85;
+constexpr int kLineasPorBloque = 250;
+
+}  // namespace envio
