@@ -15,17 +15,9 @@
 #include "core/modulo_norvalia.h"
 #include "core/settings.h"
 #include "app/startup_checks.h"
+#include "app/instalacion.h"
 #include "data/embedded.h"
 #include "modal/modal.h"
-
-namespace {
-
-QString writableFirebirdRoot(const Settings& s) {
-    if (QFileInfo(s.programDir).isWritable()) return s.firebirdRoot;
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/firebird";
-}
-
-}  // namespace
 
 bool cargarFuenteTahoma(const QString& programDir) {
     if (QFontInfo(QFont(QStringLiteral("Tahoma"))).family() == QLatin1String("Tahoma")) return true;
@@ -58,23 +50,30 @@ int runApplication(int argc, char** argv) {
     // Amounts follow the system's separators; a system without a Spanish locale gets Argentina's.
     if (QLocale::system().language() != QLocale::Spanish) QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
 
-    Settings settings = Settings::load(QCoreApplication::applicationDirPath());
+    const bool comprobacion = inicio::comprobacionPedida(QCoreApplication::arguments());
+    if (comprobacion) inicio::responderMensajesSinUsuario();
+    inicio::aplicarIdentidad();
+    bool configuracionNueva = false;
+    Settings settings = inicio::cargarConfiguracion(QCoreApplication::applicationDirPath(), &configuracionNueva);
     Settings::setCurrent(settings);
     cargarTraduccionesQt(settings.programDir);
     cargarFuenteTahoma(settings.programDir);
-    db::prepareEmbeddedEngine(writableFirebirdRoot(settings));
+    db::prepareEmbeddedEngine(settings.firebirdRoot);
 
     DataModule1 = new TDataModule1;
     DataModule2 = new TDataModule2;
 
     int rc = 1;
-    const QString failure = abrirBaseLocal(*DataModule1, settings.programDir.trimmed() + "/norvalia.fdb");
+    const inicio::PrimerInicio primero = inicio::crearBasesFaltantes(settings, configuracionNueva);
+    if (!primero.aviso.isEmpty()) modal::message(nullptr, primero.aviso);
+    const QString failure = primero.fallo.isEmpty() ? abrirBaseLocal(*DataModule1, settings.localDatabase) : primero.fallo;
     if (!failure.isEmpty()) {
         modal::error(nullptr, failure);
     } else {
         Fmenu = new TFmenu;
         Fmenu->setAttribute(Qt::WA_DeleteOnClose);
         Fmenu->show();
+        if (comprobacion) inicio::cerrarTrasLasVerificaciones(Fmenu);
         rc = app.exec();
         Fmenu = nullptr;
     }
