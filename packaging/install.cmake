@@ -1,13 +1,17 @@
 # Installation and the Debian package (cpack -G DEB in the build folder).
 #
 #   /usr/bin/norvalia                       the program
-#   /usr/lib/norvalia/libnorvalia_core.so   its library, private to it (found through RUNPATH)
+#   /usr/lib/<multiarch>/norvalia/libnorvalia_core.so   its library, private to it (RUNPATH)
 #   /usr/share/norvalia                     templates, help, schema and seed of the database
 #   desktop entry, icons, AppStream metadata, man page, copyright and changelog
 include(GNUInstallDirs)
 
 set(NORVALIA_MAINTAINER "Soporte NORVALIA <soporte@norvalia.org.ar>")
-set(NORVALIA_PRIVATE_LIBDIR lib/norvalia)
+# A private folder of the package, outside the linker's own folders (no ldconfig needed).
+set(NORVALIA_PRIVATE_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/norvalia)
+# Installing and packaging build only what they install (scripts/package.sh builds it),
+# not every test program.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(NORVALIA_APP_ID ar.org.norvalia.retenciones)
 execute_process(COMMAND date -u -R -d "${NORVALIA_RELEASE_DATE}"
   OUTPUT_VARIABLE NORVALIA_RELEASE_DATE_RFC OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -49,11 +53,12 @@ set(CPACK_PACKAGE_CONTACT "${NORVALIA_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "retenciones sindicales para NORVALIA")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "retenciones sindicales para NORVALIA
- Programa de escritorio para la oficina de sueldos de una cooperativa o empresa
- que retiene la cuota sindical y la contribucion solidaria para el sindicato
- NORVALIA: legajos, liquidacion mensual, envio al servidor del sindicato,
- archivo de exportacion, boleta de deposito y backup de la base local.")
+# The synopsis is the summary above; this is the long description below it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Programa de escritorio para la oficina de sueldos de una cooperativa o
+empresa que retiene la cuota sindical y la contribucion solidaria para el
+sindicato NORVALIA: legajos, liquidacion mensual, envio al servidor del
+sindicato, archivo de exportacion, boleta de deposito y backup de la base
+local.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -34,6 +34,7 @@ say "lintian"
 lintian --fail-on error "$deb" >&2 || fail "lintian informa errores"
 
 work=$(mktemp -d /tmp/norvalia-package-test-XXXXXX)
+chmod 0755 "$work"  # the test user reaches its home inside it
 cleanup() {
   if dpkg-query -W -f='${Status}' norvalia 2>/dev/null | grep -q "install ok installed"; then
     $SUDO "${APT[@]}" remove norvalia >/dev/null || true
@@ -71,6 +72,7 @@ start_as_user() {
 
 say "primer inicio como $TEST_USER"
 start_as_user || { cat "$work/err" >&2; fail "el programa termino con error"; }
+cat "$work/out" "$work/err" >&2
 grep -q "^Ventana principal abierta: Menu General" "$work/out" || { cat "$work/out" "$work/err" >&2; fail "sin ventana principal"; }
 grep -q "Mensaje: Primer inicio: se creo la base de datos local" "$work/err" || { cat "$work/err" >&2; fail "sin aviso de primer inicio"; }
 data=$home/.local/share/norvalia
