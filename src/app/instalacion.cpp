@@ -40,6 +40,8 @@ Settings cargarConfiguracion(const QString& programDir, bool* archivoNuevo) {
     if (!u.portable && !QFileInfo::exists(s.settingsFile)) nuevo = s.save(s.settingsFile);
     if (archivoNuevo) *archivoNuevo = nuevo;
     report::setTemplateFolder(s.sharedDir);
+    // The database's folder exists before the database: its lock file is taken beside it first.
+    QDir().mkpath(QFileInfo(s.localDatabase).absolutePath());
     if (!s.exportFolder.isEmpty()) QDir().mkpath(s.exportFolder);
     return s;
 }

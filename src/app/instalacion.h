@@ -16,7 +16,7 @@ void aplicarIdentidad();
 // Finds the program's files and the user's folders, loads the settings, and on a user's
 // first start writes the settings file with the defaults (owner-only) so that the office
 // finds and edits it. Points the report templates at the shared folder and makes sure the
-// export folder exists. `archivoNuevo` tells whether the settings file was written now.
+// database's folder and the export folder exist. `archivoNuevo` tells whether the settings file was written now.
 Settings cargarConfiguracion(const QString& programDir, bool* archivoNuevo = nullptr);
 
 struct PrimerInicio {

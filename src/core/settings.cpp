@@ -18,6 +18,7 @@ const Clave kClaves[] = {
     {"support/email", &Settings::supportEmail},    {"backup/folder", &Settings::backupFolder},
     {"backup/user", &Settings::backupUser},        {"backup/password", &Settings::backupPassword},
     {"export/folder", &Settings::exportFolder},    {"export/key", &Settings::exportKey},
+    {"boleta/email", &Settings::slipEmail},
 };
 
 constexpr QFileDevice::Permissions kSoloDueno = QFileDevice::ReadOwner | QFileDevice::WriteOwner;

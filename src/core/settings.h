@@ -27,6 +27,7 @@ struct Settings {
     QString exportFolder;        // where the export files are written; default beside the program
                                  // (portable) or the documents folder's "NORVALIA"
     QString exportKey;           // 16-character scrambling key of the export file
+    QString slipEmail;           // address the deposit slip PDF is e-mailed to; empty: none
 
     // The key the union's reader expects unless the settings name another.
     static QString defaultExportKey();
@@ -34,7 +35,7 @@ struct Settings {
     // Everything beside the program (a portable copy).
     static Settings defaults(const QString& programDir);
     static Settings defaults(const Ubicaciones& ubicaciones);
-    // Defaults overridden by programDir/norvalia.ini ([union], [support], [backup], [export]).
+    // Defaults overridden by programDir/norvalia.ini ([union], [support], [backup], [export], [boleta]).
     static Settings load(const QString& programDir);
     // Defaults overridden by ubicaciones.settingsFile.
     static Settings load(const Ubicaciones& ubicaciones);

@@ -156,7 +156,7 @@ private slots:
         QVERIFY2(c.err.contains("Mensaje: No se pudo crear la base de datos local:"), qPrintable(c.err));
         QVERIFY(c.err.contains("local_seed.sql"));
         QVERIFY(!c.out.contains("Ventana principal abierta"));
-        QCOMPARE(QDir(root + "/xdg/data/norvalia").entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(root + "/xdg/data/norvalia").entryList({"*.fdb", "*.nueva"}, QDir::Files), QStringList());
     }
 };
 
