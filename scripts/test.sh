@@ -14,6 +14,7 @@ cmake --build build -j"$(nproc)"
 eval "$("$ROOT/scripts/union_server.sh" start)"
 trap '"$ROOT/scripts/union_server.sh" stop >/dev/null 2>&1 || true' EXIT
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600)
+"$ROOT/scripts/package_test.sh" "$ROOT/build"
 
 [[ ${NORVALIA_SANITIZE_STAGE:-1} == 0 ]] && exit 0
 

@@ -96,7 +96,7 @@ void TFmenu::FormCreate() {
     } else {
         resize(656, 749);
     }
-    help::setApplicationHelpFile(Settings::current().programDir + "/ayuda.html");
+    help::setApplicationHelpFile(Settings::current().sharedDir + "/ayuda.html");
 }
 
 void TFmenu::showEvent(QShowEvent* e) {

@@ -18,18 +18,10 @@
 #include "app/signals.h"
 #include "app/single_instance.h"
 #include "app/startup_checks.h"
+#include "app/instalacion.h"
 #include "app/window_registry.h"
 #include "data/embedded.h"
 #include "modal/modal.h"
-
-namespace {
-
-QString writableFirebirdRoot(const Settings& s) {
-    if (QFileInfo(s.programDir).isWritable()) return s.firebirdRoot;
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/firebird";
-}
-
-}  // namespace
 
 bool cargarFuenteTahoma(const QString& programDir) {
     if (QFontInfo(QFont(QStringLiteral("Tahoma"))).family() == QLatin1String("Tahoma")) return true;
@@ -62,13 +54,17 @@ int runApplication(int argc, char** argv) {
     // Amounts follow the system's separators; a system without a Spanish locale gets Argentina's.
     if (QLocale::system().language() != QLocale::Spanish) QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
 
-    Settings settings = Settings::load(QCoreApplication::applicationDirPath());
+    const bool comprobacion = inicio::comprobacionPedida(QCoreApplication::arguments());
+    if (comprobacion) inicio::responderMensajesSinUsuario();
+    inicio::aplicarIdentidad();
+    bool configuracionNueva = false;
+    Settings settings = inicio::cargarConfiguracion(QCoreApplication::applicationDirPath(), &configuracionNueva);
     Settings::setCurrent(settings);
     cargarTraduccionesQt(settings.programDir);
     cargarFuenteTahoma(settings.programDir);
-    db::prepareEmbeddedEngine(writableFirebirdRoot(settings));
+    db::prepareEmbeddedEngine(settings.firebirdRoot);
 
-    const QString baseLocal = settings.programDir.trimmed() + "/norvalia.fdb";
+    const QString baseLocal = settings.localDatabase;
     senales::instalar(salirPorSenal);
     const std::unique_ptr<BloqueoBase> bloqueo = tomarBaseLocal(baseLocal, settings.backupFolder);
     if (!bloqueo) return 1;
@@ -77,13 +73,16 @@ int runApplication(int argc, char** argv) {
     DataModule2 = new TDataModule2;
 
     int rc = 1;
-    const QString failure = abrirBaseLocal(*DataModule1, baseLocal);
+    const inicio::PrimerInicio primero = inicio::crearBasesFaltantes(settings, configuracionNueva);
+    if (!primero.aviso.isEmpty()) modal::message(nullptr, primero.aviso);
+    const QString failure = primero.fallo.isEmpty() ? abrirBaseLocal(*DataModule1, baseLocal) : primero.fallo;
     if (!failure.isEmpty()) {
         modal::error(nullptr, failure);
     } else {
         QPointer<TFmenu> menu = Fmenu = new TFmenu;
         windows::liberarAlCerrar(Fmenu);
         Fmenu->show();
+        if (comprobacion) inicio::cerrarTrasLasVerificaciones(Fmenu);
         rc = app.exec();
         delete menu;  // still there when the loop ended before its deferred deletion ran
         Fmenu = nullptr;

@@ -1,21 +1,43 @@
 #include "core/settings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
 Settings& instance() { static Settings s = Settings::defaults(QDir::currentPath()); return s; }
-}
+
+struct Clave {
+    const char* name;
+    QString Settings::*field;
+};
+const Clave kClaves[] = {
+    {"union/database", &Settings::unionDatabase},  {"union/user", &Settings::unionUser},
+    {"union/password", &Settings::unionPassword},  {"support/phone", &Settings::supportPhone},
+    {"support/email", &Settings::supportEmail},    {"backup/folder", &Settings::backupFolder},
+    {"backup/user", &Settings::backupUser},        {"backup/password", &Settings::backupPassword},
+    {"export/folder", &Settings::exportFolder},    {"export/key", &Settings::exportKey},
+    {"boleta/email", &Settings::slipEmail},
+};
+
+constexpr QFileDevice::Permissions kSoloDueno = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+}  // namespace
 
 QString Settings::defaultExportKey() { return QStringLiteral("Norvalia\u00D1Cuotas7"); }
 
-Settings Settings::defaults(const QString& programDir) {
+Settings Settings::defaults(const QString& programDir) { return defaults(ubicacionesJuntoAlPrograma(programDir)); }
+
+Settings Settings::defaults(const Ubicaciones& u) {
     Settings s;
-    s.programDir = QDir(programDir).absolutePath();
-    s.localDatabase = s.programDir + "/norvalia.fdb";
-    s.firebirdRoot = s.programDir + "/firebird";
-    // The demo union database created by the run command beside the program (embedded).
-    s.unionDatabase = s.programDir + "/union_demo.fdb";
+    s.programDir = u.programDir;
+    s.sharedDir = u.sharedDir;
+    s.settingsFile = u.settingsFile;
+    s.localDatabase = u.localDatabase();
+    s.firebirdRoot = u.firebirdRoot;
+    // The demo union database beside the local one (embedded), created by the run command
+    // or, for an installed program, on the user's first start.
+    s.unionDatabase = u.demoUnionDatabase();
     s.unionUser = "SYSDBA";  // the demo file is embedded: the engine takes the user name alone
     s.unionPassword = "";
     s.supportPhone = "(011) 4300-5566";
@@ -27,29 +49,40 @@ Settings Settings::defaults(const QString& programDir) {
 #endif
     s.backupUser = "SYSDBA";
     s.backupPassword = "pinecrest";
-    s.exportFolder = s.programDir;
+    s.exportFolder = u.exportFolder;
     s.exportKey = defaultExportKey();
     return s;
 }
 
-Settings Settings::load(const QString& programDir) {
-    Settings s = defaults(programDir);
-    QSettings ini(s.programDir + "/norvalia.ini", QSettings::IniFormat);
-    auto read = [&ini](const char* key, QString& target) { target = ini.value(key, target).toString(); };
-    read("union/database", s.unionDatabase);
-    read("union/user", s.unionUser);
-    read("union/password", s.unionPassword);
+Settings Settings::load(const QString& programDir) { return load(ubicacionesJuntoAlPrograma(programDir)); }
+
+Settings Settings::load(const Ubicaciones& u) {
+    Settings s = defaults(u);
+    QSettings ini(s.settingsFile, QSettings::IniFormat);
+    for (const Clave& k : kClaves) s.*k.field = ini.value(k.name, s.*k.field).toString();
     s.unionConnectTimeout = ini.value("union/connect_timeout", s.unionConnectTimeout).toInt();
     s.unionRequestTimeout = ini.value("union/request_timeout", s.unionRequestTimeout).toInt();
-    read("support/phone", s.supportPhone);
-    read("support/email", s.supportEmail);
-    read("backup/folder", s.backupFolder);
-    read("backup/user", s.backupUser);
-    read("backup/password", s.backupPassword);
-    read("export/folder", s.exportFolder);
-    read("export/key", s.exportKey);
-    read("boleta/email", s.slipEmail);
     return s;
+}
+
+bool Settings::save(const QString& file) const {
+    if (!QDir().mkpath(QFileInfo(file).absolutePath())) return false;
+    // Created owner-only before anything is written into it; QSettings keeps the permissions
+    // of the file it replaces.
+    {
+        QFile f(file);
+        if (!f.exists() && !f.open(QIODevice::WriteOnly, kSoloDueno)) return false;
+    }
+    if (!QFile::setPermissions(file, kSoloDueno)) return false;
+    {
+        QSettings ini(file, QSettings::IniFormat);
+        for (const Clave& k : kClaves) ini.setValue(k.name, this->*k.field);
+        ini.setValue("union/connect_timeout", unionConnectTimeout);
+        ini.setValue("union/request_timeout", unionRequestTimeout);
+        ini.sync();
+        if (ini.status() != QSettings::NoError) return false;
+    }
+    return QFile::setPermissions(file, kSoloDueno);
 }
 
 Settings& Settings::current() { return instance(); }

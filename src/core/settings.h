@@ -1,11 +1,16 @@
 #pragma once
 #include <QString>
 
-// Values the program reads from "norvalia.ini" beside itself; every one has a default,
-// so a fresh installation works without the file.
+#include "core/paths.h"
+
+// Values the program reads from "norvalia.ini" (beside itself in a portable copy, in the
+// user's configuration folder otherwise); every one has a default, so a fresh installation
+// works without the file.
 struct Settings {
-    QString programDir;          // folder of the program: database, templates, help
-    QString localDatabase;       // programDir/norvalia.fdb
+    QString programDir;          // folder of the program's executable
+    QString sharedDir;           // templates, help, database scripts
+    QString settingsFile;        // the norvalia.ini read, and written on a user's first start
+    QString localDatabase;       // <data folder>/norvalia.fdb
     QString firebirdRoot;        // root folder of the embedded engine's configuration
 
     QString unionDatabase;       // "host:/path" of the union's server; default: the demo file
@@ -23,16 +28,25 @@ struct Settings {
     QString backupUser;          // SYSDBA
     QString backupPassword;      // the administrator's password, given to gbak by environment
 
-    QString exportFolder;        // where the export files are written; default programDir
+    QString exportFolder;        // where the export files are written; default beside the program
+                                 // (portable) or the documents folder's "NORVALIA"
     QString exportKey;           // 16-character scrambling key of the export file
     QString slipEmail;           // address the deposit slip PDF is e-mailed to; empty: none
 
     // The key the union's reader expects unless the settings name another.
     static QString defaultExportKey();
 
+    // Everything beside the program (a portable copy).
     static Settings defaults(const QString& programDir);
+    static Settings defaults(const Ubicaciones& ubicaciones);
     // Defaults overridden by programDir/norvalia.ini ([union], [support], [backup], [export], [boleta]).
     static Settings load(const QString& programDir);
+    // Defaults overridden by ubicaciones.settingsFile.
+    static Settings load(const Ubicaciones& ubicaciones);
+
+    // Writes every value into `file`, readable and writable by its owner only (it holds
+    // passwords). False when the file cannot be written.
+    bool save(const QString& file) const;
 
     static Settings& current();
     static void setCurrent(const Settings& s);

@@ -4,33 +4,18 @@
 // Usage: crear_bases <scripts folder> <program folder>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
-#include "data/database.h"
+#include "core/crear_base.h"
 #include "data/dberror.h"
 #include "data/embedded.h"
-#include "data/script.h"
 
 namespace {
 
 void create(const QString& path, const QStringList& scripts) {
     if (QFileInfo::exists(path)) return;
-    const QStringList params{"user_name=sysdba"};
-    db::Database::createDatabase(path, params);
-    try {
-        db::Database database;
-        database.setDatabaseName(path);
-        database.setParams(params);
-        database.open();
-        for (const QString& s : scripts) db::runSqlScriptFile(database, s);
-        database.close();
-    } catch (const db::DbError&) {
-        // A half-built file would be taken as ready by the next run: leave none behind.
-        QFile::remove(path);
-        throw;
-    }
+    crearBaseDesdeScripts(path, scripts);
     std::printf("Creada %s\n", qPrintable(path));
 }
 
