@@ -199,6 +199,7 @@ void TFmenu::LiquidarConceptos1Click() { AbrirForm("TFliquidacion", windows::fac
 void TFmenu::EnviarInformacion1Click() { AbrirForm("TFexporta", windows::factory("TFexporta")); }
 void TFmenu::ImprimirBoletadeposito1Click() { AbrirForm("TFimpboleta", windows::factory("TFimpboleta")); }
 void TFmenu::VerLiquidacionesenviadas1Click() { AbrirForm("TFvcheque", windows::factory("TFvcheque")); }
+void TFmenu::EnviarboletadepositoenPDF1Click() { AbrirForm("TFenvboleta", windows::factory("TFenvboleta")); }
 
 void TFmenu::backup1Click() { hacerBackup(this); }
 

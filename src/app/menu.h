@@ -34,7 +34,7 @@ public slots:
     void EnviarInformacion1Click();
     void ImprimirBoletadeposito1Click();
     void VerLiquidacionesenviadas1Click();
-    void EnviarboletadepositoenPDF1Click() {}
+    void EnviarboletadepositoenPDF1Click();
     void backup1Click();
     void RecuperarBackup1Click();
     void Ayuda2Click();

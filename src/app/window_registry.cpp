@@ -12,6 +12,7 @@
 #include "reference/localidad.h"
 #include "settlement/liquidacion.h"
 #include "settlement/vcheque.h"
+#include "union/envboleta.h"
 #include "union/exporta.h"
 #include "union/impboleta.h"
 
@@ -30,6 +31,7 @@ std::function<QWidget*()> factory(const QString& className) {
         {"TFvcheque", make<TFvcheque>},
         {"TFexporta", make<TFexporta>},
         {"TFimpboleta", make<TFimpboleta>},
+        {"TFenvboleta", make<TFenvboleta>},
     };
     return table.value(className, [] { return static_cast<QWidget*>(nullptr); });
 }
