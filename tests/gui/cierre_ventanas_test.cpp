@@ -28,7 +28,13 @@ namespace {
 class FormaConGrilla : public QWidget {
 public:
     FormaConGrilla(std::shared_ptr<QStringList> log) : vivo_(std::make_shared<bool>(true)) {
-        table = new MemTable({{"nombre", FieldType::Text, 20}, {"monto", FieldType::Currency, 0, "###,##0.00"}}, this);
+        memtable::FieldDef nombre, monto;
+        nombre.name = "nombre";
+        nombre.size = 20;
+        monto.name = "monto";
+        monto.type = FieldType::Currency;
+        monto.displayFormat = "###,##0.00";
+        table = new MemTable({nombre, monto}, this);
         grid = new Grid(this);
         grid->setGeometry(0, 0, 300, 150);
         auto* editor = new NumberEdit(grid->viewport());
