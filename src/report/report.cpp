@@ -27,6 +27,11 @@ QString& folderOverride() {
     return f;
 }
 
+QString& pdfFolderSetting() {
+    static QString f;
+    return f;
+}
+
 QString& lastErrorText() {
     static QString e;
     return e;
@@ -106,6 +111,13 @@ bool renderPdf(const QString& templateName, const Data& data, const QString& pdf
     return writePdf(r, pdfPath, templateName);
 }
 
+void setPdfFolder(const QString& folder) { pdfFolderSetting() = folder; }
+
+QString pdfFolder() {
+    const QString& f = pdfFolderSetting();
+    return !f.isEmpty() && QDir(f).exists() ? f : QDir::homePath();
+}
+
 bool run(QWidget* parent, const QString& templateName, const QString& title, const Data& data) {
     PreparedReport r;
     if (!tryLoad(templateName, data, &r)) {
@@ -130,12 +142,13 @@ bool run(QWidget* parent, const QString& templateName, const QString& title, con
         QAction* save = toolbar->addAction(QStringLiteral("Guardar PDF"));
         save->setObjectName(QStringLiteral("guardarPdf"));
         QObject::connect(save, &QAction::triggered, &preview, [&preview, &r, &title] {
-            QFileDialog dialog(&preview, QStringLiteral("Guardar PDF"), QDir::homePath(),
-                               QStringLiteral("PDF (*.pdf)"));
+            QFileDialog dialog(&preview, QStringLiteral("Guardar PDF"), pdfFolder(), QStringLiteral("PDF (*.pdf)"));
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setDefaultSuffix(QStringLiteral("pdf"));
             if (modal::exec(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+            const QString path = QDir::toNativeSeparators(dialog.selectedFiles().first());
             if (!writePdf(r, dialog.selectedFiles().first(), title)) modal::error(&preview, lastErrorText());
+            else modal::message(&preview, QStringLiteral("El PDF se guardo en %1").arg(path));
         });
     }
 

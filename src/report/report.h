@@ -37,6 +37,10 @@ bool renderPdf(const QString& templateName, const Data& data, const QString& pdf
 void setTemplateFolder(const QString& folder);
 QString templateFolder();
 
+// Folder the preview's "Guardar PDF" starts in (the export folder); empty: the home folder.
+void setPdfFolder(const QString& folder);
+QString pdfFolder();
+
 // Full path of a template name in the template folder.
 QString templatePath(const QString& templateName);
 

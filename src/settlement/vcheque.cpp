@@ -9,6 +9,7 @@
 #include "settlement/liquidacion_2.h"
 #include "settlement/retenciones.h"
 #include "settlement/rxliq.h"
+#include "widgets/closable.h"
 
 using namespace settlement;
 
@@ -47,6 +48,7 @@ TFvcheque::TFvcheque(QWidget* parent)
         {QStringLiteral("enciado"), QStringLiteral("Enviado"), 64, true, centro, nullptr, {}},
     });
     connect(JvDBGrid1, &QAbstractItemView::doubleClicked, this, [this] { JvDBGrid1DblClick(); });
+    widgets::closeOnEscape(this);
 
     FormCreate();
 }

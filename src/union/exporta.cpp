@@ -22,6 +22,7 @@
 #include "union/envio.h"
 #include "union/exportfile.h"
 #include "union/periodo_envio.h"
+#include "widgets/closable.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ TFexporta::TFexporta(QWidget* parent)
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->setGeometry(16, 46, 310, 150);
+    Memo1->setAccessibleName(QStringLiteral("Progreso del envio"));
+    widgets::closeOnEscape(this);
 
     Button1 = new QPushButton(QStringLiteral("Procesar"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
