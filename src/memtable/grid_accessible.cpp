@@ -162,6 +162,15 @@ public:
         return QAccessibleWidget::interface_cast(t);
     }
 
+    // A grid without a name of its own is read by its window's title ("Liquidacion").
+    QString text(QAccessible::Text t) const override {
+        QString s = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && s.isEmpty()) {
+            for (const QWidget* w = grid(); w && s.isEmpty(); w = w->parentWidget()) s = w->windowTitle();
+        }
+        return s;
+    }
+
     int childCount() const override {
         const QList<int> cols = shownColumns(grid());
         return cols.isEmpty() ? 0 : (rowCount() + 1) * int(cols.size());

@@ -17,6 +17,7 @@
 #include "memtable/grid.h"
 #include "modal/modal.h"
 #include "reference/legajos.h"
+#include "reference/localidad.h"
 #include "report/report.h"
 #include "settlement/liquidacion.h"
 #include "settlement/liquidacion_2.h"
@@ -93,6 +94,7 @@ private slots:
         memtable::Grid* g = w->JvDBGrid1;
         const QStringList esperadas{"CUIL", "Nombre", "Afiliado", "Sueldo", "Cta.Sindical", "Cont.Solidaria",
                                     "Servicios", "Ajustes", "Total"};
+        QCOMPARE(acc(g)->text(QAccessible::Name), QString("Liquidacion"));
         QCOMPARE(columnasEnPantalla(g), esperadas);
         QCOMPARE(columnasLeidas(g), esperadas);
         QAccessibleTableInterface* t = acc(g)->tableInterface();
@@ -264,12 +266,15 @@ private slots:
         QTest::newRow("lista, accion") << "TFvcheque" << true;
         QTest::newRow("envio, Escape") << "TFexporta" << false;
         QTest::newRow("envio, accion") << "TFexporta" << true;
+        QTest::newRow("localidades, Escape") << "TFlocalidad" << false;
+        QTest::newRow("localidades, accion") << "TFlocalidad" << true;
     }
     void windowsWithoutSalirClose() {
         QFETCH(QString, ventana);
         QFETCH(bool, conAccion);
-        QPointer<QWidget> w = ventana == "TFvcheque" ? static_cast<QWidget*>(new TFvcheque(nullptr))
-                                                     : static_cast<QWidget*>(new TFexporta(nullptr));
+        QPointer<QWidget> w = ventana == "TFvcheque"   ? static_cast<QWidget*>(new TFvcheque(nullptr))
+                              : ventana == "TFexporta" ? static_cast<QWidget*>(new TFexporta(nullptr))
+                                                       : static_cast<QWidget*>(new TFlocalidad(nullptr));
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
         QApplication::setActiveWindow(w);
