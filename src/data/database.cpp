@@ -81,7 +81,7 @@ void Database::close() {
         attachment->detach(&st);
     } catch (const FbException& e) {
         attachment->release();
-        if (!failure) failure = DbError(fbapi::statusText(e.getStatus()), fbapi::statusCode(e.getStatus()));
+        if (!failure) failure = fbapi::errorOf(e.getStatus());
     }
     if (failure) throw *failure;
 }
