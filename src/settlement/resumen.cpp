@@ -155,9 +155,9 @@ void TFresumen::cargar() {
 }
 
 void TFresumen::imprimirClick() {
-    const std::vector<FilaResumen> filas = filas_;
+    const std::vector<FilaResumen> periodos = filas_;
     // A4 across: the table of periods on top, the chart under it.
-    report::preview(this, QStringLiteral("Resumen de aportes"), QSizeF(297, 210), [filas](QPainter& p, const QRectF& page) {
+    report::preview(this, QStringLiteral("Resumen de aportes"), QSizeF(297, 210), [periodos](QPainter& p, const QRectF& page) {
         const double margen = page.width() * 0.04;
         const QRectF area = page.adjusted(margen, margen, -margen, -margen);
         QFont titulo(QStringLiteral("DejaVu Sans"), 14, QFont::Bold);
@@ -179,12 +179,12 @@ void TFresumen::imprimirClick() {
         };
         fila(titulos);
         p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-        for (const FilaResumen& f : filas)
+        for (const FilaResumen& f : periodos)
             fila({periodoMostrado(f.periodo), importe(f.cuotaSindical), importe(f.contribucionSolidaria), importe(f.total),
                   f.enviado ? "Si" : "No",
                   f.enviado && f.fechaEnvio > QDate(1899, 12, 30) ? f.fechaEnvio.toString("dd/MM/yyyy") : QString(),
                   f.impreso ? "Si" : "No"});
         y += renglon;
-        pintarGraficoAportes(p, QRectF(area.left(), y, area.width(), area.bottom() - y), filas);
+        pintarGraficoAportes(p, QRectF(area.left(), y, area.width(), area.bottom() - y), periodos);
     });
 }

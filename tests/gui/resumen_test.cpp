@@ -1,4 +1,5 @@
 // "Resumen de aportes": the saved periods as the clerk reads them, the chart, and its printout.
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTableWidget>
