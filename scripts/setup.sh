@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-translations-l10n libzint-dev libgl-dev fonts-wine
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core zbar-tools
   dpkg-dev lintian desktop-file-utils appstream file
+  openbox at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-daemon
 )
 
 missing=()

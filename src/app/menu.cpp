@@ -62,6 +62,7 @@ TFmenu::TFmenu(QWidget* parent) : QMainWindow(parent) {
         ->setVisible(false);
     addItem(liquidacion, "VerLiquidacionesenviadas1", "Ver Liquidaciones enviadas", &TFmenu::VerLiquidacionesenviadas1Click);
     addItem(liquidacion, "EnviarboletadepositoenPDF1", "Enviar boleta deposito en PDF", &TFmenu::EnviarboletadepositoenPDF1Click);
+    addItem(liquidacion, "ResumendeAportes1", "Resumen de aportes", &TFmenu::ResumendeAportes1Click);
 
     QMenu* mant = menuBar()->addMenu(QStringLiteral("Mantenimiento"));
     mant->setObjectName("Mantenimiento1");
@@ -198,6 +199,7 @@ void TFmenu::Conceptos1Click() { AbrirForm("TFconceptos", windows::factory("TFco
 void TFmenu::LiquidarConceptos1Click() { AbrirForm("TFliquidacion", windows::factory("TFliquidacion")); }
 void TFmenu::EnviarInformacion1Click() { AbrirForm("TFexporta", windows::factory("TFexporta")); }
 void TFmenu::ImprimirBoletadeposito1Click() { AbrirForm("TFimpboleta", windows::factory("TFimpboleta")); }
+void TFmenu::ResumendeAportes1Click() { AbrirForm("TFresumen", windows::factory("TFresumen")); }
 void TFmenu::VerLiquidacionesenviadas1Click() { AbrirForm("TFvcheque", windows::factory("TFvcheque")); }
 void TFmenu::EnviarboletadepositoenPDF1Click() { AbrirForm("TFenvboleta", windows::factory("TFenvboleta")); }
 

@@ -35,6 +35,7 @@ public slots:
     void ImprimirBoletadeposito1Click();
     void VerLiquidacionesenviadas1Click();
     void EnviarboletadepositoenPDF1Click();
+    void ResumendeAportes1Click();
     void backup1Click();
     void RecuperarBackup1Click();
     void Ayuda2Click();

@@ -11,6 +11,7 @@
 #include "reference/legajos.h"
 #include "reference/localidad.h"
 #include "settlement/liquidacion.h"
+#include "settlement/resumen.h"
 #include "settlement/vcheque.h"
 #include "union/envboleta.h"
 #include "union/exporta.h"
@@ -32,6 +33,7 @@ std::function<QWidget*()> factory(const QString& className) {
         {"TFexporta", make<TFexporta>},
         {"TFimpboleta", make<TFimpboleta>},
         {"TFenvboleta", make<TFenvboleta>},
+        {"TFresumen", make<TFresumen>},
     };
     return table.value(className, [] { return static_cast<QWidget*>(nullptr); });
 }

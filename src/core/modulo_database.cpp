@@ -1,6 +1,8 @@
 #include "core/modulo_database.h"
 
+#include "core/settings.h"
 #include "report/renderer.h"
+#include "report/report.h"
 
 TDataModule1* DataModule1 = nullptr;
 
@@ -9,6 +11,7 @@ TDataModule1::TDataModule1()
     // No password: the embedded engine decides rights by the user name alone.
     ibd1.setParams({"", "user_name=sysdba"});
     report::setLocalDatabase(&ibd1);
+    report::setPdfFolder(Settings::current().exportFolder);
 }
 
 TDataModule1::~TDataModule1() { report::setLocalDatabase(nullptr); }

@@ -1,5 +1,6 @@
 #include "memtable/grid.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -8,6 +9,8 @@
 #include <QPainter>
 #include <QStyle>
 #include <QValidator>
+
+#include "memtable/grid_accessible.h"
 
 namespace memtable {
 
@@ -223,7 +226,7 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
 bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                const QModelIndex& index) {
     const GridColumn* col = grid_->columnAt(index);
-    if (!col || col->readOnly) return false;
+    if (!event || !col || col->readOnly) return false;
     if (!isCheckCell(index)) return QStyledItemDelegate::editorEvent(event, model, option, index);
 
     bool toggle = false;
@@ -246,13 +249,46 @@ bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
         break;
     }
     if (!toggle) return false;
-    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-    return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    Q_UNUSED(model);
+    return grid_->toggleCheck(index);
 }
+
+QFont fittedTitleFont(const QFont& font, const QString& title, int width, int margin) {
+    QFont f = font;
+    const auto fits = [&] { return QFontMetrics(f).horizontalAdvance(title) + 2 * margin <= width; };
+    if (title.isEmpty() || fits()) return f;
+    const bool pixels = f.pointSizeF() <= 0;
+    qreal size = pixels ? f.pixelSize() : f.pointSizeF();
+    const qreal smallest = pixels ? 8 : 6;
+    while (!fits() && size > smallest) {
+        size = std::max(smallest, size - (pixels ? 1 : 0.5));
+        if (pixels) f.setPixelSize(int(size));
+        else f.setPointSizeF(size);
+    }
+    return f;
+}
+
+namespace {
+// Column titles painted in a font that fits their section (see fittedTitleFont).
+class GridHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        const QString title = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+        painter->setFont(fittedTitleFont(painter->font(), title, rect.width(), margin));
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+    }
+};
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
 Grid::Grid(QWidget* parent) : QTableView(parent), delegate_(new GridDelegate(this)) {
+    installGridAccessibility();
+    setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
     setItemDelegate(delegate_);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -362,6 +398,16 @@ void Grid::tableRowChanged(int row) {
 
 void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);  // may close an open editor first
+    if (QAccessible::isActive() && current.isValid()) {
+        // The view names the cell by its place among all of the table's fields; assistive
+        // technology counts only the columns shown, in their order.
+        const int child = accessibleChildOf(this, current);
+        if (child >= 0) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(child);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
     if (syncing_ || !table_ || !current.isValid() || current.row() == table_->recNo()) return;
     syncing_ = true;
     try {
@@ -371,6 +417,58 @@ void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previou
         throw;
     }
     syncing_ = false;
+}
+
+bool Grid::toggleCheck(const QModelIndex& index) {
+    const GridColumn* col = columnAt(index);
+    if (!col || col->readOnly || !index.data(Qt::CheckStateRole).isValid()) return false;
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    return model()->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+QModelIndex Grid::checkCellOfRow(const QModelIndex& index) const {
+    if (!table_ || !index.isValid()) return {};
+    const auto editableCheck = [this](const QModelIndex& i) {
+        const GridColumn* c = columnAt(i);
+        return c && !c->readOnly && i.data(Qt::CheckStateRole).isValid();
+    };
+    if (editableCheck(index)) return index;
+    for (const GridColumn& c : columns_) {
+        const QModelIndex i = table_->index(index.row(), table_->fieldIndex(c.field));
+        if (editableCheck(i)) return i;
+    }
+    return {};
+}
+
+void Grid::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    if (state() != EditingState && current.isValid() && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        // Space ticks the row's check box from whichever cell of the row the cursor is on.
+        // A cell that takes text keeps its Space.
+        const GridColumn* here = columnAt(current);
+        const bool takesText = here && !here->readOnly && !here->editor && !current.data(Qt::CheckStateRole).isValid();
+        if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) && !takesText) {
+            const QModelIndex check = checkCellOfRow(current);
+            if (check.isValid()) {
+                toggleCheck(check);
+                event->accept();
+                return;
+            }
+        }
+        // A digit, point or minus typed on an amount opens its editor with that character in it.
+        const GridColumn* col = columnAt(current);
+        const QString typed = event->text();
+        if (col && col->editor && !col->readOnly && typed.size() == 1 &&
+            (typed[0].isDigit() || typed[0] == '.' || typed[0] == ',' || typed[0] == '-')) {
+            if (edit(current, AnyKeyPressed, nullptr) && editor_) {
+                QKeyEvent copy(QEvent::KeyPress, event->key(), event->modifiers(), typed);
+                QCoreApplication::sendEvent(editor_, &copy);
+                event->accept();
+                return;
+            }
+        }
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void Grid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

@@ -54,6 +54,11 @@ struct GridColumn {
 
 class Grid;
 
+// The header font that fits `title` within a section `width` pixels wide: `font` itself when
+// the title fits, else the same font made smaller (down to 6 points) until it does. Columns
+// keep their widths whatever fonts the machine has, and their titles stay whole.
+QFont fittedTitleFont(const QFont& font, const QString& title, int width, int margin);
+
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -99,8 +104,15 @@ public:
     QWidget* activeEditor() const { return editor_; }
     QModelIndex editingIndex() const { return editingIndex_; }
 
+    // Ticks or unticks a check cell as a click on it does. False when it is not an editable one.
+    bool toggleCheck(const QModelIndex& index);
+    // The editable check cell of `index`'s row that Space toggles: `index` itself when it is
+    // one, else the first such cell shown in that row; invalid when the row has none.
+    QModelIndex checkCellOfRow(const QModelIndex& index) const;
+
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:

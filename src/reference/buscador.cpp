@@ -13,6 +13,7 @@
 #include "core/modulo_database.h"
 #include "modal/modal.h"
 #include "reference/buscador_datos.h"
+#include "widgets/enterkey.h"
 #include "widgets/focusexit.h"
 #include "widgets/keyfilters.h"
 #include "widgets/numberbox.h"
@@ -148,6 +149,8 @@ TFbuscador::TFbuscador(QWidget* owner)
     connect(Button1, &QPushButton::clicked, this, &TFbuscador::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TFbuscador::Button2Click);
     connect(DBGrid1, &QTableView::doubleClicked, this, &TFbuscador::DBGrid1DblClick);
+    widgets::onEnter(Edit1, [this] { Edit1Exit(); });
+    widgets::onEnter(DBGrid1, [this] { DBGrid1DblClick(); });
 
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         const QRect r = s->availableGeometry();
@@ -181,7 +184,8 @@ void TFbuscador::abrir() {
 }
 
 void TFbuscador::Edit1Exit() {
-    const QString patron = QLatin1Char('%') + Edit1->text().trimmed() + QLatin1Char('%');
+    buscado_ = Edit1->text().trimmed();
+    const QString patron = QLatin1Char('%') + buscado_ + QLatin1Char('%');
     cbusq->close();
     const Modo* m = modoDe(tipo);
     if (m && m->conParametro) cbusq->sql().setStringAt(0, patron);
@@ -196,6 +200,9 @@ int TFbuscador::filaActual() const {
 db::Field TFbuscador::campo(const QString& name) const { return cbusq->field(filaActual(), name); }
 
 void TFbuscador::Button1Click() {
+    // Pressed without leaving the box (a shortcut, assistive technology), the text typed has
+    // not been searched yet: the row taken must come from what the clerk sees typed.
+    if (Edit1->text().trimmed() != buscado_) Edit1Exit();
     seleccion = 1;
     accept();
 }

@@ -76,6 +76,7 @@ public slots:
 
 private:
     void abrir();
+    QString buscado_;  // the text the rows shown were searched with
 };
 
 // Shows the dialog modally through the program's modal seam.

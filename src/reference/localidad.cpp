@@ -11,6 +11,7 @@
 #include "core/modulo_database.h"
 #include "modal/modal.h"
 #include "reference/localidad_datos.h"
+#include "widgets/closable.h"
 #include "widgets/keyfilters.h"
 
 TFlocalidad::TFlocalidad(QWidget* parent)
@@ -24,6 +25,7 @@ TFlocalidad::TFlocalidad(QWidget* parent)
     resize(437, 276);
     setMinimumSize(437, 276);
     setMaximumSize(437, 279);
+    widgets::closeOnEscape(this);  // no "Salir" button: Escape or the "Cerrar" action
 
     auto edit = [this](const char* name, int maxLen) {
         auto* e = new QLineEdit(this);

@@ -27,6 +27,11 @@ QString& folderOverride() {
     return f;
 }
 
+QString& pdfFolderSetting() {
+    static QString f;
+    return f;
+}
+
 QString& lastErrorText() {
     static QString e;
     return e;
@@ -106,6 +111,67 @@ bool renderPdf(const QString& templateName, const Data& data, const QString& pdf
     return writePdf(r, pdfPath, templateName);
 }
 
+void setPdfFolder(const QString& folder) { pdfFolderSetting() = folder; }
+
+QString pdfFolder() {
+    const QString& f = pdfFolderSetting();
+    return !f.isEmpty() && QDir(f).exists() ? f : QDir::homePath();
+}
+
+namespace {
+// Saving as PDF straight from the preview, without going through a printer driver: the dialog
+// starts in the export folder and the user is told where the file went.
+void addPdfSave(QPrintPreviewDialog& preview, std::function<bool(const QString&)> write) {
+    auto* toolbar = preview.findChild<QToolBar*>();
+    if (!toolbar) return;
+    QAction* save = toolbar->addAction(QStringLiteral("Guardar PDF"));
+    save->setObjectName(QStringLiteral("guardarPdf"));
+    QObject::connect(save, &QAction::triggered, &preview, [&preview, write = std::move(write)] {
+        QFileDialog dialog(&preview, QStringLiteral("Guardar PDF"), pdfFolder(), QStringLiteral("PDF (*.pdf)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        if (modal::exec(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        const QString file = dialog.selectedFiles().first();
+        if (!write(file)) modal::error(&preview, lastErrorText());
+        else modal::message(&preview, QStringLiteral("El PDF se guardo en %1").arg(QDir::toNativeSeparators(file)));
+    });
+}
+
+QPageLayout layoutMm(const QSizeF& mm) {
+    return QPageLayout(QPageSize(mm, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF());
+}
+}  // namespace
+
+void preview(QWidget* parent, const QString& title, const QSizeF& pageSizeMm, const Pintor& pintar) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setPageLayout(layoutMm(pageSizeMm));
+    printer.setDocName(title);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(title);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&pintar](QPrinter* p) {
+        QPainter painter(p);
+        pintar(painter, QRectF(QPointF(0, 0), p->pageRect(QPrinter::DevicePixel).size()));
+    });
+    addPdfSave(dialog, [&](const QString& path) { return paintPdf(path, title, pageSizeMm, pintar); });
+    modal::exec(&dialog);
+}
+
+bool paintPdf(const QString& pdfPath, const QString& title, const QSizeF& pageSizeMm, const Pintor& pintar) {
+    QPdfWriter writer(pdfPath);
+    writer.setTitle(title);
+    writer.setPageLayout(layoutMm(pageSizeMm));
+    writer.setResolution(300);
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        lastErrorText() = QStringLiteral("No se puede escribir el archivo %1").arg(pdfPath);
+        return false;
+    }
+    lastErrorText().clear();
+    pintar(painter, QRectF(QPointF(0, 0), QSizeF(writer.width(), writer.height())));
+    return painter.end();
+}
+
 bool run(QWidget* parent, const QString& templateName, const QString& title, const Data& data) {
     PreparedReport r;
     if (!tryLoad(templateName, data, &r)) {
@@ -125,20 +191,7 @@ bool run(QWidget* parent, const QString& templateName, const QString& title, con
         paint(painter, r, p->resolution() / 25.4);
     });
 
-    // Saving as PDF straight from the preview, without going through a printer driver.
-    if (auto* toolbar = preview.findChild<QToolBar*>()) {
-        QAction* save = toolbar->addAction(QStringLiteral("Guardar PDF"));
-        save->setObjectName(QStringLiteral("guardarPdf"));
-        QObject::connect(save, &QAction::triggered, &preview, [&preview, &r, &title] {
-            QFileDialog dialog(&preview, QStringLiteral("Guardar PDF"), QDir::homePath(),
-                               QStringLiteral("PDF (*.pdf)"));
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setDefaultSuffix(QStringLiteral("pdf"));
-            if (modal::exec(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-            if (!writePdf(r, dialog.selectedFiles().first(), title)) modal::error(&preview, lastErrorText());
-        });
-    }
-
+    addPdfSave(preview, [&r, &title](const QString& path) { return writePdf(r, path, title); });
     modal::exec(&preview);
     return true;
 }

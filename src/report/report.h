@@ -10,7 +10,11 @@
 #include <QMap>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 
+class QPainter;
+class QRectF;
+class QSizeF;
 class QWidget;
 
 namespace report {
@@ -29,6 +33,14 @@ struct Data {
 // missing or cannot be read, or a query of it fails.
 bool run(QWidget* parent, const QString& templateName, const QString& title, const Data& data);
 
+// Shows what `pintar` draws on pages of `pageSizeMm` (millimetres) in the same print preview,
+// with the same "Guardar PDF", for windows that draw their own page (a chart). `pintar` gets the
+// painter and the page in the painter's units; it may be called once per printing or saving.
+using Pintor = std::function<void(QPainter& painter, const QRectF& page)>;
+void preview(QWidget* parent, const QString& title, const QSizeF& pageSizeMm, const Pintor& pintar);
+// The same drawing straight into a PDF file; false when the file cannot be written.
+bool paintPdf(const QString& pdfPath, const QString& title, const QSizeF& pageSizeMm, const Pintor& pintar);
+
 // Renders the report to a PDF file without any user interaction.
 bool renderPdf(const QString& templateName, const Data& data, const QString& pdfPath);
 
@@ -36,6 +48,10 @@ bool renderPdf(const QString& templateName, const Data& data, const QString& pdf
 // (QCoreApplication::applicationDirPath()).
 void setTemplateFolder(const QString& folder);
 QString templateFolder();
+
+// Folder the preview's "Guardar PDF" starts in (the export folder); empty: the home folder.
+void setPdfFolder(const QString& folder);
+QString pdfFolder();
 
 // Full path of a template name in the template folder.
 QString templatePath(const QString& templateName);

@@ -129,6 +129,12 @@ TFliquidacion::TFliquidacion(QWidget* parent)
     FloatEdit3 = cajaTotal(this, "FloatEdit3", 584, 65);
     FloatEdit5 = cajaTotal(this, "FloatEdit5", 656, 76);
     FloatEdit4 = cajaTotal(this, "FloatEdit4", 739, 78);
+    // Boxes without a label of their own: named after the column each one adds up.
+    FloatEdit1->setAccessibleName(QStringLiteral("Total Cta.Sindical"));
+    FloatEdit2->setAccessibleName(QStringLiteral("Total Cont.Solidaria"));
+    FloatEdit3->setAccessibleName(QStringLiteral("Total Servicios"));
+    FloatEdit5->setAccessibleName(QStringLiteral("Total Ajustes"));
+    FloatEdit4->setAccessibleName(QStringLiteral("Total"));
 
     Button2 = boton(this, "Button2", QStringLiteral("Grabar liquidacion"), QRect(40, 284, 123, 25));
     Button1 = boton(this, "Button1", QStringLiteral("Salir"), QRect(209, 284, 75, 25));

@@ -72,6 +72,12 @@ TFliquidacion_2::TFliquidacion_2(QWidget* parent) : QDialog(parent) {
     FloatEdit3 = cajaTotal(this, "FloatEdit3", 544, 65);
     FloatEdit5 = cajaTotal(this, "FloatEdit5", 616, 68);
     FloatEdit4 = cajaTotal(this, "FloatEdit4", 691, 78);
+    // Boxes without a label of their own: named after the column each one adds up.
+    FloatEdit1->setAccessibleName(QStringLiteral("Total Cta.Sindical"));
+    FloatEdit2->setAccessibleName(QStringLiteral("Total Cont.Solidaria"));
+    FloatEdit3->setAccessibleName(QStringLiteral("Total Servicios"));
+    FloatEdit5->setAccessibleName(QStringLiteral("Total Ajustes"));
+    FloatEdit4->setAccessibleName(QStringLiteral("Total"));
 
     Button1 = new QPushButton(QStringLiteral("Salir"), this);
     Button1->setObjectName(QStringLiteral("Button1"));

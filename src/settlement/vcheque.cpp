@@ -8,6 +8,7 @@
 #include "modal/modal.h"
 #include "settlement/liquidacion_2.h"
 #include "settlement/liquidacion_datos.h"
+#include "widgets/closable.h"
 
 using namespace settlement;
 
@@ -46,6 +47,7 @@ TFvcheque::TFvcheque(QWidget* parent)
         {QStringLiteral("enciado"), QStringLiteral("Enviado"), 64, true, centro, nullptr, {}},
     });
     connect(JvDBGrid1, &QAbstractItemView::doubleClicked, this, [this] { JvDBGrid1DblClick(); });
+    widgets::closeOnEscape(this);
 
     FormCreate();
 }

@@ -23,6 +23,7 @@
 #include "union/envio.h"
 #include "union/exportfile.h"
 #include "union/periodo_envio.h"
+#include "widgets/closable.h"
 
 namespace {
 
@@ -81,6 +82,8 @@ TFexporta::TFexporta(QWidget* parent)
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->setGeometry(16, 46, 310, 132);
+    Memo1->setAccessibleName(QStringLiteral("Progreso del envio"));
+    widgets::closeOnEscape(this);
 
     // Shown during a sending: the rows sent so far, and the way to stop it.
     ProgressBar1 = new QProgressBar(this);

@@ -1,10 +1,13 @@
 #include "widgets/listcombo.h"
 
+#include "widgets/combo_accessible.h"
+
 namespace widgets {
 
-ListCombo::ListCombo(QWidget* parent) : QComboBox(parent) {}
+ListCombo::ListCombo(QWidget* parent) : QComboBox(parent) { installComboAccessibility(); }
 
 ListCombo::ListCombo(const QStringList& items, QWidget* parent) : QComboBox(parent) {
+    installComboAccessibility();
     addItems(items);
     setCurrentIndex(-1);
 }

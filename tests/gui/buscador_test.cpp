@@ -158,6 +158,87 @@ private slots:
         QCOMPARE(nombre, QStringLiteral("lopez pedro"));
     }
 
+    // However "Seleccionar" is pressed (mouse, or assistive technology pressing it without
+    // moving the focus), the row taken comes from the text typed, not from the previous list.
+    void seleccionarSearchesWhatIsTypedFirst_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("conRaton");
+        QTest::addColumn<QString>("cuil");
+        QTest::newRow("raton") << "LOP" << true << "20333333334";
+        QTest::newRow("sin mover el foco") << "LOP" << false << "20333333334";
+        QTest::newRow("sin mover el foco, otro texto") << "PER" << false << "20111111112";
+        QTest::newRow("sin texto") << "" << false << "20222222223";
+    }
+    void seleccionarSearchesWhatIsTypedFirst() {
+        QFETCH(QString, texto);
+        QFETCH(bool, conRaton);
+        QFETCH(QString, cuil);
+        reftest::Buscador user{texto, [conRaton](TFbuscador* b) {
+                                   if (conRaton) {
+                                       reftest::seleccionar(b);
+                                   } else {
+                                       QVERIFY(b->Edit1->hasFocus());
+                                       b->Button1->click();  // what an accessible "press" does
+                                   }
+                               }};
+        modal::setResponder(user.responder());
+        QString leido;
+        QVERIFY(buscar(nullptr, "afiliado", [&](TFbuscador& b) { leido = b.campo("cuil").asString(); }));
+        QCOMPARE(leido, cuil);
+    }
+
+    // A row picked in the list is kept when "Seleccionar" comes after it: the search already ran.
+    void seleccionarKeepsTheRowPickedAfterSearching() {
+        reftest::Buscador user{"E", [](TFbuscador* b) {
+                                   QTest::keyClick(b->Edit1, Qt::Key_Return);
+                                   QCOMPARE(b->cbusq->rowCount(), 3);
+                                   b->DBGrid1->setCurrentIndex(b->cbusq->index(2, 0));
+                                   b->Button1->click();
+                               }};
+        modal::setResponder(user.responder());
+        QString nombre;
+        QVERIFY(buscar(nullptr, "afiliado", [&](TFbuscador& b) { nombre = b.campo("nombre").asString(); }));
+        QCOMPARE(nombre, QStringLiteral("lopez pedro"));
+    }
+
+    // Enter in the search box searches and leaves the dialog open, the focus in the box.
+    void enterInTheBoxSearches() {
+        TFbuscador b;
+        b.PrepararBusqueda("afiliado");
+        reftest::activar(&b);
+        b.Edit1->setFocus();
+        QTRY_VERIFY(b.Edit1->hasFocus());
+        QTest::keyClicks(b.Edit1, "gom");
+        QTest::keyClick(b.Edit1, Qt::Key_Return);
+        QCOMPARE(columna(b, "nombre"), QStringList{"GOMEZ ANA"});
+        QVERIFY(b.isVisible());
+        QCOMPARE(b.seleccion, 0);
+        QVERIFY(b.Edit1->hasFocus());
+        QTest::keyClicks(b.Edit1, "X");
+        QTest::keyClick(b.Edit1, Qt::Key_Enter);
+        QCOMPARE(b.cbusq->rowCount(), 0);
+    }
+
+    // Enter on a row of the list selects that row, as a double click does.
+    void enterOnARowSelectsIt_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+    void enterOnARowSelectsIt() {
+        QFETCH(int, key);
+        reftest::Buscador user{"", [key](TFbuscador* b) {
+                                   b->DBGrid1->setFocus();
+                                   QTRY_VERIFY(b->DBGrid1->hasFocus());
+                                   QTest::keyClick(b->DBGrid1, Qt::Key_Down);
+                                   QTest::keyClick(b->DBGrid1, Qt::Key(key));
+                               }};
+        modal::setResponder(user.responder());
+        QString nombre;
+        QVERIFY(buscar(nullptr, "afiliado", [&](TFbuscador& b) { nombre = b.campo("nombre").asString(); }));
+        QCOMPARE(nombre, QStringLiteral("Perez Juan"));
+    }
+
     void salirAndCloseBoxSelectNothing() {
         reftest::Buscador user{"", reftest::salir};
         modal::setResponder(user.responder());

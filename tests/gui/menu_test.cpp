@@ -54,7 +54,7 @@ private slots:
         QStringList liq;
         for (QAction* a : menu->findChild<QMenu*>("ImportarDatos1")->actions()) liq << a->text();
         QCOMPARE(liq, (QStringList{"Liquidar Conceptos", "Enviar Informacion a NORVALIA", "Imprimir Boleta deposito",
-                                   "Ver Liquidaciones enviadas", "Enviar boleta deposito en PDF"}));
+                                   "Ver Liquidaciones enviadas", "Enviar boleta deposito en PDF", "Resumen de aportes"}));
         item("EnviarboletadepositoenPDF1")->trigger();  // opens its window, asks nothing
         QVERIFY(modal::log().empty());
         QVERIFY(menu->findChildWindow("Fenvboleta"));
@@ -89,6 +89,7 @@ private slots:
         QTest::newRow("enviadas") << "VerLiquidacionesenviadas1" << "Fvcheque";
         QTest::newRow("enviar") << "EnviarInformacion1" << "Fexporta";
         QTest::newRow("boleta en PDF") << "EnviarboletadepositoenPDF1" << "Fenvboleta";
+        QTest::newRow("resumen") << "ResumendeAportes1" << "Fresumen";
     }
     void menuItemsOpenTheirWindows() {
         QFETCH(QString, item);

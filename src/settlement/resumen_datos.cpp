@@ -1,0 +1,63 @@
+#include "settlement/resumen_datos.h"
+
+#include <algorithm>
+
+namespace settlement {
+
+int ordenCronologico(const QString& periodo) {
+    bool okMes = false, okAnio = false;
+    const int mes = periodo.left(2).toInt(&okMes);
+    const int anio = periodo.mid(2, 2).toInt(&okAnio);
+    if (!okMes || !okAnio || periodo.size() != 4) return 0;
+    return (2000 + anio) * 100 + mes;
+}
+
+QString periodoMostrado(const QString& periodo) { return periodo.left(2) + QStringLiteral("/20") + periodo.mid(2); }
+
+std::vector<FilaResumen> leerResumen(db::Transaction& tr, db::Statement& st, int cuantos) {
+    std::vector<FilaResumen> filas;
+    db::RollbackOnExit fin(tr);
+    tr.setActive(true);
+    st.setSql(QStringLiteral(
+        "select e.\"periodo\", e.\"importe\", e.\"enviado\", e.\"fecha_envio\", e.\"impresion\", "
+        "(select coalesce(sum(l.\"cuota_sindical\"), 0) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"cs\", "
+        "(select coalesce(sum(l.\"contribucion_solidaria\"), 0) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"csol\" "
+        "from \"enviado\" e"));
+    st.execute();
+    while (!st.eof()) {
+        FilaResumen f;
+        f.periodo = st.field(QStringLiteral("periodo")).asString();
+        f.total = st.field(QStringLiteral("importe")).asMoney();
+        f.enviado = st.field(QStringLiteral("enviado")).asInteger() == 1;
+        f.fechaEnvio = st.field(QStringLiteral("fecha_envio")).asDate();
+        f.impreso = st.field(QStringLiteral("impresion")).asInteger() == 1;
+        f.cuotaSindical = st.field(QStringLiteral("cs")).asMoney();
+        f.contribucionSolidaria = st.field(QStringLiteral("csol")).asMoney();
+        filas.push_back(std::move(f));
+        st.next();
+    }
+    st.close();
+    tr.setActive(false);
+    // The period's text orders the month before the year; the summary goes by time.
+    std::sort(filas.begin(), filas.end(), [](const FilaResumen& a, const FilaResumen& b) {
+        return ordenCronologico(a.periodo) > ordenCronologico(b.periodo);
+    });
+    if (int(filas.size()) > cuantos) filas.resize(std::max(0, cuantos));
+    return filas;
+}
+
+std::vector<QRectF> barrasGrafico(const QRectF& area, const std::vector<double>& valores) {
+    std::vector<QRectF> barras;
+    if (valores.empty() || area.isEmpty()) return barras;
+    const double mayor = *std::max_element(valores.begin(), valores.end());
+    const double paso = area.width() / double(valores.size());
+    const double ancho = paso * 0.7;
+    barras.reserve(valores.size());
+    for (size_t i = 0; i < valores.size(); ++i) {
+        const double alto = mayor > 0 && valores[i] > 0 ? area.height() * valores[i] / mayor : 0;
+        barras.emplace_back(area.left() + paso * double(i) + (paso - ancho) / 2, area.bottom() - alto, ancho, alto);
+    }
+    return barras;
+}
+
+}  // namespace settlement

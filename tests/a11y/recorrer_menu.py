@@ -1,0 +1,351 @@
+#!/usr/bin/python3
+"""Reads every window the main menu opens through the accessibility bus, as a screen reader
+does, and fails on any focusable control that has no accessible name.
+
+Run by a11y_menu.sh inside its own session bus, with the program already started."""
+import os
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+import pyatspi  # noqa: E402
+
+WAIT_S = 20.0
+# Roles whose name is their content (a cell, an item) rather than a label to be read.
+CONTENT_ROLES = {
+    pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TABLE_COLUMN_HEADER,
+    pyatspi.ROLE_TABLE_ROW_HEADER, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_TREE_ITEM,
+}
+# Answers for questions, most careful first: nothing is ever confirmed that changes data.
+SAFE_BUTTONS = ["Cancelar", "Cancel", "No", "Salir", "Cerrar", "Close", "OK", "Aceptar", "Si", "&OK"]
+# Restoring replaces the database with the backup and ends the program: it opens no window.
+SKIPPED_ITEMS = {"Recuperar Backup"}
+
+
+def log(*args):
+    print(*args, flush=True)
+
+
+def wait_for(condition, what, timeout=WAIT_S):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        pyatspi.Registry.pumpQueuedEvents() if hasattr(pyatspi.Registry, "pumpQueuedEvents") else None
+        try:
+            value = condition()
+        except GLib.GError:
+            value = None
+        if value:
+            return value
+        time.sleep(0.1)
+    raise TimeoutError("no llego: " + what)
+
+
+def fresh(node):
+    try:
+        node.clearCache()
+    except (GLib.GError, AttributeError):
+        pass
+    return node
+
+
+def find_app():
+    desktop = fresh(pyatspi.Registry.getDesktop(0))
+    for app in desktop:
+        if app is None:
+            continue
+        fresh(app)
+        if app.name and "norvalia" in app.name.lower() and app.childCount > 0:
+            return app
+    return None
+
+
+def children(node):
+    fresh(node)
+    try:
+        return [c for c in node if c is not None]
+    except GLib.GError:
+        return []
+
+
+def walk(node, depth=0):
+    yield node
+    if depth > 40:
+        return
+    try:
+        role = node.getRole()
+    except GLib.GError:
+        return
+    if role in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_MENU_BAR):
+        return  # their cells and items are read as content
+    for c in children(node):
+        yield from walk(c, depth + 1)
+
+
+def describe(node):
+    path = []
+    n = node
+    while n is not None and len(path) < 8:
+        try:
+            path.append("%s:%r" % (n.getRoleName(), n.name))
+            n = n.parent
+        except GLib.GError:
+            break
+    return " <- ".join(path)
+
+
+def nameless_controls(app):
+    bad = []
+    for node in walk(app):
+        try:
+            states = node.getState()
+            if not states.contains(pyatspi.STATE_FOCUSABLE) or not states.contains(pyatspi.STATE_VISIBLE):
+                continue
+            if node.getRole() in CONTENT_ROLES:
+                continue
+            if not (node.name or "").strip():
+                bad.append(describe(node))
+        except GLib.GError:
+            continue
+    return bad
+
+
+WINDOW_ROLES = (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT, pyatspi.ROLE_WINDOW,
+                pyatspi.ROLE_INTERNAL_FRAME, pyatspi.ROLE_FILE_CHOOSER)
+
+
+def windows(app):
+    """Top-level windows and the windows inside the main frame's work area: read from the top
+    of the tree only, so that polling stays cheap."""
+    out = []
+    for top in children(app):
+        try:
+            if top.getRole() not in WINDOW_ROLES:
+                continue
+            out.append(top)
+            for c in children(top):
+                if c.getRole() in (pyatspi.ROLE_LAYERED_PANE, pyatspi.ROLE_DESKTOP_FRAME):
+                    out += [w for w in children(c) if w.getRole() in WINDOW_ROLES]
+        except GLib.GError:
+            continue
+    return out
+
+
+def actions(node):
+    try:
+        a = node.queryAction()
+    except NotImplementedError:
+        return None, []
+    return a, [a.getName(i) for i in range(a.nActions)]
+
+
+def do(node, names):
+    """Runs the first of `names` the node offers. A call that opens a modal box only returns
+    when the box is answered: a short time-out lets the walk go on and answer it."""
+    a, have = actions(node)
+    for want in names:
+        for i, n in enumerate(have):
+            if n.lower() == want.lower():
+                try:
+                    a.doAction(i)
+                except GLib.GError:
+                    pass
+                return True
+    return False
+
+
+def press(node):
+    return do(node, ["Press", "press", "Trigger", "click", "Toggle"])
+
+
+def buttons_of(node):
+    return [n for n in walk(node) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+
+
+def questions(app):
+    return [c for c in children(app) if c.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG, pyatspi.ROLE_FILE_CHOOSER)]
+
+
+def answer_questions(app, failures, seen):
+    """Reads and answers every message box and dialog open, until none is left."""
+    for _ in range(20):
+        open_ = questions(app)
+        if not open_:
+            return
+        box = open_[-1]
+        title = box.name
+        bad = nameless_controls(box)
+        if bad:
+            failures.append(("cuadro %r" % title, bad))
+        seen.append("cuadro " + repr(title))
+        by_name = {(b.name or "").replace("&", ""): b for b in buttons_of(box)}
+        for name in SAFE_BUTTONS:
+            if name.replace("&", "") in by_name:
+                press(by_name[name.replace("&", "")])
+                break
+        else:
+            raise RuntimeError("cuadro sin boton para cerrarlo: %r %s" % (title, list(by_name)))
+        wait_for(lambda: box not in questions(app) or not box.getState().contains(pyatspi.STATE_VISIBLE),
+                 "cierre del cuadro %r" % title)
+
+
+def close_window(app, win):
+    """Closes an opened window as a user of assistive technology does."""
+    for node in walk(win):
+        if do(node, ["Cerrar"]):
+            return True
+    for b in buttons_of(win):
+        if (b.name or "").replace("&", "") == "Salir":
+            press(b)
+            return True
+    return False
+
+
+def menu_items(app):
+    bars = [n for n in walk_all(app) if n.getRole() == pyatspi.ROLE_MENU_BAR]
+    if not bars:
+        raise RuntimeError("no hay barra de menu")
+    out = []
+    for top in children(bars[0]):
+        for item in entries(top):
+            try:
+                # A closed menu shows no item as visible; hidden and disabled ones are not enabled.
+                if not item.getState().contains(pyatspi.STATE_ENABLED):
+                    continue
+            except GLib.GError:
+                continue
+            out.append((top.name, item.name))
+    return out
+
+
+def entries(top):
+    """The items of a top-level menu (inside its popup menu)."""
+    out = []
+    for c in children(top):
+        if c.getRole() in (pyatspi.ROLE_MENU, pyatspi.ROLE_POPUP_MENU):
+            out += [i for i in children(c) if i.getRole() in (pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM)]
+        elif c.getRole() in (pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM):
+            out.append(c)
+    return out
+
+
+def walk_all(node, depth=0):
+    yield node
+    if depth > 6:
+        return
+    for c in children(node):
+        yield from walk_all(c, depth + 1)
+
+
+def item_node(app, menu, item):
+    bar = [n for n in walk_all(app) if n.getRole() == pyatspi.ROLE_MENU_BAR][0]
+    for top in children(bar):
+        if top.name == menu:
+            for it in entries(top):
+                if it.name == item:
+                    return it
+    raise RuntimeError("no esta el item %s - %s" % (menu, item))
+
+
+def window_keys(app):
+    keys = set()
+    for w in windows(app):
+        try:
+            keys.add((w.getRoleName(), w.name))
+        except GLib.GError:
+            pass
+    return keys
+
+
+def dump(node, depth=0, most=7):
+    try:
+        states = node.getState()
+        flags = [pyatspi.stateToString(s) for s in states.getStates()]
+        log("  " * depth + "%s %r %s %s" % (node.getRoleName(), node.name, node.childCount, " ".join(flags)))
+    except GLib.GError:
+        return
+    if depth < most:
+        for c in children(node):
+            dump(c, depth + 1, most)
+
+
+def main():
+    Atspi.set_timeout(3000, 30000)
+    app = wait_for(find_app, "el programa en el bus")
+    log("programa:", app.name)
+    if os.environ.get("NORVALIA_A11Y_DUMP"):
+        wait_for(lambda: [n for n in walk_all(app) if n.getRole() == pyatspi.ROLE_MENU_BAR], "la barra de menu")
+        dump(app)
+        return 0
+    failures, seen = [], []
+    wait_for(lambda: [n for n in walk_all(app) if n.getRole() == pyatspi.ROLE_MENU_BAR], "la barra de menu")
+    # The start-up messages (company data missing, version) come first.
+    wait_for(lambda: questions(app) or True, "arranque")
+    answer_questions(app, failures, seen)
+    bad = nameless_controls(app)
+    if bad:
+        failures.append(("ventana principal", bad))
+
+    items = menu_items(app)
+    log("items:", items)
+    if len(items) < 5:
+        raise RuntimeError("muy pocos items de menu: %r" % items)
+    for menu, item in items:
+        if item in SKIPPED_ITEMS:
+            log("omitido:", menu, "-", item)
+            continue
+        started = time.monotonic()
+        before = window_keys(app)
+        press(item_node(app, menu, item))
+        try:
+            opened = wait_for(lambda: (window_keys(app) - before) or questions(app), "ventana de " + item, 10)
+        except TimeoutError:
+            opened = None
+        answer_questions(app, failures, seen)
+        new = [w for w in windows(app) if (w.getRoleName(), w.name) in (window_keys(app) - before)]
+        log("%s - %s: %s (%.1f s)" % (menu, item, [(w.getRoleName(), w.name) for w in new] or opened,
+                                       time.monotonic() - started))
+        for w in new:
+            seen.append("ventana " + repr(w.name))
+            bad = nameless_controls(w)
+            if bad:
+                failures.append(("ventana %r (%s - %s)" % (w.name, menu, item), bad))
+        for w in reversed(new):
+            key = (w.getRoleName(), w.name)
+            if not close_window(app, w):
+                failures.append(("ventana %r" % w.name, ["no se puede cerrar por el bus"]))
+                continue
+            answer_questions(app, failures, seen)
+            wait_for(lambda: key not in window_keys(app), "cierre de %r" % (key,))
+
+    # "Salir" ends the program as a user would; what it asks is read and answered too.
+    bar = [n for n in walk_all(app) if n.getRole() == pyatspi.ROLE_MENU_BAR][0]
+    salir = [c for c in children(bar) if c.name == "Salir"]
+    if not salir:
+        failures.append(("menu", ["no hay Salir"]))
+    else:
+        press(salir[0])
+        try:
+            wait_for(lambda: find_app() is None, "fin del programa", 10)
+        except TimeoutError:
+            answer_questions(app, failures, seen)
+            wait_for(lambda: find_app() is None, "fin del programa", 10)
+    log("leido:", len(seen), "ventanas y cuadros")
+    if failures:
+        for where, bad in failures:
+            log("FALLA", where)
+            for b in bad:
+                log("   sin nombre:", b)
+        return 1
+    log("OK: todo control enfocable tiene nombre")
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except (TimeoutError, RuntimeError) as e:
+        log("ERROR:", e)
+        sys.exit(1)
