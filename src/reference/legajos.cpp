@@ -381,10 +381,10 @@ void TFlegajos::Button4Click() {
     sqlegajo.execute();
     sqlegajo.close();
     try {
+        const db::RollbackOnExit fin(Tlegajo);
         Tlegajo.commit();
     } catch (const db::DbError&) {
         modal::message(this, QStringLiteral("Se produjo un error.El Legajo no fue grabado."));
-        Tlegajo.rollback();
         Tlegajo.setActive(false);
         return;
     }
@@ -403,19 +403,19 @@ void TFlegajos::Button5Click() {
         sqlegajo.execute();
     }
     try {
+        const db::RollbackOnExit fin(Tlegajo);
         Tlegajo.commit();
         limpiarcampos();
         cuil->setFocus(Qt::OtherFocusReason);
     } catch (const db::DbError&) {
         modal::message(this, QStringLiteral("Se produjo un error en el borrado.No se realiza ninguna accion."));
-        Tlegajo.rollback();
     }
     sqlegajo.close();
     Tlegajo.setActive(false);
 }
 
 void TFlegajos::Button6Click() {
-    report::Data data;
-    data.params.insert(QStringLiteral("kod"), cuil->editText());
-    report::run(this, QStringLiteral("legajo.rep"), QStringLiteral("Impresion Legajo"), data);
+    report::Data datos;
+    datos.params.insert(QStringLiteral("kod"), cuil->editText());
+    report::run(this, QStringLiteral("legajo.rep"), QStringLiteral("Impresion Legajo"), datos);
 }
