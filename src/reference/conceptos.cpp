@@ -143,9 +143,9 @@ void TFconceptos::grabarClick() {
 
 void TFconceptos::confirmar(const QString& success, const QString& failure) {
     try {
+        const db::RollbackOnExit fin(Tconcepto);
         Tconcepto.commit();
     } catch (const db::DbError&) {
-        Tconcepto.rollback();
         modal::message(this, failure);
         Tconcepto.setActive(false);
         return;

@@ -106,7 +106,7 @@ TFempresas::TFempresas(QWidget* parent)
 
 TFempresas::~TFempresas() {
     // Nothing of this window is ever left to be committed when it is freed.
-    if (tempresa.active()) tempresa.rollback();
+    const db::RollbackOnExit fin(tempresa);
 }
 
 bool TFempresas::eventFilter(QObject* watched, QEvent* event) {
@@ -185,6 +185,7 @@ void TFempresas::Button2Click() {
     try {
         // The old row goes only together with the new one: a failure of either statement
         // undoes both, so the deletion is never committed on its own.
+        const db::RollbackOnExit fin(tempresa);
         sqlempresa.clear();
         sqlempresa.add(QStringLiteral("delete from \"empresa\""));
         sqlempresa.execute();
@@ -201,7 +202,6 @@ void TFempresas::Button2Click() {
         sqlempresa.close();
         tempresa.commit();
     } catch (const db::DbError&) {
-        tempresa.rollback();
         modal::message(this, QStringLiteral("Se produjo un error no se guardaron los datos."));
         tempresa.setActive(false);
         return;

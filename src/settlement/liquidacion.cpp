@@ -11,6 +11,7 @@
 #include <QRegularExpressionValidator>
 
 #include "core/CustomMsgBox.h"
+#include "core/cuil.h"
 #include "core/modulo_database.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
@@ -136,11 +137,7 @@ TFliquidacion::~TFliquidacion() {
     closing_ = true;
     periodo->removeEventFilter(this);
     // No handler leaves tliq active; should one ever do, what it held is not committed.
-    try {
-        if (tliq.active()) tliq.rollback();
-    } catch (const db::DbError&) {
-        // A failed rollback still ends the transaction.
-    }
+    const db::RollbackOnExit fin(tliq);
 }
 
 void TFliquidacion::closeEvent(QCloseEvent* event) {
@@ -172,7 +169,7 @@ void TFliquidacion::FormCreate() {
         sqlliq.execute();
         while (!sqlliq.eof()) {
             const int r = Rxliq->append();
-            Rxliq->setValue(r, rxliq::cuil, cuilConGuiones(sqlliq.field(QStringLiteral("cuil")).asString()));
+            Rxliq->setValue(r, rxliq::cuil, cuil::toShown(sqlliq.field(QStringLiteral("cuil")).asString()));
             Rxliq->setValue(r, rxliq::nombre, sqlliq.field(QStringLiteral("nombre")).asString());
             Rxliq->setValue(r, rxliq::afiliado, sqlliq.field(QStringLiteral("afiliado")).asInteger() == 1);
             Rxliq->post();
@@ -323,8 +320,9 @@ void TFliquidacion::Button2Click() {
 bool TFliquidacion::grabar(const QString& p) {
     // A line still being edited is posted first, under the membership rule.
     Rxliq->post();
-    db::RollbackOnExit fin(tliq);
     try {
+        // Inside the try, so that the rollback is done before the error is shown.
+        db::RollbackOnExit fin(tliq);
         tliq.setActive(true);
         sqlliq.setSql(QStringLiteral("select * from \"enviado\" where \"periodo\" = :p"));
         sqlliq.setString(QStringLiteral("p"), p);
@@ -355,7 +353,7 @@ bool TFliquidacion::grabar(const QString& p) {
         sqlliq.prepare();
         for (int r = 0; r < n; ++r) {
             sqlliq.setString(QStringLiteral("p"), p);
-            sqlliq.setString(QStringLiteral("c"), cuilSinGuiones(Rxliq->asString(r, rxliq::cuil)));
+            sqlliq.setString(QStringLiteral("c"), cuil::toKey(Rxliq->asString(r, rxliq::cuil)));
             sqlliq.setMoney(QStringLiteral("s"), db::Money::roundHalfEven(Rxliq->asCurrency(r, rxliq::sueldo)));
             sqlliq.setMoney(QStringLiteral("cs"), db::Money::roundHalfEven(Rxliq->asCurrency(r, rxliq::cta_sind)));
             sqlliq.setMoney(QStringLiteral("csol"), db::Money::roundHalfEven(Rxliq->asCurrency(r, rxliq::cont_sol)));
@@ -369,7 +367,7 @@ bool TFliquidacion::grabar(const QString& p) {
         sqlliq.prepare();
         for (int r = 0; r < n; ++r) {
             sqlliq.setInteger(QStringLiteral("a"), Rxliq->asCurrency(r, rxliq::cta_sind) != 0 ? 1 : 0);
-            sqlliq.setString(QStringLiteral("c"), cuilSinGuiones(Rxliq->asString(r, rxliq::cuil)));
+            sqlliq.setString(QStringLiteral("c"), cuil::toKey(Rxliq->asString(r, rxliq::cuil)));
             sqlliq.execute();
         }
 
@@ -386,12 +384,7 @@ bool TFliquidacion::grabar(const QString& p) {
         tliq.commit();
     } catch (const std::exception&) {
         // A database error, or an amount no database column can hold: nothing of this save
-        // may stay behind.
-        try {
-            if (tliq.active()) tliq.rollback();
-        } catch (const db::DbError&) {
-            // Ends the transaction all the same; the failure is reported below.
-        }
+        // may stay behind (the guard above has rolled it back).
         modal::error(this, QStringLiteral("Se produjo un error no se grabo la liquidacion!!!"));
         return false;
     }
@@ -430,7 +423,7 @@ void TFliquidacion::Button3Click() {
         for (int r = 0; r < Rxliq->recordCount(); ++r) lineas.insert(Rxliq->asString(r, rxliq::cuil), r);
 
         while (!sqlliq.eof()) {
-            const QString cuil = cuilConGuiones(sqlliq.field(QStringLiteral("cuil")).asString());
+            const QString cuil = cuil::toShown(sqlliq.field(QStringLiteral("cuil")).asString());
             int row = lineas.value(cuil, -1);
             if (row >= 0) {
                 Rxliq->setRecNo(row);

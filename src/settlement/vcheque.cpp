@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <memory>
 
+#include "core/cuil.h"
 #include "core/modulo_database.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
@@ -52,11 +53,7 @@ TFvcheque::TFvcheque(QWidget* parent)
 }
 
 TFvcheque::~TFvcheque() {
-    try {
-        if (tvcc.active()) tvcc.rollback();
-    } catch (const db::DbError&) {
-        // A failed rollback still ends the transaction.
-    }
+    const db::RollbackOnExit fin(tvcc);
 }
 
 void TFvcheque::FormCreate() {
@@ -109,7 +106,7 @@ void TFvcheque::JvDBGrid1DblClick() {
             const db::Money aj = sqltvcc.field(QStringLiteral("ajustes")).asMoney();
             const db::Money total = totalLinea(cs, csol, serv, aj);
             const int r = lineas->append();
-            lineas->setValue(r, rxliq::cuil, cuilConGuiones(sqltvcc.field(QStringLiteral("cuil")).asString()));
+            lineas->setValue(r, rxliq::cuil, cuil::toShown(sqltvcc.field(QStringLiteral("cuil")).asString()));
             lineas->setValue(r, rxliq::nombre, sqltvcc.field(QStringLiteral("nombre")).asString());
             lineas->setValue(r, rxliq::afiliado, sqltvcc.field(QStringLiteral("afiliado")).asInteger() == 1);
             lineas->setValue(r, rxliq::sueldo, sqltvcc.field(QStringLiteral("sueldo")).asMoney().toDouble());
