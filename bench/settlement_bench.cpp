@@ -1,14 +1,24 @@
 // The settlement worksheet at 5,000 active employees: loading, every salary typed into its
 // cell and left with the Down key (the road a user takes, through the grid's editor and the
-// exit rule), the save of the period, a second save that replaces it, and the recall.
+// exit rule), the salaries imported from a file (preview and apply), the save of the period
+// among stored periods, a second save that replaces it, the same save row by row as the
+// program did before for comparison, and the recall.
 // Prints the figures; it asserts nothing about time.
+//
+//   settlement_bench [employees=5000] [stored periods=120] [--sin-indice] [--sin-tipeo]
+//
+// --sin-indice drops the index on the period first (recall and replace as without it);
+// --sin-tipeo skips the typed edits (the import fills the salaries).
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QtTest>
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
 
+#include "core/cuil.h"
 #include "core/modulo_database.h"
 #include "data/statement.h"
 #include "data/transaction.h"
@@ -36,17 +46,88 @@ void seedEmployees(int count) {
     tr.commit();
 }
 
+// Periods 0100..1209 (as many as asked) of `count` lines each, written inside the engine.
+void seedStoredPeriods(int periods, int count) {
+    db::Transaction tr(DataModule1->ibd1);
+    db::Statement st(DataModule1->ibd1, tr);
+    st.setSql(QString("execute block as declare p integer = 0; declare i integer; declare per varchar(4); begin "
+                      "while (p < %1) do begin per = lpad(mod(p, 12) + 1, 2, '0') || lpad(p / 12, 2, '0'); i = 0; "
+                      "insert into \"enviado\" values (:per, current_date, 1, 1, current_date, 1, 0); "
+                      "while (i < %2) do begin insert into \"liquidacion\" values (:per, '20' || lpad(i, 9, '0'), "
+                      "100000 + i, 2000, 1500, 0, 0, 1); i = i + 1; end p = p + 1; end end")
+                  .arg(periods)
+                  .arg(count));
+    st.execute();
+    tr.commit();
+}
+
+// The save as the program wrote it before batching: one statement per line, for comparison.
+qint64 saveRowByRow(TFliquidacion* w, const QString& p) {
+    QElapsedTimer t;
+    t.start();
+    db::Transaction tr(DataModule1->ibd1);
+    db::Statement st(DataModule1->ibd1, tr);
+    st.setSql("delete from \"liquidacion\" where \"periodo\" = :p");
+    st.setString("p", p);
+    st.execute();
+    const int n = w->Rxliq->recordCount();
+    st.setSql("insert into \"liquidacion\" values(:p,:c,:s,:cs,:csol,:serv,:aj,:env)");
+    st.prepare();
+    using namespace settlement;
+    for (int r = 0; r < n; ++r) {
+        st.setString("p", p);
+        st.setString("c", cuil::toKey(w->Rxliq->asString(r, rxliq::cuil)));
+        st.setMoney("s", db::Money::roundHalfEven(w->Rxliq->asCurrency(r, rxliq::sueldo)));
+        st.setMoney("cs", db::Money::roundHalfEven(w->Rxliq->asCurrency(r, rxliq::cta_sind)));
+        st.setMoney("csol", db::Money::roundHalfEven(w->Rxliq->asCurrency(r, rxliq::cont_sol)));
+        st.setMoney("serv", db::Money::roundHalfEven(w->Rxliq->asCurrency(r, rxliq::servicios)));
+        st.setMoney("aj", db::Money::roundHalfEven(w->Rxliq->asCurrency(r, rxliq::ajustes)));
+        st.setInteger("env", 0);
+        st.execute();
+    }
+    st.setSql("update \"legajos\" set \"afiliado\" = :a where \"cuil\" = :c and \"afiliado\" is distinct from :a");
+    st.prepare();
+    for (int r = 0; r < n; ++r) {
+        st.setInteger("a", w->Rxliq->asCurrency(r, rxliq::cta_sind) != 0 ? 1 : 0);
+        st.setString("c", cuil::toKey(w->Rxliq->asString(r, rxliq::cuil)));
+        st.execute();
+    }
+    tr.commit();
+    return t.nsecsElapsed();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     QLocale::setDefault(QLocale::c());
-    const int n = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const bool sinIndice = args.removeAll("--sin-indice") > 0;
+    const bool sinTipeo = args.removeAll("--sin-tipeo") > 0;
+    const int n = args.size() > 0 ? std::max(1, args[0].toInt()) : 5000;
+    const int periods = args.size() > 1 ? std::max(0, args[1].toInt()) : 120;
 
     TestApp app;
-    modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 0; });  // "Si"
+    QString importFile = app.dir() + "/sueldos.csv";
+    qint64 previewNs = 0;
+    QElapsedTimer importTimer;
+    modal::setResponder([&](const modal::Request& r) {
+        if (r.kind == modal::Kind::OpenFile) *r.fileName = importFile;
+        if (r.kind == modal::Kind::Dialog && r.dialog->objectName() == "VistaImportacion") {
+            previewNs = importTimer.nsecsElapsed();
+            return 1;  // "Aplicar"
+        }
+        return r.kind == modal::Kind::OpenFile ? 1 : 0;  // "Si" to replacing
+    });
     seedEmployees(n);
+    {
+        QElapsedTimer s;
+        s.start();
+        seedStoredPeriods(periods, n);
+        std::printf("  (stored periods seeded: %d x %d lines in %.1f ms)\n", periods, n, ms(s.nsecsElapsed()));
+    }
+    if (sinIndice) testdb::exec(app.localDb(), "drop index \"liquidacion_periodo\"");
 
     QElapsedTimer t;
     t.start();
@@ -67,7 +148,7 @@ int main(int argc, char** argv) {
     edits.reserve(n);
     QElapsedTimer all;
     all.start();
-    for (int r = 0; r < n; ++r) {
+    for (int r = 0; r < (sinTipeo ? 0 : n); ++r) {
         const QString salary = QString::number(100000 + r * 7) + ".37";
         t.restart();
         QTest::keyClick(g, salary.at(0).toLatin1());  // opens the cell's editor
@@ -83,6 +164,25 @@ int main(int argc, char** argv) {
     const int rounds = 20;
     for (int i = 0; i < rounds; ++i) w->CalcularTotales();
     const qint64 totalsNs = t.nsecsElapsed() / rounds;
+
+    // The same salaries (and services on every tenth line) from a payroll file.
+    {
+        QFile f(importFile);
+        if (!f.open(QIODevice::WriteOnly)) return 1;
+        QByteArray csv = "CUIL;Nombre;Sueldo;Servicios\r\n";
+        for (int r = 0; r < n; ++r)
+            csv += QString("20-%1-%2;EMPLEADO %3;%4,37;%5\r\n")
+                       .arg(r / 10, 8, 10, QChar('0'))
+                       .arg(r % 10)
+                       .arg(r)
+                       .arg(100000 + r * 7)
+                       .arg(r % 10 == 0 ? "12,50" : "")
+                       .toUtf8();
+        f.write(csv);
+    }
+    importTimer.start();
+    w->ImportarSueldosClick();
+    const qint64 importNs = importTimer.nsecsElapsed();
 
     int wrongLines = 0;
     for (int r = 0; r < n; ++r)
@@ -100,6 +200,8 @@ int main(int argc, char** argv) {
     w->Button2Click();  // the period exists now: asked, answered "Si", replaced
     const qint64 replaceNs = t.nsecsElapsed();
     const QString secondAnswer = modal::log().empty() ? QString() : modal::log().back().text;
+
+    const qint64 rowByRowNs = saveRowByRow(w, "0424");
 
     t.restart();
     w->Button3Click();
@@ -119,15 +221,19 @@ int main(int argc, char** argv) {
     std::sort(sorted.begin(), sorted.end());
     auto pct = [&](double p) { return ms(sorted[std::min(sorted.size() - 1, size_t(p * sorted.size()))]); };
 
-    std::printf("Settlement worksheet benchmark, %d active employees\n", n);
+    std::printf("Settlement worksheet benchmark, %d active employees, %d stored periods of %d lines (%d stored lines), %s\n",
+                n, periods, n, periods * n, sinIndice ? "WITHOUT the index on the period" : "with the index on the period");
     std::printf("  load (concepts + employees into the grid)   %9.1f ms\n", ms(loadNs));
     std::printf("  salary edits typed, %d in all               %9.1f ms\n", n, ms(allNs));
     const size_t slowest = size_t(std::max_element(edits.begin(), edits.end()) - edits.begin());
     std::printf("  one salary edit (keys, exit rule, totals)   median %.3f ms, p95 %.3f ms, p99 %.3f ms, max %.3f ms (edit #%zu)\n",
                 pct(0.5), pct(0.95), pct(0.99), ms(sorted.back()), slowest + 1);
     std::printf("  CalcularTotales alone                       %9.3f ms\n", ms(totalsNs));
+    std::printf("  import of %d lines: read + preview          %9.1f ms, apply %.1f ms, in all %.1f ms\n", n, ms(previewNs),
+                ms(importNs - previewNs), ms(importNs));
     std::printf("  save of a new period                        %9.1f ms  (%s)\n", ms(saveNs), qPrintable(firstAnswer));
     std::printf("  save replacing the period                   %9.1f ms  (%s)\n", ms(replaceNs), qPrintable(secondAnswer));
+    std::printf("  the same save row by row (former form)      %9.1f ms\n", ms(rowByRowNs));
     std::printf("  recall of the last period                   %9.1f ms\n", ms(recallNs));
     std::printf("  list of periods + detail of %d lines         %9.1f ms\n", n, ms(detailNs));
     std::printf("  rows stored %d, importe %s, lines left without amounts %d\n", stored, qPrintable(importe), wrongLines);

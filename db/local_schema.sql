@@ -63,6 +63,10 @@ create table "liquidacion" (
   "enviado"                 integer default 0
 );
 
+-- Every read, replace and send of a period picks its lines by period, among all the
+-- periods ever saved.
+create index "liquidacion_periodo" on "liquidacion" ("periodo");
+
 create table "enviado" (
   "periodo"      varchar(4) not null,
   "fecha_liq"    date,

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test, including those against a
-# real Firebird server started on 127.0.0.1 for the run.
+# real Firebird server started on 127.0.0.1 for the run. Then builds a second tree with
+# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan) and runs the unit and window
+# tests there as well: any sanitizer report fails the run.
+#   NORVALIA_SANITIZE_STAGE=0 skips the second tree (a quick local run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -10,5 +13,25 @@ cmake --build build -j"$(nproc)"
 
 eval "$("$ROOT/scripts/union_server.sh" start)"
 trap '"$ROOT/scripts/union_server.sh" stop >/dev/null 2>&1 || true' EXIT
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600)
+
+[[ ${NORVALIA_SANITIZE_STAGE:-1} == 0 ]] && exit 0
+
+# The sanitizer stage.
+# - Everything of ours is instrumented; Qt, Firebird and the C library are not, and need not
+#   be: ASan replaces malloc/free for the whole process, so their memory is checked where it
+#   meets ours, and the embedded engine (libEngine12.so, loaded by the client library with
+#   dlopen) runs under the same runtime without any special setting.
+# - halt_on_error / -fno-sanitize-recover=all: the first report ends the test program with a
+#   non-zero status, so ctest marks it failed; print_stacktrace gives the UBSan reports a stack.
+# - Leaks are detected at exit (detect_leaks=1). scripts/sanitizer/lsan.supp names only
+#   allocations made inside Qt, Firebird, fontconfig and the dynamic loader that those
+#   libraries keep for the life of the process; a leak of the program's own is reported.
+# - Server tests stay in the normal tree: they test the sending against the real server,
+#   not memory, and would double the stage's time.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVALIA_SANITIZE=ON >/dev/null
+cmake --build build-asan -j"$(nproc)"
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1"
+export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitizer/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$ROOT/scripts/sanitizer/ubsan.supp"
+(cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 900 -L 'unit|gui')

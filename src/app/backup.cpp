@@ -7,9 +7,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
+#include <cerrno>
 #include <filesystem>
+#include <signal.h>
 #include <system_error>
 
+#include "app/esquema_local.h"
+#include "core/CustomMsgBox.h"
+#include "core/archivo_privado.h"
 #include "core/modulo_database.h"
 #include "core/settings.h"
 #include "data/database.h"
@@ -113,11 +119,7 @@ QString locateGbak(const QString& programDir, const QString& systemGbak) {
     return QString();
 }
 
-bool ensureFolder(const QString& folder) {
-    if (folder.isEmpty()) return false;
-    if (QFileInfo(folder).isDir()) return true;
-    return QDir().mkpath(folder);
-}
+bool ensureFolder(const QString& folder) { return privado::crearCarpeta(folder); }
 
 QString quoted(const QString& name) {
     QString inner = name;
@@ -206,6 +208,8 @@ ToolResult runGbak(const BackupConfig& config, const QString& parameters) {
     // gbak asks on its input for the next volume when a backup file ends early; with no
     // input it gives up instead of waiting for an answer nobody can type.
     process.setStandardInputFile(QProcess::nullDevice());
+    // What the tool writes (a backup, a restored database) holds personal data.
+    process.setChildProcessModifier(&privado::umaskPrivada);
 
     BusyCursor busy;
     QEventLoop loop;
@@ -228,6 +232,60 @@ ToolResult runGbak(const BackupConfig& config, const QString& parameters) {
     result.exitCode = process.exitCode();
     result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return result;
+}
+
+QString preguntaRestaurar(const QDateTime& fechaBackup) {
+    return QStringLiteral("Se reemplazara la Base de Datos actual por el backup del %1 a las %2.\n"
+                          "Los datos cargados despues de esa fecha se perderan.\nDesea continuar?")
+        .arg(fechaBackup.toString(QStringLiteral("dd/MM/yyyy")), fechaBackup.toString(QStringLiteral("HH:mm")));
+}
+
+std::optional<qint64> pidDeResto(const QString& fileName, const QString& base, const QString& tag, const QString& suffix) {
+    const QRegularExpression forma(QLatin1Char('^') + QRegularExpression::escape(base + QLatin1Char('.') + tag) +
+                                   QStringLiteral("-(\\d+)(?:-\\d+)?") + QRegularExpression::escape(suffix) +
+                                   QLatin1Char('$'));
+    const QRegularExpressionMatch m = forma.match(fileName);
+    if (!m.hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 pid = m.captured(1).toLongLong(&ok);
+    return ok ? std::optional<qint64>(pid) : std::nullopt;
+}
+
+bool procesoVivo(qint64 pid) {
+    if (pid <= 0) return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+QStringList limpiarRestos(const QString& databaseFile, const QString& backupFolder,
+                          const std::function<bool(qint64)>& vivo) {
+    QStringList quitados;
+    const QFileInfo db(databaseFile);
+    const QString base = db.completeBaseName();
+    const QString dbSuffix = db.suffix().isEmpty() ? QString() : QLatin1Char('.') + db.suffix();
+    const QString fbkSuffix = QStringLiteral(".fbk");
+    const QString fbkBase = QFileInfo(QLatin1String(kBackupFileName)).completeBaseName();
+
+    auto barrer = [&](const QString& folder, const QString& b, const QString& tag, const QString& suffix,
+                      const std::function<void(const QString&)>& accion) {
+        if (folder.isEmpty()) return;
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({b + QLatin1Char('.') + tag + QStringLiteral("-*")}, QDir::Files)) {
+            const std::optional<qint64> pid = pidDeResto(name, b, tag, suffix);
+            if (pid && !vivo(*pid)) accion(dir.filePath(name));
+        }
+    };
+    auto borrar = [&](const QString& path) {
+        if (QFile::remove(path)) quitados << path;
+    };
+    barrer(backupFolder, fbkBase, QStringLiteral("nuevo"), fbkSuffix, borrar);
+    barrer(db.absolutePath(), base, QStringLiteral("restaurada"), dbSuffix, borrar);
+    // The old database stepped aside during a swap: when the swap did not finish it is the
+    // only copy and takes its place again; otherwise it is a copy no one needs.
+    barrer(db.absolutePath(), base, QStringLiteral("anterior"), dbSuffix, [&](const QString& path) {
+        if (!QFileInfo::exists(databaseFile) && replaceFile(path, databaseFile)) return;
+        borrar(path);
+    });
+    return quitados;
 }
 
 bool checkRestoredDatabase(const QString& file, QString* reason) {
@@ -261,7 +319,13 @@ bool checkRestoredDatabase(const QString& file, QString* reason) {
             sql.execute();
         }
         tr.setActive(false);
+        // Only a backup of this program's own database may replace it.
+        const QString diferencia = esquema::diferencias(esquema::delPrograma(), esquema::leerBase(check));
         check.close();
+        if (!diferencia.isEmpty()) {
+            if (reason) *reason = diferencia;
+            return false;
+        }
         return true;
     } catch (const db::DbError& e) {
         if (reason) *reason = e.message();
@@ -290,6 +354,7 @@ void hacerBackup(QWidget* parent, const BackupConfig& config) {
             config, backupParameters(config.user, nameForTool(config.databaseFile, config.programDir),
                                      QDir::toNativeSeparators(partial)));
         const QFileInfo written(partial);
+        if (written.isFile()) privado::restringir(partial);
         if (!r.ok || !written.isFile() || written.size() == 0 || !replaceFile(partial, target)) {
             QFile::remove(partial);
             const QString lines = r.errorLines();
@@ -317,6 +382,10 @@ bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
     try {
         const QFileInfo source(config.backupFile());
         if (!source.isFile() || !source.isReadable() || source.size() == 0) return fail();
+        const QStringList siNo{QStringLiteral("Si"), QStringLiteral("No")};
+        if (MsgBox(QStringLiteral("Recuperar Backup"), preguntaRestaurar(source.lastModified()), mtConfirmation, siNo,
+                   1) != 0)
+            return false;
 
         // Rebuild into a new file beside the database; the database itself is untouched
         // until the new one has proved that it opens and reads.
@@ -325,6 +394,7 @@ bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
                                                                nameForTool(restored, config.programDir)));
         if (!r.ok || !QFileInfo(restored).isFile()) return fail();
         if (!checkRestoredDatabase(restored)) return fail();
+        privado::restringir(restored);
 
         if (config.connection && config.connection->isOpen()) config.connection->close();
 

@@ -1,5 +1,8 @@
 #pragma once
+#include <QDateTime>
 #include <QProcessEnvironment>
+#include <functional>
+#include <optional>
 #include <QString>
 #include <QStringList>
 
@@ -61,8 +64,24 @@ struct ToolResult {
 ToolResult runGbak(const BackupConfig& config, const QString& parameters);
 QProcessEnvironment toolEnvironment(const BackupConfig& config);
 
-// Opens a database file and checks that it is online and that every table of its own
-// can be read; false (with the reason) otherwise.
+// The question asked before a restore, naming when the backup was taken.
+QString preguntaRestaurar(const QDateTime& fechaBackup);
+
+// The pid in the name of a temporary file of an interrupted backup or restore
+// ("<base>.<tag>-<pid>[-n]<suffix>"), nothing for any other name.
+std::optional<qint64> pidDeResto(const QString& fileName, const QString& base, const QString& tag, const QString& suffix);
+bool procesoVivo(qint64 pid);
+
+// Removes what an interrupted backup or restore left behind, only where the process that
+// wrote it is gone: partial backups in the backup folder, restored copies beside the
+// database, and the old database set aside by a swap (which takes its place again when the
+// database file is missing). Returns the removed files.
+QStringList limpiarRestos(const QString& databaseFile, const QString& backupFolder,
+                          const std::function<bool(qint64)>& vivo = procesoVivo);
+
+// Opens a database file and checks that it is online, that every table of its own can be
+// read and that it is this program's local database (every table of the shipped schema
+// with its columns in order); false (with the reason) otherwise.
 bool checkRestoredDatabase(const QString& file, QString* reason = nullptr);
 
 }  // namespace backup

@@ -2,10 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -174,9 +176,9 @@ QWidget* TFmenu::AbrirForm(const QString& className, const std::function<QWidget
         return nullptr;
     }
     w->setObjectName(name);
-    w->setAttribute(Qt::WA_DeleteOnClose);
+    windows::liberarAlCerrar(w);
     QMdiSubWindow* sub = mdi_->addSubWindow(w);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
+    windows::liberarAlCerrar(sub);
     sub->setWindowTitle(w->windowTitle());
     connect(w, &QObject::destroyed, sub, [sub] { sub->close(); });
     w->show();
@@ -197,6 +199,7 @@ void TFmenu::LiquidarConceptos1Click() { AbrirForm("TFliquidacion", windows::fac
 void TFmenu::EnviarInformacion1Click() { AbrirForm("TFexporta", windows::factory("TFexporta")); }
 void TFmenu::ImprimirBoletadeposito1Click() { AbrirForm("TFimpboleta", windows::factory("TFimpboleta")); }
 void TFmenu::VerLiquidacionesenviadas1Click() { AbrirForm("TFvcheque", windows::factory("TFvcheque")); }
+void TFmenu::EnviarboletadepositoenPDF1Click() { AbrirForm("TFenvboleta", windows::factory("TFenvboleta")); }
 
 void TFmenu::backup1Click() { hacerBackup(this); }
 
@@ -205,6 +208,27 @@ void TFmenu::RecuperarBackup1Click() {
 }
 
 void TFmenu::Ayuda2Click() { help::HtmlHelp(this, QString(), help::HH_DISPLAY_TOC, 0); }
+
+void TFmenu::salirPorSenal() {
+    // A message or question still open ends as if cancelled, so that the handler that opened
+    // it returns first; then the same steps as "Salir".
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    if (QWidget* abierto = QApplication::activeModalWidget()) {
+        if (auto* dialogo = qobject_cast<QDialog*>(abierto))
+            dialogo->done(QDialog::Rejected);
+        else
+            abierto->close();
+        QTimer::singleShot(0, this, &TFmenu::salirPorSenal);
+        return;
+    }
+    if (modal::ocupado()) {
+        modal::cuandoLibre([menu = QPointer<TFmenu>(this)] {
+            if (menu) QTimer::singleShot(0, menu, &TFmenu::salirPorSenal);
+        });
+        return;
+    }
+    Salir1Click();
+}
 
 void TFmenu::Salir1Click() {
     try { DataModule1->ibt1.setActive(false); } catch (const db::DbError&) {}

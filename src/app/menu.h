@@ -34,11 +34,13 @@ public slots:
     void EnviarInformacion1Click();
     void ImprimirBoletadeposito1Click();
     void VerLiquidacionesenviadas1Click();
-    void EnviarboletadepositoenPDF1Click() {}
+    void EnviarboletadepositoenPDF1Click();
     void backup1Click();
     void RecuperarBackup1Click();
     void Ayuda2Click();
     void Salir1Click();
+    // SIGTERM / SIGINT: what "Salir" does, once no message or question is open.
+    void salirPorSenal();
 
 protected:
     void showEvent(QShowEvent* e) override;

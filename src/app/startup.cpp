@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFileInfo>
@@ -14,7 +15,10 @@
 #include "core/modulo_database.h"
 #include "core/modulo_norvalia.h"
 #include "core/settings.h"
+#include "app/signals.h"
+#include "app/single_instance.h"
 #include "app/startup_checks.h"
+#include "app/window_registry.h"
 #include "data/embedded.h"
 #include "modal/modal.h"
 
@@ -64,18 +68,24 @@ int runApplication(int argc, char** argv) {
     cargarFuenteTahoma(settings.programDir);
     db::prepareEmbeddedEngine(writableFirebirdRoot(settings));
 
+    const QString baseLocal = settings.programDir.trimmed() + "/norvalia.fdb";
+    senales::instalar(salirPorSenal);
+    const std::unique_ptr<BloqueoBase> bloqueo = tomarBaseLocal(baseLocal, settings.backupFolder);
+    if (!bloqueo) return 1;
+
     DataModule1 = new TDataModule1;
     DataModule2 = new TDataModule2;
 
     int rc = 1;
-    const QString failure = abrirBaseLocal(*DataModule1, settings.programDir.trimmed() + "/norvalia.fdb");
+    const QString failure = abrirBaseLocal(*DataModule1, baseLocal);
     if (!failure.isEmpty()) {
         modal::error(nullptr, failure);
     } else {
-        Fmenu = new TFmenu;
-        Fmenu->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<TFmenu> menu = Fmenu = new TFmenu;
+        windows::liberarAlCerrar(Fmenu);
         Fmenu->show();
         rc = app.exec();
+        delete menu;  // still there when the loop ended before its deferred deletion ran
         Fmenu = nullptr;
     }
     delete DataModule2;

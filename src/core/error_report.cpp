@@ -4,9 +4,8 @@
 #include "modal/modal.h"
 
 void reportUnhandledError(const std::exception& e) {
-    const auto* dbe = dynamic_cast<const db::DbError*>(&e);
-    const QString text = dbe ? dbe->message() : QString::fromUtf8(e.what());
-    modal::error(QApplication::activeWindow(), text);
+    // A common cause is named in Spanish first; the error's own text follows for support.
+    modal::error(QApplication::activeWindow(), db::textoParaUsuario(e));
 }
 
 bool NorvaliaApplication::notify(QObject* receiver, QEvent* event) {

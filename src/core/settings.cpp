@@ -46,6 +46,7 @@ Settings Settings::load(const QString& programDir) {
     read("backup/password", s.backupPassword);
     read("export/folder", s.exportFolder);
     read("export/key", s.exportKey);
+    read("boleta/email", s.slipEmail);
     return s;
 }
 

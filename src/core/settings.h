@@ -21,12 +21,13 @@ struct Settings {
 
     QString exportFolder;        // where the export files are written; default programDir
     QString exportKey;           // 16-character scrambling key of the export file
+    QString slipEmail;           // address the deposit slip PDF is e-mailed to; empty: none
 
     // The key the union's reader expects unless the settings name another.
     static QString defaultExportKey();
 
     static Settings defaults(const QString& programDir);
-    // Defaults overridden by programDir/norvalia.ini ([union], [support], [backup], [export]).
+    // Defaults overridden by programDir/norvalia.ini ([union], [support], [backup], [export], [boleta]).
     static Settings load(const QString& programDir);
 
     static Settings& current();

@@ -78,7 +78,7 @@ void Database::close() {
         attachment->detach(&st);
         attachment.take();  // the detach gave it back
     } catch (const FbException& e) {
-        if (!failure) failure = DbError(fbapi::statusText(e.getStatus()), fbapi::statusCode(e.getStatus()));
+        if (!failure) failure = fbapi::errorOf(e.getStatus());
     }
     if (failure) throw *failure;
 }

@@ -1,22 +1,60 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <vector>
 #include <QString>
 
 namespace db {
 
-// The one error type of the data layer: carries Firebird's own message text
-// (and its first error code) so windows can show it unchanged.
+// The one error type of the data layer: carries Firebird's own message text, its error
+// codes (the gds codes of the status vector, first one first) and the operating system's
+// error number when the server gave one (a failed file operation), so windows can show
+// the text unchanged and tell the common causes apart.
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString& message, long code = 0)
-        : std::runtime_error(message.toStdString()), message_(message), code_(code) {}
+        : std::runtime_error(message.toStdString()), message_(message) {
+        if (code != 0) codes_.push_back(code);
+    }
+    DbError(const QString& message, std::vector<long> codes, int unixError = 0, int windowsError = 0)
+        : std::runtime_error(message.toStdString()), message_(message), codes_(std::move(codes)),
+          unixError_(unixError), windowsError_(windowsError) {}
     const QString& message() const { return message_; }
-    long code() const { return code_; }
+    long code() const { return codes_.empty() ? 0 : codes_.front(); }
+    const std::vector<long>& codes() const { return codes_; }
+    bool hasCode(long code) const;
+    int unixError() const { return unixError_; }        // errno, 0 when none
+    int windowsError() const { return windowsError_; }  // GetLastError(), 0 when none
 
 private:
     QString message_;
-    long code_;
+    std::vector<long> codes_;
+    int unixError_ = 0;
+    int windowsError_ = 0;
 };
+
+// The common causes of a failure, each with a Spanish sentence that says what happened
+// and what to do; Firebird's and gbak's own texts are English and stay for support.
+enum class CausaError {
+    Otra,                 // none of these: the original text alone
+    ServidorInaccesible,  // the server cannot be reached
+    ConexionPerdida,      // the connection broke or the server shut it
+    UsuarioOClave,        // user name or password refused
+    DatosEnUso,           // another transaction holds the same rows (another sending still open)
+    DiscoLleno,
+    SinPermiso,           // the folder or file cannot be written
+    ArchivoNoEncontrado,
+};
+
+CausaError causaDe(const DbError& e);
+// gbak reports through its output text only; `restaurando` tells a restore (the backup file
+// must exist) from a backup (its folder must take the file).
+CausaError causaDeGbak(const QString& salida, bool restaurando);
+QString fraseDeCausa(CausaError causa);
+
+// The text for a message box: the Spanish sentence of the cause first, then the original
+// text under "Detalle:"; the original text alone when the cause is none of the common ones.
+QString textoParaUsuario(const std::exception& e);
+QString textoParaUsuario(CausaError causa, const QString& original);
 
 }  // namespace db

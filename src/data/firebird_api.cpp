@@ -2,6 +2,8 @@
 
 #include "data/dberror.h"
 
+#include <vector>
+
 namespace db::fbapi {
 
 Firebird::IMaster* master() {
@@ -27,8 +29,23 @@ long statusCode(const Firebird::IStatus* status) {
     return (v && v[0] == isc_arg_gds) ? long(v[1]) : 0;
 }
 
-void raise(const Firebird::FbException& e) {
-    throw DbError(statusText(e.getStatus()), statusCode(e.getStatus()));
+DbError errorOf(const Firebird::IStatus* status) {
+    std::vector<long> codes;
+    int unixError = 0, windowsError = 0;
+    const intptr_t* v = const_cast<Firebird::IStatus*>(status)->getErrors();
+    // Pairs of kind and value, a counted string taking two values; isc_arg_end closes it.
+    for (; v && *v != isc_arg_end; v += 2) {
+        switch (v[0]) {
+        case isc_arg_gds: codes.push_back(long(v[1])); break;
+        case isc_arg_unix: if (!unixError) unixError = int(v[1]); break;
+        case isc_arg_win32: if (!windowsError) windowsError = int(v[1]); break;
+        case isc_arg_cstring: ++v; break;
+        default: break;
+        }
+    }
+    return DbError(statusText(status), std::move(codes), unixError, windowsError);
 }
+
+void raise(const Firebird::FbException& e) { throw errorOf(e.getStatus()); }
 
 }  // namespace db::fbapi

@@ -5,6 +5,8 @@
 #include <QString>
 #include "data/fb_ref.h"
 
+#include "data/dberror.h"
+
 namespace db::fbapi {
 
 Firebird::IMaster* master();
@@ -14,6 +16,8 @@ Firebird::IProvider* provider();
 // Firebird's own text for a failed call, and the first error code in it.
 QString statusText(const Firebird::IStatus* status);
 long statusCode(const Firebird::IStatus* status);
+// The error of a failed call: its text, every gds code and the system's error number.
+DbError errorOf(const Firebird::IStatus* status);
 [[noreturn]] void raise(const Firebird::FbException& e);
 
 // One status wrapper per call site: throws FbException on error.

@@ -13,9 +13,15 @@ public:
     constexpr Money() = default;
     static constexpr Money fromUnits(std::int64_t tenThousandths) { Money m; m.units_ = tenThousandths; return m; }
     static Money fromInt(std::int64_t whole) { return fromUnits(whole * kScale); }
-    // Conversions from the worksheet's doubles: the rounding is named, never implied.
+    // Conversions from the worksheet's doubles: the rounding is named, never implied. A double
+    // stands for the decimal of its shortest text that reads back as the same double
+    // (60000.0003, 0.00005), so a tie is a tie at any magnitude and nothing else is.
+    // Throws std::out_of_range beyond what 64 bits of ten-thousandths hold.
     static Money roundHalfEven(double value);
     static Money roundHalfAwayFromZero(double value);
+    // value, or plus + value added as exact decimals, rounded to cents, a half away from zero.
+    static Money centsHalfAwayFromZero(double value);
+    static Money centsHalfAwayFromZero(double value, Money plus);
     // "1234.5", "-0.25", "12,50" (comma taken as decimal point); throws std::invalid_argument on anything else.
     static Money parse(const QString& text);
 

@@ -1,6 +1,7 @@
 #include "data/statement.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -54,6 +55,7 @@ QVariant scaled(qint64 v, int scale) {
 
 struct Statement::Impl {
     ParsedSql parsed;
+    QSet<QString> paramNames;  // parsed.names for the check of each setter: a batch sets thousands
     fbapi::Ref<IStatement> stmt;
     fbapi::Ref<IMessageMetadata> inMeta;
     fbapi::Ref<IMessageMetadata> outMeta;
@@ -166,6 +168,7 @@ void Statement::clear() {
     unprepare();
     lines_.clear();
     d_->parsed = ParsedSql();
+    d_->paramNames.clear();
     d_->params.clear();
 }
 
@@ -174,6 +177,7 @@ void Statement::add(const QString& line) {
     unprepare();
     lines_ << line;
     d_->parsed = parseNamedParameters(sql());
+    d_->paramNames = QSet<QString>(d_->parsed.names.begin(), d_->parsed.names.end());
 }
 
 void Statement::setSql(const QString& text) {
@@ -184,7 +188,7 @@ void Statement::setSql(const QString& text) {
 void Statement::setParam(const QString& name, const QVariant& value, int kind) {
     // A misspelt name would otherwise leave the real parameter null without a word.
     const QString key = name.toLower();
-    if (!d_->parsed.names.contains(key))
+    if (!d_->paramNames.contains(key))
         throw DbError(QStringLiteral("El parámetro \"%1\" no existe en la sentencia.").arg(name));
     d_->params.insert(key, Param{kind, value});
 }

@@ -331,6 +331,20 @@ const GridColumn* Grid::columnAt(const QModelIndex& index) const {
 void Grid::editorOpened(QWidget* editor, const QModelIndex& index) {
     editor_ = editor;
     editingIndex_ = index;
+    ancestros_.clear();
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        const QWidget& widget = *w;
+        ancestros_.emplace_back(w, &typeid(widget));
+    }
+}
+
+bool Grid::formaEnDestruccion() const {
+    for (const auto& [widget, clase] : ancestros_) {
+        if (!widget) return true;
+        const QWidget& actual = *widget;
+        if (typeid(actual) != *clase) return true;
+    }
+    return false;
 }
 
 void Grid::tableRowChanged(int row) {
@@ -362,6 +376,16 @@ void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previou
 void Grid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     const QPersistentModelIndex index = editingIndex_;
     const bool ours = editor && editor == editor_;
+    // While the window that holds the grid is being destroyed (its focus leaving the editor as
+    // it goes), the exit rule, a member of that window, must not run: the editor just closes.
+    if (dying_ || formaEnDestruccion()) {
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (ours) {
+            editor_ = nullptr;
+            editingIndex_ = QPersistentModelIndex();
+        }
+        return;
+    }
     const GridColumn* col = ours ? columnAt(index) : nullptr;
     QTableView::closeEditor(editor,
                             hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem

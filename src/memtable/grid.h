@@ -5,6 +5,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
+#include <typeinfo>
 #include <vector>
 
 #include "memtable/memtable.h"
@@ -107,6 +108,7 @@ private:
     void tableRowChanged(int row);
     void layoutColumns();
     void editorOpened(QWidget* editor, const QModelIndex& index);
+    bool formaEnDestruccion() const;
 
     MemTable* table_ = nullptr;
     std::vector<GridColumn> columns_;
@@ -115,6 +117,9 @@ private:
     QPersistentModelIndex editingIndex_;
     bool syncing_ = false;
     bool dying_ = false;
+    // The widgets around the grid with the class each was built as, taken when an editor
+    // opens: a widget whose destructor has begun reports a smaller class.
+    std::vector<std::pair<QPointer<QWidget>, const std::type_info*>> ancestros_;
 };
 
 }  // namespace memtable

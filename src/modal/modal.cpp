@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -10,12 +11,29 @@ namespace {
 Responder& responder() { static Responder r; return r; }
 std::vector<Request>& records() { static std::vector<Request> v; return v; }
 
+int depth = 0;
+std::vector<std::function<void()>>& pending() { static std::vector<std::function<void()>> v; return v; }
+
 int ask(Request req, const std::function<int()>& showReal) {
     records().push_back(req);
+    Anidado nested;
     if (responder()) return responder()(req);
     return showReal();
 }
 }  // namespace
+
+Anidado::Anidado() { ++depth; }
+Anidado::~Anidado() {
+    if (--depth > 0) return;
+    std::vector<std::function<void()>> run;
+    run.swap(pending());
+    for (auto& fn : run) fn();
+}
+bool ocupado() { return depth > 0; }
+void cuandoLibre(std::function<void()> fn) {
+    if (depth == 0) fn();
+    else pending().push_back(std::move(fn));
+}
 
 void setResponder(Responder r) { responder() = std::move(r); }
 void clearResponder() { responder() = nullptr; }
@@ -57,6 +75,28 @@ bool okCancel(QWidget* parent, const QString& caption, const QString& text) {
 int exec(QDialog* dialog) {
     Request r{Kind::Dialog, dialog->windowTitle(), QString(), {}, 0, dialog};
     return ask(r, [&] { return dialog->exec(); });
+}
+
+static QString fileDialog(Kind kind, QWidget* parent, const QString& caption, const QString& start,
+                          const QString& filter) {
+    QString chosen = start;
+    Request r{kind, caption, QString(), {}, 0, nullptr, &chosen};
+    const size_t at = records().size();
+    const int answer = ask(r, [&] {
+        chosen = kind == Kind::OpenFile ? QFileDialog::getOpenFileName(parent, caption, start, filter)
+                                        : QFileDialog::getSaveFileName(parent, caption, start, filter);
+        return chosen.isEmpty() ? 0 : 1;
+    });
+    if (at < records().size()) records()[at].fileName = nullptr;  // the log outlives the answer
+    return answer == 1 ? chosen : QString();
+}
+
+QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+    return fileDialog(Kind::OpenFile, parent, caption, folder, filter);
+}
+
+QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter) {
+    return fileDialog(Kind::SaveFile, parent, caption, suggested, filter);
 }
 
 int choice(const QString& caption, const QString& text, const QStringList& buttons, int defaultButton,

@@ -16,6 +16,8 @@ enum class Kind {
     OkCancel,  // message box with OK and Cancel; answer 1 = OK, 0 = Cancel
     Choice,    // MsgBox: answer = position of the pressed button
     Dialog,    // any other modal dialog (search dialog, report preview, ...); answer = QDialog result
+    OpenFile,  // a file to read; answer 1 = chosen, written into *fileName; 0 = cancelled
+    SaveFile,  // a file to write; the same
 };
 
 struct Request {
@@ -25,6 +27,7 @@ struct Request {
     QStringList buttons;      // Choice: the captions
     int defaultButton = 0;    // Choice: the focused button
     QDialog* dialog = nullptr;  // Dialog: the real dialog, which a test may drive before answering
+    QString* fileName = nullptr;  // OpenFile/SaveFile: holds the suggested path; the answer goes here
 };
 
 using Responder = std::function<int(const Request&)>;
@@ -46,9 +49,25 @@ void error(QWidget* parent, const QString& text, const QString& caption = QStrin
 bool okCancel(QWidget* parent, const QString& caption, const QString& text);
 // Runs a modal dialog (exec) or hands it to the responder; returns the dialog's result.
 int exec(QDialog* dialog);
+// The file dialogs: the chosen path, or empty when cancelled. filter as QFileDialog takes it.
+QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
+QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter);
 // Used by the choice dialog: the responder answers, or showReal() runs the real one.
 int choice(const QString& caption, const QString& text, const QStringList& buttons, int defaultButton,
            const std::function<int()>& showReal);
+
+// A modal interaction (box, dialog, a test's answer to one) or another nested event loop of the
+// program is running: the window that opened it may not be destroyed until it has returned.
+class Anidado {
+public:
+    Anidado();
+    ~Anidado();
+    Anidado(const Anidado&) = delete;
+    Anidado& operator=(const Anidado&) = delete;
+};
+bool ocupado();
+// Runs `fn` once no such interaction runs any more (at once when none does).
+void cuandoLibre(std::function<void()> fn);
 
 // The application's title, used as caption of plain messages.
 QString applicationCaption();

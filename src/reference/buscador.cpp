@@ -12,6 +12,7 @@
 
 #include "core/modulo_database.h"
 #include "modal/modal.h"
+#include "reference/buscador_datos.h"
 #include "widgets/focusexit.h"
 #include "widgets/keyfilters.h"
 #include "widgets/numberbox.h"
@@ -27,16 +28,9 @@ void ConsultaBusqueda::open() {
     names_.clear();
     open_ = false;
     try {
-        statement_.execute();
-        names_ = statement_.fieldNames();
-        while (!statement_.eof()) {
-            std::vector<QVariant> row;
-            row.reserve(names_.size());
-            for (int i = 0; i < names_.size(); ++i) row.push_back(statement_.field(i).value());
-            rows_.push_back(std::move(row));
-            statement_.next();
-        }
-        statement_.close();
+        buscador_datos::Filas leidas = buscador_datos::leerFilas(statement_);
+        names_ = std::move(leidas.nombres);
+        rows_ = std::move(leidas.filas);
         open_ = true;
     } catch (...) {
         endResetModel();
@@ -86,32 +80,8 @@ QVariant ConsultaBusqueda::headerData(int section, Qt::Orientation orientation, 
 
 // ---- TFbuscador ----
 
-namespace {
-struct Modo {
-    const char* tipo;
-    const char* caption;
-    const char* sql;
-    bool conParametro;
-};
-
-const Modo kModos[] = {
-    {"concepto", "Busqueda de Conceptos",
-     "select * from \"conceptos\" where upper(\"nombre\") like :nomm order by \"nombre\"", true},
-    {"localidad", "Busqueda en localidades",
-     "select * from \"localidad\" where upper(\"nombre\") like :nommm order by \"nombre\"", true},
-    {"afiliado", "Buscando Legajos",
-     "select \"cuil\",\"nombre\",\"nro_afiliado\" from \"legajos\" where upper(\"nombre\") like :nomm order by \"nombre\"",
-     true},
-    {"periodo", "Buscando Periodos no enviados",
-     "select \"periodo\",\"fecha_liq\",\"importe\" from \"enviado\" where \"enviado\" = 0 order by \"fecha_liq\"", false},
-};
-
-const Modo* modoDe(const QString& tipo) {
-    for (const Modo& m : kModos)
-        if (tipo == QLatin1String(m.tipo)) return &m;
-    return nullptr;
-}
-}  // namespace
+using buscador_datos::Modo;
+using buscador_datos::modoDe;
 
 TFbuscador::TFbuscador(QWidget* owner)
     : QDialog(owner), IBTransaction1(DataModule1->ibd1, db::Transaction::readCommitted()) {
@@ -195,8 +165,7 @@ void TFbuscador::PrepararBusqueda(const QString& tipoBusqueda) {
     cbusq->sql().clear();
     if (const Modo* m = modoDe(tipo)) {
         setWindowTitle(QString::fromUtf8(m->caption));
-        cbusq->sql().add(QString::fromUtf8(m->sql));
-        if (m->conParametro) cbusq->sql().setStringAt(0, QStringLiteral("%"));
+        buscador_datos::prepararConsulta(cbusq->sql(), *m, QStringLiteral("%"));
     }
     abrir();
 }

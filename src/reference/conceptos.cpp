@@ -9,11 +9,10 @@
 #include <QVBoxLayout>
 
 #include "core/modulo_database.h"
-#include "data/dberror.h"
 #include "data/money.h"
 #include "modal/modal.h"
 #include "reference/buscador.h"
-#include "reference/reglas.h"
+#include "reference/conceptos_datos.h"
 #include "widgets/focusexit.h"
 #include "widgets/keyfilters.h"
 #include "widgets/numberbox.h"
@@ -103,19 +102,12 @@ TFconceptos::~TFconceptos() = default;
 
 void TFconceptos::codigoExit() {
     if (codigo->text().isEmpty()) return;
-    Tconcepto.setActive(true);
-    sqlconcepto.close();
-    sqlconcepto.clear();
-    sqlconcepto.add(QStringLiteral("select * from \"conceptos\" where \"codigo\" = ") +
-                    reglas::textoCitado(codigo->text()));
-    sqlconcepto.execute();
-    if (sqlconcepto.recordCount() > 0) {
-        nombre->setText(sqlconcepto.field(QStringLiteral("nombre")).asString());
-        importe->setValue(sqlconcepto.field(QStringLiteral("valor")).asMoney().toDouble());
-        CheckBox1->setChecked(sqlconcepto.field(QStringLiteral("afiliados")).asInteger() != 0);
+    // A code without a concept leaves the fields as they are.
+    if (const auto c = conceptos_datos::DatosConceptos(Tconcepto, sqlconcepto).cargar(codigo->text())) {
+        nombre->setText(c->nombre);
+        importe->setValue(c->valor.toDouble());
+        CheckBox1->setChecked(c->afiliados);
     }
-    sqlconcepto.close();
-    Tconcepto.setActive(false);
 }
 
 void TFconceptos::buscarClick() {
@@ -128,30 +120,11 @@ void TFconceptos::buscarClick() {
 }
 
 void TFconceptos::grabarClick() {
-    Tconcepto.setActive(true);
-    sqlconcepto.close();
-    sqlconcepto.clear();
-    sqlconcepto.add(QStringLiteral("update or insert into \"conceptos\" values(:c,:n,:i,:a)"));
-    sqlconcepto.setString(QStringLiteral("c"), codigo->text());
-    sqlconcepto.setString(QStringLiteral("n"), nombre->text());
-    sqlconcepto.setMoney(QStringLiteral("i"), db::Money::roundHalfEven(importe->value()));
-    sqlconcepto.setInteger(QStringLiteral("a"), CheckBox1->isChecked() ? 1 : 0);
-    sqlconcepto.execute();
-    sqlconcepto.close();
-    confirmar(QStringLiteral("Datos guardados con exito."), QStringLiteral("Se produjo un error no se grabaron los datos."));
-}
-
-void TFconceptos::confirmar(const QString& success, const QString& failure) {
-    try {
-        const db::RollbackOnExit fin(Tconcepto);
-        Tconcepto.commit();
-    } catch (const db::DbError&) {
-        modal::message(this, failure);
-        Tconcepto.setActive(false);
-        return;
-    }
-    modal::message(this, success);
-    Tconcepto.setActive(false);
+    const conceptos_datos::Concepto c{codigo->text(), nombre->text(), db::Money::roundHalfEven(importe->value()),
+                                      CheckBox1->isChecked()};
+    const bool ok = conceptos_datos::DatosConceptos(Tconcepto, sqlconcepto).grabar(c);
+    modal::message(this, ok ? QStringLiteral("Datos guardados con exito.")
+                            : QStringLiteral("Se produjo un error no se grabaron los datos."));
 }
 
 void TFconceptos::BorrarClick() {
@@ -160,14 +133,9 @@ void TFconceptos::BorrarClick() {
         return;
     }
     if (!modal::okCancel(this, QStringLiteral("Borrar conceptos"), QStringLiteral("Borra el concepto?"))) return;
-    Tconcepto.setActive(true);
-    sqlconcepto.close();
-    sqlconcepto.clear();
-    sqlconcepto.add(QStringLiteral("delete from \"conceptos\" where \"codigo\" = ") +
-                    reglas::textoCitado(codigo->text()));
-    sqlconcepto.execute();
-    sqlconcepto.close();
-    confirmar(QStringLiteral("Datos borrados con exito."), QStringLiteral("Se produjo un error no se borraron los datos."));
+    const bool ok = conceptos_datos::DatosConceptos(Tconcepto, sqlconcepto).borrar(codigo->text());
+    modal::message(this, ok ? QStringLiteral("Datos borrados con exito.")
+                            : QStringLiteral("Se produjo un error no se borraron los datos."));
 }
 
 void TFconceptos::nuevoClick() {

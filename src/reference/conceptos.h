@@ -37,8 +37,4 @@ public slots:
     void nuevoClick();
     void limpiar();
     void SpeedButton3Click();
-
-private:
-    // Commits what the handler wrote and says so; a failed commit rolls back with `failure`.
-    void confirmar(const QString& success, const QString& failure);
 };

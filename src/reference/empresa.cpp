@@ -9,10 +9,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/CustomMsgBox.h"
 #include "core/modulo_database.h"
-#include "data/dberror.h"
 #include "modal/modal.h"
 #include "reference/buscador.h"
+#include "reference/empresa_datos.h"
 #include "core/cuil.h"
 #include "widgets/focusexit.h"
 #include "widgets/keyfilters.h"
@@ -38,6 +39,7 @@ TFempresas::TFempresas(QWidget* parent)
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setMaxLength(maxLen);
+        widgets::installUnionTextFilter(e);  // every one of these texts reaches the union
         return e;
     };
     DBEdit2 = edit("DBEdit2", 40);
@@ -118,22 +120,16 @@ bool TFempresas::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFempresas::FormCreate() {
-    tempresa.setActive(true);
-    sqlempresa.clear();
-    sqlempresa.add(QStringLiteral("select * from \"empresa\""));
-    sqlempresa.execute();
-    // With no company row yet the fields start empty (every field reads empty).
-    DBEdit8->setEditText(cuil::toShown(sqlempresa.field(QStringLiteral("cuit")).asString()));
-    DBEdit2->setText(sqlempresa.field(QStringLiteral("nombre")).asString());
-    DBEdit3->setText(sqlempresa.field(QStringLiteral("domicilio")).asString());
-    DBEdit4->setText(sqlempresa.field(QStringLiteral("localidad")).asString());
-    DBEdit6->setText(sqlempresa.field(QStringLiteral("telefono")).asString());
-    DBEdit7->setText(sqlempresa.field(QStringLiteral("email")).asString());
-    sqlempresa.close();
+    const empresa_datos::Empresa e = empresa_datos::DatosEmpresa(tempresa, sqlempresa).cargar();
+    DBEdit8->setEditText(cuil::toShown(e.cuit));
+    DBEdit2->setText(e.nombre);
+    DBEdit3->setText(e.domicilio);
+    DBEdit4->setText(e.localidad);
+    DBEdit6->setText(e.telefono);
+    DBEdit7->setText(e.email);
     cargando_ = true;
     DBEdit4Exit();
     cargando_ = false;
-    tempresa.setActive(false);
 }
 
 void TFempresas::showEvent(QShowEvent* e) {
@@ -149,16 +145,9 @@ void TFempresas::showEvent(QShowEvent* e) {
 }
 
 bool TFempresas::buscarLocalidad() {
-    tempresa.setActive(true);
-    sqlempresa.clear();
-    sqlempresa.add(QStringLiteral("select \"nombre\" from \"localidad\" where \"codigo\" = :co"));
-    sqlempresa.setString(QStringLiteral("co"), DBEdit4->text());
-    sqlempresa.execute();
-    const bool found = sqlempresa.recordCount() > 0;
-    if (found) Edit1->setText(sqlempresa.field(QStringLiteral("nombre")).asString());
-    sqlempresa.close();
-    tempresa.setActive(false);
-    return found;
+    const std::optional<QString> nombre = empresa_datos::DatosEmpresa(tempresa, sqlempresa).nombreLocalidad(DBEdit4->text());
+    if (nombre) Edit1->setText(*nombre);
+    return nombre.has_value();
 }
 
 void TFempresas::DBEdit4Exit() {
@@ -181,33 +170,22 @@ void TFempresas::DBEdit4DblClick() {
 
 void TFempresas::Button2Click() {
     const QString cuit = DBEdit8->editText();
-    tempresa.setActive(true);
-    try {
-        // The old row goes only together with the new one: a failure of either statement
-        // undoes both, so the deletion is never committed on its own.
-        const db::RollbackOnExit fin(tempresa);
-        sqlempresa.clear();
-        sqlempresa.add(QStringLiteral("delete from \"empresa\""));
-        sqlempresa.execute();
-        sqlempresa.close();
-        sqlempresa.clear();
-        sqlempresa.add(QStringLiteral("insert into \"empresa\" values(:c,:n,:d,:l,:t,:m)"));
-        sqlempresa.setString(QStringLiteral("c"), cuil::toKey(cuit));
-        sqlempresa.setString(QStringLiteral("n"), DBEdit2->text());
-        sqlempresa.setString(QStringLiteral("d"), DBEdit3->text());
-        sqlempresa.setString(QStringLiteral("l"), DBEdit4->text());
-        sqlempresa.setString(QStringLiteral("t"), DBEdit6->text());
-        sqlempresa.setString(QStringLiteral("m"), DBEdit7->text());
-        sqlempresa.execute();
-        sqlempresa.close();
-        tempresa.commit();
-    } catch (const db::DbError&) {
+    // A complete CUIT whose check digit fails is most likely mistyped; the clerk may still
+    // keep it, since stored records must go on working.
+    if (cuil::checkDigit(cuit) == cuil::CheckDigit::Wrong &&
+        MsgBox(QStringLiteral("C.U.I.T. invalido"),
+               QStringLiteral("El CUIT ingresado no es valido (digito verificador). \u00BFGrabar de todos modos?"),
+               mtWarning, {QStringLiteral("Si"), QStringLiteral("No")}, 1) != 0) {
+        DBEdit8->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const empresa_datos::Empresa e{cuil::toKey(cuit), DBEdit2->text(), DBEdit3->text(),
+                                   DBEdit4->text(),   DBEdit6->text(), DBEdit7->text()};
+    if (!empresa_datos::DatosEmpresa(tempresa, sqlempresa).grabar(e)) {
         modal::message(this, QStringLiteral("Se produjo un error no se guardaron los datos."));
-        tempresa.setActive(false);
         return;
     }
     modal::message(this, QStringLiteral("Datos guardados con exito."));
-    tempresa.setActive(false);
 }
 
 void TFempresas::Button1Click() { close(); }

@@ -10,10 +10,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/CustomMsgBox.h"
 #include "core/modulo_database.h"
-#include "data/dberror.h"
 #include "modal/modal.h"
 #include "reference/buscador.h"
+#include "reference/legajos_datos.h"
 #include "core/cuil.h"
 #include "reference/reglas.h"
 #include "report/report.h"
@@ -42,6 +43,7 @@ TFlegajos::TFlegajos(QWidget* parent)
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setMaxLength(maxLen);
+        widgets::installUnionTextFilter(e);  // every one of these texts reaches the union
         return e;
     };
     auto digits = [](QLineEdit* e) {
@@ -208,75 +210,50 @@ bool TFlegajos::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFlegajos::legajoExit() {
-    Tlegajo.setActive(true);
-    sqlegajo.clear();
-    sqlegajo.add(QStringLiteral("select \"lg\".*,\"l\".\"nombre\" as \"city\" "));
-    sqlegajo.add(QStringLiteral("from \"legajos\" \"lg\" "));
-    sqlegajo.add(QStringLiteral("left join \"localidad\" \"l\" on \"l\".\"codigo\" = \"lg\".\"localidad\" "));
-    sqlegajo.add(QStringLiteral("where \"lg\".\"cuil\" = :kod"));
-    sqlegajo.setString(QStringLiteral("kod"), cuil::toKey(cuil->editText()));
-    sqlegajo.execute();
-    if (sqlegajo.recordCount() > 0) {
-        llenarDesdeRegistro();
-        sqlegajo.close();
+    legajos_datos::DatosLegajos datos(Tlegajo, sqlegajo);
+    if (const std::optional<legajos_datos::Legajo> l = datos.buscar(cuil::toKey(cuil->editText()))) {
+        llenarDesdeRegistro(*l);
     } else {
         cuilGuardado_ = cuil->editText();
         limpiarcampos();
         cuil->setEditText(cuilGuardado_);
         tipo_dni->setText(QStringLiteral("DNI"));
         convenio->setText(QStringLiteral("502/07"));
-        sqlegajo.close();
-        sqlegajo.clear();
-        sqlegajo.add(QStringLiteral("select * from \"empresa\""));
-        sqlegajo.execute();
-        if (sqlegajo.recordCount() > 0) {
-            const QString loc = sqlegajo.field(QStringLiteral("localidad")).asString().trimmed();
-            localidad->setText(loc);
-            loclab->setText(loc);
-            domlab->setText(sqlegajo.field(QStringLiteral("domicilio")).asString().trimmed());
-            tellab->setText(sqlegajo.field(QStringLiteral("telefono")).asString().trimmed());
-        } else {
-            // No company data yet: the workplace fields start empty.
-            localidad->clear();
-            loclab->clear();
-            domlab->clear();
-            tellab->clear();
-        }
-        sqlegajo.close();
+        // No company data yet: the workplace fields start empty.
+        const legajos_datos::LugarDeTrabajo lugar = datos.lugarDeTrabajo().value_or(legajos_datos::LugarDeTrabajo{});
+        localidad->setText(lugar.localidad);
+        loclab->setText(lugar.localidad);
+        domlab->setText(lugar.domicilio);
+        tellab->setText(lugar.telefono);
         nombre->setFocus(Qt::OtherFocusReason);
     }
     localidadExit();
-    Tlegajo.setActive(false);
 }
 
-void TFlegajos::llenarDesdeRegistro() {
-    auto s = [this](const char* column) { return sqlegajo.field(QString::fromLatin1(column)).asString(); };
-    auto i = [this](const char* column) { return sqlegajo.field(QString::fromLatin1(column)).asInteger(); };
-    auto d = [this](const char* column) { return sqlegajo.field(QString::fromLatin1(column)).asDate(); };
-    nombre->setText(s("nombre"));
-    afiliado->setChecked(i("afiliado") != 0);
-    nroafiliado->setValue(double(i("nro_afiliado")));
-    const QString td = s("tipo_dni");
-    tipo_dni->setText(td.isEmpty() ? QStringLiteral("DNI") : td);
-    nro_dni->setText(s("nro_dni"));
-    domicilio->setText(s("domicilio"));
-    telefono->setText(s("telefono"));
-    nacimiento->setDate(d("nacimiento"));
-    localidad->setText(s("localidad"));
-    Edit11->setText(s("city"));
-    categoria->setItemIndex(int(i("categoria")));
-    fecha_baja->setDate(d("fecha_baja"));
-    fecha_inicio->setDate(d("fecha_inicio"));
-    motivo_baja->setItemIndex(int(i("motivo_baja")));
-    email->setText(s("mail"));
-    cbu->setText(s("cbu"));
-    edificio->setText(s("edificio"));
-    convenio->setText(s("convenio"));
-    celular->setText(s("celular"));
-    domlab->setText(s("domicilio_laboral"));
-    loclab->setText(s("localidad_laboral"));
-    tellab->setText(s("telefono_laboral"));
-    maillab->setText(s("mail_laboral"));
+void TFlegajos::llenarDesdeRegistro(const legajos_datos::Legajo& l) {
+    nombre->setText(l.nombre);
+    afiliado->setChecked(l.afiliado);
+    nroafiliado->setValue(double(l.nroAfiliado));
+    tipo_dni->setText(l.tipoDni.isEmpty() ? QStringLiteral("DNI") : l.tipoDni);
+    nro_dni->setText(l.nroDni);
+    domicilio->setText(l.domicilio);
+    telefono->setText(l.telefono);
+    nacimiento->setDate(l.nacimiento);
+    localidad->setText(l.localidad);
+    Edit11->setText(l.ciudad);
+    categoria->setItemIndex(l.categoria);
+    fecha_baja->setDate(l.fechaBaja);
+    fecha_inicio->setDate(l.fechaInicio);
+    motivo_baja->setItemIndex(l.motivoBaja);
+    email->setText(l.mail);
+    cbu->setText(l.cbu);
+    edificio->setText(l.edificio);
+    convenio->setText(l.convenio);
+    celular->setText(l.celular);
+    domlab->setText(l.domicilioLaboral);
+    loclab->setText(l.localidadLaboral);
+    tellab->setText(l.telefonoLaboral);
+    maillab->setText(l.mailLaboral);
 }
 
 void TFlegajos::Button1Click() {
@@ -295,19 +272,12 @@ void TFlegajos::localidadDblClick() {
 
 void TFlegajos::localidadExit() {
     if (localidad->text().isEmpty()) return;
-    Tlegajo.setActive(true);
-    sqlegajo.clear();
-    sqlegajo.add(QStringLiteral("select \"nombre\" from \"localidad\" where \"codigo\" = :k"));
-    sqlegajo.setString(QStringLiteral("k"), localidad->text());
-    sqlegajo.execute();
-    if (sqlegajo.recordCount() > 0) {
-        Edit11->setText(sqlegajo.field(QStringLiteral("nombre")).asString());
+    if (const std::optional<QString> n = legajos_datos::DatosLegajos(Tlegajo, sqlegajo).nombreLocalidad(localidad->text())) {
+        Edit11->setText(*n);
     } else {
         modal::message(this, QString::fromUtf8(kNoLocalidad));
         localidad->setFocus(Qt::OtherFocusReason);
     }
-    sqlegajo.close();
-    Tlegajo.setActive(false);
 }
 
 void TFlegajos::limpiarcampos() {
@@ -349,69 +319,57 @@ void TFlegajos::Button4Click() {
         nombre->setFocus(Qt::OtherFocusReason);
         return;
     }
-    Tlegajo.setActive(true);
-    sqlegajo.close();
-    sqlegajo.clear();
-    sqlegajo.add(QStringLiteral(
-        "update or insert into \"legajos\" values (:cuil,:n,0,:td,:nd,:nac,:loc,0,:cat,:af,:naf,:dom,:tel,:fb,:fi,"
-        ":mtb,:email,:cbu,:cel,:conv,:edif,:domlab,:loclab,:tellab,:maillab)"));
-    sqlegajo.setString(QStringLiteral("cuil"), cuil::toKey(cuil->editText()));
-    sqlegajo.setString(QStringLiteral("n"), nombre->text().trimmed());
-    sqlegajo.setString(QStringLiteral("td"), tipo_dni->text().trimmed());
-    sqlegajo.setString(QStringLiteral("nd"), nro_dni->text().trimmed());
-    sqlegajo.setDate(QStringLiteral("nac"), nacimiento->date());
-    sqlegajo.setString(QStringLiteral("loc"), localidad->text().trimmed());
-    sqlegajo.setInteger(QStringLiteral("cat"), categoria->itemIndex());
-    sqlegajo.setInteger(QStringLiteral("af"), afiliado->isChecked() ? 1 : 0);
-    sqlegajo.setInteger(QStringLiteral("naf"), 1);
-    sqlegajo.setString(QStringLiteral("dom"), domicilio->text());
-    sqlegajo.setString(QStringLiteral("tel"), telefono->text());
-    sqlegajo.setDate(QStringLiteral("fb"), fecha_baja->date());
-    sqlegajo.setDate(QStringLiteral("fi"), fecha_inicio->date());
-    sqlegajo.setInteger(QStringLiteral("mtb"), reglas::motivoBajaAlmacenado(motivo_baja->itemIndex()));
-    sqlegajo.setString(QStringLiteral("email"), email->text());
-    sqlegajo.setString(QStringLiteral("cbu"), cbu->text());
-    sqlegajo.setString(QStringLiteral("cel"), celular->text());
-    sqlegajo.setString(QStringLiteral("conv"), convenio->text());
-    sqlegajo.setString(QStringLiteral("edif"), edificio->text());
-    sqlegajo.setString(QStringLiteral("domlab"), domlab->text());
-    sqlegajo.setString(QStringLiteral("loclab"), loclab->text().trimmed());
-    sqlegajo.setString(QStringLiteral("tellab"), tellab->text());
-    sqlegajo.setString(QStringLiteral("maillab"), maillab->text());
-    sqlegajo.execute();
-    sqlegajo.close();
-    try {
-        const db::RollbackOnExit fin(Tlegajo);
-        Tlegajo.commit();
-    } catch (const db::DbError&) {
+    // A complete CUIL whose check digit fails is most likely mistyped; the clerk may still
+    // keep it, since stored records must go on working.
+    if (cuil::checkDigit(cuil->editText()) == cuil::CheckDigit::Wrong &&
+        MsgBox(QStringLiteral("C.U.I.L. invalido"),
+               QStringLiteral("El CUIL ingresado no es valido (digito verificador). \u00BFGrabar de todos modos?"),
+               mtWarning, {QStringLiteral("Si"), QStringLiteral("No")}, 1) != 0) {
+        cuil->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    legajos_datos::Legajo l;
+    l.cuil = cuil::toKey(cuil->editText());
+    l.nombre = nombre->text().trimmed();
+    l.tipoDni = tipo_dni->text().trimmed();
+    l.nroDni = nro_dni->text().trimmed();
+    l.nacimiento = nacimiento->date();
+    l.localidad = localidad->text().trimmed();
+    l.categoria = categoria->itemIndex();
+    l.afiliado = afiliado->isChecked();
+    l.nroAfiliado = 1;
+    l.domicilio = domicilio->text();
+    l.telefono = telefono->text();
+    l.fechaBaja = fecha_baja->date();
+    l.fechaInicio = fecha_inicio->date();
+    l.motivoBaja = reglas::motivoBajaAlmacenado(motivo_baja->itemIndex());
+    l.mail = email->text();
+    l.cbu = cbu->text();
+    l.celular = celular->text();
+    l.convenio = convenio->text();
+    l.edificio = edificio->text();
+    l.domicilioLaboral = domlab->text();
+    l.localidadLaboral = loclab->text().trimmed();
+    l.telefonoLaboral = tellab->text();
+    l.mailLaboral = maillab->text();
+    if (!legajos_datos::DatosLegajos(Tlegajo, sqlegajo).grabar(l)) {
         modal::message(this, QStringLiteral("Se produjo un error.El Legajo no fue grabado."));
-        Tlegajo.setActive(false);
         return;
     }
     modal::message(this, QStringLiteral("La Grabacion fue exitosa!!!"));
-    Tlegajo.setActive(false);
 }
 
 void TFlegajos::Button5Click() {
     const QString pregunta = QStringLiteral("Borra el CUIL Nro.") + cuil->editText().trimmed();
-    Tlegajo.setActive(true);
-    if (modal::okCancel(this, QStringLiteral("Borrar Legajo "), pregunta)) {
-        sqlegajo.close();
-        sqlegajo.clear();
-        sqlegajo.add(QStringLiteral("delete from \"legajos\" where \"cuil\" = :kk"));
-        sqlegajo.setString(QStringLiteral("kk"), cuil::toKey(cuil->editText()));
-        sqlegajo.execute();
-    }
-    try {
-        const db::RollbackOnExit fin(Tlegajo);
-        Tlegajo.commit();
+    legajos_datos::DatosLegajos datos(Tlegajo, sqlegajo);
+    if (modal::okCancel(this, QStringLiteral("Borrar Legajo "), pregunta)) datos.borrar(cuil::toKey(cuil->editText()));
+    // Cancel too ends the operation with a commit and an empty window.
+    if (datos.confirmar()) {
         limpiarcampos();
         cuil->setFocus(Qt::OtherFocusReason);
-    } catch (const db::DbError&) {
+    } else {
         modal::message(this, QStringLiteral("Se produjo un error en el borrado.No se realiza ninguna accion."));
     }
-    sqlegajo.close();
-    Tlegajo.setActive(false);
 }
 
 void TFlegajos::Button6Click() {

@@ -14,6 +14,7 @@ class ListCombo;
 class MaskEdit;
 class NumberBox;
 }  // namespace widgets
+namespace legajos_datos { struct Legajo; }
 
 // One employee record ("legajo") at a time, identified by its CUIL.
 class TFlegajos : public QWidget {
@@ -73,6 +74,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void llenarDesdeRegistro();
+    void llenarDesdeRegistro(const legajos_datos::Legajo& l);
     QString cuilGuardado_;  // the CUIL field's text kept while the fields are cleared
 };

@@ -10,21 +10,8 @@
 
 #include "core/modulo_database.h"
 #include "modal/modal.h"
+#include "reference/localidad_datos.h"
 #include "widgets/keyfilters.h"
-
-namespace {
-const char* kSelect[] = {"select * from \"localidad\"", "order by \"codigo\""};
-const char* kModify[] = {
-    "UPDATE \"localidad\"",
-    "SET",
-    "  \"localidad\".\"nombre\" = :nombre,",
-    "  \"localidad\".\"codpostal\" = :codpostal,",
-    "  \"localidad\".\"provincia\" = :provincia",
-    "WHERE",
-    "  \"localidad\".\"codigo\" = :OLD_codigo",
-};
-const char* kColumns[] = {"codigo", "nombre", "codpostal", "provincia"};
-}  // namespace
 
 TFlocalidad::TFlocalidad(QWidget* parent)
     : QWidget(parent),
@@ -98,17 +85,7 @@ TFlocalidad::~TFlocalidad() { cerrar(); }
 
 void TFlocalidad::FormCreate() {
     Tlocalidad.setActive(true);
-    MDOlocalidad.clear();
-    for (const char* line : kSelect) MDOlocalidad.add(QString::fromUtf8(line));
-    MDOlocalidad.execute();
-    rows_.clear();
-    while (!MDOlocalidad.eof()) {
-        QStringList row;
-        for (const char* c : kColumns) row << MDOlocalidad.field(QString::fromLatin1(c)).asString();
-        rows_.push_back(row);
-        MDOlocalidad.next();
-    }
-    MDOlocalidad.close();
+    rows_ = localidad_datos::leerTodas(MDOlocalidad);
     // An empty table leaves nothing to edit: there is no row to post to.
     for (QLineEdit* e : {DBEdit1, DBEdit2, DBEdit3, DBEdit4}) e->setReadOnly(rows_.empty());
     mostrarFila(rows_.empty() ? -1 : 0);
@@ -118,7 +95,9 @@ void TFlocalidad::mostrarFila(int row) {
     loading_ = true;
     current_ = row;
     QLineEdit* edits[] = {DBEdit1, DBEdit2, DBEdit3, DBEdit4};
-    for (int i = 0; i < 4; ++i) edits[i]->setText(row >= 0 ? rows_[row][i] : QString());
+    const localidad_datos::Localidad l = row >= 0 ? rows_[row] : localidad_datos::Localidad{};
+    const QString values[] = {l.codigo, l.nombre, l.codpostal, l.provincia};
+    for (int i = 0; i < 4; ++i) edits[i]->setText(values[i]);
     loading_ = false;
     editing_ = false;
 }
@@ -130,16 +109,10 @@ bool TFlocalidad::post() {
         DBEdit1->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    QStringList& row = rows_[current_];
-    MDOlocalidad.clear();
-    for (const char* line : kModify) MDOlocalidad.add(QString::fromUtf8(line));
-    MDOlocalidad.setString(QStringLiteral("nombre"), DBEdit2->text());
-    MDOlocalidad.setString(QStringLiteral("codpostal"), DBEdit3->text());
-    MDOlocalidad.setString(QStringLiteral("provincia"), DBEdit4->text());
-    MDOlocalidad.setString(QStringLiteral("OLD_codigo"), row[0]);
-    MDOlocalidad.execute();
-    MDOlocalidad.close();
-    row = QStringList{DBEdit1->text(), DBEdit2->text(), DBEdit3->text(), DBEdit4->text()};
+    localidad_datos::Localidad& row = rows_[current_];
+    const localidad_datos::Localidad nueva{DBEdit1->text(), DBEdit2->text(), DBEdit3->text(), DBEdit4->text()};
+    localidad_datos::modificar(MDOlocalidad, row.codigo, nueva);
+    row = nueva;
     editing_ = false;
     return true;
 }

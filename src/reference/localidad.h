@@ -5,6 +5,7 @@
 
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "reference/localidad_datos.h"
 
 class QLineEdit;
 class QToolButton;
@@ -51,7 +52,7 @@ private:
     void cerrar();
 
     db::Statement MDOlocalidad;
-    std::vector<QStringList> rows_;  // codigo, nombre, codpostal, provincia
+    std::vector<localidad_datos::Localidad> rows_;
     int current_ = -1;
     bool editing_ = false;
     bool loading_ = false;

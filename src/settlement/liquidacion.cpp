@@ -15,6 +15,7 @@
 #include "core/modulo_database.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
+#include "settlement/liquidacion_datos.h"
 #include "settlement/periodo.h"
 #include "settlement/rxliq.h"
 
@@ -81,6 +82,13 @@ TFliquidacion::TFliquidacion(QWidget* parent)
     Label2->move(114, 8);
 
     Button3 = boton(this, "Button3", QStringLiteral("Traer ultimo Periodo liquidado"), QRect(209, 0, 166, 25));
+    // Salaries come from a file only into a worksheet that has its period.
+    ImportarSueldos = boton(this, "ImportarSueldos", QStringLiteral("Importar sueldos..."), QRect(385, 0, 120, 25));
+    ImportarSueldos->setEnabled(false);
+    connect(periodo, &QLineEdit::textChanged, this, [this](const QString& t) {
+        ImportarSueldos->setEnabled(periodoCompleto(t) && verificarPeriodo(t) == PeriodoEstado::Correcto);
+    });
+    connect(ImportarSueldos, &QPushButton::clicked, this, &TFliquidacion::ImportarSueldosClick);
 
     Rxliq = new memtable::MemTable(camposRxliq(), this);
     Rxliq->setObjectName(QStringLiteral("Rxliq"));
@@ -147,38 +155,29 @@ void TFliquidacion::closeEvent(QCloseEvent* event) {
 
 void TFliquidacion::FormCreate() {
     cargado_ = false;
-    db::RollbackOnExit fin(tliq);
-    tliq.setActive(true);
+    const CargaHoja carga = cargarHoja(tliq, sqlliq);
     {
         memtable::ControlsDisabled sr(Rxconcepto);
-        sqlliq.setSql(QStringLiteral("select * from \"conceptos\" order by \"codigo\""));
-        sqlliq.execute();
-        while (!sqlliq.eof()) {
+        for (const ConceptoGuardado& c : carga.conceptos) {
             const int r = Rxconcepto->append();
-            Rxconcepto->setValue(r, cCodigo, sqlliq.field(QStringLiteral("codigo")).asInteger());
-            Rxconcepto->setValue(r, cAfiliado, sqlliq.field(QStringLiteral("afiliados")).asInteger());
-            Rxconcepto->setValue(r, cValor, sqlliq.field(QStringLiteral("valor")).asMoney().toDouble());
+            Rxconcepto->setValue(r, cCodigo, c.codigo);
+            Rxconcepto->setValue(r, cAfiliado, c.afiliados);
+            Rxconcepto->setValue(r, cValor, c.valor);
             Rxconcepto->post();
-            sqlliq.next();
         }
-        sqlliq.close();
     }
     {
         memtable::ControlsDisabled sr(Rxliq);
-        sqlliq.setSql(QStringLiteral("select * from \"legajos\" where \"motivo_baja\" = -1 order by \"cuil\""));
-        sqlliq.execute();
-        while (!sqlliq.eof()) {
+        for (const LegajoActivo& l : carga.legajos) {
+            activos_.insert(l.cuil);
             const int r = Rxliq->append();
-            Rxliq->setValue(r, rxliq::cuil, cuil::toShown(sqlliq.field(QStringLiteral("cuil")).asString()));
-            Rxliq->setValue(r, rxliq::nombre, sqlliq.field(QStringLiteral("nombre")).asString());
-            Rxliq->setValue(r, rxliq::afiliado, sqlliq.field(QStringLiteral("afiliado")).asInteger() == 1);
+            Rxliq->setValue(r, rxliq::cuil, cuil::toShown(l.cuil));
+            Rxliq->setValue(r, rxliq::nombre, l.nombre);
+            Rxliq->setValue(r, rxliq::afiliado, l.afiliado);
             Rxliq->post();
-            sqlliq.next();
         }
-        sqlliq.close();
         Rxliq->first();
     }
-    tliq.setActive(false);
     cargado_ = true;
 }
 
@@ -315,105 +314,46 @@ void TFliquidacion::Button2Click() {
     modal::message(this, QStringLiteral("La liquidacion se grabo con exito!!!"));
 }
 
-// Returns true when the period was written and committed. Every statement runs inside one
-// transaction: whatever fails before or at the commit rolls the whole save back.
+std::vector<LineaHoja> TFliquidacion::lineasHoja() const {
+    std::vector<LineaHoja> lineas;
+    const int n = Rxliq->recordCount();
+    lineas.reserve(size_t(n));
+    for (int r = 0; r < n; ++r)
+        lineas.push_back({cuil::toKey(Rxliq->asString(r, rxliq::cuil)), Rxliq->asCurrency(r, rxliq::sueldo),
+                          Rxliq->asCurrency(r, rxliq::cta_sind), Rxliq->asCurrency(r, rxliq::cont_sol),
+                          Rxliq->asCurrency(r, rxliq::servicios), Rxliq->asCurrency(r, rxliq::ajustes)});
+    return lineas;
+}
+
+// Returns true when the period was written and committed; whatever fails before or at the
+// commit rolls the whole save back.
 bool TFliquidacion::grabar(const QString& p) {
     // A line still being edited is posted first, under the membership rule.
     Rxliq->post();
+    auto reemplazar = [](bool enviado) {
+        const QString caption = enviado ? QStringLiteral("Liquidacion enviada") : QStringLiteral("Liquidacion existente");
+        const QString text =
+            enviado ? QStringLiteral("Este periodo ya fue liquidado y enviado.Reemplaza la liquidacion anterior con esta nueva?")
+                    : QStringLiteral("Este periodo ya fue liquidado.Reemplaza la liquidacion anterior con esta nueva?");
+        return MsgBox(caption, text, 2, {QStringLiteral("Si"), QStringLiteral("No")}, 1) == 0;
+    };
     try {
-        // Inside the try, so that the rollback is done before the error is shown.
-        db::RollbackOnExit fin(tliq);
-        tliq.setActive(true);
-        sqlliq.setSql(QStringLiteral("select * from \"enviado\" where \"periodo\" = :p"));
-        sqlliq.setString(QStringLiteral("p"), p);
-        sqlliq.execute();
-        if (sqlliq.recordCount() > 0) {
-            const bool enviado = sqlliq.field(QStringLiteral("enviado")).asInteger() == 1;
-            sqlliq.close();
-            const QString caption = enviado ? QStringLiteral("Liquidacion enviada") : QStringLiteral("Liquidacion existente");
-            const QString text =
-                enviado ? QStringLiteral("Este periodo ya fue liquidado y enviado.Reemplaza la liquidacion anterior con esta nueva?")
-                        : QStringLiteral("Este periodo ya fue liquidado.Reemplaza la liquidacion anterior con esta nueva?");
-            if (MsgBox(caption, text, 2, {QStringLiteral("Si"), QStringLiteral("No")}, 1) != 0) {
-                tliq.setActive(false);
-                return false;
-            }
-        }
-        sqlliq.close();
-
-        sqlliq.setSql(QStringLiteral("delete from \"liquidacion\" where \"periodo\" = :p"));
-        sqlliq.setString(QStringLiteral("p"), p);
-        sqlliq.execute();
-        sqlliq.setSql(QStringLiteral("delete from \"enviado\" where \"periodo\" = :p"));
-        sqlliq.setString(QStringLiteral("p"), p);
-        sqlliq.execute();
-
-        const int n = Rxliq->recordCount();
-        sqlliq.setSql(QStringLiteral("insert into \"liquidacion\" values(:p,:c,:s,:cs,:csol,:serv,:aj,:env)"));
-        sqlliq.prepare();
-        for (int r = 0; r < n; ++r) {
-            sqlliq.setString(QStringLiteral("p"), p);
-            sqlliq.setString(QStringLiteral("c"), cuil::toKey(Rxliq->asString(r, rxliq::cuil)));
-            sqlliq.setMoney(QStringLiteral("s"), db::Money::roundHalfEven(Rxliq->asCurrency(r, rxliq::sueldo)));
-            sqlliq.setMoney(QStringLiteral("cs"), db::Money::roundHalfEven(Rxliq->asCurrency(r, rxliq::cta_sind)));
-            sqlliq.setMoney(QStringLiteral("csol"), db::Money::roundHalfEven(Rxliq->asCurrency(r, rxliq::cont_sol)));
-            sqlliq.setMoney(QStringLiteral("serv"), db::Money::roundHalfEven(Rxliq->asCurrency(r, rxliq::servicios)));
-            sqlliq.setMoney(QStringLiteral("aj"), db::Money::roundHalfEven(Rxliq->asCurrency(r, rxliq::ajustes)));
-            sqlliq.setInteger(QStringLiteral("env"), 0);
-            sqlliq.execute();
-        }
-
-        sqlliq.setSql(QStringLiteral("update \"legajos\" set \"afiliado\" = :a where \"cuil\" = :c and \"afiliado\" is distinct from :a"));
-        sqlliq.prepare();
-        for (int r = 0; r < n; ++r) {
-            sqlliq.setInteger(QStringLiteral("a"), Rxliq->asCurrency(r, rxliq::cta_sind) != 0 ? 1 : 0);
-            sqlliq.setString(QStringLiteral("c"), cuil::toKey(Rxliq->asString(r, rxliq::cuil)));
-            sqlliq.execute();
-        }
-
-        sqlliq.setSql(QStringLiteral("insert into \"enviado\" values(:p,:fl,:ip,:e,:fe,:i,:d)"));
-        sqlliq.setString(QStringLiteral("p"), p);
-        sqlliq.setDate(QStringLiteral("fl"), QDate::currentDate());
-        sqlliq.setMoney(QStringLiteral("ip"), totales_.total);
-        sqlliq.setInteger(QStringLiteral("e"), 0);
-        sqlliq.setNull(QStringLiteral("fe"));
-        sqlliq.setInteger(QStringLiteral("i"), 0);
-        sqlliq.setInteger(QStringLiteral("d"), 0);
-        sqlliq.execute();
-
-        tliq.commit();
+        return grabarLiquidacion(tliq, sqlliq, p, lineasHoja(), totales_.total, QDate::currentDate(), reemplazar) ==
+               FinGrabacion::Grabada;
     } catch (const std::exception&) {
         // A database error, or an amount no database column can hold: nothing of this save
-        // may stay behind (the guard above has rolled it back).
+        // stayed behind.
         modal::error(this, QStringLiteral("Se produjo un error no se grabo la liquidacion!!!"));
         return false;
     }
-    return true;
 }
 
 void TFliquidacion::Button3Click() {
-    db::RollbackOnExit fin(tliq);
-    tliq.setActive(true);
-    sqlliq.setSql(QStringLiteral("select * from \"enviado\" order by cast(\"periodo\" as integer) DESC"));
-    sqlliq.execute();
-    if (sqlliq.recordCount() == 0) {
-        sqlliq.close();
-        tliq.setActive(false);
+    const std::optional<PeriodoRecuperado> anterior = recuperarUltimoPeriodo(tliq, sqlliq);
+    if (!anterior) {
         modal::message(this, QStringLiteral("No hay ningun periodo anterior liquidado!!!"));
         return;
     }
-    const QString p = sqlliq.field(QStringLiteral("periodo")).asString();
-    sqlliq.close();
-
-    sqlliq.clear();
-    sqlliq.add(QStringLiteral("select lq.*,l.\"nombre\",l.\"afiliado\" "));
-    sqlliq.add(QStringLiteral("from \"liquidacion\" lq "));
-    sqlliq.add(QStringLiteral("left join \"legajos\" l on l.\"cuil\" = lq.\"cuil\" "));
-    sqlliq.add(QStringLiteral("where lq.\"periodo\" = :p "));
-    sqlliq.add(QStringLiteral("order by lq.\"cuil\""));
-    sqlliq.setString(QStringLiteral("p"), p);
-    sqlliq.execute();
-
     {
         memtable::ControlsDisabled sr(Rxliq);
         const int actual = Rxliq->recNo();
@@ -422,8 +362,8 @@ void TFliquidacion::Button3Click() {
         lineas.reserve(Rxliq->recordCount());
         for (int r = 0; r < Rxliq->recordCount(); ++r) lineas.insert(Rxliq->asString(r, rxliq::cuil), r);
 
-        while (!sqlliq.eof()) {
-            const QString cuil = cuil::toShown(sqlliq.field(QStringLiteral("cuil")).asString());
+        for (const LineaGuardada& l : anterior->lineas) {
+            const QString cuil = cuil::toShown(l.cuil);
             int row = lineas.value(cuil, -1);
             if (row >= 0) {
                 Rxliq->setRecNo(row);
@@ -431,26 +371,19 @@ void TFliquidacion::Button3Click() {
             } else {
                 row = Rxliq->append();
                 Rxliq->setValue(row, rxliq::cuil, cuil);
-                Rxliq->setValue(row, rxliq::nombre, sqlliq.field(QStringLiteral("nombre")).asString());
+                Rxliq->setValue(row, rxliq::nombre, l.nombre);
                 lineas.insert(cuil, row);
             }
-            const db::Money cs = sqlliq.field(QStringLiteral("cuota_sindical")).asMoney();
-            const db::Money csol = sqlliq.field(QStringLiteral("contribucion_solidaria")).asMoney();
-            const db::Money serv = sqlliq.field(QStringLiteral("servicios")).asMoney();
-            const db::Money aj = sqlliq.field(QStringLiteral("ajustes")).asMoney();
-            Rxliq->setValue(row, rxliq::afiliado, sqlliq.field(QStringLiteral("afiliado")).asInteger() == 1);
-            Rxliq->setValue(row, rxliq::sueldo, sqlliq.field(QStringLiteral("sueldo")).asMoney().toDouble());
-            Rxliq->setValue(row, rxliq::cta_sind, cs.toDouble());
-            Rxliq->setValue(row, rxliq::cont_sol, csol.toDouble());
-            Rxliq->setValue(row, rxliq::servicios, serv.toDouble());
-            Rxliq->setValue(row, rxliq::ajustes, aj.toDouble());
-            Rxliq->setValue(row, rxliq::total, totalLinea(cs, csol, serv, aj).toDouble());
+            Rxliq->setValue(row, rxliq::afiliado, l.afiliado);
+            Rxliq->setValue(row, rxliq::sueldo, l.sueldo.toDouble());
+            Rxliq->setValue(row, rxliq::cta_sind, l.cuotaSindical.toDouble());
+            Rxliq->setValue(row, rxliq::cont_sol, l.contribucionSolidaria.toDouble());
+            Rxliq->setValue(row, rxliq::servicios, l.servicios.toDouble());
+            Rxliq->setValue(row, rxliq::ajustes, l.ajustes.toDouble());
+            Rxliq->setValue(row, rxliq::total, l.total().toDouble());
             Rxliq->post();
-            sqlliq.next();
         }
-        sqlliq.close();
         if (actual >= 0) Rxliq->setRecNo(actual);
     }
-    tliq.setActive(false);
     CalcularTotales();
 }

@@ -1,10 +1,13 @@
 #pragma once
+#include <QSet>
 #include <QWidget>
 
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "memtable/grid.h"
 #include "memtable/memtable.h"
+#include "settlement/importa_sueldos.h"
+#include "settlement/liquidacion_datos.h"
 #include "settlement/retenciones.h"
 
 class QLabel;
@@ -23,6 +26,7 @@ public:
     QLineEdit* periodo;
     QLabel* Label2;
     QPushButton* Button3;
+    QPushButton* ImportarSueldos;
     memtable::Grid* JvDBGrid1;
     memtable::NumberEdit* DBFloatEdit1;
     memtable::NumberEdit* DBFloatEdit2;
@@ -57,6 +61,7 @@ public slots:
     void Button1Click();
     void Button2Click();
     void Button3Click();
+    void ImportarSueldosClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,9 +70,12 @@ protected:
 private:
     bool periodoKeyPress(QKeyEvent* event);
     std::vector<settlement::Concepto> conceptos() const;
+    std::vector<settlement::LineaHoja> lineasHoja() const;
     bool grabar(const QString& p);
+    void aplicarSueldos(const settlement::PlanSueldos& plan, double porcentajeCuota, double porcentajeContribucion);
 
     bool cargado_ = false;
     bool closing_ = false;
+    QSet<QString> activos_;  // CUILs of the active employees, as stored
     settlement::Totales totales_;
 };

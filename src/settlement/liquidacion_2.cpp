@@ -1,9 +1,14 @@
 #include "settlement/liquidacion_2.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSaveFile>
 
+#include "core/cuil.h"
+#include "modal/modal.h"
+#include "settlement/planilla.h"
 #include "settlement/rxliq.h"
 
 namespace {
@@ -75,6 +80,40 @@ TFliquidacion_2::TFliquidacion_2(QWidget* parent) : QDialog(parent) {
     Button1->setFocusPolicy(Qt::ClickFocus);
     Button1->setAutoDefault(false);
     connect(Button1, &QPushButton::clicked, this, &TFliquidacion_2::Button1Click);
+
+    ExportarPlanilla = new QPushButton(QStringLiteral("Exportar planilla..."), this);
+    ExportarPlanilla->setObjectName(QStringLiteral("ExportarPlanilla"));
+    ExportarPlanilla->setGeometry(210, 284, 128, 25);
+    ExportarPlanilla->setFocusPolicy(Qt::ClickFocus);
+    ExportarPlanilla->setAutoDefault(false);
+    connect(ExportarPlanilla, &QPushButton::clicked, this, &TFliquidacion_2::ExportarPlanillaClick);
+}
+
+void TFliquidacion_2::mostrarLineas(const std::vector<settlement::LineaGuardada>& lineas) {
+    using namespace settlement;
+    lineas_ = lineas;
+    {
+        memtable::ControlsDisabled sr(Rxliq);
+        Rxliq->clear();
+        for (const LineaGuardada& l : lineas) {
+            const db::Money total = l.total();
+            const int r = Rxliq->append();
+            Rxliq->setValue(r, rxliq::cuil, cuil::toShown(l.cuil));
+            Rxliq->setValue(r, rxliq::nombre, l.nombre);
+            Rxliq->setValue(r, rxliq::afiliado, l.afiliado);
+            Rxliq->setValue(r, rxliq::sueldo, l.sueldo.toDouble());
+            Rxliq->setValue(r, rxliq::cta_sind, l.cuotaSindical.toDouble());
+            Rxliq->setValue(r, rxliq::cont_sol, l.contribucionSolidaria.toDouble());
+            Rxliq->setValue(r, rxliq::servicios, l.servicios.toDouble());
+            Rxliq->setValue(r, rxliq::ajustes, l.ajustes.toDouble());
+            Rxliq->setValue(r, rxliq::total, total.toDouble());
+            sumarLinea(l.cuotaSindical.toDouble(), l.contribucionSolidaria.toDouble(), l.servicios.toDouble(),
+                       l.ajustes.toDouble(), total.toDouble());
+            Rxliq->post();
+        }
+        Rxliq->first();
+    }
+    mostrarTotales();
 }
 
 void TFliquidacion_2::sumarLinea(double cuota, double contribucion, double servicios, double ajustes, double total) {
@@ -90,3 +129,16 @@ void TFliquidacion_2::mostrarTotales() {
 }
 
 void TFliquidacion_2::Button1Click() { accept(); }
+
+void TFliquidacion_2::ExportarPlanillaClick() {
+    const QString sugerido = QDir(QDir::homePath()).filePath(QStringLiteral("liquidacion_%1.csv").arg(periodo->text()));
+    const QString archivo = modal::saveFileName(this, QStringLiteral("Exportar planilla"), sugerido,
+                                                QStringLiteral("Planilla CSV (*.csv)"));
+    if (archivo.isEmpty()) return;
+    QSaveFile f(archivo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(settlement::planillaCsv(lineas_, totales_)) < 0 || !f.commit()) {
+        modal::error(this, QStringLiteral("No se pudo grabar la planilla en %1.\n%2").arg(archivo, f.errorString()));
+        return;
+    }
+    modal::message(this, QStringLiteral("La planilla del periodo %1 se grabo en %2").arg(periodo->text(), archivo));
+}

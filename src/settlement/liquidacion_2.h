@@ -3,6 +3,7 @@
 
 #include "memtable/grid.h"
 #include "memtable/memtable.h"
+#include "settlement/liquidacion_datos.h"
 #include "settlement/retenciones.h"
 
 class QLabel;
@@ -25,8 +26,11 @@ public:
     memtable::NumberEdit* FloatEdit5;
     memtable::NumberEdit* FloatEdit4;
     QPushButton* Button1;
+    QPushButton* ExportarPlanilla;
     memtable::MemTable* Rxliq;
 
+    // Shows a stored period's lines with their totals.
+    void mostrarLineas(const std::vector<settlement::LineaGuardada>& lineas);
     // Adds one line's amounts to the totals, each keeping two decimals; mostrarTotales()
     // puts them into the boxes.
     void sumarLinea(double cuota, double contribucion, double servicios, double ajustes, double total);
@@ -35,7 +39,9 @@ public:
 
 public slots:
     void Button1Click();
+    void ExportarPlanillaClick();
 
 private:
     settlement::Totales totales_;
+    std::vector<settlement::LineaGuardada> lineas_;
 };

@@ -1,9 +1,6 @@
 #include "settlement/retenciones.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace settlement {
 
@@ -30,45 +27,14 @@ db::Money totalLinea(db::Money cuotaSindical, db::Money contribucionSolidaria, d
 
 db::Money redondearCentavos(double valor) {
     if (!std::isfinite(valor)) return db::Money();
-    // Away from a half cent the binary value rounds as its decimal does: the quick way.
-    // Only near a half is the decimal reading needed.
-    const double scaled = valor * 100.0;
-    if (std::fabs(scaled) < 1e15) {
-        const double fraction = std::fabs(scaled - std::trunc(scaled));
-        if (std::fabs(fraction - 0.5) > 1e-6) {
-            const std::int64_t cents = std::llround(scaled);
-            return db::Money::fromUnits(cents * (db::Money::kScale / 100));
-        }
-    }
-    // "%.14e" gives the 15 significant digits: d.dddddddddddddde±x
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(valor));
-    char digits[16];
-    digits[0] = buf[0];
-    std::memcpy(digits + 1, buf + 2, 14);
-    digits[15] = '\0';
-    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
-    // value = 0.d1d2...d15 * 10^(exponent + 1); cents = value * 100.
-    // The digits that make whole cents are the first (exponent + 3).
-    const int wholeDigits = exponent + 3;
-    std::int64_t cents = 0;
-    bool roundUp = false;
-    if (wholeDigits > 15) {
-        // Beyond what a double can tell apart: every digit is a whole cent.
-        cents = std::llround(std::fabs(valor) * 100.0);
-    } else if (wholeDigits > 0) {
-        for (int i = 0; i < wholeDigits; ++i) cents = cents * 10 + (digits[i] - '0');
-        roundUp = digits[wholeDigits] >= '5';
-    } else if (wholeDigits == 0) {
-        roundUp = digits[0] >= '5';
-    }
-    if (roundUp) ++cents;
-    const std::int64_t units = cents * (db::Money::kScale / 100);
-    return db::Money::fromUnits(valor < 0 ? -units : units);
+    return db::Money::centsHalfAwayFromZero(valor);
 }
 
 db::Money acumular(db::Money caja, double importe) {
-    return redondearCentavos(caja.roundedToCents().toDouble() + importe);
+    // Added as decimals, not as doubles: 0.01 + 2.355 is 2.365, a tie, where the doubles give
+    // 2.3649999999999998.
+    if (!std::isfinite(importe)) return caja.roundedToCents();
+    return db::Money::centsHalfAwayFromZero(importe, caja.roundedToCents());
 }
 
 void Totales::agregar(double cuota, double contribucion, double serv, double aj, double tot) {

@@ -33,12 +33,12 @@ double totalLinea(double cuotaSindical, double contribucionSolidaria, double ser
 // The same from stored four-decimal amounts, summed exactly.
 db::Money totalLinea(db::Money cuotaSindical, db::Money contribucionSolidaria, db::Money servicios, db::Money ajustes);
 
-// Rounds to cents, a half away from zero. The double is read as the decimal it was meant to
-// be (15 significant digits), so 1.005 rounds to 1.01 as written and not down as stored.
+// Rounds to cents, a half away from zero. The double is read as the decimal of its shortest
+// text, so 1.005 rounds to 1.01 as written and not down as stored.
 db::Money redondearCentavos(double valor);
 
 // One total box under the grid: it keeps two decimals, and each addition adds the line's
-// unrounded amount to the box's value rounded to cents.
+// unrounded amount to the box's value rounded to cents, both taken as exact decimals.
 db::Money acumular(db::Money caja, double importe);
 
 // The five boxes under the worksheet's columns.

@@ -8,8 +8,7 @@
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "settlement/liquidacion_2.h"
-#include "settlement/retenciones.h"
-#include "settlement/rxliq.h"
+#include "settlement/liquidacion_datos.h"
 
 using namespace settlement;
 
@@ -57,26 +56,18 @@ TFvcheque::~TFvcheque() {
 }
 
 void TFvcheque::FormCreate() {
-    db::RollbackOnExit fin(tvcc);
-    tvcc.setActive(true);
-    {
-        memtable::ControlsDisabled sr(rx1);
-        sqltvcc.setSql(QStringLiteral("select * from \"enviado\" order by \"fecha_envio\" DESC "));
-        sqltvcc.execute();
-        while (!sqltvcc.eof()) {
-            const int r = rx1->append();
-            rx1->setValue(r, fecha, sqltvcc.field(QStringLiteral("fecha_liq")).asDate());
-            rx1->setValue(r, periodo, sqltvcc.field(QStringLiteral("periodo")).asString());
-            rx1->setValue(r, fecha_liq, sqltvcc.field(QStringLiteral("fecha_envio")).asDate());
-            rx1->setValue(r, importe, sqltvcc.field(QStringLiteral("importe")).asMoney().toDouble());
-            rx1->setValue(r, enciado, sqltvcc.field(QStringLiteral("enviado")).asInteger() == 1);
-            rx1->post();
-            sqltvcc.next();
-        }
-        sqltvcc.close();
-        rx1->first();
+    const std::vector<PeriodoGuardado> periodos = leerPeriodos(tvcc, sqltvcc);
+    memtable::ControlsDisabled sr(rx1);
+    for (const PeriodoGuardado& g : periodos) {
+        const int r = rx1->append();
+        rx1->setValue(r, fecha, g.fechaLiq);
+        rx1->setValue(r, periodo, g.periodo);
+        rx1->setValue(r, fecha_liq, g.fechaEnvio);
+        rx1->setValue(r, importe, g.importe.toDouble());
+        rx1->setValue(r, enciado, g.enviado);
+        rx1->post();
     }
-    tvcc.setActive(false);
+    rx1->first();
 }
 
 void TFvcheque::JvDBGrid1DblClick() {
@@ -86,44 +77,8 @@ void TFvcheque::JvDBGrid1DblClick() {
 
     // The opener frees the detail, also when an error passes.
     std::unique_ptr<TFliquidacion_2> detalle(new TFliquidacion_2(this));
-    detalle->Rxliq->clear();
     detalle->periodo->setText(p);
-    {
-        db::RollbackOnExit fin(tvcc);
-        memtable::MemTable* lineas = detalle->Rxliq;
-        memtable::ControlsDisabled sr(lineas);
-        tvcc.setActive(true);
-        sqltvcc.clear();
-        sqltvcc.add(QStringLiteral("select lq.*,l.\"nombre\",l.\"afiliado\" from \"liquidacion\" lq "));
-        sqltvcc.add(QStringLiteral("left join \"legajos\" l on l.\"cuil\" = lq.\"cuil\" "));
-        sqltvcc.add(QStringLiteral("where lq.\"periodo\" = :p order by lq.\"cuil\""));
-        sqltvcc.setString(QStringLiteral("p"), p);
-        sqltvcc.execute();
-        while (!sqltvcc.eof()) {
-            const db::Money cs = sqltvcc.field(QStringLiteral("cuota_sindical")).asMoney();
-            const db::Money csol = sqltvcc.field(QStringLiteral("contribucion_solidaria")).asMoney();
-            const db::Money serv = sqltvcc.field(QStringLiteral("servicios")).asMoney();
-            const db::Money aj = sqltvcc.field(QStringLiteral("ajustes")).asMoney();
-            const db::Money total = totalLinea(cs, csol, serv, aj);
-            const int r = lineas->append();
-            lineas->setValue(r, rxliq::cuil, cuil::toShown(sqltvcc.field(QStringLiteral("cuil")).asString()));
-            lineas->setValue(r, rxliq::nombre, sqltvcc.field(QStringLiteral("nombre")).asString());
-            lineas->setValue(r, rxliq::afiliado, sqltvcc.field(QStringLiteral("afiliado")).asInteger() == 1);
-            lineas->setValue(r, rxliq::sueldo, sqltvcc.field(QStringLiteral("sueldo")).asMoney().toDouble());
-            lineas->setValue(r, rxliq::cta_sind, cs.toDouble());
-            lineas->setValue(r, rxliq::cont_sol, csol.toDouble());
-            lineas->setValue(r, rxliq::servicios, serv.toDouble());
-            lineas->setValue(r, rxliq::ajustes, aj.toDouble());
-            lineas->setValue(r, rxliq::total, total.toDouble());
-            detalle->sumarLinea(cs.toDouble(), csol.toDouble(), serv.toDouble(), aj.toDouble(), total.toDouble());
-            lineas->post();
-            sqltvcc.next();
-        }
-        sqltvcc.close();
-        lineas->first();
-        tvcc.setActive(false);
-    }
-    detalle->mostrarTotales();
+    detalle->mostrarLineas(leerLineas(tvcc, sqltvcc, p));
 
     detalle_ = detalle.get();
     try {

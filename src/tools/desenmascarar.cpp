@@ -3,7 +3,7 @@
 //   desenmascarar [--utf8] [--clave-archivo RUTA] ARCHIVO.nrv [SALIDA.txt]
 //
 // Without SALIDA the text goes to standard output. The lines keep the file's single-byte
-// text (Latin-1) and its CR LF ends; --utf8 writes UTF-8 instead. The key is the program's
+// text (Windows-1252) and its CR LF ends; --utf8 writes UTF-8 instead. The key is the program's
 // built-in one unless --clave-archivo names a file whose first line holds another.
 #include <QCoreApplication>
 #include <QFile>

@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "core/modulo_database.h"
-#include "data/dberror.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "modal/modal.h"
 #include "report/report.h"
 #include "union/boleta.h"
+#include "union/boleta_datos.h"
 
 QString faltaEmpresaTexto() {
     return QStringLiteral(
@@ -21,11 +21,7 @@ bool imprimirYMarcar(QWidget* parent, db::Transaction& tr, const boleta::Boleta&
         return false;
     }
     db::Statement st(tr.database(), tr);
-    st.setSql(QStringLiteral("update \"enviado\" set \"impresion\" = 1 where \"periodo\" = :p"));
-    st.setString(QStringLiteral("p"), periodo);
-    st.execute();
-    st.close();
-    tr.commit();
+    boleta_datos::marcarImpresa(st, periodo);
     return true;
 }
 
@@ -38,31 +34,14 @@ bool imprimirBoleta(QWidget* parent, const QString& periodo, std::optional<db::M
     }
     db::Transaction& tr = *transaction;
     db::RollbackOnExit fin(tr);
-    tr.setActive(true);
     db::Statement st(tr.database(), tr);
-    st.setSql(QStringLiteral("select * from \"empresa\""));
-    st.execute();
-    if (st.recordCount() == 0) {
+    const std::optional<boleta_datos::Empresa> empresa = boleta_datos::leerEmpresa(st);
+    if (!empresa) {
         // A slip without the company's CUIT would carry a bar code no bank can read.
-        st.close();
         tr.setActive(false);
         modal::message(parent, faltaEmpresaTexto());
         return false;
     }
-    const QString razon = st.field(QStringLiteral("nombre")).asString();
-    const QString cuit = st.field(QStringLiteral("cuit")).asString();
-    st.close();
-
-    db::Money amount;
-    if (importe) {
-        amount = *importe;
-    } else {
-        st.setSql(QStringLiteral("select \"importe\" from \"enviado\" where \"periodo\" = :p"));
-        st.setString(QStringLiteral("p"), periodo);
-        st.execute();
-        if (st.recordCount() > 0) amount = st.field(QStringLiteral("importe")).asMoney();
-        st.close();
-    }
-
-    return imprimirYMarcar(parent, tr, boleta::desdeEnvio(razon, cuit, periodo, amount), periodo);
+    const db::Money amount = importe ? *importe : boleta_datos::importeDelPeriodo(st, periodo).value_or(db::Money());
+    return imprimirYMarcar(parent, tr, boleta::desdeEnvio(empresa->razon, empresa->cuit, periodo, amount), periodo);
 }

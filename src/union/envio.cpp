@@ -221,7 +221,7 @@ bool Corrida::enviarLegajos() {
     legajo.prepare();
     legajo.setInteger(QStringLiteral("e"), codigo_);
     legajo.setInteger(QStringLiteral("dest"), 0);
-    legajo.setString(QStringLiteral("actual"), QStringLiteral("Importacion ") + fechaCorta(op_.hoy, op_.locale));
+    legajo.setString(QStringLiteral("actual"), QStringLiteral("Importacion ") + fechaCorta(op_.hoy));
     legajo.setString(QStringLiteral("obs"), QString());
 
     etapa = QStringLiteral("al leer los legajos locales");
@@ -258,7 +258,7 @@ bool Corrida::enviarLegajos() {
         ++r_.legajos;
         etapa = QStringLiteral("al escribir el legajo de %1 (DNI %2) en el archivo exportable")
                     .arg(l.nombre.trimmed(), dni);
-        archivo_.escribirLinea(lineaLegajo(l, op_.locale));
+        archivo_.escribirLinea(lineaLegajo(l));
         etapa = QStringLiteral("al leer los legajos locales");
         sqlexporta_.next();
     }
@@ -297,7 +297,7 @@ void Corrida::enviarLiquidacion() {
         linea.execute();
 
         etapa = QStringLiteral("al escribir la liquidacion del CUIL %1 en el archivo exportable").arg(q.cuil.trimmed());
-        archivo_.escribirLinea(lineaLiquidacion(q, op_.locale));
+        archivo_.escribirLinea(lineaLiquidacion(q));
         r_.sueldos += s;
         r_.cuotas += cts;
         r_.contribuciones += cs;

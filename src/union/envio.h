@@ -17,7 +17,7 @@ struct OpcionesEnvio {
     QString carpetaExporta;
     QByteArray clave;
     QDate hoy = QDate::currentDate();
-    QLocale locale;
+    QLocale locale;  // no longer read: the file's dates and amounts never follow the locale
 };
 
 // How the sending talks to its window.

@@ -1,6 +1,8 @@
 #include "union/exportfile.h"
 
+#include "data/cp1252.h"
 #include "data/dates.h"
+#include "core/archivo_privado.h"
 #include "core/settings.h"
 #include "data/statement.h"
 
@@ -8,8 +10,8 @@ namespace envio {
 
 QString claveExportaPredeterminada() { return Settings::defaultExportKey(); }
 
-QByteArray bytesDeTexto(const QString& texto) { return texto.toLatin1(); }
-QString textoDeBytes(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
+QByteArray bytesDeTexto(const QString& texto) { return cp1252::codificar(texto); }
+QString textoDeBytes(const QByteArray& bytes) { return cp1252::decodificar(bytes); }
 
 quint8 byteDeMascara(const QByteArray& clave) {
     quint8 b = quint8(clave.size() % 256);
@@ -24,24 +26,25 @@ QByteArray EnmascararLinea(const QByteArray& linea, const QByteArray& clave) {
     return out;
 }
 
-QString campoTexto(const QString& valor) { return valor.trimmed(); }
+QString campoTexto(const QString& valor) { return cp1252::textoDeCampo(valor).trimmed(); }
 
-QString fechaCorta(const QDate& fecha, const QLocale& locale) {
-    return locale.toString(fecha, QLocale::ShortFormat);
+QString fechaCorta(const QDate& fecha) {
+    if (!fecha.isValid()) return QString();
+    const QLatin1Char cero('0');
+    return QStringLiteral("%1/%2/%3").arg(fecha.day(), 2, 10, cero).arg(fecha.month(), 2, 10, cero)
+        .arg(fecha.year(), 4, 10, cero);
 }
 
-QString campoFecha(const QDate& valor, const QLocale& locale) {
-    return db::isDayZero(valor) ? QString() : fechaCorta(valor, locale).trimmed();
-}
+QString campoFecha(const QDate& valor) { return db::isDayZero(valor) ? QString() : fechaCorta(valor); }
 
 QString campoEntero(const std::optional<qint64>& valor) {
     return valor ? QString::number(*valor) : QString();
 }
 
-QString campoImporte(const std::optional<db::Money>& valor, const QLocale& locale) {
+QString campoImporte(const std::optional<db::Money>& valor) {
     if (!valor) return QString();
     QString t = valor->toPlainString();
-    return t.replace(QLatin1Char('.'), locale.decimalPoint());
+    return t.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 namespace {
@@ -119,12 +122,12 @@ QString unirCampos(QString inicio, const QStringList& campos) {
 
 }  // namespace
 
-QString lineaLegajo(const LegajoLocal& l, const QLocale& loc) {
+QString lineaLegajo(const LegajoLocal& l) {
     return unirCampos(QStringLiteral("Leg;"), {
         campoTexto(l.nro_dni), campoTexto(l.nombre), campoTexto(l.tipo_dni),
-        campoFecha(l.nacimiento, loc), campoTexto(l.localidad), campoEntero(l.categoria),
+        campoFecha(l.nacimiento), campoTexto(l.localidad), campoEntero(l.categoria),
         campoEntero(l.afiliado), campoTexto(l.domicilio), campoTexto(l.telefono),
-        campoFecha(l.fecha_baja, loc), campoFecha(l.fecha_inicio, loc), campoTexto(l.cuil),
+        campoFecha(l.fecha_baja), campoFecha(l.fecha_inicio), campoTexto(l.cuil),
         campoEntero(l.motivo_baja), campoTexto(l.mail), campoTexto(l.cbu),
         campoTexto(l.celular), campoTexto(l.convenio), campoTexto(l.edificio),
         campoTexto(l.domicilio_laboral), campoTexto(l.localidad_laboral),
@@ -132,12 +135,12 @@ QString lineaLegajo(const LegajoLocal& l, const QLocale& loc) {
     });
 }
 
-QString lineaLiquidacion(const LineaLiquidacion& l, const QLocale& loc) {
+QString lineaLiquidacion(const LineaLiquidacion& l) {
     // The period follows "Liq" as stored, with no separator.
-    return unirCampos(QStringLiteral("Liq") + l.periodo + QLatin1Char(';'), {
-        campoTexto(l.cuil), campoImporte(l.sueldo, loc), campoImporte(l.cuota_sindical, loc),
-        campoImporte(l.contribucion_solidaria, loc), campoImporte(l.servicios, loc),
-        campoImporte(l.ajustes, loc),
+    return unirCampos(QStringLiteral("Liq") + cp1252::textoDeCampo(l.periodo) + QLatin1Char(';'), {
+        campoTexto(l.cuil), campoImporte(l.sueldo), campoImporte(l.cuota_sindical),
+        campoImporte(l.contribucion_solidaria), campoImporte(l.servicios),
+        campoImporte(l.ajustes),
     });
 }
 
@@ -153,12 +156,16 @@ void ArchivoExporta::crear(const QString& ruta) {
     if (file_.isOpen()) file_.close();
     file_.setFileName(ruta);
     // Unbuffered: a failed write shows at the line that failed, not at the close.
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    // Personal data: readable by the owner only.
+    if (!privado::abrir(file_, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw ErrorArchivo(QStringLiteral("No se pudo crear el archivo %1: %2").arg(ruta, file_.errorString()));
 }
 
 void ArchivoExporta::escribirLinea(const QString& texto) {
-    QByteArray datos = EnmascararLinea(bytesDeTexto(texto), clave_);
+    QByteArray plano = bytesDeTexto(texto);
+    for (char& b : plano)
+        if (quint8(b) < 0x20 || b == 0x7F) b = ' ';
+    QByteArray datos = EnmascararLinea(plano, clave_);
     datos.append("\r\n", 2);
     if (!file_.isOpen() || file_.write(datos) != datos.size())
         throw ErrorArchivo(QStringLiteral("No se pudo escribir en el archivo %1: %2")

@@ -2,7 +2,6 @@
 #include <QByteArray>
 #include <QDate>
 #include <QFile>
-#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -20,7 +19,8 @@ namespace envio {
 // scrambles to CR or LF, so a reader may split the file on CR LF.
 QString claveExportaPredeterminada();
 
-// The file holds single-byte text (Latin-1), as the union's side reads it.
+// The file holds single-byte text in Windows-1252, the code page of the union's reader; the
+// key goes through the same conversion (the built-in key has the same bytes in Latin-1).
 QByteArray bytesDeTexto(const QString& texto);
 QString textoDeBytes(const QByteArray& bytes);
 
@@ -33,15 +33,17 @@ inline QByteArray DesenmascararLinea(const QByteArray& linea, const QByteArray& 
     return EnmascararLinea(linea, clave);
 }
 
-// Field text: trimmed; dates in the short date format (empty for no date or day zero);
-// integers in decimal; amounts as plain decimals with the locale's decimal separator,
-// no thousands separator, no trailing zeros; empty for a column without value.
+// Field text, the same on every machine whatever its language settings: texts trimmed, with
+// ";" and control characters as a blank so that no stored text can shift the fields or
+// break the line; dates "dd/MM/yyyy" (empty for no date or day zero); integers in decimal;
+// amounts as plain decimals with a decimal comma, no thousands separator, no trailing
+// zeros; empty for a column without value.
 QString campoTexto(const QString& valor);
-QString campoFecha(const QDate& valor, const QLocale& locale = QLocale());
+QString campoFecha(const QDate& valor);
 QString campoEntero(const std::optional<qint64>& valor);
-QString campoImporte(const std::optional<db::Money>& valor, const QLocale& locale = QLocale());
-// The short date form used in the file and in the server's "Importacion " text.
-QString fechaCorta(const QDate& fecha, const QLocale& locale = QLocale());
+QString campoImporte(const std::optional<db::Money>& valor);
+// "dd/MM/yyyy": the date form of the file and of the server's "Importacion " text.
+QString fechaCorta(const QDate& fecha);
 
 // A local employee row as the sending reads it (columns of the local "legajos").
 struct LegajoLocal {
@@ -64,8 +66,8 @@ struct LineaLiquidacion {
 };
 LineaLiquidacion leerLineaLiquidacion(const db::Statement& st);
 
-QString lineaLegajo(const LegajoLocal& l, const QLocale& locale = QLocale());
-QString lineaLiquidacion(const LineaLiquidacion& l, const QLocale& locale = QLocale());
+QString lineaLegajo(const LegajoLocal& l);
+QString lineaLiquidacion(const LineaLiquidacion& l);
 // CUIT + "p" + period + ".nrv"
 QString nombreArchivoExporta(const QString& cuit, const QString& periodo);
 
@@ -79,7 +81,8 @@ private:
     QString mensaje_;
 };
 
-// Writes scrambled lines; every write reaches the file system at once and is checked.
+// Writes scrambled lines; every write reaches the file system at once and is checked. A
+// control character inside a line is written as a blank: only the line end ends a line.
 class ArchivoExporta {
 public:
     explicit ArchivoExporta(QByteArray clave) : clave_(std::move(clave)) {}

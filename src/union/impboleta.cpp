@@ -13,6 +13,7 @@
 #include "data/money.h"
 #include "modal/modal.h"
 #include "union/boleta.h"
+#include "union/boleta_datos.h"
 #include "union/boleta_print.h"
 
 namespace {
@@ -40,6 +41,66 @@ QStandardItem* dateItem(const QDate& d) {
 
 }  // namespace
 
+QStandardItemModel* TFimpboleta::crearRxb(QObject* parent) {
+    auto* rxb = new QStandardItemModel(0, ColCount, parent);
+    rxb->setObjectName(QStringLiteral("Rxb"));
+    const QStringList titles = {QStringLiteral("Periodo"), QStringLiteral("Fecha Liq."), QStringLiteral("Importe"),
+                                QStringLiteral("Env."),    QStringLiteral("Fecha Envio"), QStringLiteral("Impreso"),
+                                QStringLiteral("Depositado")};
+    for (int c = 0; c < ColCount; ++c) {
+        auto* header = new QStandardItem(titles[c]);
+        header->setTextAlignment(Qt::AlignCenter);
+        rxb->setHorizontalHeaderItem(c, header);
+    }
+    return rxb;
+}
+
+void TFimpboleta::llenarRxb(QStandardItemModel* rxb, const std::vector<boleta_datos::Periodo>& periodos) {
+    for (const boleta_datos::Periodo& p : periodos) {
+        auto* amount = readOnly(boleta::formatImporte(p.importe), Qt::AlignRight | Qt::AlignVCenter);
+        amount->setData(QVariant::fromValue<qlonglong>(p.importe.units()), MoneyRole);
+        rxb->appendRow({
+            readOnly(boleta::periodoListado(p.periodo)),
+            dateItem(p.fechaLiq),
+            amount,
+            flagItem(p.enviado),
+            dateItem(p.fechaEnvio),
+            flagItem(p.impreso),
+            flagItem(p.depositado),
+        });
+    }
+}
+
+QTableView* TFimpboleta::crearGrilla(QWidget* parent, QStandardItemModel* rxb) {
+    auto* grid = new QTableView(parent);
+    grid->setModel(rxb);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->verticalHeader()->setDefaultSectionSize(18);
+    grid->verticalHeader()->hide();
+    return grid;
+}
+
+void TFimpboleta::ajustarColumnas(QTableView* grid) {
+    // The widths are those of the original 8-point Tahoma grid; where the font at hand is
+    // wider, a column grows so that its title and every value (the period above all) show whole.
+    const int widths[ColCount] = {48, 71, 102, 32, 74, 48, 93};
+    for (int c = 0; c < ColCount; ++c) {
+        grid->resizeColumnToContents(c);
+        grid->setColumnWidth(c, std::max(widths[c], grid->columnWidth(c)));
+    }
+}
+
+QString TFimpboleta::periodoDeFila(const QStandardItemModel* rxb, int row) {
+    return row < 0 || row >= rxb->rowCount() ? QString() : rxb->item(row, ColPeriodo)->text();
+}
+
+db::Money TFimpboleta::importeDeFila(const QStandardItemModel* rxb, int row) {
+    if (row < 0 || row >= rxb->rowCount()) return db::Money();
+    return db::Money::fromUnits(rxb->item(row, ColImporte)->data(MoneyRole).toLongLong());
+}
+
 TFimpboleta::TFimpboleta(QWidget* parent)
     : QWidget(parent), timpb(DataModule1->ibd1), sqlimpb(DataModule1->ibd1, timpb) {
     setObjectName(QStringLiteral("Fimpboleta"));
@@ -50,25 +111,9 @@ TFimpboleta::TFimpboleta(QWidget* parent)
     setMinimumSize(534, 319);
     setMaximumSize(534, 325);
 
-    Rxb = new QStandardItemModel(0, ColCount, this);
-    Rxb->setObjectName(QStringLiteral("Rxb"));
-    const QStringList titles = {QStringLiteral("Periodo"), QStringLiteral("Fecha Liq."), QStringLiteral("Importe"),
-                                QStringLiteral("Env."),    QStringLiteral("Fecha Envio"), QStringLiteral("Impreso"),
-                                QStringLiteral("Depositado")};
-    for (int c = 0; c < ColCount; ++c) {
-        auto* header = new QStandardItem(titles[c]);
-        header->setTextAlignment(Qt::AlignCenter);
-        Rxb->setHorizontalHeaderItem(c, header);
-    }
-
-    JvDBGrid1 = new QTableView(this);
+    Rxb = crearRxb(this);
+    JvDBGrid1 = crearGrilla(this, Rxb);
     JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
-    JvDBGrid1->setModel(Rxb);
-    JvDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    JvDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    JvDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    JvDBGrid1->verticalHeader()->setDefaultSectionSize(18);
-    JvDBGrid1->verticalHeader()->hide();
 
     Button1 = new QPushButton(QStringLiteral("Imprimir"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -89,65 +134,32 @@ TFimpboleta::TFimpboleta(QWidget* parent)
     layout->addLayout(buttons);
 
     FormCreate();
-
-    // The widths are those of the original 8-point Tahoma grid; where the font at hand is
-    // wider, a column grows so that its title and every value (the period above all) show whole.
-    const int widths[ColCount] = {48, 71, 102, 32, 74, 48, 93};
-    for (int c = 0; c < ColCount; ++c) {
-        JvDBGrid1->resizeColumnToContents(c);
-        JvDBGrid1->setColumnWidth(c, std::max(widths[c], JvDBGrid1->columnWidth(c)));
-    }
+    ajustarColumnas(JvDBGrid1);
 }
 
 TFimpboleta::~TFimpboleta() = default;
 
 void TFimpboleta::FormCreate() {
-    timpb.setActive(true);
-    sqlimpb.setSql(QStringLiteral("select * from \"enviado\" order by \"periodo\" DESC"));
-    sqlimpb.execute();
-    while (!sqlimpb.eof()) {
-        const db::Money importe = sqlimpb.field(QStringLiteral("importe")).asMoney();
-        auto* amount = readOnly(boleta::formatImporte(importe), Qt::AlignRight | Qt::AlignVCenter);
-        amount->setData(QVariant::fromValue<qlonglong>(importe.units()), MoneyRole);
-        Rxb->appendRow({
-            readOnly(boleta::periodoListado(sqlimpb.field(QStringLiteral("periodo")).asString())),
-            dateItem(sqlimpb.field(QStringLiteral("fecha_liq")).asDate()),
-            amount,
-            flagItem(sqlimpb.field(QStringLiteral("enviado")).asInteger() != 0),
-            dateItem(sqlimpb.field(QStringLiteral("fecha_envio")).asDate()),
-            flagItem(sqlimpb.field(QStringLiteral("impresion")).asInteger() != 0),
-            flagItem(sqlimpb.field(QStringLiteral("depositado")).asInteger() != 0),
-        });
-        sqlimpb.next();
-    }
-    sqlimpb.close();
-    timpb.setActive(false);
+    llenarRxb(Rxb, boleta_datos::leerPeriodos(sqlimpb));
     if (Rxb->rowCount() > 0) JvDBGrid1->setCurrentIndex(Rxb->index(0, ColPeriodo));
 }
 
 void TFimpboleta::Button1Click() {
     const int row = JvDBGrid1->currentIndex().row();
-    const QString listado = row < 0 ? QString() : Rxb->item(row, ColPeriodo)->text();
+    const QString listado = periodoDeFila(Rxb, row);
     if (listado.trimmed().isEmpty()) return;
-    const db::Money importe = db::Money::fromUnits(Rxb->item(row, ColImporte)->data(MoneyRole).toLongLong());
+    const db::Money importe = importeDeFila(Rxb, row);
 
     {
         db::RollbackOnExit fin(timpb);
-        timpb.setActive(true);
-        sqlimpb.setSql(QStringLiteral("select * from \"empresa\""));
-        sqlimpb.execute();
-        if (sqlimpb.recordCount() == 0) {
+        const std::optional<boleta_datos::Empresa> empresa = boleta_datos::leerEmpresa(sqlimpb);
+        if (!empresa) {
             // Without the company's CUIT the slip's bar code would be useless to the bank.
-            sqlimpb.close();
             timpb.setActive(false);
             modal::message(this, faltaEmpresaTexto());
             return;
         }
-        const QString razon = sqlimpb.field(QStringLiteral("nombre")).asString();
-        const QString cuit = sqlimpb.field(QStringLiteral("cuit")).asString();
-        sqlimpb.close();
-
-        const boleta::Boleta b = boleta::desdeVentana(razon, cuit, listado, importe);
+        const boleta::Boleta b = boleta::desdeVentana(empresa->razon, empresa->cuit, listado, importe);
         if (!imprimirYMarcar(this, timpb, b, listado.left(2) + listado.right(2))) return;
     }
     Rxb->item(row, ColImpreso)->setData(Qt::Checked, Qt::CheckStateRole);

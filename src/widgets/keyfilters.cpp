@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QValidator>
 
+#include "data/cp1252.h"
+
 namespace widgets {
 
 namespace {
@@ -38,6 +40,36 @@ public:
     }
 };
 
+bool admitted(const QString& text) { return acceptedUnionText(text) == text; }
+
+class UnionText : public QObject {
+public:
+    explicit UnionText(QLineEdit* e) : QObject(e), edit_(e) {
+        // Only the user's edits: a paste, a drop, a composed character.
+        connect(e, &QLineEdit::textEdited, this, &UnionText::cleanEdit);
+    }
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (!isTypedCharacter(k) || admitted(k->text())) return false;
+        beep();
+        return true;
+    }
+
+private:
+    void cleanEdit(const QString& text) {
+        const QString kept = acceptedUnionText(text);
+        if (kept == text) return;
+        const int cursor = int(acceptedUnionText(text.left(edit_->cursorPosition())).size());
+        edit_->setText(kept);
+        edit_->setCursorPosition(cursor);
+        beep();
+    }
+
+    QLineEdit* edit_;
+};
+
 class UpperCase : public QValidator {
 public:
     using QValidator::QValidator;
@@ -63,6 +95,30 @@ void beep() {
 int beepCount() { return beeps; }
 
 void installDigitsOnly(QWidget* w) { w->installEventFilter(new DigitsOnly(w)); }
+
+QString acceptedUnionText(const QString& text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        char32_t u = c.unicode();
+        qsizetype units = 1;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            u = QChar::surrogateToUcs4(c, text[i + 1]);
+            units = 2;
+        }
+        if (cp1252::admitidoEnCampo(u)) {
+            kept.append(text.mid(i, units));
+        } else if (u == U'\n' || u == U'\r' || u == U'\t' || u == 0x2028 || u == 0x2029) {
+            // "Calle 1" + line break + "Piso 2" reads on as "Calle 1 Piso 2".
+            if (!kept.endsWith(QLatin1Char(' '))) kept.append(QLatin1Char(' '));
+        }
+        i += units - 1;
+    }
+    return kept;
+}
+
+void installUnionTextFilter(QLineEdit* e) { e->installEventFilter(new UnionText(e)); }
 
 void makeUpperCase(QLineEdit* e) { e->setValidator(new UpperCase(e)); }
 

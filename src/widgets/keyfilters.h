@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QKeyEvent;
 class QLineEdit;
 class QWidget;
@@ -18,6 +20,15 @@ bool isTypedCharacter(const QKeyEvent* k);
 // discarded with a beep. Editing keys (arrows, delete, tab) and shortcuts are not characters
 // and pass. Texts set by the program or pasted are not filtered.
 void installDigitsOnly(QWidget* w);
+
+// A text field whose value reaches the union (its server and the export file): ";" (the
+// file's field separator), control characters and characters the file's code page cannot
+// hold are refused. A typed one is discarded with a beep; pasted or composed text goes in
+// without them, with a beep. Texts set by the program (a stored record) are shown as stored.
+void installUnionTextFilter(QLineEdit* e);
+// What the filter lets in of a pasted text: a line break or tab becomes a blank, every other
+// refused character is left out.
+QString acceptedUnionText(const QString& text);
 
 // Every letter typed (or pasted) is turned to upper case as it goes in.
 void makeUpperCase(QLineEdit* e);

@@ -20,7 +20,8 @@ class BackupMenuTest : public QObject {
 private slots:
     void backupThenRestoreFromTheMenu() {
         TestApp app;
-        modal::setResponder([](const modal::Request&) { return 1; });
+        // "Si" to the question before the restore.
+        modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 1; });
         const QString folder = Settings::current().backupFolder;
         QVERIFY(!QFileInfo::exists(folder));
 
@@ -47,7 +48,9 @@ private slots:
         }
 
         restoreItem->trigger();
-        QCOMPARE(modal::log().size(), size_t(2));
+        QCOMPARE(modal::log().size(), size_t(3));
+        QCOMPARE(modal::log()[1].kind, modal::Kind::Choice);
+        QCOMPARE(modal::log()[1].buttons, QStringList({"Si", "No"}));
         QCOMPARE(modal::log().back().text,
                  QString("Base de Datos restaurada con Exito.\nEl Programa se cerrara.Al ejecutarlo nuevamente el "
                          "proceso estara finalizado!!!"));

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 #include "app/backup.h"
 #include "core/modulo_database.h"
@@ -12,6 +13,7 @@
 #include "data/transaction.h"
 #include "modal/modal.h"
 #include "support/testapp.h"
+#include "support/testdb.h"
 
 using namespace backup;
 
@@ -89,10 +91,33 @@ QStringList readLines(const QString& path) {
     return lines;
 }
 
+// The messages shown, without the question asked before a restore.
 QStringList loggedTexts() {
     QStringList texts;
-    for (const modal::Request& r : modal::log()) texts << r.text;
+    for (const modal::Request& r : modal::log())
+        if (r.kind != modal::Kind::Choice) texts << r.text;
     return texts;
+}
+
+std::vector<modal::Request> questions() {
+    std::vector<modal::Request> out;
+    for (const modal::Request& r : modal::log())
+        if (r.kind == modal::Kind::Choice) out.push_back(r);
+    return out;
+}
+
+unsigned mode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
+}
+constexpr unsigned kOwnerRW = 0600, kOwnerRWX = 0700;
+
+// A backup of the database `file`, taken with the real tool into `target`.
+void backupOf(const BackupConfig& config, const QString& file, const QString& target) {
+    BackupConfig other = config;
+    other.databaseFile = file;
+    const ToolResult r = runGbak(other, backupParameters(other.user, file, target));
+    QVERIFY2(r.ok, qPrintable(r.output));
 }
 
 }  // namespace
@@ -120,7 +145,8 @@ private slots:
     void init() {
         app = std::make_unique<TestApp>();
         work = std::make_unique<QTemporaryDir>();
-        modal::setResponder([](const modal::Request&) { return 1; });
+        // "Si" to the question before a restore.
+        modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 1; });
         modal::clearLog();
         setUpConfig();
     }
@@ -156,6 +182,10 @@ private slots:
                                              QDir::toNativeSeparators(config.backupFolder)}));
         QVERIFY(QFileInfo(config.backupFile()).size() > 0);
         QCOMPARE(QDir(config.backupFolder).entryList(QDir::Files), QStringList({"norvalia.fbk"}));
+        // Personal data: the backup is the owner's alone, and so are the folders made for it.
+        QCOMPARE(mode(config.backupFile()), kOwnerRW);
+        QCOMPARE(mode(config.backupFolder), kOwnerRWX);
+        QCOMPARE(mode(work->filePath("usuario")), kOwnerRWX);
         QVERIFY(!QGuiApplication::overrideCursor());  // the busy cursor is gone once the tool ended
 
         const QStringList args = readLines(argsLog);
@@ -204,7 +234,9 @@ private slots:
 
         modal::clearLog();
         QVERIFY(recuperarBackup(nullptr, config));
+        QCOMPARE(questions().size(), size_t(1));
         QCOMPARE(loggedTexts(), QStringList({kRestoreDone}));
+        QCOMPARE(mode(app->localDb()), kOwnerRW);
         QVERIFY(!DataModule1->ibd1.isOpen());  // the program ends now
         QCOMPARE(QDir(app->dir()).entryList({"norvalia*"}, QDir::Files), QStringList({"norvalia.fdb"}));
 
@@ -273,6 +305,67 @@ private slots:
         QCOMPARE(dump(DataModule1->ibd1), before);
         execOn(DataModule1->ibd1, "delete from \"conceptos\"");
         QCOMPARE(countOn(DataModule1->ibd1, "conceptos"), 0);
+    }
+
+    // Only a backup of this program's own database replaces it: the union's database, or a
+    // local database that lacks a table or has its columns in another order, is refused.
+    void foreignBackupIsRefused_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("union database") << "union";
+        QTest::newRow("local database without a table") << "missing table";
+        QTest::newRow("local database with a column more") << "extra column";
+    }
+    void foreignBackupIsRefused() {
+        QFETCH(QString, road);
+        QString foreign;
+        if (road == "union") {
+            foreign = app->unionDb();
+        } else {
+            foreign = testdb::createLocalDatabase(work->path(), true, "otra.fdb");
+            testdb::exec(foreign, road == "missing table" ? "drop table \"conceptos\""
+                                                          : "alter table \"empresa\" add \"fax\" varchar(20)");
+        }
+        QVERIFY(ensureFolder(config.backupFolder));
+        backupOf(config, foreign, config.backupFile());
+
+        const QString before = dump(DataModule1->ibd1);
+        const QByteArray bytes = fileHash(app->localDb());
+        const QStringList filesBefore = QDir(app->dir()).entryList(QDir::Files);
+        modal::clearLog();
+        QVERIFY(!recuperarBackup(nullptr, config));
+        QCOMPARE(questions().size(), size_t(1));
+        QCOMPARE(loggedTexts(), QStringList({kRestoreFailed}));
+        QCOMPARE(fileHash(app->localDb()), bytes);
+        QCOMPARE(QDir(app->dir()).entryList(QDir::Files), filesBefore);
+        QVERIFY(DataModule1->ibd1.isOpen());
+        QCOMPARE(dump(DataModule1->ibd1), before);
+    }
+
+    // The question names when the backup was taken; "No" is the default and changes nothing.
+    void restoreAsksFirstAndNoChangesNothing() {
+        hacerBackup(nullptr, config);
+        const QDateTime taken(QDate(2026, 3, 5), QTime(9, 7, 0));
+        {
+            QFile f(config.backupFile());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(taken, QFileDevice::FileModificationTime));
+        }
+        execOn(DataModule1->ibd1, "delete from \"localidad\"");
+        const QByteArray bytes = fileHash(app->localDb());
+        modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? r.defaultButton : 1; });
+        modal::clearLog();
+
+        QVERIFY(!recuperarBackup(nullptr, config));
+        QCOMPARE(modal::log().size(), size_t(1));
+        const modal::Request& q = modal::log().front();
+        QCOMPARE(q.kind, modal::Kind::Choice);
+        QCOMPARE(q.buttons, QStringList({"Si", "No"}));
+        QCOMPARE(q.defaultButton, 1);
+        QVERIFY2(q.text.contains("05/03/2026") && q.text.contains("09:07"), qPrintable(q.text));
+        QCOMPARE(q.text, preguntaRestaurar(taken));
+        QCOMPARE(fileHash(app->localDb()), bytes);
+        QVERIFY(DataModule1->ibd1.isOpen());
+        QCOMPARE(countOn(DataModule1->ibd1, "localidad"), 0);
     }
 
     // A failed backup tells so with the tool's own words, and the previous backup survives.

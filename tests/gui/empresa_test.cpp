@@ -11,6 +11,13 @@
 #include "support/testdb.h"
 #include "widgets/maskedit.h"
 
+namespace {
+const QString kPreguntaCuit =
+    QString::fromUtf8("El CUIT ingresado no es valido (digito verificador). ¿Grabar de todos modos?");
+// Every question answered "Si", every other box its second answer (OK).
+int siATodo(const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 1; }
+}  // namespace
+
 class EmpresaTest : public QObject {
     Q_OBJECT
 private:
@@ -96,6 +103,7 @@ private slots:
     void savingTwiceKeepsOneRowWithTheLastValues() {
         conEmpresa("LPL");
         w = reftest::abrir<TFempresas>();
+        modal::setResponder(siATodo);  // the CUIT typed fails its check digit: kept all the same
         escribir(w->DBEdit8, "20123456789");
         escribir(w->DBEdit2, "COOP SUR");
         escribir(w->DBEdit6, "11 2233'4");
@@ -103,7 +111,8 @@ private slots:
         escribir(w->DBEdit7, "sur@coop.ar");
         escribir(w->DBEdit3, "  calle 1 ");
         QTest::mouseClick(w->Button2, Qt::LeftButton);
-        QCOMPARE(reftest::textos(), (QStringList{"Datos guardados con exito.", "Datos guardados con exito."}));
+        QCOMPARE(reftest::textos(),
+                 (QStringList{kPreguntaCuit, "Datos guardados con exito.", kPreguntaCuit, "Datos guardados con exito."}));
         QCOMPARE(testdb::count(app->localDb(), "empresa"), 1);
         QCOMPARE(empresa("cuit"), QStringLiteral("20123456789"));
         QCOMPARE(empresa("nombre"), QStringLiteral("COOP SUR"));
@@ -111,6 +120,52 @@ private slots:
         QCOMPARE(empresa("localidad"), QStringLiteral("LPL"));
         QCOMPARE(empresa("telefono"), QStringLiteral("11 2233'4"));
         QCOMPARE(empresa("email"), QStringLiteral("sur@coop.ar"));
+        QVERIFY(!w->tempresa.active());
+    }
+
+    // A complete CUIT whose check digit fails is questioned before anything is written; "No"
+    // (the default) saves nothing and puts the user back on the CUIT.
+    void checkDigitIsQuestionedOnSave_data() {
+        QTest::addColumn<QString>("cuit");
+        QTest::addColumn<int>("respuesta");  // to the question, when there is one: 0 "Si", 1 "No"
+        QTest::addColumn<bool>("pregunta");
+        QTest::addColumn<bool>("grabado");
+        QTest::newRow("valid") << "30712345671" << 1 << false << true;
+        QTest::newRow("valid, eleven gives zero") << "23000000000" << 1 << false << true;
+        QTest::newRow("wrong digit, No") << "30712345678" << 1 << true << false;
+        QTest::newRow("wrong digit, Si") << "30712345678" << 0 << true << true;
+        QTest::newRow("ten: no digit is valid, No") << "20000000010" << 1 << true << false;
+        QTest::newRow("ten: no digit is valid, Si") << "20000000010" << 0 << true << true;
+    }
+    void checkDigitIsQuestionedOnSave() {
+        QFETCH(QString, cuit);
+        QFETCH(int, respuesta);
+        QFETCH(bool, pregunta);
+        QFETCH(bool, grabado);
+        w = reftest::abrir<TFempresas>();
+        QList<modal::Request> preguntas;
+        modal::setResponder([&](const modal::Request& r) {
+            if (r.kind != modal::Kind::Choice) return 1;
+            preguntas << r;
+            return respuesta;
+        });
+        escribir(w->DBEdit8, cuit);
+        escribir(w->DBEdit2, "COOP");
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        QCOMPARE(preguntas.size(), pregunta ? 1 : 0);
+        if (pregunta) {
+            QCOMPARE(preguntas[0].text, kPreguntaCuit);
+            QCOMPARE(preguntas[0].buttons, (QStringList{"Si", "No"}));
+            QCOMPARE(preguntas[0].defaultButton, 1);
+        }
+        QCOMPARE(testdb::count(app->localDb(), "empresa"), grabado ? 1 : 0);
+        if (grabado) {
+            QCOMPARE(empresa("cuit"), cuit);
+            QCOMPARE(reftest::textos().last(), QStringLiteral("Datos guardados con exito."));
+        } else {
+            QCOMPARE(reftest::textos(), QStringList{kPreguntaCuit});
+            QTRY_VERIFY(w->DBEdit8->hasFocus());
+        }
         QVERIFY(!w->tempresa.active());
     }
 
@@ -136,9 +191,10 @@ private slots:
         testdb::exec(app->localDb(),
                      "alter table \"empresa\" add constraint \"ck_nombre\" check (\"nombre\" <> 'RECHAZADO')");
         w = reftest::abrir<TFempresas>();
+        modal::setResponder(siATodo);  // the stored CUIT fails its check digit: kept all the same
         escribir(w->DBEdit2, "RECHAZADO");
         QTest::mouseClick(w->Button2, Qt::LeftButton);
-        QCOMPARE(reftest::textos(), QStringList{"Se produjo un error no se guardaron los datos."});
+        QCOMPARE(reftest::textos(), (QStringList{kPreguntaCuit, "Se produjo un error no se guardaron los datos."}));
         QVERIFY(!w->tempresa.active());
         QCOMPARE(w->DBEdit2->text(), QStringLiteral("RECHAZADO"));  // the window keeps its fields
         // Closing the window commits nothing of the failed save: the old row is still there.

@@ -28,6 +28,23 @@ private slots:
         QCOMPARE(modal::log()[1].text, QString("otro error"));
         modal::clearResponder();
     }
+
+    // A common cause, told by the error's code, gets a Spanish sentence over the server's text.
+    void commonCausesAreNamedInSpanishAboveTheOriginalText() {
+        modal::setResponder([](const modal::Request&) { return 0; });
+        modal::clearLog();
+        QPushButton button("x");
+        QObject::connect(&button, &QPushButton::clicked, [] {
+            throw db::DbError("Error reading data from the connection.", {335544721, 335544726});
+        });
+        button.show();
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(modal::log().size(), size_t(1));
+        const QString text = modal::log()[0].text;
+        QVERIFY2(text.startsWith("Se perdio la conexion con el servidor"), qPrintable(text));
+        QVERIFY2(text.endsWith("\nError reading data from the connection."), qPrintable(text));
+        modal::clearResponder();
+    }
 };
 
 int main(int argc, char** argv) {

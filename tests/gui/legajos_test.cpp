@@ -29,6 +29,9 @@ const char* kEmpresa =
     "insert into \"empresa\" values ('30712345674','COOP NORTE','  SARMIENTO 10 ','LPL ',' 4444-5555','c@n.ar')";
 }  // namespace
 
+const QString kPreguntaCuil =
+    QString::fromUtf8("El CUIL ingresado no es valido (digito verificador). ¿Grabar de todos modos?");
+
 class LegajosTest : public QObject {
     Q_OBJECT
 private:
@@ -300,12 +303,14 @@ private slots:
     void savingAnExistingRecordReplacesEveryColumn() {
         testdb::exec(app->localDb(), kRegistro);
         w = reftest::abrir<TFlegajos>();
+        // The stored CUIL fails its check digit: the question is answered "Si" and it is kept.
+        modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 1; });
         buscarCuil("20123456789");
         escribir(w->nombre, "   ");  // blanks pass the check and are stored empty
         w->motivo_baja->setItemIndex(4);  // the empty fifth reason: not left
         escribir(w->fecha_baja, "");
         QTest::mouseClick(w->Button4, Qt::LeftButton);
-        QCOMPARE(reftest::textos(), QStringList{"La Grabacion fue exitosa!!!"});
+        QCOMPARE(reftest::textos(), (QStringList{kPreguntaCuil, "La Grabacion fue exitosa!!!"}));
         const QString k = "20123456789";
         QCOMPARE(testdb::count(app->localDb(), "legajos"), 1);
         QCOMPARE(col(k, "nombre"), QString());
@@ -315,6 +320,63 @@ private slots:
         QCOMPARE(col(k, "fecha_baja"), QStringLiteral("30/12/1899"));
         QCOMPARE(col(k, "fecha_inicio"), QStringLiteral("02/01/2020"));
         QCOMPARE(col(k, "convenio"), QStringLiteral("130/75"));
+    }
+
+    // A complete CUIL whose check digit fails is questioned after the save's own checks and
+    // before anything is written; "No" (the default) saves nothing and returns to the CUIL.
+    void checkDigitIsQuestionedOnSave_data() {
+        QTest::addColumn<QString>("cuil");
+        QTest::addColumn<int>("respuesta");  // to the question, when there is one: 0 "Si", 1 "No"
+        QTest::addColumn<bool>("pregunta");
+        QTest::addColumn<bool>("grabado");
+        QTest::newRow("valid") << "20123456786" << 1 << false << true;
+        QTest::newRow("valid, eleven gives zero") << "23000000000" << 1 << false << true;
+        QTest::newRow("wrong digit, No") << "20123456789" << 1 << true << false;
+        QTest::newRow("wrong digit, Si") << "20123456789" << 0 << true << true;
+        QTest::newRow("ten: no digit is valid, No") << "20000000010" << 1 << true << false;
+        QTest::newRow("ten: no digit is valid, Si") << "20000000010" << 0 << true << true;
+    }
+    void checkDigitIsQuestionedOnSave() {
+        QFETCH(QString, cuil);
+        QFETCH(int, respuesta);
+        QFETCH(bool, pregunta);
+        QFETCH(bool, grabado);
+        w = reftest::abrir<TFlegajos>();
+        QList<modal::Request> preguntas;
+        modal::setResponder([&](const modal::Request& r) {
+            if (r.kind != modal::Kind::Choice) return 1;
+            preguntas << r;
+            return respuesta;
+        });
+        buscarCuil(cuil);
+        QTest::keyClicks(w->nombre, "GOMEZ ANA");
+        escribir(w->nro_dni, "30111222");
+        QTest::mouseClick(w->Button4, Qt::LeftButton);
+        QCOMPARE(preguntas.size(), pregunta ? 1 : 0);
+        if (pregunta) {
+            QCOMPARE(preguntas[0].text, kPreguntaCuil);
+            QCOMPARE(preguntas[0].buttons, (QStringList{"Si", "No"}));
+            QCOMPARE(preguntas[0].defaultButton, 1);
+        }
+        QCOMPARE(testdb::count(app->localDb(), "legajos"), grabado ? 1 : 0);
+        if (grabado) {
+            QCOMPARE(col(cuil, "nombre"), QStringLiteral("GOMEZ ANA"));
+            QCOMPARE(reftest::textos().last(), QStringLiteral("La Grabacion fue exitosa!!!"));
+        } else {
+            QCOMPARE(reftest::textos(), QStringList{kPreguntaCuil});
+            QTRY_VERIFY(w->cuil->hasFocus());
+            QCOMPARE(w->nombre->text(), QStringLiteral("GOMEZ ANA"));  // the record stays on screen
+        }
+        QVERIFY(!w->Tlegajo.active());
+    }
+
+    // The question comes only once the save's own checks pass.
+    void checkDigitComesAfterTheRequiredFields() {
+        w = reftest::abrir<TFlegajos>();
+        buscarCuil("20123456789");
+        QTest::keyClicks(w->nombre, "X");
+        QTest::mouseClick(w->Button4, Qt::LeftButton);
+        QCOMPARE(reftest::textos(), QStringList{"Debe ingresar el Nro.de documento."});
     }
 
     void saveChecksInOrder() {

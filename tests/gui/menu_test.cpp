@@ -55,9 +55,9 @@ private slots:
         for (QAction* a : menu->findChild<QMenu*>("ImportarDatos1")->actions()) liq << a->text();
         QCOMPARE(liq, (QStringList{"Liquidar Conceptos", "Enviar Informacion a NORVALIA", "Imprimir Boleta deposito",
                                    "Ver Liquidaciones enviadas", "Enviar boleta deposito en PDF"}));
-        item("EnviarboletadepositoenPDF1")->trigger();  // does nothing, asks nothing
+        item("EnviarboletadepositoenPDF1")->trigger();  // opens its window, asks nothing
         QVERIFY(modal::log().empty());
-        QVERIFY(menu->mdiArea()->subWindowList().isEmpty());
+        QVERIFY(menu->findChildWindow("Fenvboleta"));
     }
 
     void abrirFormOpensOneWindowOfEachKind() {
@@ -88,6 +88,7 @@ private slots:
         QTest::newRow("liquidacion") << "LiquidarConceptos1" << "Fliquidacion";
         QTest::newRow("enviadas") << "VerLiquidacionesenviadas1" << "Fvcheque";
         QTest::newRow("enviar") << "EnviarInformacion1" << "Fexporta";
+        QTest::newRow("boleta en PDF") << "EnviarboletadepositoenPDF1" << "Fenvboleta";
     }
     void menuItemsOpenTheirWindows() {
         QFETCH(QString, item);

@@ -140,10 +140,10 @@ TEST_F(Envio, FirstSendingRegistersTheCompanyAndSendsEverything) {
               (std::vector<QStringList>{
                   {"12345678", "PEREZ JUAN", "8", "DNI", "12345678", "31/01/1980", "CAB", "0", "0", "1",
                    "DOM 1", "555", "30/12/1899", "01/02/2020", "20123456789", "-1", "p@x", "CBU1", "15",
-                   "502/07", "ED1", "0", "", "Importacion 10/4/24", "", "DL1", "ML1", "TL1", "LPL"},
+                   "502/07", "ED1", "0", "", "Importacion 10/04/2024", "", "DL1", "ML1", "TL1", "LPL"},
                   {"23456789", "GOMEZ ANA", "8", "DNI", "23456789", "30/12/1899", "LPL", "0", "2", "0",
                    "DOM 2", "", "31/03/2024", "30/12/1899", "27234567890", "1", "", "", "", "502/07", "",
-                   "0", "", "Importacion 10/4/24", "", "", "", "", ""},
+                   "0", "", "Importacion 10/04/2024", "", "", "", "", ""},
               }));
 
     EXPECT_EQ(base->rows("select * from \"liqcoop\" order by \"cuil\""),
@@ -163,9 +163,9 @@ TEST_F(Envio, FirstSendingRegistersTheCompanyAndSendsEverything) {
     EXPECT_EQ(lineasArchivo("0324"),
               (QStringList{
                   "30712345678",
-                  "Leg;12345678;PEREZ JUAN;DNI;31/1/80;CAB;;1;DOM 1;555;;1/2/20;20123456789;-1;p@x;CBU1;15;"
+                  "Leg;12345678;PEREZ JUAN;DNI;31/01/1980;CAB;;1;DOM 1;555;;01/02/2020;20123456789;-1;p@x;CBU1;15;"
                   "502/07;ED1;DL1;LPL;TL1;ML1;",
-                  "Leg;23456789;GOMEZ ANA;DNI;;LPL;2;0;DOM 2;;31/3/24;;27234567890;1;;;;502/07;;;;;;",
+                  "Leg;23456789;GOMEZ ANA;DNI;;LPL;2;0;DOM 2;;31/03/2024;;27234567890;1;;;;502/07;;;;;;",
                   "Liq0324;20123456789;500;20;0;5;0;",
                   "Liq0324;27234567890;1000,5;0;15,0075;0;-1,25;",
               }));
@@ -246,7 +246,7 @@ TEST_F(Envio, InspectionStopsTheWholeSendingAtARefusedMember) {
         db::Statement st(local, tr);
         st.setSql("select * from \"legajos\"");
         for (st.execute(); !st.eof() && st.field("cuil").asString() != "27234567890"; st.next())
-            antes << lineaLegajo(leerLegajoLocal(st), kArgentina);
+            antes << lineaLegajo(leerLegajoLocal(st));
         tr.rollback();
     }
 

@@ -163,7 +163,6 @@ TEST_F(Recorrido, OneMonthFromCompanyDataToTheUnion) {
     EXPECT_EQ(exporta->importeBoleta(), db::Money::fromInt(85));  // 40 + 15 + 30
 
     const QString hoy = QDate::currentDate().toString("dd/MM/yyyy");
-    const QString hoyCorto = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
     EXPECT_EQ(base->rows("select * from \"empresa\""),
               (std::vector<QStringList>{{"1", "COOP NORTE", "SARMIENTO 10", "LPL", "4444-5555", "coop@norte.ar",
                                          "30712345674", "", "0", "30/12/1899"}}));
@@ -174,9 +173,9 @@ TEST_F(Recorrido, OneMonthFromCompanyDataToTheUnion) {
     EXPECT_EQ(legajosServidor,
               (std::vector<QStringList>{
                   {"20111111", "ALVAREZ ANA", "1", "20111111", "30/12/1899", "0", "30/12/1899", "20111111112", "-1",
-                   "Importacion " + hoyCorto, "SARMIENTO 10", "LPL"},
+                   "Importacion " + hoy, "SARMIENTO 10", "LPL"},
                   {"30111222", "GOMEZ ANA", "1", "30111222", "02/03/1990", "1", "30/12/1899", "20333333334", "-1",
-                   "Importacion " + hoyCorto, "SARMIENTO 10", "LPL"},
+                   "Importacion " + hoy, "SARMIENTO 10", "LPL"},
               }));
     EXPECT_EQ(base->rows("select * from \"liqcoop\" order by \"cuil\""),
               (std::vector<QStringList>{
@@ -198,8 +197,7 @@ TEST_F(Recorrido, OneMonthFromCompanyDataToTheUnion) {
     for (const QString& l : lineas)
         if (l.startsWith("Leg;30111222;")) gomez = l.split(';');
     ASSERT_EQ(gomez.size(), 24);  // "Leg", 22 fields, and the empty text after the last ";"
-    const QString nac = QLocale().toString(QDate(1990, 3, 2), QLocale::ShortFormat);
-    EXPECT_EQ(gomez.mid(1, 12), (QStringList{"30111222", "GOMEZ ANA", "DNI", nac, "LPL", "-1", "1", "MITRE 5", "",
+    EXPECT_EQ(gomez.mid(1, 12), (QStringList{"30111222", "GOMEZ ANA", "DNI", "02/03/1990", "LPL", "-1", "1", "MITRE 5", "",
                                              "", "", "20333333334"}));
     EXPECT_EQ(gomez.mid(13), (QStringList{"-1", "", "", "", "502/07", "", "SARMIENTO 10", "LPL", "4444-5555", "", ""}));
     EXPECT_TRUE(lineas.contains("Liq0324;20111111112;1000;0;15;0;0;"));

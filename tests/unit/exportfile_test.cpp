@@ -17,8 +17,6 @@ using db::Money;
 
 namespace {
 
-const QLocale kArgentina(QLocale::Spanish, QLocale::Argentina);
-
 QByteArray claveDefecto() { return bytesDeTexto(claveExportaPredeterminada()); }
 
 }  // namespace
@@ -85,28 +83,30 @@ TEST(CamposExporta, FieldTexts) {
     EXPECT_EQ(campoTexto("  PEREZ JUAN  "), "PEREZ JUAN");
     EXPECT_EQ(campoTexto(""), "");
 
-    EXPECT_EQ(campoFecha(QDate(2024, 3, 5), kArgentina), "5/3/24");
-    EXPECT_EQ(campoFecha(db::dayZero(), kArgentina), "") << "no date";
-    EXPECT_EQ(campoFecha(QDate(), kArgentina), "");
+    EXPECT_EQ(campoFecha(QDate(2024, 3, 5)), "05/03/2024");
+    EXPECT_EQ(campoFecha(QDate(1980, 12, 31)), "31/12/1980");
+    EXPECT_EQ(campoFecha(QDate(1899, 12, 31)), "31/12/1899") << "the day after day zero is a date";
+    EXPECT_EQ(campoFecha(db::dayZero()), "") << "no date";
+    EXPECT_EQ(campoFecha(QDate()), "");
+    EXPECT_EQ(fechaCorta(QDate(2024, 4, 2)), "02/04/2024");
 
     EXPECT_EQ(campoEntero(std::nullopt), "");
     EXPECT_EQ(campoEntero(0), "0");
     EXPECT_EQ(campoEntero(-1), "-1");
     EXPECT_EQ(campoEntero(12345678), "12345678");
 
-    struct Caso { std::optional<Money> valor; QLocale locale; QString esperado; };
+    struct Caso { std::optional<Money> valor; QString esperado; };
     const Caso casos[] = {
-        {std::nullopt, kArgentina, ""},
-        {Money::fromInt(0), kArgentina, "0"},
-        {Money::fromUnits(12345000), kArgentina, "1234,5"},
-        {Money::fromUnits(12345000), QLocale::c(), "1234.5"},
-        {Money::fromInt(1000000), kArgentina, "1000000"},
-        {Money::fromUnits(-2500), kArgentina, "-0,25"},
-        {Money::fromUnits(10001), kArgentina, "1,0001"},
-        {Money::fromInt(500), kArgentina, "500"},
+        {std::nullopt, ""},
+        {Money::fromInt(0), "0"},
+        {Money::fromUnits(12345000), "1234,5"},
+        {Money::fromInt(1000000), "1000000"},
+        {Money::fromUnits(-2500), "-0,25"},
+        {Money::fromUnits(10001), "1,0001"},
+        {Money::fromInt(500), "500"},
+        {Money::fromUnits(9000000000000001), "900000000000,0001"},
     };
-    for (const Caso& c : casos)
-        EXPECT_EQ(campoImporte(c.valor, c.locale), c.esperado) << c.esperado.toStdString();
+    for (const Caso& c : casos) EXPECT_EQ(campoImporte(c.valor), c.esperado) << c.esperado.toStdString();
 }
 
 TEST(LineasExporta, EmployeeLineHasTheTwentyTwoFieldsInOrder) {
@@ -133,13 +133,13 @@ TEST(LineasExporta, EmployeeLineHasTheTwentyTwoFieldsInOrder) {
     l.localidad_laboral = "LPL";
     l.telefono_laboral = "TL";
     l.mail_laboral = "ML";
-    EXPECT_EQ(lineaLegajo(l, kArgentina),
-              "Leg;12345678;PEREZ JUAN;DNI;31/1/80;CAB;0;1;CALLE 1;4444;;1/2/20;20123456789;-1;"
+    EXPECT_EQ(lineaLegajo(l),
+              "Leg;12345678;PEREZ JUAN;DNI;31/01/1980;CAB;0;1;CALLE 1;4444;;01/02/2020;20123456789;-1;"
               "a@b.c;CBU;15;502/07;ED;DL;LPL;TL;ML;");
-    EXPECT_EQ(lineaLegajo(l, kArgentina).count(';'), 23);
+    EXPECT_EQ(lineaLegajo(l).count(';'), 23);
 
     LegajoLocal vacio;
-    EXPECT_EQ(lineaLegajo(vacio, kArgentina), "Leg;" + QString(22, ';')) << "no value: empty fields";
+    EXPECT_EQ(lineaLegajo(vacio), "Leg;" + QString(22, ';')) << "no value: empty fields";
 }
 
 TEST(LineasExporta, SettlementLineKeepsThePeriodAsStored) {
@@ -151,9 +151,9 @@ TEST(LineasExporta, SettlementLineKeepsThePeriodAsStored) {
     q.contribucion_solidaria = Money::fromUnits(75000);
     q.servicios = Money::fromInt(5);
     q.ajustes = std::nullopt;
-    EXPECT_EQ(lineaLiquidacion(q, kArgentina), "Liq0324;20123456789;500;20;7,5;5;;");
+    EXPECT_EQ(lineaLiquidacion(q), "Liq0324;20123456789;500;20;7,5;5;;");
     q.periodo = "012";
-    EXPECT_TRUE(lineaLiquidacion(q, kArgentina).startsWith("Liq012;"));
+    EXPECT_TRUE(lineaLiquidacion(q).startsWith("Liq012;"));
 }
 
 TEST(LineasExporta, FileName) {
@@ -242,4 +242,90 @@ TEST(Desenmascarar, CommandWritesThePlainText) {
     p.start(herramienta, {dir.filePath("falta.nrv")});
     ASSERT_TRUE(p.waitForFinished());
     EXPECT_EQ(p.exitCode(), 1);
+}
+
+TEST(CamposExporta, TheMachinesLocaleChangesNothing) {
+    LegajoLocal l;
+    l.cuil = "20123456789";
+    l.nombre = "PEREZ JUAN";
+    l.nacimiento = QDate(1980, 5, 7);
+    l.fecha_inicio = QDate(2024, 4, 2);
+    l.categoria = 1234567;
+    LineaLiquidacion q;
+    q.periodo = "0324";
+    q.cuil = "20123456789";
+    q.sueldo = Money::parse("1234567.89");
+    q.ajustes = Money::parse("-0.0001");
+    QByteArray primero;
+    for (const QLocale& loc : {QLocale(QLocale::Spanish, QLocale::Argentina), QLocale(QLocale::Spanish, QLocale::Mexico),
+                               QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+                               QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+        QLocale::setDefault(loc);
+        const QByteArray bytes = bytesDeTexto(lineaLegajo(l) + "\r\n" + lineaLiquidacion(q) + "\r\n" + fechaCorta(QDate(2024, 4, 10)));
+        if (primero.isEmpty()) primero = bytes;
+        EXPECT_EQ(bytes, primero) << loc.name().toStdString();
+    }
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(primero, QByteArray("Leg;;PEREZ JUAN;;07/05/1980;;1234567;;;;;02/04/2024;20123456789;;;;;;;;;;;\r\n"
+                                  "Liq0324;20123456789;1234567,89;;;;-0,0001;\r\n10/04/2024"));
+}
+
+TEST(CamposExporta, BreakersInStoredTextsBecomeBlanks) {
+    struct Caso { QString guardado; QString campo; };
+    const Caso casos[] = {
+        {"A;B", "A B"}, {";", ""}, {" X;\r\n", "X"}, {"CR\rLF\nTAB\tX", "CR LF TAB X"},
+        {QString("A") + QChar(0x00) + QChar(0x1F) + QChar(0x7F) + QChar(0x9F) + "B", "A    B"},
+        {QString::fromUtf8("O\u2019Brien \u20AC\u2014"), QString::fromUtf8("O\u2019Brien \u20AC\u2014")},
+        {QString::fromUtf8("\u4E2D x\U0001F600"), "? x?"},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(campoTexto(c.guardado), c.campo) << c.guardado.toStdString();
+        LegajoLocal l;
+        l.nombre = l.domicilio = l.mail = l.cbu = l.mail_laboral = c.guardado;
+        const QStringList campos = lineaLegajo(l).split(';');
+        ASSERT_EQ(campos.size(), 24) << c.guardado.toStdString();
+        for (int i : {2, 8, 14, 15, 22}) EXPECT_EQ(campos[i], c.campo) << i;
+    }
+    LineaLiquidacion q;
+    q.periodo = "03;4";
+    EXPECT_EQ(lineaLiquidacion(q).split(';').size(), 8);
+}
+
+TEST(ArchivoExporta, WindowsCodePageAndTheSameKeyBytes) {
+    // The built-in key keeps its bytes: the union's reader un-scrambles with them.
+    EXPECT_EQ(claveDefecto(), QByteArray("Norvalia\xD1" "Cuotas7"));
+    EXPECT_EQ(claveDefecto(), claveExportaPredeterminada().toLatin1());
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("x.nrv");
+    ArchivoExporta archivo(claveDefecto());
+    archivo.crear(ruta);
+    archivo.escribirLinea(QString::fromUtf8("Leg;O\u2019Brien \u20AC \u2014 \u00D1;"));
+    archivo.escribirLinea(QString("a\r\nb") + QChar(0x1C));  // a control inside a line never ends it
+    archivo.cerrar();
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray todo = f.readAll();
+    EXPECT_EQ(todo.count("\r\n"), 2);
+    EXPECT_EQ(DesenmascararLinea(todo.left(todo.indexOf("\r\n")), claveDefecto()), QByteArray("Leg;O\x92" "Brien \x80 \x97 \xD1;"));
+    EXPECT_EQ(leerArchivoExporta(ruta, claveDefecto()),
+              (QStringList{QString::fromUtf8("Leg;O\u2019Brien \u20AC \u2014 \u00D1;"), "a  b "}));
+}
+
+TEST(Desenmascarar, CommandReadsTheWindowsCodePage) {
+    const QString herramienta = QStringLiteral(NORVALIA_BINARY_DIR "/desenmascarar");
+    if (!QFile::exists(herramienta)) GTEST_SKIP() << "desenmascarar no esta compilado";
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("30712345678p0324.nrv");
+    ArchivoExporta archivo(claveDefecto());
+    archivo.crear(ruta);
+    archivo.escribirLinea(QString::fromUtf8("Leg;O\u2019BRIEN \u20AC \u2014;"));
+    archivo.cerrar();
+    QProcess p;
+    p.start(herramienta, {"--utf8", ruta});
+    ASSERT_TRUE(p.waitForFinished());
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardOutput(), QString::fromUtf8("Leg;O\u2019BRIEN \u20AC \u2014;\r\n").toUtf8());
+    p.start(herramienta, {ruta});
+    ASSERT_TRUE(p.waitForFinished());
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray("Leg;O\x92" "BRIEN \x80 \x97;\r\n"));
 }

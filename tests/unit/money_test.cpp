@@ -37,3 +37,80 @@ TEST(Money, ParseAndText) {
     EXPECT_EQ(Money::parse("-1.005").roundedToCents().toPlainString(), "-1.01");
     EXPECT_EQ((Money::parse("0.1") + Money::parse("0.2")).toPlainString(), "0.3");
 }
+
+// A double stands for the decimal of its shortest text: a tie is a tie at every magnitude,
+// and a value one ten-thousandth away from a tie is never taken for one.
+TEST(Money, RoundingIsExactAtEveryMagnitude) {
+    struct Case { double in; const char* even; const char* away; };
+    const Case cases[] = {
+        {0.00005, "0", "0.0001"},                      // ties
+        {0.00015, "0.0002", "0.0002"},
+        {0.00025, "0.0002", "0.0003"},
+        {1.23455, "1.2346", "1.2346"},
+        {1.23465, "1.2346", "1.2347"},
+        {12345.67895, "12345.679", "12345.679"},
+        {123456.78005, "123456.78", "123456.7801"},
+        {4000000.00005, "4000000", "4000000.0001"},
+        {9999999.99995, "10000000", "10000000"},
+        {123456789.12345, "123456789.1234", "123456789.1235"},
+        {0.00004, "0", "0"},                            // not ties
+        {0.00006, "0.0001", "0.0001"},
+        {37.0371, "37.0371", "37.0371"},
+        {60000.0001, "60000.0001", "60000.0001"},
+        {4000000.02 * 1.5 / 100, "60000.0003", "60000.0003"},
+        {99999.9999, "99999.9999", "99999.9999"},
+        {123456.78, "123456.78", "123456.78"},
+        {123456789012.3456, "123456789012.3456", "123456789012.3456"},
+        {899999999999.9999, "899999999999.9999", "899999999999.9999"},
+        {900000000000.0001, "900000000000.0001", "900000000000.0001"},
+        {900000000000.0049, "900000000000.0049", "900000000000.0049"},
+        {900000000000.0, "900000000000", "900000000000"},
+        {0.0, "0", "0"},
+    };
+    for (const Case& c : cases) {
+        for (const double sign : {1.0, -1.0}) {
+            const double in = sign * c.in;
+            const QString minus = (sign < 0 && QString(c.even) != "0") ? "-" : "";
+            const QString minusAway = (sign < 0 && QString(c.away) != "0") ? "-" : "";
+            EXPECT_EQ(Money::roundHalfEven(in).toPlainString(), minus + c.even) << in;
+            EXPECT_EQ(Money::roundHalfAwayFromZero(in).toPlainString(), minusAway + c.away) << in;
+        }
+    }
+}
+
+TEST(Money, CentsRoundingIsExactAtEveryMagnitude) {
+    struct Case { double in; const char* cents; };
+    const Case cases[] = {
+        {0.00005, "0"},       {0.0049, "0"},        {0.005, "0.01"},      {1.005, "1.01"},
+        {2.675, "2.68"},      {37.0371, "37.04"},   {60000.0003, "60000"}, {60000.005, "60000.01"},
+        {99999.9999, "100000"}, {99999.995, "100000"}, {123456.785, "123456.79"},
+        {123456.78, "123456.78"}, {123456789.125, "123456789.13"},
+        {900000000000.005, "900000000000.01"}, {900000000000.0049, "900000000000"},
+        {899999999999.9949, "899999999999.99"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Money::centsHalfAwayFromZero(c.in).toPlainString(), QString(c.cents)) << c.in;
+        const QString negative = QString(c.cents) == "0" ? "0" : "-" + QString(c.cents);
+        EXPECT_EQ(Money::centsHalfAwayFromZero(-c.in).toPlainString(), negative) << -c.in;
+    }
+}
+
+TEST(Money, CentsOfASumAddDecimalsNotDoubles) {
+    struct Case { const char* plus; double in; const char* cents; };
+    const Case cases[] = {
+        {"0.01", 2.355, "2.37"},         // as doubles 2.3649999999999998
+        {"0.01", 0.275, "0.29"},         // as doubles 0.28500000000000003
+        {"-2.50", 1.255, "-1.25"},       // -1.245: away from zero
+        {"2.50", -1.255, "1.25"},        // 1.245
+        {"1.00", -0.005, "1"},           // 0.995 -> 1.00
+        {"0.01", -0.015, "-0.01"},       // -0.005
+        {"0.01", -0.0149, "0"},          // -0.0049
+        {"900000000000.00", 0.005, "900000000000.01"},
+        {"-900000000000.00", 0.0049, "-900000000000"},     // -899999999999.9951
+        {"-900000000000.00", 0.0051, "-899999999999.99"},  // -899999999999.9949
+        {"123456.78", 0, "123456.78"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Money::centsHalfAwayFromZero(c.in, Money::parse(c.plus)).toPlainString(), QString(c.cents))
+            << c.plus << " + " << c.in;
+}

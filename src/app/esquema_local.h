@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace db { class Database; }
+
+// The tables of a database and their columns in order: what decides whether a file is this
+// program's local database (inserts name no columns, so the order is part of the format).
+namespace esquema {
+
+struct Tabla {
+    QString nombre;
+    QStringList columnas;
+    bool operator==(const Tabla&) const = default;
+};
+using Esquema = std::vector<Tabla>;
+
+// The tables a script creates, in the script's order. Quoted names keep their case,
+// unquoted ones are upper-cased as the server does; constraints are not columns.
+Esquema leerScript(const QString& script);
+
+// The local schema the program was built with (db/local_schema.sql, carried inside it).
+const Esquema& delPrograma();
+
+// The user tables of an open database (views left out), read from the system tables.
+Esquema leerBase(db::Database& base);
+
+// Empty when every expected table is found with exactly its columns in their order;
+// otherwise what is missing or different, one line per table.
+QString diferencias(const Esquema& esperado, const Esquema& encontrado);
+
+}  // namespace esquema

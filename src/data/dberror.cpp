@@ -1,0 +1,135 @@
+#include "data/dberror.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace db {
+namespace {
+
+// Firebird's gds codes (iberror.h), written out so that this stays apart from the client API.
+constexpr long kNetworkError = 335544721;          // isc_network_error
+constexpr long kNetLookupErr = 335544704;          // isc_net_lookup_err: host not found
+constexpr long kNetInitError = 335544719;          // isc_net_init_error
+constexpr long kNetConnectErr = 335544722;         // isc_net_connect_err
+constexpr long kNetConnectListenErr = 335544723;   // isc_net_connect_listen_err
+constexpr long kUnavailable = 335544375;           // isc_unavailable
+constexpr long kNetReadErr = 335544726;            // isc_net_read_err
+constexpr long kNetWriteErr = 335544727;           // isc_net_write_err
+constexpr long kConnLost = 335544648;              // isc_conn_lost
+constexpr long kLostDbConnection = 335544741;      // isc_lost_db_connection
+constexpr long kAttShutdown = 335544856;           // isc_att_shutdown: "connection shutdown"
+constexpr long kShutdown = 335544528;              // isc_shutdown: database shut down
+constexpr long kShutinprog = 335544506;            // isc_shutinprog
+constexpr long kNetServerShutdown = 335544971;     // isc_net_server_shutdown
+constexpr long kLogin = 335544472;                 // isc_login
+constexpr long kLockConflict = 335544345;          // isc_lock_conflict
+constexpr long kDeadlock = 335544336;              // isc_deadlock
+constexpr long kUpdateConflict = 335544451;        // isc_update_conflict
+constexpr long kConcurrentTransaction = 335544878; // isc_concurrent_transaction
+constexpr long kLockTimeout = 335544510;           // isc_lock_timeout
+constexpr long kUniqueKeyViolation = 335544665;    // isc_unique_key_violation
+constexpr long kNoDup = 335544349;                 // isc_no_dup
+
+bool algunCodigo(const DbError& e, std::initializer_list<long> codigos) {
+    return std::any_of(codigos.begin(), codigos.end(), [&e](long c) { return e.hasCode(c); });
+}
+
+CausaError causaDelSistema(int unixError, int windowsError) {
+    switch (unixError) {
+    case 28: return CausaError::DiscoLleno;            // ENOSPC
+    case 122: return CausaError::DiscoLleno;           // EDQUOT
+    case 1: case 13: case 30: return CausaError::SinPermiso;  // EPERM, EACCES, EROFS
+    case 2: return CausaError::ArchivoNoEncontrado;    // ENOENT
+    default: break;
+    }
+    switch (windowsError) {
+    case 39: case 112: return CausaError::DiscoLleno;  // ERROR_HANDLE_DISK_FULL, ERROR_DISK_FULL
+    case 5: case 19: return CausaError::SinPermiso;    // ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT
+    case 2: case 3: return CausaError::ArchivoNoEncontrado;  // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+    default: break;
+    }
+    return CausaError::Otra;
+}
+
+}  // namespace
+
+bool DbError::hasCode(long code) const { return std::find(codes_.begin(), codes_.end(), code) != codes_.end(); }
+
+CausaError causaDe(const DbError& e) {
+    // A broken connection also carries isc_network_error: the more telling codes come first.
+    if (algunCodigo(e, {kNetReadErr, kNetWriteErr, kConnLost, kLostDbConnection, kAttShutdown, kShutdown,
+                        kShutinprog, kNetServerShutdown}))
+        return CausaError::ConexionPerdida;
+    if (algunCodigo(e, {kNetworkError, kNetLookupErr, kNetInitError, kNetConnectErr, kNetConnectListenErr,
+                        kUnavailable}))
+        return CausaError::ServidorInaccesible;
+    if (e.hasCode(kLogin)) return CausaError::UsuarioOClave;
+    if (algunCodigo(e, {kLockConflict, kDeadlock, kUpdateConflict, kConcurrentTransaction, kLockTimeout,
+                        kUniqueKeyViolation, kNoDup}))
+        return CausaError::DatosEnUso;
+    return causaDelSistema(e.unixError(), e.windowsError());
+}
+
+CausaError causaDeGbak(const QString& salida, bool restaurando) {
+    const auto tiene = [&salida](const char* t) { return salida.contains(QLatin1String(t), Qt::CaseInsensitive); };
+    // gbak asks for another volume when a write fails for lack of space.
+    if (tiene("Press return to reopen") || tiene("No space left on device") || tiene("disk full") ||
+        tiene("not enough space"))
+        return CausaError::DiscoLleno;
+    if (tiene("Permission denied") || tiene("Access is denied") || tiene("Read-only file system"))
+        return CausaError::SinPermiso;
+    if (tiene("Your user name and password are not defined")) return CausaError::UsuarioOClave;
+    if (tiene("Error reading data from the connection") || tiene("Error writing data to the connection") ||
+        tiene("connection shutdown") || tiene("Connection lost"))
+        return CausaError::ConexionPerdida;
+    if (tiene("Unable to complete network request")) return CausaError::ServidorInaccesible;
+    if (tiene("No such file or directory") || tiene("cannot find the file") || tiene("cannot find the path"))
+        return CausaError::ArchivoNoEncontrado;
+    // The backup file itself could not be opened: missing when restoring, not writable when backing up.
+    if (tiene("cannot open backup file"))
+        return restaurando ? CausaError::ArchivoNoEncontrado : CausaError::SinPermiso;
+    return CausaError::Otra;
+}
+
+QString fraseDeCausa(CausaError causa) {
+    switch (causa) {
+    case CausaError::Otra: return QString();
+    case CausaError::ServidorInaccesible:
+        return QStringLiteral("No se pudo conectar con el servidor de la base de datos: no responde o no se "
+                              "puede llegar a el por la red. Verifique la conexion e intentelo nuevamente en "
+                              "unos minutos.");
+    case CausaError::ConexionPerdida:
+        return QStringLiteral("Se perdio la conexion con el servidor de la base de datos (se corto la red o el "
+                              "servidor la cerro). Lo que no se habia confirmado no quedo guardado. Intentelo "
+                              "nuevamente en unos minutos.");
+    case CausaError::UsuarioOClave:
+        return QStringLiteral("El servidor de la base de datos rechazo el usuario o la clave. Verifique los "
+                              "datos de acceso o comuniquese con soporte.");
+    case CausaError::DatosEnUso:
+        return QStringLiteral("Otra operacion esta modificando los mismos datos en este momento (por ejemplo, "
+                              "otro envio de este periodo que el servidor todavia no termino). Espere unos "
+                              "minutos e intentelo nuevamente.");
+    case CausaError::DiscoLleno:
+        return QStringLiteral("No hay espacio libre en el disco. Libere espacio e intentelo nuevamente.");
+    case CausaError::SinPermiso:
+        return QStringLiteral("No se puede escribir en la carpeta o el archivo: verifique que la carpeta exista "
+                              "y que se tenga permiso de escritura en ella.");
+    case CausaError::ArchivoNoEncontrado:
+        return QStringLiteral("No se encontro el archivo o la carpeta indicados.");
+    }
+    return QString();
+}
+
+QString textoParaUsuario(CausaError causa, const QString& original) {
+    const QString frase = fraseDeCausa(causa);
+    if (frase.isEmpty()) return original;
+    if (original.trimmed().isEmpty()) return frase;
+    return frase + QStringLiteral("\n\nDetalle:\n") + original.trimmed();
+}
+
+QString textoParaUsuario(const std::exception& e) {
+    if (const auto* d = dynamic_cast<const DbError*>(&e)) return textoParaUsuario(causaDe(*d), d->message());
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace db

@@ -1,0 +1,40 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+#include "data/money.h"
+
+namespace db { class Statement; class Transaction; }
+
+// The concepts window's data work on its own transaction and statement.
+namespace conceptos_datos {
+
+struct Concepto {
+    QString codigo;  // as typed: the key, not trimmed
+    QString nombre;
+    db::Money valor;  // the percentage
+    bool afiliados = false;
+};
+
+class DatosConceptos {
+public:
+    DatosConceptos(db::Transaction& Tconcepto, db::Statement& sqlconcepto);
+
+    // The concept of a code (the code quoted into the text), nothing when there is none.
+    // Ends the transaction.
+    std::optional<Concepto> cargar(const QString& codigo);
+    // Writes the concept under its code, replacing an existing one, and commits.
+    // False (rolled back) when the commit failed; an error of the statement itself is thrown
+    // with the transaction left active.
+    bool grabar(const Concepto& c);
+    // Deletes the concept of a code and commits; false (rolled back) when the commit failed.
+    bool borrar(const QString& codigo);
+
+private:
+    bool confirmar();
+
+    db::Transaction& Tconcepto_;
+    db::Statement& sqlconcepto_;
+};
+
+}  // namespace conceptos_datos

@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+namespace db { class Statement; class Transaction; }
+
+// The company window's data work: the single row of "empresa" and the locality look-up, on
+// the window's own transaction and statement.
+namespace empresa_datos {
+
+struct Empresa {
+    QString cuit;  // stored form: 11 characters, blanks where the mask was left unfilled
+    QString nombre;
+    QString domicilio;
+    QString localidad;
+    QString telefono;
+    QString email;
+};
+
+class DatosEmpresa {
+public:
+    DatosEmpresa(db::Transaction& tempresa, db::Statement& sqlempresa);
+
+    // The first row of "empresa"; every field empty when there is none. Ends the transaction.
+    Empresa cargar();
+    // The locality's name, nothing when "localidad" has no such code. Ends the transaction.
+    std::optional<QString> nombreLocalidad(const QString& codigo);
+    // Replaces the company row as a whole and commits. False when either statement or the
+    // commit failed: everything is rolled back, the old row stays. Ends the transaction.
+    bool grabar(const Empresa& e);
+
+private:
+    db::Transaction& tempresa_;
+    db::Statement& sqlempresa_;
+};
+
+}  // namespace empresa_datos

@@ -1,0 +1,94 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// Salaries read from a file as payroll systems and spreadsheets write it, and the plan of
+// what they change in the worksheet. Plain rules: no window, no database.
+namespace settlement {
+
+// Text of a file: UTF-8 when the bytes are valid UTF-8 (a BOM is dropped), Windows-1252
+// otherwise.
+QString decodificarTexto(const QByteArray& bytes);
+
+// An amount as such files write it: decimal comma or point, optional thousands separators
+// ("1.234.567,89", "1,234.50", "1234,5", "-12", "$ 1.000,00"). A single separator followed by
+// exactly three digits after one to three digits ("1.234", "12,500") is read as thousands,
+// as payroll files write whole amounts. Nothing when the text is not such a number.
+std::optional<double> leerImporte(const QString& texto);
+
+// One cell of an amount column: empty, a number, or text that is not a number.
+struct CeldaImporte {
+    QString texto;
+    std::optional<double> valor;
+    bool vacia() const { return texto.trimmed().isEmpty(); }
+    bool invalida() const { return !vacia() && !valor; }
+};
+
+struct FilaSueldo {
+    int linea = 0;       // line of the file, from 1
+    QString cuilTexto;   // as written
+    QString cuil;        // its digits
+    CeldaImporte sueldo;
+    CeldaImporte servicios;  // empty when the file has no such column
+    CeldaImporte ajustes;
+};
+
+struct ArchivoSueldos {
+    QString error;  // why the file cannot be used (Spanish); empty when it can
+    QChar separador;
+    bool encabezado = false;
+    bool conServicios = false;
+    bool conAjustes = false;
+    std::vector<FilaSueldo> filas;
+};
+
+// Reads the text of a file: the separator (";", tab or ",") is the one the first line uses
+// most outside quotes; a first line without a CUIL in it is a header whose names choose the
+// columns (CUIL/CUIT, sueldo/remuneracion/salario/importe, servicios, ajustes); without a
+// header the CUIL is the first column holding one and the salary, services and adjustments
+// follow it in that order. Blank lines are skipped.
+ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido);
+// The same from a file; an unreadable file gives an error.
+ArchivoSueldos leerArchivoSueldos(const QString& ruta);
+
+// A worksheet line that may take a salary: an active employee.
+struct LineaDestino {
+    int fila = 0;  // row in the worksheet
+    QString cuil;  // eleven digits
+    QString nombre;
+};
+
+struct SueldoAplicable {
+    int fila = 0;
+    int linea = 0;
+    QString cuil;  // as written
+    QString nombre;
+    double sueldo = 0;
+    std::optional<double> servicios;  // nothing: the line keeps its own
+    std::optional<double> ajustes;
+};
+
+struct Observacion {
+    int linea = 0;  // line of the file; 0 for an employee the file does not name
+    QString cuil;   // as written, or the employee's shown CUIL
+    QString nombre;
+    QString motivo;
+};
+
+struct PlanSueldos {
+    std::vector<SueldoAplicable> aplicar;
+    std::vector<Observacion> avisos;       // applied, but worth a look (check digit)
+    std::vector<Observacion> noAplicadas;  // lines of the file left out, with the reason
+    std::vector<Observacion> sinSueldo;    // active employees the file does not give a salary
+};
+
+// What the file changes: a line applies when its CUIL is an active employee's, appears
+// once in the file and its amounts are numbers.
+PlanSueldos planificarSueldos(const ArchivoSueldos& archivo, const std::vector<LineaDestino>& destinos);
+
+// The preview's text: what will be applied and what will not.
+QString resumenPlan(const PlanSueldos& plan);
+
+}  // namespace settlement

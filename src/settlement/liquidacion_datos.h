@@ -1,0 +1,88 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "data/money.h"
+
+namespace db { class Statement; class Transaction; }
+
+// The settlement's data work: what the worksheet loads, saves and recalls, and what the list
+// of saved periods and its detail read. Each function takes the window's own transaction and
+// statement and plain values; CUILs are the stored eleven digits, without dashes.
+namespace settlement {
+
+struct ConceptoGuardado {
+    int codigo = 0;
+    int afiliados = 0;
+    double valor = 0;  // a percentage
+};
+
+struct LegajoActivo {
+    QString cuil;
+    QString nombre;
+    bool afiliado = false;
+};
+
+// What the worksheet shows when it opens: the concepts by code, the active employees by CUIL.
+struct CargaHoja {
+    std::vector<ConceptoGuardado> conceptos;
+    std::vector<LegajoActivo> legajos;
+};
+CargaHoja cargarHoja(db::Transaction& tliq, db::Statement& sqlliq);
+
+// One worksheet line as it is saved: amounts as the worksheet holds them, unrounded.
+struct LineaHoja {
+    QString cuil;
+    double sueldo = 0;
+    double cuotaSindical = 0;
+    double contribucionSolidaria = 0;
+    double servicios = 0;
+    double ajustes = 0;
+};
+
+enum class FinGrabacion { Grabada, NoReemplaza };
+
+// Saves a period in one transaction: asks reemplazar(enviado) when the period is already
+// stored, replaces its lines and its row in "enviado" (importe = the Total box, dated hoy),
+// and sets each employee's membership from his line's cuota sindical. The lines go in
+// batches (a few requests for thousands of lines). Any failure rolls everything back and
+// is raised; "No" to the question leaves everything as it was.
+FinGrabacion grabarLiquidacion(db::Transaction& tliq, db::Statement& sqlliq, const QString& periodo,
+                               const std::vector<LineaHoja>& lineas, db::Money importe, const QDate& hoy,
+                               const std::function<bool(bool enviado)>& reemplazar);
+
+// One stored line with the employee's name and membership (empty and false when his record
+// is gone).
+struct LineaGuardada {
+    QString cuil;
+    QString nombre;
+    bool afiliado = false;
+    db::Money sueldo, cuotaSindical, contribucionSolidaria, servicios, ajustes;
+    db::Money total() const;
+};
+
+// The lines of a stored period, by CUIL.
+std::vector<LineaGuardada> leerLineas(db::Transaction& tr, db::Statement& st, const QString& periodo);
+
+// The greatest stored period (as a number: "1218" comes before "0119") with its lines;
+// nothing when no period is stored.
+struct PeriodoRecuperado {
+    QString periodo;
+    std::vector<LineaGuardada> lineas;
+};
+std::optional<PeriodoRecuperado> recuperarUltimoPeriodo(db::Transaction& tliq, db::Statement& sqlliq);
+
+// A row of "enviado": the saved periods, the latest sending first.
+struct PeriodoGuardado {
+    QString periodo;
+    QDate fechaLiq;
+    db::Money importe;
+    bool enviado = false;
+    QDate fechaEnvio;
+};
+std::vector<PeriodoGuardado> leerPeriodos(db::Transaction& tvcc, db::Statement& sqltvcc);
+
+}  // namespace settlement

@@ -1,0 +1,99 @@
+// The worksheet's "Importar sueldos...": a payroll file read, previewed, and applied to the
+// lines under the same rules as typed salaries. Nothing is saved here.
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/cuil.h"
+#include "memtable/memtable.h"
+#include "modal/modal.h"
+#include "settlement/liquidacion.h"
+#include "settlement/rxliq.h"
+
+using namespace settlement;
+
+void TFliquidacion::ImportarSueldosClick() {
+    Rxliq->post();  // a line still being typed keeps what the user typed, under its rules
+    const std::vector<Concepto> lista = conceptos();
+    const std::optional<double> p1 = porcentaje(lista, kCodigoCuotaSindical);
+    const std::optional<double> p2 = porcentaje(lista, kCodigoContribucionSolidaria);
+    if (!p1 || !p2) {
+        modal::message(this, QStringLiteral("No existe el concepto %1 en la tabla de conceptos. "
+                                            "Carguelo para poder calcular las retenciones.")
+                                 .arg(!p1 ? kCodigoCuotaSindical : kCodigoContribucionSolidaria));
+        return;
+    }
+
+    const QString ruta = modal::openFileName(this, QStringLiteral("Importar sueldos"), QDir::homePath(),
+                                             QStringLiteral("Archivos de sueldos (*.csv *.txt);;Todos los archivos (*)"));
+    if (ruta.isEmpty()) return;
+    const ArchivoSueldos archivo = leerArchivoSueldos(ruta);
+    if (!archivo.error.isEmpty()) {
+        modal::error(this, archivo.error + QStringLiteral("\nNo se modifico la liquidacion."));
+        return;
+    }
+
+    std::vector<LineaDestino> destinos;
+    for (int r = 0; r < Rxliq->recordCount(); ++r) {
+        const QString c = cuil::toKey(Rxliq->asString(r, rxliq::cuil));
+        if (activos_.contains(c)) destinos.push_back({r, c, Rxliq->asString(r, rxliq::nombre)});
+    }
+    const PlanSueldos plan = planificarSueldos(archivo, destinos);
+
+    QDialog vista(this);
+    vista.setObjectName(QStringLiteral("VistaImportacion"));
+    vista.setWindowTitle(QStringLiteral("Importar sueldos"));
+    vista.resize(640, 420);
+    auto* resumen = new QPlainTextEdit(resumenPlan(plan), &vista);
+    resumen->setObjectName(QStringLiteral("resumen"));
+    resumen->setReadOnly(true);
+    resumen->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* botones = new QDialogButtonBox(&vista);
+    QPushButton* aplicar = botones->addButton(QStringLiteral("Aplicar"), QDialogButtonBox::AcceptRole);
+    aplicar->setObjectName(QStringLiteral("Aplicar"));
+    aplicar->setEnabled(!plan.aplicar.empty());
+    QPushButton* cancelar = botones->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    cancelar->setObjectName(QStringLiteral("Cancelar"));
+    cancelar->setDefault(true);
+    connect(botones, &QDialogButtonBox::accepted, &vista, &QDialog::accept);
+    connect(botones, &QDialogButtonBox::rejected, &vista, &QDialog::reject);
+    auto* capas = new QVBoxLayout(&vista);
+    capas->addWidget(resumen);
+    capas->addWidget(botones);
+
+    if (modal::exec(&vista) != QDialog::Accepted || plan.aplicar.empty()) return;
+    aplicarSueldos(plan, *p1, *p2);
+}
+
+// What leaving a typed salary does to its line (DBFloatEdit1Exit), and what typing services
+// or adjustments does to its total (DBFloatEdit4Exit), for every line of the plan at once;
+// the boxes are summed once at the end.
+void TFliquidacion::aplicarSueldos(const PlanSueldos& plan, double porcentajeCuota, double porcentajeContribucion) {
+    {
+        memtable::ControlsDisabled sr(Rxliq);
+        const int actual = Rxliq->recNo();
+        for (const SueldoAplicable& a : plan.aplicar) {
+            const int row = a.fila;
+            Rxliq->setRecNo(row);
+            Rxliq->edit();
+            Rxliq->setValue(row, rxliq::sueldo, a.sueldo);
+            if (a.servicios) Rxliq->setValue(row, rxliq::servicios, *a.servicios);
+            if (a.ajustes) Rxliq->setValue(row, rxliq::ajustes, *a.ajustes);
+            if (a.sueldo != 0) {  // as typed: a zero salary leaves the withholdings as they were
+                const bool afiliado = Rxliq->asBoolean(row, rxliq::afiliado);
+                const Retenciones r = calcularRetenciones(a.sueldo, afiliado, afiliado ? porcentajeCuota : 0, porcentajeContribucion);
+                Rxliq->setValue(row, rxliq::cta_sind, r.cuotaSindical);
+                Rxliq->setValue(row, rxliq::cont_sol, r.contribucionSolidaria);
+            }
+            Rxliq->setValue(row, rxliq::total,
+                            totalLinea(Rxliq->asCurrency(row, rxliq::cta_sind), Rxliq->asCurrency(row, rxliq::cont_sol),
+                                       Rxliq->asCurrency(row, rxliq::servicios), Rxliq->asCurrency(row, rxliq::ajustes)));
+            Rxliq->post();  // the membership rule: a line with cuota sindical is a member's
+        }
+        if (actual >= 0) Rxliq->setRecNo(actual);
+    }
+    CalcularTotales();
+}

@@ -1,0 +1,52 @@
+#include "settlement/planilla.h"
+
+#include <QStringList>
+
+#include "core/cuil.h"
+
+namespace settlement {
+
+namespace {
+
+QString campo(const QString& texto) {
+    if (!texto.contains(QLatin1Char(';')) && !texto.contains(QLatin1Char('"')) && !texto.contains(QLatin1Char('\n')))
+        return texto;
+    return QLatin1Char('"') + QString(texto).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+}  // namespace
+
+QString importePlanilla(db::Money importe) {
+    QString t = importe.toPlainString();
+    const qsizetype punto = t.indexOf(QLatin1Char('.'));
+    if (punto < 0) t += QStringLiteral(".00");
+    else if (t.size() - punto - 1 < 2) t += QLatin1Char('0');
+    return t.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QByteArray planillaCsv(const std::vector<LineaGuardada>& lineas, const Totales& totales) {
+    QStringList filas;
+    filas << QStringLiteral("CUIL;Nombre;Afiliado;Sueldo;Cta.Sindical;Cont.Solidaria;Servicios;Ajustes;Total");
+    db::Money sueldos;
+    for (const LineaGuardada& l : lineas) {
+        sueldos += l.sueldo;
+        filas << QStringList{cuil::toShown(l.cuil),
+                             campo(l.nombre),
+                             l.afiliado ? QStringLiteral("Si") : QStringLiteral("No"),
+                             importePlanilla(l.sueldo),
+                             importePlanilla(l.cuotaSindical),
+                             importePlanilla(l.contribucionSolidaria),
+                             importePlanilla(l.servicios),
+                             importePlanilla(l.ajustes),
+                             importePlanilla(l.total())}
+                     .join(QLatin1Char(';'));
+    }
+    filas << QStringList{QStringLiteral("Totales"), QString(), QString(), importePlanilla(sueldos),
+                         importePlanilla(totales.cuotaSindical), importePlanilla(totales.contribucionSolidaria),
+                         importePlanilla(totales.servicios), importePlanilla(totales.ajustes),
+                         importePlanilla(totales.total)}
+                 .join(QLatin1Char(';'));
+    return QByteArray("\xEF\xBB\xBF") + filas.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+}
+
+}  // namespace settlement

@@ -1,0 +1,98 @@
+#include "union/envboleta.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "core/modulo_database.h"
+#include "core/settings.h"
+#include "modal/modal.h"
+#include "report/report.h"
+#include "union/boleta.h"
+#include "union/boleta_correo.h"
+#include "union/boleta_datos.h"
+#include "union/boleta_print.h"
+#include "union/impboleta.h"
+
+TFenvboleta::TFenvboleta(QWidget* parent)
+    : QWidget(parent), tenvb(DataModule1->ibd1), sqlenvb(DataModule1->ibd1, tenvb) {
+    setObjectName(QStringLiteral("Fenvboleta"));
+    setWindowTitle(QStringLiteral("Enviar Boleta de Deposito en PDF"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(534, 319);
+    setMinimumSize(534, 319);
+
+    Rxb = TFimpboleta::crearRxb(this);
+    JvDBGrid1 = TFimpboleta::crearGrilla(this, Rxb);
+    JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
+    JvDBGrid1->setAccessibleName(QStringLiteral("Periodos liquidados"));
+
+    Button1 = new QPushButton(QStringLiteral("Enviar"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = new QPushButton(QStringLiteral("Salir"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    for (QPushButton* b : {Button1, Button2}) {
+        b->setFocusPolicy(Qt::ClickFocus);
+        b->setAutoDefault(false);
+    }
+    connect(Button1, &QPushButton::clicked, this, &TFenvboleta::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TFenvboleta::Button2Click);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 8);
+    layout->addWidget(JvDBGrid1);
+    layout->addLayout(buttons);
+
+    FormCreate();
+    TFimpboleta::ajustarColumnas(JvDBGrid1);
+}
+
+TFenvboleta::~TFenvboleta() = default;
+
+void TFenvboleta::FormCreate() {
+    TFimpboleta::llenarRxb(Rxb, boleta_datos::leerPeriodos(sqlenvb));
+    if (Rxb->rowCount() > 0) JvDBGrid1->setCurrentIndex(Rxb->index(0, TFimpboleta::ColPeriodo));
+}
+
+void TFenvboleta::Button1Click() {
+    const int row = JvDBGrid1->currentIndex().row();
+    const QString listado = TFimpboleta::periodoDeFila(Rxb, row);
+    if (listado.trimmed().isEmpty()) return;
+
+    std::optional<boleta_datos::Empresa> empresa;
+    {
+        db::RollbackOnExit fin(tenvb);
+        empresa = boleta_datos::leerEmpresa(sqlenvb);
+        tenvb.setActive(false);
+    }
+    if (!empresa) {
+        modal::message(this, faltaEmpresaTexto());
+        return;
+    }
+    // The same slip the slip window prints for this row, bar code included.
+    const boleta::Boleta b =
+        boleta::desdeVentana(empresa->razon, empresa->cuit, listado, TFimpboleta::importeDeFila(Rxb, row));
+
+    const Settings& s = Settings::current();
+    const QString carpeta = s.exportFolder.isEmpty() ? s.programDir : s.exportFolder;
+    const QString archivo =
+        QDir(carpeta).filePath(boleta_correo::nombreArchivo(empresa->cuit, listado.left(2) + listado.right(2)));
+    if (!QDir().mkpath(carpeta) || !report::renderPdf(QStringLiteral("boleta.rep"), boleta::reportData(b), archivo)) {
+        modal::message(this, QStringLiteral("No se pudo generar la boleta en PDF.\n") + report::lastError());
+        return;
+    }
+    ultimoArchivo_ = archivo;
+    if (boleta_correo::entregar(archivo, boleta_correo::asunto(listado), s.slipEmail) ==
+        boleta_correo::Entrega::Carpeta)
+        modal::message(this, boleta_correo::textoSinCorreo(archivo));
+}
+
+void TFenvboleta::Button2Click() { close(); }

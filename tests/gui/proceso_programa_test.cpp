@@ -1,0 +1,137 @@
+// The real program as separate processes on one temporary database: one program per
+// database, a lock left by a killed program, and SIGTERM / SIGINT ending it like "Salir".
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+#include "data/database.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+#include "support/testdb.h"
+
+namespace {
+
+const char* const kEnUso = "El programa ya esta abierto con esta Base de Datos.";
+
+// Whether the process has the file open (Linux: its descriptors in /proc).
+bool tieneAbierto(qint64 pid, const QString& file) {
+    const QString target = QFileInfo(file).canonicalFilePath();
+    const QDir fds(QString("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget() == target) return true;
+    return false;
+}
+
+}  // namespace
+
+class ProcesoProgramaTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString dir, base;
+    std::vector<std::unique_ptr<QProcess>> procesos;
+
+    // A copy of the program in its own folder (it finds its database beside itself).
+    QProcess* iniciar() {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("HOME", tmp->filePath("home"));
+        env.remove("FIREBIRD");
+        env.remove("FIREBIRD_LOCK");
+        p->setProcessEnvironment(env);
+        p->setProgram(dir + "/norvalia");
+        p->setWorkingDirectory(dir);
+        p->start();
+        procesos.push_back(std::move(p));
+        return procesos.back().get();
+    }
+
+private slots:
+    void init() {
+        testdb::initEmbedded();
+        tmp = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/norvalia-proceso-XXXXXX");
+        dir = tmp->filePath("programa");
+        QVERIFY(QDir().mkpath(dir) && QDir().mkpath(tmp->filePath("home")));
+        base = testdb::createLocalDatabase(dir);
+        QVERIFY(QFile::copy(QString(NORVALIA_BINARY_DIR) + "/norvalia", dir + "/norvalia"));
+    }
+    void cleanup() {
+        for (auto& p : procesos)
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(-1);
+            }
+        procesos.clear();
+        tmp.reset();
+    }
+
+    void secondProgramOnTheSameDatabaseIsRefused() {
+        QProcess* primero = iniciar();
+        QTRY_VERIFY_WITH_TIMEOUT(tieneAbierto(primero->processId(), base), 30000);
+
+        QProcess* segundo = iniciar();
+        QByteArray salida;
+        QTRY_VERIFY_WITH_TIMEOUT((salida += segundo->readAllStandardError()).contains(kEnUso), 30000);
+        QVERIFY(!tieneAbierto(segundo->processId(), base));  // refused before opening the file
+        // Its message is up; a SIGTERM closes it and the program ends without having opened anything.
+        ::kill(pid_t(segundo->processId()), SIGTERM);
+        QTRY_COMPARE_WITH_TIMEOUT(segundo->state(), QProcess::NotRunning, 30000);
+        QCOMPARE(segundo->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(segundo->exitCode(), 1);
+
+        QCOMPARE(primero->state(), QProcess::Running);
+        QVERIFY(tieneAbierto(primero->processId(), base));
+    }
+
+    void lockOfAKilledProgramDoesNotBlock() {
+        QProcess* primero = iniciar();
+        QTRY_VERIFY_WITH_TIMEOUT(tieneAbierto(primero->processId(), base), 30000);
+        ::kill(pid_t(primero->processId()), SIGKILL);
+        QTRY_COMPARE_WITH_TIMEOUT(primero->state(), QProcess::NotRunning, 30000);
+        QVERIFY(QFileInfo::exists(base + ".lock"));  // the file stays; its lock died with the process
+
+        QProcess* segundo = iniciar();
+        QTRY_VERIFY_WITH_TIMEOUT(tieneAbierto(segundo->processId(), base), 30000);
+        QVERIFY(!segundo->readAllStandardError().contains(kEnUso));
+    }
+
+    // Ends within 5 seconds with code 0, and leaves a database that opens and reads cleanly.
+    void signalEndsTheProgramLikeSalir_data() {
+        QTest::addColumn<int>("senal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void signalEndsTheProgramLikeSalir() {
+        QFETCH(int, senal);
+        const int legajos = testdb::count(base, "legajos");
+        QProcess* programa = iniciar();
+        QTRY_VERIFY_WITH_TIMEOUT(tieneAbierto(programa->processId(), base), 30000);
+
+        ::kill(pid_t(programa->processId()), senal);
+        QVERIFY2(programa->waitForFinished(5000), "still running 5 s after the signal");
+        QCOMPARE(programa->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(programa->exitCode(), 0);
+        QVERIFY(!programa->readAllStandardError().contains("shutdown"));
+
+        db::Database check;
+        check.setDatabaseName(base);
+        check.setParams({"user_name=sysdba"});
+        check.open();
+        {
+            db::Transaction tr(check, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+            db::Statement sql(check, tr);
+            sql.setSql("select mon$shutdown_mode as m from mon$database");
+            sql.execute();
+            QCOMPARE(sql.field("m").asInteger(), qint64(0));
+            tr.setActive(false);
+        }
+        check.close();
+        QCOMPARE(testdb::count(base, "legajos"), legajos);
+    }
+};
+
+QTEST_MAIN(ProcesoProgramaTest)
+#include "proceso_programa_test.moc"

@@ -1,0 +1,102 @@
+// What makes a database this program's local database: its tables with their columns in order.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/esquema_local.h"
+#include "data/database.h"
+#include "support/testdb.h"
+
+using namespace esquema;
+
+namespace {
+
+QString leer(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+}  // namespace
+
+TEST(EsquemaScript, ReadsTablesAndColumnsInOrder) {
+    struct Case {
+        const char* name;
+        const char* script;
+        Esquema expected;
+    };
+    const Case cases[] = {
+        {"quoted names keep their case",
+         "create table \"empresa\" (\n  \"cuit\" varchar(11) default '' not null,\n  \"nombre\" varchar(40)\n);",
+         {{"empresa", {"cuit", "nombre"}}}},
+        {"bare names are upper-cased, keywords in any case",
+         "CREATE TABLE kernel (codigo varchar(3), Valor integer);", {{"KERNEL", {"CODIGO", "VALOR"}}}},
+        {"commas inside types, defaults and comments are not separators",
+         "-- a, b, c\ncreate table \"t\" (\"a\" numeric(18,4) default 0, -- x, y\n \"b\" varchar(5) default 'a,b');",
+         {{"t", {"a", "b"}}}},
+        {"constraints are not columns",
+         "create table \"l\" (\"p\" varchar(4) not null, \"c\" varchar(11), primary key (\"p\", \"c\"),\n"
+         " constraint \"u\" unique (\"c\"), check (\"p\" <> ''));",
+         {{"l", {"p", "c"}}}},
+        {"several tables in the script's order, other statements ignored",
+         "create table \"b\" (\"x\" integer);\ncreate index \"i\" on \"b\" (\"x\");\ncreate table \"a\" (\"y\" date);",
+         {{"b", {"x"}}, {"a", {"y"}}}},
+        {"a doubled quote inside a name", "create table \"a\"\"b\" (\"c\"\"d\" integer);", {{"a\"b", {"c\"d"}}}},
+        {"no table at all", "insert into \"t\" values (1);", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(leerScript(c.script), c.expected) << c.name;
+}
+
+// The schema carried inside the program is the one in db/, to the letter.
+TEST(EsquemaScript, ProgramCarriesTheShippedSchema) {
+    const Esquema shipped = leerScript(leer(testdb::scriptPath("local_schema.sql")));
+    ASSERT_FALSE(shipped.empty());
+    EXPECT_EQ(delPrograma(), shipped);
+    const Tabla conceptos{"conceptos", {"codigo", "nombre", "valor", "afiliados"}};
+    EXPECT_NE(std::find(shipped.begin(), shipped.end(), conceptos), shipped.end());
+}
+
+TEST(EsquemaScript, Differences) {
+    const Esquema esperado{{"a", {"x", "y"}}, {"b", {"z"}}};
+    struct Case {
+        const char* name;
+        Esquema encontrado;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the same", {{"b", {"z"}}, {"a", {"x", "y"}}}, ""},
+        {"another table besides", {{"a", {"x", "y"}}, {"b", {"z"}}, {"otra", {"q"}}}, ""},
+        {"a table missing", {{"a", {"x", "y"}}}, "falta la tabla \"b\""},
+        {"columns swapped", {{"a", {"y", "x"}}, {"b", {"z"}}},
+         "la tabla \"a\" tiene las columnas (y, x) en lugar de (x, y)"},
+        {"a column more", {{"a", {"x", "y", "w"}}, {"b", {"z"}}},
+         "la tabla \"a\" tiene las columnas (x, y, w) en lugar de (x, y)"},
+        {"a column less", {{"a", {"x"}}, {"b", {"z"}}}, "la tabla \"a\" tiene las columnas (x) en lugar de (x, y)"},
+        {"name differs in case only", {{"A", {"x", "y"}}, {"b", {"z"}}}, "falta la tabla \"a\""},
+        {"empty database", {}, "falta la tabla \"a\"\nfalta la tabla \"b\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(diferencias(esperado, c.encontrado), c.expected) << c.name;
+    EXPECT_FALSE(diferencias({}, {}).isEmpty());  // a program that lost its own schema accepts nothing
+}
+
+// Read back from a real database's system tables.
+TEST(EsquemaBase, LocalDatabaseMatchesAndUnionDatabaseDoesNot) {
+    testdb::initEmbedded();
+    QTemporaryDir dir;
+    struct Case {
+        QString file;
+        bool matches;
+    };
+    const Case cases[] = {{testdb::createLocalDatabase(dir.path(), false), true},
+                          {testdb::createUnionDatabase(dir.path()), false}};
+    for (const Case& c : cases) {
+        db::Database base;
+        base.setDatabaseName(c.file);
+        base.setParams({"user_name=sysdba"});
+        base.open();
+        const Esquema leido = leerBase(base);
+        base.close();
+        EXPECT_EQ(diferencias(delPrograma(), leido).isEmpty(), c.matches) << c.file.toStdString();
+        if (c.matches) EXPECT_EQ(leido.size(), delPrograma().size());
+    }
+}

@@ -1,0 +1,190 @@
+// Reading payroll files and planning what they change in the worksheet.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "settlement/importa_sueldos.h"
+#include "settlement/planilla.h"
+
+using namespace settlement;
+
+namespace {
+
+TEST(LeerImporte, TakesBothDecimalFormsAndThousands) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const std::vector<Case> cases{
+        {"1234.56", 1234.56},      {"1234,56", 1234.56},       {"1.234,56", 1234.56},   {"1,234.56", 1234.56},
+        {"1.234.567,8", 1234567.8}, {"1,234,567.80", 1234567.8}, {"1.234", 1234},          {"12,500", 12500},
+        {"0.125", 0.125},          {"1234.567", 1234.567},     {"-1.000,50", -1000.5},  {"+15", 15},
+        {"$ 1.000,00", 1000},      {" 987 ", 987},             {",5", 0.5},             {"0", 0},
+        {"12.34.5", std::nullopt}, {"1,2,3", std::nullopt},    {"abc", std::nullopt},   {"12a", std::nullopt},
+        {"", std::nullopt},        {"-", std::nullopt},        {".", std::nullopt},     {"1.234,5,6", std::nullopt},
+        {"1e5", std::nullopt},     {"1,23.45", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> v = leerImporte(QString::fromUtf8(c.text));
+        EXPECT_EQ(v.has_value(), c.value.has_value()) << c.text;
+        if (v && c.value) EXPECT_DOUBLE_EQ(*v, *c.value) << c.text;
+    }
+}
+
+TEST(DecodificarTexto, Utf8OrWindows1252) {
+    EXPECT_EQ(decodificarTexto("N\xC3\x9A\xC3\x91""EZ"), QString::fromUtf8("NÚÑEZ"));
+    EXPECT_EQ(decodificarTexto("\xEF\xBB\xBF" "CUIL"), "CUIL");
+    EXPECT_EQ(decodificarTexto("N\xDA\xD1" "EZ \x80 \x96 \x93"), QString::fromUtf8("NÚÑEZ € – “"));
+}
+
+// What each kind of file gives: separator, header, columns and the rows' cells.
+TEST(LeerArchivoSueldos, FilesAsPayrollSystemsWriteThem) {
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QChar separator;
+        bool header;
+        bool services, adjustments;
+        QStringList cuils;
+        std::vector<std::optional<double>> salaries;
+    };
+    const std::vector<Case> cases{
+        {"semicolon with header", "CUIL;Nombre;Sueldo\r\n20-11111111-2;ANA;1.000,50\r\n20222222223;BETO;2000\r\n", ';',
+         true, false, false, {"20111111112", "20222222223"}, {1000.5, 2000}},
+        {"comma, quoted decimal comma", "cuil,sueldo,servicios,ajustes\n20111111112,\"1.000,50\",10,-2\n", ',', true,
+         true, true, {"20111111112"}, {1000.5}},
+        {"tab without header", "20111111112\t1500.25\t3\n\n20222222223\t99\t\n", '\t', false, true, false,
+         {"20111111112", "20222222223"}, {1500.25, 99}},
+        {"columns found by name in any order", "Ajustes;Remuneración;Apellido;C.U.I.L.\n1;2.500;X;20111111112\n", ';',
+         true, false, true, {"20111111112"}, {2500}},
+        {"windows-1252 header and names", "Nombre;CUIL;Sueldo b\xE1sico\n\xD1" "U\xD1" "EZ;20111111112;10\n", ';', true,
+         false, false, {"20111111112"}, {10}},
+        {"text amount", "20111111112;diez mil\n", ';', false, false, false, {"20111111112"}, {std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ArchivoSueldos a = leerArchivoSueldos(c.content);
+        ASSERT_TRUE(a.error.isEmpty()) << a.error.toStdString();
+        EXPECT_EQ(a.separador, c.separator);
+        EXPECT_EQ(a.encabezado, c.header);
+        EXPECT_EQ(a.conServicios, c.services);
+        EXPECT_EQ(a.conAjustes, c.adjustments);
+        QStringList cuils;
+        std::vector<std::optional<double>> salaries;
+        for (const FilaSueldo& f : a.filas) {
+            cuils << f.cuil;
+            salaries.push_back(f.sueldo.valor);
+        }
+        EXPECT_EQ(cuils, c.cuils);
+        EXPECT_EQ(salaries, c.salaries);
+    }
+    const ArchivoSueldos conAjustes = leerArchivoSueldos(QByteArray("cuil,sueldo,servicios,ajustes\n20111111112,\"1.000,50\",10,-2\n"));
+    EXPECT_EQ(conAjustes.filas[0].servicios.valor, 10.0);
+    EXPECT_EQ(conAjustes.filas[0].ajustes.valor, -2.0);
+    EXPECT_EQ(conAjustes.filas[0].linea, 2);
+}
+
+TEST(LeerArchivoSueldos, BadFilesSayWhy) {
+    struct Case {
+        QByteArray content;
+        const char* error;
+    };
+    const std::vector<Case> cases{
+        {"", "El archivo esta vacio."},
+        {"\r\n  \n", "El archivo esta vacio."},
+        {"Nombre;Sueldo\nANA;10\n", "El archivo no tiene una columna CUIL"},
+        {"CUIL;Nombre\n20111111112;ANA\n", "El archivo no tiene una columna de sueldos."},
+        {"20111111112\n", "El archivo no tiene una columna de sueldos."},
+        {"CUIL;Sueldo\n", "El archivo no tiene ningun sueldo."},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(leerArchivoSueldos(c.content).error.startsWith(c.error)) << c.content.toStdString();
+    EXPECT_TRUE(leerArchivoSueldos(QString("/no/such/dir/sueldos.csv")).error.startsWith("No se pudo leer el archivo"));
+}
+
+TEST(PlanificarSueldos, EachLineAppliedOrToldWhyNot) {
+    // 20111111112 and 20222222223 have valid check digits; 20111111113 does not.
+    const std::vector<LineaDestino> destinos{{0, "20044444445", "DIAZ DORA"},
+                                             {1, "20111111112", "ALVAREZ ANA"},
+                                             {2, "20222222223", "BENITEZ BETO"},
+                                             {4, "20111111113", "MAL DIGITO"}};
+    const ArchivoSueldos a = leerArchivoSueldos(QByteArray("CUIL;Sueldo;Servicios\n"
+                                                           "20-11111111-2;1000;\n"      // 2: applied, services kept
+                                                           "20333333334;50;1\n"         // 3: not active
+                                                           "20-22222222-3;mil;\n"       // 4: text amount
+                                                           "20111111113;10;2,5\n"       // 5: applied, check digit
+                                                           "2011111;10;\n"              // 6: short CUIL
+                                                           "20555555556;1;\n"           // 7: repeated
+                                                           "20555555556;2;\n"           // 8: repeated
+                                                           ";5;\n"                      // 9: no CUIL
+                                                           "20044444440;5;\n"));        // 10: not active, bad digit
+    const PlanSueldos p = planificarSueldos(a, destinos);
+    ASSERT_EQ(p.aplicar.size(), 2u);
+    EXPECT_EQ(p.aplicar[0].fila, 1);
+    EXPECT_EQ(p.aplicar[0].sueldo, 1000.0);
+    EXPECT_FALSE(p.aplicar[0].servicios.has_value());
+    EXPECT_EQ(p.aplicar[1].fila, 4);
+    EXPECT_EQ(p.aplicar[1].servicios, 2.5);
+    ASSERT_EQ(p.avisos.size(), 1u);
+    EXPECT_EQ(p.avisos[0].linea, 5);
+
+    std::vector<std::pair<int, QString>> no;
+    for (const Observacion& o : p.noAplicadas) no.push_back({o.linea, o.motivo});
+    const std::vector<std::pair<int, QString>> esperado{
+        {3, "El CUIL no es de un legajo activo."},
+        {4, "El sueldo \"mil\" no es un numero."},
+        {6, "El CUIL no tiene 11 digitos."},
+        {7, "El CUIL se repite en el archivo (lineas 8)."},
+        {8, "El CUIL se repite en el archivo (lineas 7)."},
+        {9, "La linea no tiene CUIL."},
+        {10, "El CUIL no es de un legajo activo y su digito verificador no es valido."},
+    };
+    EXPECT_EQ(no, esperado);
+    ASSERT_EQ(p.sinSueldo.size(), 2u);
+    EXPECT_EQ(p.sinSueldo[0].cuil, "20-04444444-5");
+    EXPECT_EQ(p.sinSueldo[1].nombre, "BENITEZ BETO");
+
+    const QString texto = resumenPlan(p);
+    EXPECT_TRUE(texto.startsWith("Se aplicaran 2 sueldos:\n  Linea 2: 20-11111111-2 ALVAREZ ANA - sueldo 1000.00\n"));
+    EXPECT_TRUE(texto.contains("No se aplicaran (7):\n  Linea 3: 20333333334 - El CUIL no es de un legajo activo.\n"));
+    EXPECT_TRUE(texto.contains("Legajos activos sin sueldo en el archivo (2):\n  20-04444444-5 DIAZ DORA\n"));
+}
+
+TEST(Planilla, AmountsAndRows) {
+    struct Case {
+        const char* units;
+        const char* text;
+    };
+    for (const Case& c : std::vector<Case>{{"0", "0,00"}, {"1234.5", "1234,50"}, {"15.0004", "15,0004"},
+                                           {"-1.25", "-1,25"}, {"1000000", "1000000,00"}, {"0.001", "0,001"}})
+        EXPECT_EQ(importePlanilla(db::Money::parse(c.units)), c.text) << c.units;
+
+    LineaGuardada a;
+    a.cuil = "20111111112";
+    a.nombre = "ALVAREZ; \"ANA\"";
+    a.afiliado = true;
+    a.sueldo = db::Money::fromInt(1000);
+    a.cuotaSindical = db::Money::fromInt(20);
+    a.contribucionSolidaria = db::Money::parse("15.0004");
+    LineaGuardada b;
+    b.cuil = "20222222223";
+    b.nombre = "BENITEZ BETO";
+    b.sueldo = db::Money::parse("500.5");
+    b.ajustes = db::Money::parse("-1.25");
+    Totales t;
+    t.cuotaSindical = db::Money::fromInt(20);
+    t.contribucionSolidaria = db::Money::fromInt(15);
+    t.ajustes = db::Money::parse("-1.25");
+    t.total = db::Money::parse("33.75");
+    EXPECT_EQ(planillaCsv({a, b}, t),
+              QByteArray("\xEF\xBB\xBF"
+                         "CUIL;Nombre;Afiliado;Sueldo;Cta.Sindical;Cont.Solidaria;Servicios;Ajustes;Total\r\n"
+                         "20-11111111-2;\"ALVAREZ; \"\"ANA\"\"\";Si;1000,00;20,00;15,0004;0,00;0,00;35,0004\r\n"
+                         "20-22222222-3;BENITEZ BETO;No;500,50;0,00;0,00;0,00;-1,25;-1,25\r\n"
+                         "Totales;;;1500,50;20,00;15,00;0,00;-1,25;33,75\r\n"));
+    EXPECT_EQ(planillaCsv({}, Totales{}),
+              QByteArray("\xEF\xBB\xBF" "CUIL;Nombre;Afiliado;Sueldo;Cta.Sindical;Cont.Solidaria;Servicios;Ajustes;Total\r\n"
+                         "Totales;;;0,00;0,00;0,00;0,00;0,00;0,00\r\n"));
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The settlement's loads, saves and recalls against a real local database.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "data/database.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+#include "settlement/liquidacion_datos.h"
+#include "support/testdb.h"
+
+using namespace settlement;
+
+namespace {
+
+class LiquidacionDatos : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = testdb::createLocalDatabase(tmp.path(), true);
+        testdb::exec(path, "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('20222222223','BENITEZ BETO',0,-1);"
+                           "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('20111111112','ALVAREZ ANA',1,-1);"
+                           "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('20333333334','CASTRO CARLA',1,2);");
+        database.setDatabaseName(path);
+        database.setParams({"", "user_name=sysdba"});
+        database.open();
+    }
+    QString sql(const QString& s) const { return testdb::scalar(path, s); }
+    QString line(const QString& periodo, const QString& cuil) const {
+        return sql(QString("select cast(\"sueldo\" as varchar(30)) || '/' || cast(\"cuota_sindical\" as varchar(30)) || '/' || "
+                           "cast(\"contribucion_solidaria\" as varchar(30)) || '/' || cast(\"servicios\" as varchar(30)) || '/' || "
+                           "cast(\"ajustes\" as varchar(30)) || '/' || \"enviado\" from \"liquidacion\" "
+                           "where \"periodo\" = '%1' and \"cuil\" = '%2'").arg(periodo, cuil));
+    }
+
+    QTemporaryDir tmp;
+    QString path;
+    db::Database database;
+    db::Transaction tliq{database};
+    db::Statement sqlliq{database, tliq};
+};
+
+TEST_F(LiquidacionDatos, LoadReadsConceptsAndActiveEmployees) {
+    const CargaHoja c = cargarHoja(tliq, sqlliq);
+    ASSERT_EQ(c.conceptos.size(), 2u);
+    EXPECT_EQ(c.conceptos[0].codigo, 5916);
+    EXPECT_EQ(c.conceptos[0].valor, 2.0);
+    EXPECT_EQ(c.conceptos[1].codigo, 5935);
+    EXPECT_EQ(c.conceptos[1].valor, 1.5);
+    ASSERT_EQ(c.legajos.size(), 2u);  // CASTRO has left
+    EXPECT_EQ(c.legajos[0].cuil, "20111111112");
+    EXPECT_EQ(c.legajos[0].nombre, "ALVAREZ ANA");
+    EXPECT_TRUE(c.legajos[0].afiliado);
+    EXPECT_EQ(c.legajos[1].cuil, "20222222223");
+    EXPECT_FALSE(c.legajos[1].afiliado);
+    EXPECT_FALSE(tliq.active());
+}
+
+TEST_F(LiquidacionDatos, SaveStoresLinesPeriodRowAndMembership) {
+    int asked = 0;
+    const FinGrabacion fin = grabarLiquidacion(
+        tliq, sqlliq, "0324",
+        {{"20111111112", 1000, 0, 15.00045, 0, 0},           // stops being a member
+         {"20222222223", 1000.03, 7.5, 15.00045, 2.5, -1},  // becomes one
+         {"20999999990", 10, 0, 0.15, 0, 0}},               // no record: stored all the same
+        db::Money::parse("52.5"), QDate(2024, 4, 2), [&](bool) { ++asked; return true; });
+    EXPECT_EQ(fin, FinGrabacion::Grabada);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(tliq.active());
+    EXPECT_EQ(testdb::count(path, "liquidacion"), 3);
+    EXPECT_EQ(line("0324", "20111111112"), "1000.0000/0.0000/15.0004/0.0000/0.0000/0");  // half to even
+    EXPECT_EQ(line("0324", "20222222223"), "1000.0300/7.5000/15.0004/2.5000/-1.0000/0");
+    EXPECT_EQ(line("0324", "20999999990"), "10.0000/0.0000/0.1500/0.0000/0.0000/0");
+    EXPECT_EQ(sql("select \"afiliado\" from \"legajos\" where \"cuil\" = '20111111112'"), "0");
+    EXPECT_EQ(sql("select \"afiliado\" from \"legajos\" where \"cuil\" = '20222222223'"), "1");
+    EXPECT_EQ(sql("select \"afiliado\" from \"legajos\" where \"cuil\" = '20333333334'"), "1");  // not in the worksheet
+    EXPECT_EQ(sql("select \"periodo\" || '/' || \"fecha_liq\" || '/' || cast(\"importe\" as varchar(30)) || '/' || "
+                  "\"enviado\" || '/' || coalesce(\"fecha_envio\", 'null') || '/' || \"impresion\" || '/' || \"depositado\" "
+                  "from \"enviado\""),
+              "0324/2024-04-02/52.5000/0/null/0/0");
+}
+
+// Thousands of lines in blocks: every one stored once, with its own amounts.
+TEST_F(LiquidacionDatos, SaveOfManyLinesStoresEachOnce) {
+    std::vector<LineaHoja> lineas;
+    for (int i = 0; i < 1201; ++i) lineas.push_back({QString("27%1").arg(i, 9, 10, QChar('0')), 100.0 + i, 0, 1.5 + i, 0, 0});
+    grabarLiquidacion(tliq, sqlliq, "0524", lineas, db::Money(), QDate(2024, 5, 1), [](bool) { return true; });
+    EXPECT_EQ(testdb::count(path, "liquidacion", "\"periodo\" = '0524'"), 1201);
+    EXPECT_EQ(sql("select count(distinct \"cuil\") from \"liquidacion\""), "1201");
+    EXPECT_EQ(sql("select count(*) from \"liquidacion\" where \"sueldo\" - 98.5 <> \"contribucion_solidaria\""), "0");
+    EXPECT_EQ(line("0524", "27000001200"), "1300.0000/0.0000/1201.5000/0.0000/0.0000/0");
+}
+
+TEST_F(LiquidacionDatos, ReplacingAskesAndKeepsOrReplaces) {
+    for (int sent : {0, 1}) {
+        for (bool yes : {false, true}) {
+            SCOPED_TRACE(QString("sent %1, yes %2").arg(sent).arg(yes).toStdString());
+            testdb::exec(path, QString("delete from \"liquidacion\"; delete from \"enviado\";"
+                                       "insert into \"liquidacion\" values ('0324','20000000001',1,1,1,1,1,%1);"
+                                       "insert into \"liquidacion\" values ('0324','20000000002',1,1,1,1,1,%1);"
+                                       "insert into \"liquidacion\" values ('0224','20000000002',1,1,1,1,1,1);"
+                                       "insert into \"enviado\" values ('0324','2024-04-01',5,%1,null,%1,0);")
+                                   .arg(sent));
+            std::vector<bool> questions;
+            const FinGrabacion fin = grabarLiquidacion(tliq, sqlliq, "0324", {{"20111111112", 1000, 20, 15, 0, 0}},
+                                                       db::Money::parse("35"), QDate(2024, 4, 9), [&](bool enviado) {
+                                                           questions.push_back(enviado);
+                                                           return yes;
+                                                       });
+            EXPECT_EQ(questions, std::vector<bool>{sent == 1});
+            EXPECT_FALSE(tliq.active());
+            EXPECT_EQ(testdb::count(path, "liquidacion", "\"periodo\" = '0224'"), 1);
+            if (yes) {
+                EXPECT_EQ(fin, FinGrabacion::Grabada);
+                EXPECT_EQ(testdb::count(path, "liquidacion", "\"periodo\" = '0324'"), 1);
+                EXPECT_EQ(sql("select \"enviado\" || '/' || \"fecha_liq\" || '/' || cast(\"importe\" as varchar(30)) from \"enviado\""),
+                          "0/2024-04-09/35.0000");
+            } else {
+                EXPECT_EQ(fin, FinGrabacion::NoReemplaza);
+                EXPECT_EQ(testdb::count(path, "liquidacion", "\"periodo\" = '0324'"), 2);
+                EXPECT_EQ(sql("select \"enviado\" || '/' || \"fecha_liq\" from \"enviado\""), QString("%1/2024-04-01").arg(sent));
+            }
+        }
+    }
+}
+
+// A record locked by another transaction fails the membership update: nothing of the save stays.
+TEST_F(LiquidacionDatos, AFailedSaveLeavesThePeriodAsItWas) {
+    testdb::exec(path, "insert into \"liquidacion\" values ('0324','20111111112',500,10,7.5,0,0,0);"
+                       "insert into \"enviado\" values ('0324','2024-04-01',17.5,0,null,0,0);");
+    db::Transaction other(database);
+    db::Statement lock(database, other);
+    lock.setSql("update \"legajos\" set \"nombre\" = \"nombre\" where \"cuil\" = '20111111112'");
+    lock.execute();
+    EXPECT_ANY_THROW(grabarLiquidacion(tliq, sqlliq, "0324", {{"20111111112", 1000, 0, 15, 0, 0}}, db::Money(),
+                                       QDate(2024, 4, 2), [](bool) { return true; }));
+    EXPECT_FALSE(tliq.active());
+    other.rollback();
+    EXPECT_EQ(line("0324", "20111111112"), "500.0000/10.0000/7.5000/0.0000/0.0000/0");
+    EXPECT_EQ(sql("select cast(\"importe\" as varchar(30)) from \"enviado\""), "17.5000");
+    EXPECT_EQ(sql("select \"afiliado\" from \"legajos\" where \"cuil\" = '20111111112'"), "1");
+}
+
+// An amount no column can hold is refused before anything is written.
+TEST_F(LiquidacionDatos, AnAmountTooLargeSavesNothing) {
+    EXPECT_ANY_THROW(grabarLiquidacion(tliq, sqlliq, "0324", {{"20111111112", 1e300, 0, 0, 0, 0}}, db::Money(),
+                                       QDate(2024, 4, 2), [](bool) { return true; }));
+    EXPECT_FALSE(tliq.active());
+    EXPECT_EQ(testdb::count(path, "liquidacion"), 0);
+    EXPECT_EQ(testdb::count(path, "enviado"), 0);
+}
+
+TEST_F(LiquidacionDatos, RecallTakesTheGreatestPeriodWithNamesWhereKnown) {
+    EXPECT_FALSE(recuperarUltimoPeriodo(tliq, sqlliq).has_value());
+    testdb::exec(path, "insert into \"enviado\" values ('0119','2019-02-01',1,0,null,0,0);"
+                       "insert into \"enviado\" values ('1218','2019-01-05',1,0,null,0,0);"
+                       "insert into \"liquidacion\" values ('0119','20111111112',9,9,9,9,9,0);"
+                       "insert into \"liquidacion\" values ('1218','20222222223',2000,40,30,5.5,-1.25,0);"
+                       "insert into \"liquidacion\" values ('1218','20999999990',100,0,1.5,0,0,0);"
+                       "insert into \"liquidacion\" values ('1218','20111111112',1000,0,15,0,0,0);");
+    const std::optional<PeriodoRecuperado> r = recuperarUltimoPeriodo(tliq, sqlliq);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_FALSE(tliq.active());
+    EXPECT_EQ(r->periodo, "1218");
+    ASSERT_EQ(r->lineas.size(), 3u);
+    EXPECT_EQ(r->lineas[0].cuil, "20111111112");
+    EXPECT_EQ(r->lineas[0].nombre, "ALVAREZ ANA");
+    EXPECT_TRUE(r->lineas[0].afiliado);
+    EXPECT_EQ(r->lineas[1].sueldo, db::Money::fromInt(2000));
+    EXPECT_EQ(r->lineas[1].total(), db::Money::parse("74.25"));
+    EXPECT_EQ(r->lineas[2].cuil, "20999999990");
+    EXPECT_EQ(r->lineas[2].nombre, "");
+    EXPECT_FALSE(r->lineas[2].afiliado);
+
+    const std::vector<LineaGuardada> viejas = leerLineas(tliq, sqlliq, "0119");
+    ASSERT_EQ(viejas.size(), 1u);
+    EXPECT_EQ(viejas[0].ajustes, db::Money::fromInt(9));
+    EXPECT_TRUE(leerLineas(tliq, sqlliq, "0219").empty());
+}
+
+TEST_F(LiquidacionDatos, PeriodsListTheLatestSendingFirst) {
+    testdb::exec(path, "insert into \"enviado\" values ('0119','2019-02-01',10.5,1,'2019-02-03',1,0);"
+                       "insert into \"enviado\" values ('0219','2019-03-01',20,1,'2019-03-05',0,0);");
+    const std::vector<PeriodoGuardado> p = leerPeriodos(tliq, sqlliq);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].periodo, "0219");
+    EXPECT_EQ(p[0].fechaEnvio, QDate(2019, 3, 5));
+    EXPECT_EQ(p[1].periodo, "0119");
+    EXPECT_EQ(p[1].fechaLiq, QDate(2019, 2, 1));
+    EXPECT_EQ(p[1].importe, db::Money::parse("10.5"));
+    EXPECT_TRUE(p[1].enviado);
+    EXPECT_FALSE(tliq.active());
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// What an interrupted backup or restore leaves behind, and the modes of files with personal data.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/backup.h"
+#include "core/archivo_privado.h"
+#include "union/exportfile.h"
+
+using namespace backup;
+
+namespace {
+
+void touch(const QString& path, const QByteArray& body = "x") {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(body);
+}
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+unsigned mode(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    return st.st_mode & 0777;
+}
+
+}  // namespace
+
+TEST(RestosBackup, PidInTheNameOfATemporaryFile) {
+    struct Case {
+        const char* name;
+        const char* tag;
+        const char* suffix;
+        std::optional<qint64> pid;
+    };
+    const Case cases[] = {
+        {"norvalia.nuevo-1234.fbk", "nuevo", ".fbk", 1234},
+        {"norvalia.nuevo-1234-2.fbk", "nuevo", ".fbk", 1234},
+        {"norvalia.restaurada-77.fdb", "restaurada", ".fdb", 77},
+        {"norvalia.anterior-9-1.fdb", "anterior", ".fdb", 9},
+        {"norvalia.fbk", "nuevo", ".fbk", std::nullopt},
+        {"norvalia.nuevo-12a.fbk", "nuevo", ".fbk", std::nullopt},
+        {"norvalia.nuevo-.fbk", "nuevo", ".fbk", std::nullopt},
+        {"norvalia.nuevo-12.fbk.bak", "nuevo", ".fbk", std::nullopt},
+        {"otra.nuevo-12.fbk", "nuevo", ".fbk", std::nullopt},
+        {"norvalia.restaurada-12.fdb", "nuevo", ".fdb", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pidDeResto(c.name, "norvalia", c.tag, c.suffix), c.pid) << c.name;
+}
+
+TEST(RestosBackup, ThisProcessIsAliveAndAReapedChildIsNot) {
+    EXPECT_TRUE(procesoVivo(QCoreApplication::applicationPid()));
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(procesoVivo(child));
+    EXPECT_FALSE(procesoVivo(0));
+    EXPECT_FALSE(procesoVivo(-5));
+}
+
+// Only files whose writer is gone go; the database, the backup and unrelated files stay.
+TEST(RestosBackup, RemovesOnlyLeftoversOfDeadProcesses) {
+    QTemporaryDir dir;
+    const QString bkp = dir.filePath("bkp");
+    ASSERT_TRUE(QDir().mkpath(bkp));
+    const QString db = dir.filePath("norvalia.fdb");
+    touch(db, "base");
+    touch(bkp + "/norvalia.fbk");
+    const QStringList dead = {bkp + "/norvalia.nuevo-100.fbk", bkp + "/norvalia.nuevo-100-1.fbk",
+                              dir.filePath("norvalia.restaurada-101.fdb"), dir.filePath("norvalia.anterior-102.fdb")};
+    const QStringList kept = {bkp + "/norvalia.nuevo-200.fbk", dir.filePath("norvalia.restaurada-200.fdb"),
+                              dir.filePath("norvalia.anterior-200.fdb"), dir.filePath("norvalia.restaurada-100.txt"),
+                              dir.filePath("norvalia.nuevo-100.fbk"), bkp + "/norvalia.fbk", dir.filePath("otro.restaurada-100.fdb")};
+    for (const QString& f : dead + kept) touch(f);
+
+    const auto vivo = [](qint64 pid) { return pid == 200; };
+    QStringList removed = limpiarRestos(db, bkp, vivo);
+    removed.sort();
+    QStringList expected = dead;
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const QString& f : dead) EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    for (const QString& f : kept) EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_EQ(contents(db), QByteArray("base"));
+    EXPECT_TRUE(limpiarRestos(db, bkp, vivo).isEmpty());  // nothing more the second time
+}
+
+// Killed between setting the old database aside and putting the new one in its place: the
+// old one is the only copy left and comes back.
+TEST(RestosBackup, AnInterruptedSwapGivesTheOldDatabaseBack) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath("norvalia.fdb");
+    touch(dir.filePath("norvalia.anterior-100.fdb"), "vieja");
+    touch(dir.filePath("norvalia.restaurada-100.fdb"), "nueva sin verificar");
+    limpiarRestos(db, dir.filePath("no-existe"), [](qint64) { return false; });
+    EXPECT_EQ(contents(db), QByteArray("vieja"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"norvalia.fdb"}));
+}
+
+TEST(ArchivoPrivado, FoldersAndFilesForPersonalData) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                      QFile::ExeOther));
+    const QString nested = dir.filePath("a/b/c");
+    ASSERT_TRUE(privado::crearCarpeta(nested));
+    for (const QString& d : {dir.filePath("a"), dir.filePath("a/b"), nested}) EXPECT_EQ(mode(d), 0700u) << d.toStdString();
+    EXPECT_EQ(mode(dir.path()), 0755u);  // a folder that already existed keeps its mode
+    EXPECT_TRUE(privado::crearCarpeta(nested));
+    EXPECT_FALSE(privado::crearCarpeta(QString()));
+    touch(dir.filePath("archivo"));
+    EXPECT_FALSE(privado::crearCarpeta(dir.filePath("archivo/debajo")));
+
+    const QString nuevo = nested + "/nuevo.txt";
+    {
+        QFile f(nuevo);
+        ASSERT_TRUE(privado::abrir(f, QIODevice::WriteOnly));
+        f.write("datos");
+    }
+    EXPECT_EQ(mode(nuevo), 0600u);
+    const QString viejo = dir.filePath("viejo.txt");
+    touch(viejo);
+    ASSERT_TRUE(QFile::setPermissions(viejo, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    {
+        QFile f(viejo);
+        ASSERT_TRUE(privado::abrir(f, QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    EXPECT_EQ(mode(viejo), 0600u);
+}
+
+// The export file holds every employee's data: the owner's alone, also when it replaces an
+// older one that others could read.
+TEST(ArchivoPrivado, ExportFileIsTheOwnersOnly) {
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("20123456789p0324.nrv");
+    for (bool existed : {false, true}) {
+        if (existed) ASSERT_TRUE(QFile::setPermissions(ruta, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        envio::ArchivoExporta archivo("clave");
+        archivo.crear(ruta);
+        archivo.escribirLinea("linea");
+        archivo.cerrar();
+        EXPECT_EQ(mode(ruta), 0600u) << (existed ? "replaced" : "new");
+    }
+}
