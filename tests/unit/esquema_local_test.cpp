@@ -97,6 +97,8 @@ TEST(EsquemaBase, LocalDatabaseMatchesAndUnionDatabaseDoesNot) {
         const Esquema leido = leerBase(base);
         base.close();
         EXPECT_EQ(diferencias(delPrograma(), leido).isEmpty(), c.matches) << c.file.toStdString();
-        if (c.matches) EXPECT_EQ(leido.size(), delPrograma().size());
+        if (c.matches) {
+            EXPECT_EQ(leido.size(), delPrograma().size());
+        }
     }
 }

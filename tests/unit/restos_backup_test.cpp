@@ -149,7 +149,9 @@ TEST(ArchivoPrivado, ExportFileIsTheOwnersOnly) {
     QTemporaryDir dir;
     const QString ruta = dir.filePath("20123456789p0324.nrv");
     for (bool existed : {false, true}) {
-        if (existed) ASSERT_TRUE(QFile::setPermissions(ruta, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        if (existed) {
+            ASSERT_TRUE(QFile::setPermissions(ruta, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        }
         envio::ArchivoExporta archivo("clave");
         archivo.crear(ruta);
         archivo.escribirLinea("linea");
