@@ -69,7 +69,7 @@ private slots:
     }
 
     void companyFieldsRefuseTypedAndPastedBreakers() {
-        auto* e = reftest::abrir<TFempresas>();
+        auto* e = reftest::abrir<TFempresas>().data();
         w = e;
         for (QLineEdit* f : {e->DBEdit2, e->DBEdit3, e->DBEdit6, e->DBEdit7}) {
             f->clear();
@@ -99,7 +99,7 @@ private slots:
     }
 
     void employeeFieldsRefuseBreakersAndSaveCleanTexts() {
-        auto* e = reftest::abrir<TFlegajos>();
+        auto* e = reftest::abrir<TFlegajos>().data();
         w = e;
         e->cuil->setFocus();
         QTest::keyClicks(e->cuil, "20555555556");
@@ -138,7 +138,7 @@ private slots:
         testdb::exec(app->localDb(),
                      "insert into \"legajos\" (\"cuil\", \"nombre\", \"nro_dni\", \"domicilio\", \"motivo_baja\") "
                      "values ('20123456789', 'PEREZ;JUAN', '1', 'CALLE;1', -1)");
-        auto* e = reftest::abrir<TFlegajos>();
+        auto* e = reftest::abrir<TFlegajos>().data();
         w = e;
         const int antes = widgets::beepCount();
         e->cuil->setFocus();
