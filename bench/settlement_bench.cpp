@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <numeric>
 
+#include "core/cuil.h"
 #include "core/modulo_database.h"
 #include "data/statement.h"
 #include "data/transaction.h"
@@ -76,7 +77,7 @@ qint64 saveRowByRow(TFliquidacion* w, const QString& p) {
     using namespace settlement;
     for (int r = 0; r < n; ++r) {
         st.setString("p", p);
-        st.setString("c", cuilSinGuiones(w->Rxliq->asString(r, rxliq::cuil)));
+        st.setString("c", cuil::toKey(w->Rxliq->asString(r, rxliq::cuil)));
         st.setMoney("s", db::Money::roundHalfEven(w->Rxliq->asCurrency(r, rxliq::sueldo)));
         st.setMoney("cs", db::Money::roundHalfEven(w->Rxliq->asCurrency(r, rxliq::cta_sind)));
         st.setMoney("csol", db::Money::roundHalfEven(w->Rxliq->asCurrency(r, rxliq::cont_sol)));
@@ -89,7 +90,7 @@ qint64 saveRowByRow(TFliquidacion* w, const QString& p) {
     st.prepare();
     for (int r = 0; r < n; ++r) {
         st.setInteger("a", w->Rxliq->asCurrency(r, rxliq::cta_sind) != 0 ? 1 : 0);
-        st.setString("c", cuilSinGuiones(w->Rxliq->asString(r, rxliq::cuil)));
+        st.setString("c", cuil::toKey(w->Rxliq->asString(r, rxliq::cuil)));
         st.execute();
     }
     tr.commit();

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVALIA_WERROR=ON >/dev/null
 cmake --build build -j"$(nproc)"
 
 eval "$("$ROOT/scripts/union_server.sh" start)"

@@ -15,7 +15,7 @@ using namespace Firebird;
 // Builds a DPB from the parameter lines of the connection component.
 std::vector<unsigned char> buildDpb(const QStringList& lines, int pageSize, bool forCreate) {
     fbapi::Status st;
-    IXpbBuilder* dpb = fbapi::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    fbapi::Ref<IXpbBuilder> dpb(fbapi::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
     bool charsetGiven = false;
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
@@ -36,9 +36,7 @@ std::vector<unsigned char> buildDpb(const QStringList& lines, int pageSize, bool
         dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
     }
     const unsigned char* buf = dpb->getBuffer(&st);
-    std::vector<unsigned char> out(buf, buf + dpb->getBufferLength(&st));
-    dpb->dispose();
-    return out;
+    return std::vector<unsigned char>(buf, buf + dpb->getBufferLength(&st));
 }
 
 }  // namespace
@@ -55,14 +53,14 @@ void Database::open() {
     try {
         fbapi::Status st;
         const auto dpb = buildDpb(params_, 0, false);
-        attachment_ = fbapi::provider()->attachDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data());
+        attachment_.reset(fbapi::provider()->attachDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data()));
     } catch (const FbException& e) {
         fbapi::raise(e);
     }
 }
 
 void Database::abortConnection() noexcept {
-    IAttachment* attachment = attachment_;
+    IAttachment* attachment = attachment_.get();
     if (!attachment) return;
     try {
         fbapi::Status st;
@@ -85,13 +83,12 @@ void Database::close() {
         }
     }
     for (Transaction* t : active) t->closeCursors(true);
-    IAttachment* attachment = attachment_;
-    attachment_ = nullptr;
+    fbapi::Ref<IAttachment> attachment = std::move(attachment_);  // closed from here on, whatever happens
     try {
         fbapi::Status st;
         attachment->detach(&st);
+        attachment.take();  // the detach gave it back
     } catch (const FbException& e) {
-        attachment->release();
         if (!failure) failure = fbapi::errorOf(e.getStatus());
     }
     if (failure) throw *failure;
@@ -101,8 +98,10 @@ void Database::createDatabase(const QString& name, const QStringList& params, in
     try {
         fbapi::Status st;
         const auto dpb = buildDpb(params, pageSize, true);
-        IAttachment* att = fbapi::provider()->createDatabase(&st, name.toUtf8().constData(), unsigned(dpb.size()), dpb.data());
+        fbapi::Ref<IAttachment> att(
+            fbapi::provider()->createDatabase(&st, name.toUtf8().constData(), unsigned(dpb.size()), dpb.data()));
         att->detach(&st);
+        att.take();
     } catch (const FbException& e) {
         fbapi::raise(e);
     }

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <vector>
+#include "data/fb_ref.h"
 
 namespace Firebird { class IAttachment; }
 
@@ -28,13 +29,13 @@ public:
 
     void open();   // throws DbError with Firebird's text
     void close();  // every active transaction ends with its default action first
-    bool isOpen() const { return attachment_ != nullptr; }
+    bool isOpen() const { return bool(attachment_); }
     // Breaks the connection off from another thread, for a server that stopped answering: the
     // request waiting for it fails at once and the connection is unusable until closed and
     // opened again. Never throws.
     void abortConnection() noexcept;
 
-    Firebird::IAttachment* attachment() const { return attachment_; }
+    Firebird::IAttachment* attachment() const { return attachment_.get(); }
 
     // Creates a new database file (used by tools and tests, never by the program's windows).
     static void createDatabase(const QString& name, const QStringList& params, int pageSize = 8192);
@@ -46,7 +47,7 @@ private:
 
     QString name_;
     QStringList params_;
-    Firebird::IAttachment* attachment_ = nullptr;
+    fbapi::Ref<Firebird::IAttachment> attachment_;
     std::vector<Transaction*> transactions_;
 };
 

@@ -3,6 +3,7 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 #include <QString>
+#include "data/fb_ref.h"
 
 #include "data/dberror.h"
 
@@ -25,5 +26,19 @@ public:
     Status() : Firebird::ThrowStatusWrapper(master()->getStatus()) {}
     ~Status() { dispose(); }
 };
+
+// Ends an object with the call that ends it on the server (free, close, detach). When that
+// call fails nothing more can be done with the object: it is only given back.
+template <class T, class EndCall>
+void endQuietly(Ref<T>& ref, EndCall end) noexcept {
+    if (!ref) return;
+    try {
+        Status st;
+        end(ref.get(), &st);
+        ref.take();
+    } catch (const Firebird::FbException&) {
+        ref.reset();
+    }
+}
 
 }  // namespace db::fbapi

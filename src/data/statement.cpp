@@ -56,10 +56,10 @@ QVariant scaled(qint64 v, int scale) {
 struct Statement::Impl {
     ParsedSql parsed;
     QSet<QString> paramNames;  // parsed.names for the check of each setter: a batch sets thousands
-    IStatement* stmt = nullptr;
-    IMessageMetadata* inMeta = nullptr;
-    IMessageMetadata* outMeta = nullptr;
-    IResultSet* rs = nullptr;
+    fbapi::Ref<IStatement> stmt;
+    fbapi::Ref<IMessageMetadata> inMeta;
+    fbapi::Ref<IMessageMetadata> outMeta;
+    fbapi::Ref<IResultSet> rs;
     unsigned type = 0;
     std::vector<unsigned char> outBuf;
     QStringList names;
@@ -69,7 +69,7 @@ struct Statement::Impl {
     QHash<QString, Param> params;
     // The input message of the last execution, kept while the kinds and text lengths of the
     // parameters stay the same: a statement run once per row would otherwise rebuild it each time.
-    IMessageMetadata* paramMeta = nullptr;
+    fbapi::Ref<IMessageMetadata> paramMeta;
     std::vector<std::pair<int, unsigned>> paramSignature;
     std::vector<unsigned char> inBuf;
 
@@ -218,39 +218,43 @@ QStringList Statement::paramNames() const {
 
 void Statement::unprepare() {
     releaseCursor();
-    if (d_->stmt) {
-        try { fbapi::Status st; d_->stmt->free(&st); } catch (const FbException&) { d_->stmt->release(); }
-        d_->stmt = nullptr;
-    }
-    if (d_->inMeta) { d_->inMeta->release(); d_->inMeta = nullptr; }
-    if (d_->paramMeta) { d_->paramMeta->release(); d_->paramMeta = nullptr; }
+    fbapi::endQuietly(d_->stmt, [](IStatement* s, fbapi::Status* st) { s->free(st); });
+    d_->inMeta.reset();
+    d_->paramMeta.reset();
     d_->paramSignature.clear();
-    if (d_->outMeta) { d_->outMeta->release(); d_->outMeta = nullptr; }
+    d_->outMeta.reset();
 }
 
 void Statement::ensurePrepared() {
     if (d_->stmt) return;
     try {
+        // Held by owners until everything is read, so that a failure part way gives it all back.
         fbapi::Status st;
         const QByteArray text = d_->parsed.sql.toUtf8();
-        d_->stmt = db_.attachment()->prepare(&st, tr_.handle(), 0, text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-        d_->type = d_->stmt->getType(&st);
-        d_->inMeta = d_->stmt->getInputMetadata(&st);
-        d_->outMeta = d_->stmt->getOutputMetadata(&st);
-        const unsigned count = d_->outMeta->getCount(&st);
-        d_->names.clear();
-        d_->byName.clear();
-        d_->byLowerName.clear();
+        fbapi::Ref<IStatement> stmt(
+            db_.attachment()->prepare(&st, tr_.handle(), 0, text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA));
+        const unsigned type = stmt->getType(&st);
+        fbapi::Ref<IMessageMetadata> inMeta(stmt->getInputMetadata(&st));
+        fbapi::Ref<IMessageMetadata> outMeta(stmt->getOutputMetadata(&st));
+        const unsigned count = outMeta->getCount(&st);
+        QStringList names;
+        QHash<QString, int> byName, byLowerName;
         for (unsigned i = 0; i < count; ++i) {
-            const QString alias = QString::fromUtf8(d_->outMeta->getAlias(&st, i));
-            d_->names << alias;
-            if (!d_->byName.contains(alias)) d_->byName.insert(alias, int(i));
-            if (!d_->byLowerName.contains(alias.toLower())) d_->byLowerName.insert(alias.toLower(), int(i));
+            const QString alias = QString::fromUtf8(outMeta->getAlias(&st, i));
+            names << alias;
+            if (!byName.contains(alias)) byName.insert(alias, int(i));
+            if (!byLowerName.contains(alias.toLower())) byLowerName.insert(alias.toLower(), int(i));
         }
-        d_->outBuf.assign(d_->outMeta->getMessageLength(&st), 0);
+        d_->outBuf.assign(outMeta->getMessageLength(&st), 0);
         d_->row.assign(count, QVariant());
+        d_->names = std::move(names);
+        d_->byName = std::move(byName);
+        d_->byLowerName = std::move(byLowerName);
+        d_->type = type;
+        d_->inMeta = std::move(inMeta);
+        d_->outMeta = std::move(outMeta);
+        d_->stmt = std::move(stmt);
     } catch (const FbException& e) {
-        if (d_->stmt) { d_->stmt->release(); d_->stmt = nullptr; }
         fbapi::raise(e);
     }
 }
@@ -275,12 +279,12 @@ void Statement::execute() {
         IMessageMetadata* meta = d_->bindParameters(st);
         unsigned char* inBuf = meta ? d_->inBuf.data() : nullptr;
         if (d_->isSelect()) {
-            d_->rs = d_->stmt->openCursor(&st, tr_.handle(), meta, inBuf, d_->outMeta, 0);
+            d_->rs.reset(d_->stmt->openCursor(&st, tr_.handle(), meta, inBuf, d_->outMeta.get(), 0));
             fetch();
             recordCount_ = eof_ ? 0 : 1;
         } else {
             const bool hasOut = d_->outMeta->getCount(&st) > 0;
-            d_->stmt->execute(&st, tr_.handle(), meta, inBuf, hasOut ? d_->outMeta : nullptr,
+            d_->stmt->execute(&st, tr_.handle(), meta, inBuf, hasOut ? d_->outMeta.get() : nullptr,
                               hasOut ? d_->outBuf.data() : nullptr);
             rowsAffected_ = -1;  // asked of the server only when wanted
         }
@@ -311,37 +315,29 @@ IMessageMetadata* Statement::Impl::bindParameters(fbapi::Status& st) {
     }
 
     if (!paramMeta || signature != paramSignature) {
-        IMetadataBuilder* b = inMeta->getBuilder(&st);
-        try {
-            for (unsigned i = 0; i < count; ++i) {
-                switch (signature[i].first) {
-                case PText:
-                    b->setType(&st, i, SQL_VARYING + 1); b->setLength(&st, i, signature[i].second);
-                    b->setCharSet(&st, i, kCharsetUtf8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0);
-                    break;
-                case PInteger: b->setType(&st, i, SQL_INT64 + 1); b->setLength(&st, i, 8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
-                case PMoney: b->setType(&st, i, SQL_INT64 + 1); b->setLength(&st, i, 8); b->setScale(&st, i, -4); b->setSubType(&st, i, 0); break;
-                case PDouble: b->setType(&st, i, SQL_DOUBLE + 1); b->setLength(&st, i, 8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
-                case PDate: b->setType(&st, i, SQL_TYPE_DATE + 1); b->setLength(&st, i, 4); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
-                case PTimestamp: b->setType(&st, i, SQL_TIMESTAMP + 1); b->setLength(&st, i, 8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
-                default: b->setType(&st, i, (inMeta->getType(&st, i) & ~1u) + 1); break;
-                }
+        paramMeta.reset();
+        paramSignature.clear();
+        fbapi::Ref<IMetadataBuilder> b(inMeta->getBuilder(&st));
+        for (unsigned i = 0; i < count; ++i) {
+            switch (signature[i].first) {
+            case PText:
+                b->setType(&st, i, SQL_VARYING + 1); b->setLength(&st, i, signature[i].second);
+                b->setCharSet(&st, i, kCharsetUtf8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0);
+                break;
+            case PInteger: b->setType(&st, i, SQL_INT64 + 1); b->setLength(&st, i, 8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
+            case PMoney: b->setType(&st, i, SQL_INT64 + 1); b->setLength(&st, i, 8); b->setScale(&st, i, -4); b->setSubType(&st, i, 0); break;
+            case PDouble: b->setType(&st, i, SQL_DOUBLE + 1); b->setLength(&st, i, 8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
+            case PDate: b->setType(&st, i, SQL_TYPE_DATE + 1); b->setLength(&st, i, 4); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
+            case PTimestamp: b->setType(&st, i, SQL_TIMESTAMP + 1); b->setLength(&st, i, 8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
+            default: b->setType(&st, i, (inMeta->getType(&st, i) & ~1u) + 1); break;
             }
-            IMessageMetadata* meta = b->getMetadata(&st);
-            b->release();
-            if (paramMeta) paramMeta->release();
-            paramMeta = meta;
-        } catch (...) {
-            b->release();
-            if (paramMeta) { paramMeta->release(); paramMeta = nullptr; }
-            paramSignature.clear();
-            throw;
         }
+        paramMeta.reset(b->getMetadata(&st));
         paramSignature = signature;
         inBuf.assign(paramMeta->getMessageLength(&st), 0);
     }
 
-    IMessageMetadata* meta = paramMeta;
+    IMessageMetadata* meta = paramMeta.get();
     unsigned char* buf = inBuf.data();
     for (unsigned i = 0; i < count; ++i) {
         unsigned char* at = buf + meta->getOffset(&st, i);
@@ -438,10 +434,7 @@ void Statement::next() {
 }
 
 void Statement::releaseCursor() {
-    if (d_->rs) {
-        try { fbapi::Status st; d_->rs->close(&st); } catch (const FbException&) { d_->rs->release(); }
-        d_->rs = nullptr;
-    }
+    fbapi::endQuietly(d_->rs, [](IResultSet* rs, fbapi::Status* st) { rs->close(st); });
 }
 
 void Statement::close() {
@@ -449,7 +442,7 @@ void Statement::close() {
     eof_ = true;
 }
 
-bool Statement::isOpen() const { return d_->rs != nullptr; }
+bool Statement::isOpen() const { return bool(d_->rs); }
 
 int Statement::rowsAffected() const {
     if (rowsAffected_ < 0) {

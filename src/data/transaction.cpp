@@ -58,7 +58,7 @@ void Transaction::start() {
     const auto tpb = buildTpb(params_);
     try {
         fbapi::Status st;
-        tra_ = db_.attachment()->startTransaction(&st, unsigned(tpb.size()), tpb.data());
+        tra_.reset(db_.attachment()->startTransaction(&st, unsigned(tpb.size()), tpb.data()));
     } catch (const FbException& e) {
         fbapi::raise(e);
     }
@@ -70,7 +70,7 @@ void Transaction::commit() {
     try {
         fbapi::Status st;
         tra_->commit(&st);
-        tra_ = nullptr;
+        tra_.take();  // the commit gave it back
     } catch (const FbException& e) {
         fbapi::raise(e);  // still active: the caller rolls back
     }
@@ -79,13 +79,12 @@ void Transaction::commit() {
 void Transaction::rollback() {
     if (!tra_) return;
     closeCursors();
-    ITransaction* t = tra_;
-    tra_ = nullptr;
+    fbapi::Ref<ITransaction> t = std::move(tra_);  // inactive from here on, whatever happens
     try {
         fbapi::Status st;
         t->rollback(&st);
+        t.take();  // the rollback gave it back
     } catch (const FbException& e) {
-        t->release();
         fbapi::raise(e);
     }
 }

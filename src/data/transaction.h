@@ -1,6 +1,7 @@
 #pragma once
 #include <QStringList>
 #include <vector>
+#include "data/fb_ref.h"
 
 namespace Firebird { class ITransaction; }
 
@@ -29,7 +30,7 @@ public:
     const QStringList& params() const { return params_; }
     DefaultAction defaultAction() const { return action_; }
 
-    bool active() const { return tra_ != nullptr; }
+    bool active() const { return bool(tra_); }
     // Setting an inactive transaction active starts it; setting an active one inactive rolls back;
     // otherwise nothing happens.
     void setActive(bool on);
@@ -38,7 +39,7 @@ public:
     void rollback();  // ends it; a failure still leaves it inactive
     void endWithDefaultAction();  // used on destruction and when the connection closes
 
-    Firebird::ITransaction* handle() const { return tra_; }
+    Firebird::ITransaction* handle() const { return tra_.get(); }
 
 private:
     friend class Statement;
@@ -50,7 +51,7 @@ private:
     Database& db_;
     QStringList params_;
     DefaultAction action_;
-    Firebird::ITransaction* tra_ = nullptr;
+    fbapi::Ref<Firebird::ITransaction> tra_;
     std::vector<Statement*> statements_;
 };
 

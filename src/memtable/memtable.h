@@ -22,6 +22,12 @@ enum class FieldType {
 };
 
 struct FieldDef {
+    // Everything after the name may be left out of a field list.
+    FieldDef(QString fieldName, FieldType fieldType = FieldType::Text, int maxSize = 0, QString format = {},
+             QString header = {}, Qt::Alignment headerAlignment = Qt::AlignHCenter | Qt::AlignVCenter)
+        : name(std::move(fieldName)), type(fieldType), size(maxSize), displayFormat(std::move(format)),
+          title(std::move(header)), titleAlignment(headerAlignment) {}
+
     QString name;
     FieldType type = FieldType::Text;
     int size = 0;               // Text only: at most this many characters (0 = no limit)

@@ -48,9 +48,9 @@ bool DatosConceptos::borrar(const QString& codigo) {
 
 bool DatosConceptos::confirmar() {
     try {
+        const db::RollbackOnExit fin(Tconcepto_);
         Tconcepto_.commit();
     } catch (const db::DbError&) {
-        Tconcepto_.rollback();
         return false;
     }
     Tconcepto_.setActive(false);

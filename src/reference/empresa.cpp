@@ -108,7 +108,7 @@ TFempresas::TFempresas(QWidget* parent)
 
 TFempresas::~TFempresas() {
     // Nothing of this window is ever left to be committed when it is freed.
-    if (tempresa.active()) tempresa.rollback();
+    const db::RollbackOnExit fin(tempresa);
 }
 
 bool TFempresas::eventFilter(QObject* watched, QEvent* event) {

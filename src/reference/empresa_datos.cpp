@@ -40,6 +40,7 @@ bool DatosEmpresa::grabar(const Empresa& e) {
     try {
         // The old row goes only together with the new one: a failure of either statement
         // undoes both, so the deletion is never committed on its own.
+        const db::RollbackOnExit fin(tempresa_);
         sqlempresa_.setSql(QStringLiteral("delete from \"empresa\""));
         sqlempresa_.execute();
         sqlempresa_.close();
@@ -54,7 +55,6 @@ bool DatosEmpresa::grabar(const Empresa& e) {
         sqlempresa_.close();
         tempresa_.commit();
     } catch (const db::DbError&) {
-        tempresa_.rollback();
         return false;
     }
     tempresa_.setActive(false);

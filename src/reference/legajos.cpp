@@ -373,7 +373,7 @@ void TFlegajos::Button5Click() {
 }
 
 void TFlegajos::Button6Click() {
-    report::Data data;
-    data.params.insert(QStringLiteral("kod"), cuil->editText());
-    report::run(this, QStringLiteral("legajo.rep"), QStringLiteral("Impresion Legajo"), data);
+    report::Data datos;
+    datos.params.insert(QStringLiteral("kod"), cuil->editText());
+    report::run(this, QStringLiteral("legajo.rep"), QStringLiteral("Impresion Legajo"), datos);
 }

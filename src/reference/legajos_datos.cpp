@@ -130,9 +130,9 @@ void DatosLegajos::borrar(const QString& cuilKey) {
 bool DatosLegajos::confirmar() {
     Tlegajo_.setActive(true);
     try {
+        const db::RollbackOnExit fin(Tlegajo_);
         Tlegajo_.commit();
     } catch (const db::DbError&) {
-        Tlegajo_.rollback();
         return false;
     }
     Tlegajo_.setActive(false);

@@ -134,8 +134,8 @@ void TFlocalidad::cerrar() {
     if (closed_) return;
     closed_ = true;
     editing_ = false;  // an edit still in progress is dropped
+    const db::RollbackOnExit fin(Tlocalidad);  // undoes every change posted while the window was open
     MDOlocalidad.close();
-    Tlocalidad.setActive(false);  // undoes every change posted while the window was open
 }
 
 void TFlocalidad::closeEvent(QCloseEvent* e) {

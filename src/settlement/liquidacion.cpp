@@ -11,6 +11,7 @@
 #include <QRegularExpressionValidator>
 
 #include "core/CustomMsgBox.h"
+#include "core/cuil.h"
 #include "core/modulo_database.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
@@ -150,11 +151,7 @@ TFliquidacion::~TFliquidacion() {
     closing_ = true;
     periodo->removeEventFilter(this);
     // No handler leaves tliq active; should one ever do, what it held is not committed.
-    try {
-        if (tliq.active()) tliq.rollback();
-    } catch (const db::DbError&) {
-        // A failed rollback still ends the transaction.
-    }
+    const db::RollbackOnExit fin(tliq);
 }
 
 void TFliquidacion::closeEvent(QCloseEvent* event) {
@@ -180,7 +177,7 @@ void TFliquidacion::FormCreate() {
         for (const LegajoActivo& l : carga.legajos) {
             activos_.insert(l.cuil);
             const int r = Rxliq->append();
-            Rxliq->setValue(r, rxliq::cuil, cuilConGuiones(l.cuil));
+            Rxliq->setValue(r, rxliq::cuil, cuil::toShown(l.cuil));
             Rxliq->setValue(r, rxliq::nombre, l.nombre);
             Rxliq->setValue(r, rxliq::afiliado, l.afiliado);
             Rxliq->post();
@@ -328,7 +325,7 @@ std::vector<LineaHoja> TFliquidacion::lineasHoja() const {
     const int n = Rxliq->recordCount();
     lineas.reserve(size_t(n));
     for (int r = 0; r < n; ++r)
-        lineas.push_back({cuilSinGuiones(Rxliq->asString(r, rxliq::cuil)), Rxliq->asCurrency(r, rxliq::sueldo),
+        lineas.push_back({cuil::toKey(Rxliq->asString(r, rxliq::cuil)), Rxliq->asCurrency(r, rxliq::sueldo),
                           Rxliq->asCurrency(r, rxliq::cta_sind), Rxliq->asCurrency(r, rxliq::cont_sol),
                           Rxliq->asCurrency(r, rxliq::servicios), Rxliq->asCurrency(r, rxliq::ajustes)});
     return lineas;
@@ -372,7 +369,7 @@ void TFliquidacion::Button3Click() {
         for (int r = 0; r < Rxliq->recordCount(); ++r) lineas.insert(Rxliq->asString(r, rxliq::cuil), r);
 
         for (const LineaGuardada& l : anterior->lineas) {
-            const QString cuil = cuilConGuiones(l.cuil);
+            const QString cuil = cuil::toShown(l.cuil);
             int row = lineas.value(cuil, -1);
             if (row >= 0) {
                 Rxliq->setRecNo(row);

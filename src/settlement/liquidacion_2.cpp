@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 
+#include "core/cuil.h"
 #include "modal/modal.h"
 #include "settlement/planilla.h"
 #include "settlement/rxliq.h"
@@ -103,7 +104,7 @@ void TFliquidacion_2::mostrarLineas(const std::vector<settlement::LineaGuardada>
         for (const LineaGuardada& l : lineas) {
             const db::Money total = l.total();
             const int r = Rxliq->append();
-            Rxliq->setValue(r, rxliq::cuil, cuilConGuiones(l.cuil));
+            Rxliq->setValue(r, rxliq::cuil, cuil::toShown(l.cuil));
             Rxliq->setValue(r, rxliq::nombre, l.nombre);
             Rxliq->setValue(r, rxliq::afiliado, l.afiliado);
             Rxliq->setValue(r, rxliq::sueldo, l.sueldo.toDouble());

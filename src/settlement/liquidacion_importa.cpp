@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/cuil.h"
 #include "memtable/memtable.h"
 #include "modal/modal.h"
 #include "settlement/liquidacion.h"
@@ -37,7 +38,7 @@ void TFliquidacion::ImportarSueldosClick() {
 
     std::vector<LineaDestino> destinos;
     for (int r = 0; r < Rxliq->recordCount(); ++r) {
-        const QString c = cuilSinGuiones(Rxliq->asString(r, rxliq::cuil));
+        const QString c = cuil::toKey(Rxliq->asString(r, rxliq::cuil));
         if (activos_.contains(c)) destinos.push_back({r, c, Rxliq->asString(r, rxliq::nombre)});
     }
     const PlanSueldos plan = planificarSueldos(archivo, destinos);

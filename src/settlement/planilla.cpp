@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "core/cuil.h"
+
 namespace settlement {
 
 namespace {
@@ -28,7 +30,7 @@ QByteArray planillaCsv(const std::vector<LineaGuardada>& lineas, const Totales& 
     db::Money sueldos;
     for (const LineaGuardada& l : lineas) {
         sueldos += l.sueldo;
-        filas << QStringList{cuilConGuiones(l.cuil),
+        filas << QStringList{cuil::toShown(l.cuil),
                              campo(l.nombre),
                              l.afiliado ? QStringLiteral("Si") : QStringLiteral("No"),
                              importePlanilla(l.sueldo),

@@ -99,12 +99,4 @@ void Totales::agregar(double cuota, double contribucion, double serv, double aj,
     total = acumular(total, tot);
 }
 
-QString cuilConGuiones(const QString& cuil) {
-    return cuil.mid(0, 2) + QLatin1Char('-') + cuil.mid(2, 8) + QLatin1Char('-') + cuil.mid(10, 1);
-}
-
-QString cuilSinGuiones(const QString& conGuiones) {
-    return conGuiones.mid(0, 2) + conGuiones.mid(3, 8) + conGuiones.mid(12, 1);
-}
-
 }  // namespace settlement

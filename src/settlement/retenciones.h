@@ -53,8 +53,4 @@ struct Totales {
     void agregar(double cuota, double contribucion, double servicios, double ajustes, double total);
 };
 
-// "20123456789" <-> "20-12345678-9".
-QString cuilConGuiones(const QString& cuil);
-QString cuilSinGuiones(const QString& cuilConGuiones);
-
 }  // namespace settlement

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <memory>
 
+#include "core/cuil.h"
 #include "core/modulo_database.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
@@ -53,11 +54,7 @@ TFvcheque::TFvcheque(QWidget* parent)
 }
 
 TFvcheque::~TFvcheque() {
-    try {
-        if (tvcc.active()) tvcc.rollback();
-    } catch (const db::DbError&) {
-        // A failed rollback still ends the transaction.
-    }
+    const db::RollbackOnExit fin(tvcc);
 }
 
 void TFvcheque::FormCreate() {

@@ -94,6 +94,9 @@ inline int cuantosDialogos() {
 // lets `accion` finish the dialog (click a button, double click a row...). Any other question
 // gets `otraRespuesta`. Records the dialogs seen in `vistos` (caption, mode).
 struct Buscador {
+    Buscador(QString typed, std::function<void(TFbuscador*)> then, int otherAnswer = 1)
+        : texto(std::move(typed)), accion(std::move(then)), otraRespuesta(otherAnswer) {}
+
     QString texto;
     std::function<void(TFbuscador*)> accion;
     int otraRespuesta = 1;

@@ -131,13 +131,7 @@ public:
     }
     QString scalar(const QString& sql) const {
         QString out;
-        withDb([&](db::Database& d) {
-            db::Transaction tr(d, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
-            db::Statement st(d, tr);
-            st.setSql(sql);
-            st.execute();
-            if (st.recordCount() > 0) out = st.field(0).asString();
-        });
+        withDb([&](db::Database& d) { out = testdb::scalar(d, sql); });
         return out;
     }
     int count(const QString& tabla, const QString& where = QString()) const {

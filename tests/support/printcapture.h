@@ -10,6 +10,8 @@
 // preview: the preview's "Guardar PDF" action is triggered, the save dialog is given
 // `pdfPath`. Other questions get the default answer (0, or the default button).
 struct PrintCapture {
+    explicit PrintCapture(QString path) : pdfPath(std::move(path)) {}
+
     QString pdfPath;
     QStringList previewTitles;  // window titles of the previews shown, in order
     int saves = 0;

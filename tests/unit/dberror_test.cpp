@@ -97,7 +97,9 @@ TEST(DbError, CauseFromGbaksOutput) {
     for (const Caso& c : casos) {
         EXPECT_EQ(db::causaDeGbak(c.salida, c.restaurando), c.causa) << c.salida.toStdString();
         const QString texto = db::textoParaUsuario(db::causaDeGbak(c.salida, c.restaurando), c.salida);
-        if (c.causa != CausaError::Otra) EXPECT_TRUE(texto.endsWith(c.salida.trimmed())) << c.salida.toStdString();
+        if (c.causa != CausaError::Otra) {
+            EXPECT_TRUE(texto.endsWith(c.salida.trimmed())) << c.salida.toStdString();
+        }
     }
 }
 

@@ -27,7 +27,9 @@ TEST(LeerImporte, TakesBothDecimalFormsAndThousands) {
     for (const Case& c : cases) {
         const std::optional<double> v = leerImporte(QString::fromUtf8(c.text));
         EXPECT_EQ(v.has_value(), c.value.has_value()) << c.text;
-        if (v && c.value) EXPECT_DOUBLE_EQ(*v, *c.value) << c.text;
+        if (v && c.value) {
+            EXPECT_DOUBLE_EQ(*v, *c.value) << c.text;
+        }
     }
 }
 

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(BothSchemas, SchemaColumns,
                                            TableCase{"local", "liquidacion", 8}, TableCase{"local", "enviado", 7},
                                            TableCase{"union", "empresa", 10}, TableCase{"union", "legajos", 29},
                                            TableCase{"union", "liqcoop", 9}, TableCase{"union", "registro", 8}),
-                         [](const auto& info) { return std::string(info.param.schema) + "_" + info.param.table; });
+                         [](const auto& caso) { return std::string(caso.param.schema) + "_" + caso.param.table; });
 
 TEST(Schema, KeysAndSeedData) {
     QTemporaryDir tmp;

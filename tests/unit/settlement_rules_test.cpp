@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/cuil.h"
 #include "settlement/periodo.h"
 #include "settlement/retenciones.h"
 
@@ -111,10 +112,33 @@ TEST(Retenciones, StoredAmountsSumExactly) {
     EXPECT_EQ(t.units(), 350000);
 }
 
+// The worksheet shows each stored key in the mask and saves it back from there.
 TEST(Cuil, DashesAddedAndRemovedByPosition) {
-    EXPECT_EQ(cuilConGuiones("20123456789"), "20-12345678-9");
-    EXPECT_EQ(cuilSinGuiones("20-12345678-9"), "20123456789");
-    EXPECT_EQ(cuilSinGuiones(cuilConGuiones("27000000016")), "27000000016");
+    EXPECT_EQ(cuil::toShown("20123456789"), "20-12345678-9");
+    EXPECT_EQ(cuil::toKey("20-12345678-9"), "20123456789");
+    EXPECT_EQ(cuil::toKey(cuil::toShown("27000000016")), "27000000016");
+}
+
+// A key shorter than eleven characters (typed before the mask existed) keeps the mask's
+// shape: its missing positions show as blanks, and saving it back gives the same key padded
+// with blanks, which Firebird compares equal to the stored one. Cutting at fixed positions
+// without padding would show "20-1234-" and save "201234-": a line no employee matches.
+TEST(Cuil, ShortStoredKeyKeepsTheMaskAndComesBackTheSame) {
+    const struct {
+        const char* key;
+        const char* shown;
+        const char* savedBack;
+    } cases[] = {
+        {"201234", "20-1234    - ", "201234     "},
+        {"2012345678", "20-12345678- ", "2012345678 "},
+        {"20", "20-        - ", "20         "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(cuil::toShown(QString::fromLatin1(c.key)), QString::fromLatin1(c.shown));
+        EXPECT_EQ(cuil::toKey(cuil::toShown(QString::fromLatin1(c.key))), QString::fromLatin1(c.savedBack));
+        EXPECT_EQ(cuil::toKey(cuil::toShown(QString::fromLatin1(c.key))).trimmed(), QString::fromLatin1(c.key));
+    }
 }
 
 // The road of one large amount: the worksheet's unrounded product, the four decimals stored by
