@@ -85,7 +85,9 @@ void responderMensajesSinUsuario() {
             case modal::Kind::Message: return 1;
             case modal::Kind::Choice: return r.defaultButton;
             case modal::Kind::OkCancel:
-            case modal::Kind::Dialog: return 0;
+            case modal::Kind::Dialog:
+            case modal::Kind::OpenFile:
+            case modal::Kind::SaveFile: return 0;
         }
         return 0;
     });

@@ -28,18 +28,14 @@ namespace {
 class FormaConGrilla : public QWidget {
 public:
     FormaConGrilla(std::shared_ptr<QStringList> log) : vivo_(std::make_shared<bool>(true)) {
-        memtable::FieldDef nombre, monto;
-        nombre.name = "nombre";
-        nombre.size = 20;
-        monto.name = "monto";
-        monto.type = FieldType::Currency;
-        monto.displayFormat = "###,##0.00";
+        const memtable::FieldDef nombre("nombre", FieldType::Text, 20);
+        const memtable::FieldDef monto("monto", FieldType::Currency, 0, "###,##0.00");
         table = new MemTable({nombre, monto}, this);
         grid = new Grid(this);
         grid->setGeometry(0, 0, 300, 150);
         auto* editor = new NumberEdit(grid->viewport());
         grid->setTable(table);
-        grid->setColumns({{"nombre", "Nombre", 100, true},
+        grid->setColumns({{"nombre", "Nombre", 100, true, Qt::AlignHCenter | Qt::AlignVCenter, nullptr, {}},
                           {"monto", "Monto", 80, false, Qt::AlignHCenter | Qt::AlignVCenter, editor,
                            [log, vivo = vivo_] { *log << (*vivo ? "entera" : "a medio destruir"); }}});
         const int r = table->append();

@@ -31,11 +31,11 @@ public:
         editor->setDisplayFormat("#######0.00");
         grid->setTable(table);
         grid->setColumns({
-            {"nombre", "Nombre", 100, true},
-            {"marca", "Marca", 36, false, Qt::AlignLeft | Qt::AlignVCenter},
+            {"nombre", "Nombre", 100, true, Qt::AlignHCenter | Qt::AlignVCenter, nullptr, {}},
+            {"marca", "Marca", 36, false, Qt::AlignLeft | Qt::AlignVCenter, nullptr, {}},
             {"monto", "Monto", 80, false, Qt::AlignHCenter | Qt::AlignVCenter, editor,
              [this] { exits.push_back(table->recNo()); }},
-            {"fijo", "Fijo", 36, true},
+            {"fijo", "Fijo", 36, true, Qt::AlignHCenter | Qt::AlignVCenter, nullptr, {}},
         });
         button = new QPushButton("Otro", this);
         button->setGeometry(0, 210, 80, 25);

@@ -102,8 +102,7 @@ private slots:
     void printsAndSavesAsPdf() {
         testdb::exec(app->localDb(), "insert into \"enviado\" values ('0124','2024-01-05',300,1,'2024-02-01',1,0);");
         TFresumen w;
-        PrintCapture capture;
-        capture.pdfPath = app->dir() + "/resumen.pdf";
+        PrintCapture capture{app->dir() + "/resumen.pdf"};
         capture.install();
         QTest::mouseClick(w.imprimir, Qt::LeftButton);
         QCOMPARE(capture.previewTitles, QStringList{"Resumen de aportes"});

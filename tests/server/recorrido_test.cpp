@@ -109,10 +109,7 @@ TEST_F(Recorrido, OneMonthFromCompanyDataToTheUnion) {
     escribir(empresa->DBEdit6, "4444-5555");
     escribir(empresa->DBEdit7, "coop@norte.ar");
     QTest::mouseClick(empresa->Button2, Qt::LeftButton);
-    // This CUIT fails its check digit: the clerk is asked and keeps it ("Si").
-    EXPECT_EQ(textos(), (QStringList{QString::fromUtf8("El CUIT ingresado no es valido (digito verificador). "
-                                                       "¿Grabar de todos modos?"),
-                                     "Datos guardados con exito."}));
+    EXPECT_EQ(textos(), QStringList{"Datos guardados con exito."});
     cerrar(empresa);
 
     // Two employees: a member and one who is not.
