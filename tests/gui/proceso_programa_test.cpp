@@ -56,6 +56,9 @@ private slots:
         dir = tmp->filePath("programa");
         QVERIFY(QDir().mkpath(dir) && QDir().mkpath(tmp->filePath("home")));
         base = testdb::createLocalDatabase(dir);
+        // The start's version check finds its union database beside the program, as the run
+        // command leaves it, instead of looking for a server.
+        testdb::createUnionDatabase(dir, "union_demo.fdb");
         QVERIFY(QFile::copy(QString(NORVALIA_BINARY_DIR) + "/norvalia", dir + "/norvalia"));
     }
     void cleanup() {
