@@ -142,7 +142,9 @@ void TFliquidacion_2::ExportarPlanillaClick() {
                                                 QStringLiteral("Planilla CSV (*.csv)"));
     if (archivo.isEmpty()) return;
     QSaveFile f(archivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(settlement::planillaCsv(lineas_, totales_)) < 0 || !f.commit()) {
+    // Salaries are personal data: readable by their owner only.
+    if (!f.open(QIODevice::WriteOnly) ||
+        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || f.write(settlement::planillaCsv(lineas_, totales_)) < 0 || !f.commit()) {
         modal::error(this, QStringLiteral("No se pudo grabar la planilla en %1.\n%2").arg(archivo, f.errorString()));
         return;
     }

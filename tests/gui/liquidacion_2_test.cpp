@@ -67,6 +67,9 @@ private slots:
         QVERIFY(suggested.endsWith("/liquidacion_0324.csv"));
         QCOMPARE(messages, QStringList{"La planilla del periodo 0324 se grabo en " + path});
         QFile f(path);
+        // Salaries are personal data: the file is its owner's only.
+        QCOMPARE(f.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QVERIFY(f.open(QIODevice::ReadOnly));
         // Boxes: 20.00; 15.0004 -> 15.00, + 18.5175 -> 33.52; 2.00; -1.25; 35.0004 -> 35.00, + 19.2675 -> 54.27.
         QCOMPARE(f.readAll(),
