@@ -109,9 +109,9 @@ void TFmenu::showEvent(QShowEvent* e) {
 }
 
 void TFmenu::FormShow() {
-    // A signal can end the program before these queued checks run: a closed window, whose
-    // database is already closed, checks nothing and shows nothing.
-    if (!isVisible() || !DataModule1->ibd1.isOpen()) return;
+    // A signal can end the program before these queued checks run: "Salir" has closed the
+    // database by then, and there is nothing left to check or show.
+    if (!DataModule1->ibd1.isOpen()) return;
     verificarEmpresa();
     if (tag_ == 0) return;
     verificarVersion();
