@@ -51,6 +51,9 @@ class InstalacionTest : public QObject {
         env.insert("XDG_CACHE_HOME", root + "/xdg/cache");
         env.insert("XDG_RUNTIME_DIR", root + "/xdg/run");
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // A sanitizer build's program reads the same options (and leak suppressions) as its test.
+        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (qEnvironmentVariableIsSet(name)) env.insert(name, qEnvironmentVariable(name));
         return env;
     }
 
