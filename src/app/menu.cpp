@@ -14,6 +14,7 @@
 
 
 #include "app/backup.h"
+#include "app/startup_checks.h"
 #include "core/modulo_database.h"
 #include "core/modulo_norvalia.h"
 #include "core/settings.h"
@@ -118,40 +119,27 @@ void TFmenu::FormShow() {
 }
 
 void TFmenu::verificarEmpresa() {
-    db::Statement& sql = DataModule1->sqldm;
-    sql.close();
-    sql.setSql("select * from \"empresa\"");
-    sql.execute();
-    if (sql.recordCount() == 0)
+    if (!hayEmpresa(DataModule1->sqldm))
         modal::message(this, QStringLiteral("Recuerde ingresar los datos generales de la cooperativa.\n"
                                             "Puede hacerlo desde el menu general - datos cooperativa"));
-    sql.close();
 }
 
 void TFmenu::verificarVersion() {
     TDataModule2& dm = *DataModule2;
     try {
-        dm.base_norvalia.open();
-        dm.tr_norvalia.setActive(true);
-        dm.sql_norvalia.close();
-        dm.sql_norvalia.clear();
-        dm.sql_norvalia.add("select * from \"kernel\" where \"codigo\" = 'VER' ");
-        dm.sql_norvalia.execute();
-        if (dm.sql_norvalia.recordCount() > 0 && dm.sql_norvalia.field("valor").asInteger() != tag_) {
+        const std::optional<int> version = versionDelServidor(dm.base_norvalia, dm.tr_norvalia, dm.sql_norvalia);
+        if (version && *version != tag_) {
             const Settings& s = Settings::current();
             modal::message(this, QStringLiteral("Hay una nueva Version del Aplicativo.\nDescarguela e instale la nueva version.\n"
                                                 "Ante cualquier inconveniente comunicarse al telefono ")
                                      + s.supportPhone + QStringLiteral("\no al siguiente mail: ") + s.supportEmail);
             marcadoParaCerrar_ = true;
         }
-        dm.sql_norvalia.close();
         notaLabel_->clear();
     } catch (const db::DbError&) {
         // The office must be able to work without the union's server: note it quietly.
         notaLabel_->setText(QStringLiteral("Sin conexion con NORVALIA: no se verifico la version."));
     }
-    try { dm.tr_norvalia.setActive(false); } catch (const db::DbError&) {}
-    try { dm.base_norvalia.close(); } catch (const db::DbError&) {}
     if (marcadoParaCerrar_) close();
 }
 

@@ -3,7 +3,10 @@
 #include <QFileInfo>
 
 #include "core/modulo_database.h"
+#include "data/database.h"
 #include "data/dberror.h"
+#include "data/statement.h"
+#include "data/transaction.h"
 
 QString abrirBaseLocal(TDataModule1& dm, const QString& path) {
     const QString tail = QStringLiteral("\n\nEl programa se cerrara.");
@@ -19,4 +22,45 @@ QString abrirBaseLocal(TDataModule1& dm, const QString& path) {
         return QStringLiteral("No se pudo abrir la base de datos local:\n%1\n\nMotivo: %2").arg(path, e.message()) + tail;
     }
     return QString();
+}
+
+bool hayEmpresa(db::Statement& sqldm) {
+    sqldm.close();
+    sqldm.setSql(QStringLiteral("select * from \"empresa\""));
+    sqldm.execute();
+    const bool hay = sqldm.recordCount() > 0;
+    sqldm.close();
+    return hay;
+}
+
+namespace {
+// The version question holds the union connection only while it is asked.
+class CerrarAlSalir {
+public:
+    CerrarAlSalir(db::Database& base, db::Transaction& tr) : base_(base), tr_(tr) {}
+    ~CerrarAlSalir() {
+        try { tr_.setActive(false); } catch (const db::DbError&) {}
+        try { base_.close(); } catch (const db::DbError&) {}
+    }
+    CerrarAlSalir(const CerrarAlSalir&) = delete;
+    CerrarAlSalir& operator=(const CerrarAlSalir&) = delete;
+
+private:
+    db::Database& base_;
+    db::Transaction& tr_;
+};
+}  // namespace
+
+std::optional<int> versionDelServidor(db::Database& base, db::Transaction& tr, db::Statement& sql) {
+    CerrarAlSalir cerrar(base, tr);
+    base.open();
+    tr.setActive(true);
+    sql.close();
+    sql.clear();
+    sql.add(QStringLiteral("select * from \"kernel\" where \"codigo\" = 'VER' "));
+    sql.execute();
+    std::optional<int> version;
+    if (sql.recordCount() > 0) version = sql.field(QStringLiteral("valor")).asInteger();
+    sql.close();
+    return version;
 }
