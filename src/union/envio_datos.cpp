@@ -6,6 +6,19 @@
 
 namespace envio {
 
+EstadoLocalPeriodo estadoLocalPeriodo(db::Transaction& texporta, db::Statement& sqlexporta, const QString& periodo) {
+    sqlexporta.setSql(QStringLiteral("select * from \"enviado\" where \"periodo\" = :p"));
+    sqlexporta.setString(QStringLiteral("p"), periodo);
+    texporta.setActive(true);
+    sqlexporta.execute();
+    EstadoLocalPeriodo estado = EstadoLocalPeriodo::NoLiquidado;
+    if (sqlexporta.recordCount() > 0)
+        estado = sqlexporta.field(QStringLiteral("enviado")).asInteger() == 1 ? EstadoLocalPeriodo::Enviado
+                                                                             : EstadoLocalPeriodo::Liquidado;
+    sqlexporta.close();
+    return estado;
+}
+
 namespace {
 
 std::optional<qint64> entero(const db::Statement& st, const char* nombre) {

@@ -30,6 +30,12 @@ LineaLiquidacion leerLineaLiquidacion(const db::Statement& st);
 std::vector<LegajoLocal> leerLegajosLocales(db::Statement& sqlexporta);
 std::vector<LineaLiquidacion> leerLiquidacionLocal(db::Statement& sqlexporta, const QString& periodo);
 
+// What the local database says of a period before it is sent: not settled, settled, or
+// settled and already sent. Reads through the send window's own statement and leaves its
+// transaction as it was (the caller ends it).
+enum class EstadoLocalPeriodo { NoLiquidado, Liquidado, Enviado };
+EstadoLocalPeriodo estadoLocalPeriodo(db::Transaction& texporta, db::Statement& sqlexporta, const QString& periodo);
+
 // The company's record numbers whose server row says "not a member" (afiliado 0 or none),
 // all read in one query.
 QSet<int> legajosNoAfiliados(db::Database& servidor, db::Transaction& tr, qint64 empresa);

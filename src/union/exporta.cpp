@@ -21,6 +21,7 @@
 #include "reference/buscador.h"
 #include "union/boleta_print.h"
 #include "union/envio.h"
+#include "union/envio_datos.h"
 #include "union/exportfile.h"
 #include "union/periodo_envio.h"
 #include "widgets/closable.h"
@@ -235,19 +236,14 @@ void TFexporta::periodoExit() {
         volverAlPeriodo();
         return;
     }
-    sqlexporta.setSql(QStringLiteral("select * from \"enviado\" where \"periodo\" = :p"));
-    sqlexporta.setString(QStringLiteral("p"), periodo->text());
-    texporta.setActive(true);
-    sqlexporta.execute();
-    if (sqlexporta.recordCount() == 0) {
-        sqlexporta.close();
+    const envio::EstadoLocalPeriodo estado = envio::estadoLocalPeriodo(texporta, sqlexporta, periodo->text());
+    if (estado == envio::EstadoLocalPeriodo::NoLiquidado) {
         modal::message(this, QStringLiteral("El periodo no esta liquidado"));
         volverAlPeriodo();
-    } else if (sqlexporta.field(QStringLiteral("enviado")).asInteger() == 1) {
+    } else if (estado == envio::EstadoLocalPeriodo::Enviado) {
         const int respuesta = MsgBox(QStringLiteral("Periodo Enviado."),
                                      QStringLiteral("El periodo ya esta liquidado y enviado.Reenvia el periodo?"),
                                      mtConfirmation, {QStringLiteral("Si"), QStringLiteral("No")}, 1);
-        sqlexporta.close();
         if (respuesta == 0) {
             // The focus goes on where the user sent it: back in the box, leaving it again
             // would ask again.
@@ -256,8 +252,6 @@ void TFexporta::periodoExit() {
         } else {
             volverAlPeriodo();
         }
-    } else {
-        sqlexporta.close();
     }
     // Only reads were left here; a completed sending has already committed and ended it.
     texporta.setActive(false);
