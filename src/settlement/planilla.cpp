@@ -8,10 +8,15 @@ namespace settlement {
 
 namespace {
 
-QString campo(const QString& texto) {
+// A text cell. A spreadsheet takes a cell that starts with =, +, -, @ or a tab or carriage
+// return as a formula: such a name is written behind an apostrophe, which the spreadsheet
+// shows as text and does not run.
+QString campo(QString texto) {
+    static const QString formula = QStringLiteral("=+-@\t\r");
+    if (!texto.isEmpty() && formula.contains(texto.front())) texto.prepend(QLatin1Char('\''));
     if (!texto.contains(QLatin1Char(';')) && !texto.contains(QLatin1Char('"')) && !texto.contains(QLatin1Char('\n')))
         return texto;
-    return QLatin1Char('"') + QString(texto).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + texto.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 }  // namespace

@@ -189,4 +189,28 @@ TEST(Planilla, AmountsAndRows) {
                          "Totales;;;0,00;0,00;0,00;0,00;0,00;0,00\r\n"));
 }
 
+// A name a spreadsheet would read as a formula is written as text.
+TEST(Planilla, NamesThatLookLikeFormulasStayText) {
+    struct Case { const char* nombre; const char* celda; };
+    const Case casos[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+54 PEREZ", "'+54 PEREZ"},
+        {"-PEREZ", "'-PEREZ"},
+        {"@SUMA", "'@SUMA"},
+        {"\tTAB", "'\tTAB"},
+        {"=1;2", "\"'=1;2\""},
+        {"PEREZ = 1", "PEREZ = 1"},
+        {"", ""},
+    };
+    for (const Case& c : casos) {
+        LineaGuardada l;
+        l.cuil = "20111111112";
+        l.nombre = c.nombre;
+        const QList<QByteArray> filas = planillaCsv({l}, Totales{}).split('\n');
+        ASSERT_GE(filas.size(), 2);
+        EXPECT_EQ(filas[1].split(';').value(1), QByteArray(c.celda).split(';').value(0)) << c.nombre;
+        EXPECT_TRUE(filas[1].startsWith("20-11111111-2;" + QByteArray(c.celda) + ";No;")) << c.nombre;
+    }
+}
+
 }  // namespace
