@@ -118,11 +118,8 @@ TFresumen::TFresumen(QWidget* parent)
 }
 
 TFresumen::~TFresumen() {
-    try {
-        if (tresumen.active()) tresumen.rollback();
-    } catch (const db::DbError&) {
-        // A failed rollback still ends the transaction.
-    }
+    // Only reads happen here; whatever a failed handler left open is rolled back.
+    const db::RollbackOnExit fin(tresumen);
 }
 
 void TFresumen::cargar() {
