@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "data/database.h"
+#include "data/dberror.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 
@@ -139,6 +140,33 @@ Esquema leerBase(db::Database& base) {
     }
     tr.setActive(false);
     return out;
+}
+
+QStringList agregarIndicesFaltantes(db::Database& base) {
+    struct Indice { const char* nombre; const char* crear; };
+    static const Indice indices[] = {
+        {"liquidacion_periodo", "create index \"liquidacion_periodo\" on \"liquidacion\" (\"periodo\")"},
+    };
+    QStringList hechos;
+    for (const Indice& i : indices) {
+        try {
+            db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+            db::Statement sql(base, tr);
+            sql.setSql(QStringLiteral("select count(*) as n from rdb$indices where rdb$index_name = :nombre"));
+            sql.setString(QStringLiteral("nombre"), QString::fromLatin1(i.nombre));
+            sql.execute();
+            const bool existe = sql.field(QStringLiteral("n")).asInteger() > 0;
+            sql.close();
+            if (existe) continue;
+            sql.setSql(QString::fromLatin1(i.crear));
+            sql.execute();
+            tr.commit();
+            hechos << QString::fromLatin1(i.nombre);
+        } catch (const db::DbError&) {
+            // Left for the next start; the database works without it.
+        }
+    }
+    return hechos;
 }
 
 QString diferencias(const Esquema& esperado, const Esquema& encontrado) {

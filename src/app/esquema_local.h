@@ -30,4 +30,9 @@ Esquema leerBase(db::Database& base);
 // otherwise what is missing or different, one line per table.
 QString diferencias(const Esquema& esperado, const Esquema& encontrado);
 
+// Databases made before an index was added to the schema get it on opening: the stored
+// lines' period, which the save, the recall and the list read by. Returns the indexes made;
+// a database that cannot take them (read-only, say) still works, only slower.
+QStringList agregarIndicesFaltantes(db::Database& base);
+
 }  // namespace esquema

@@ -16,6 +16,7 @@
 #include "core/modulo_norvalia.h"
 #include "core/settings.h"
 #include "app/signals.h"
+#include "app/esquema_local.h"
 #include "app/single_instance.h"
 #include "app/startup_checks.h"
 #include "app/instalacion.h"
@@ -79,6 +80,7 @@ int runApplication(int argc, char** argv) {
     if (!failure.isEmpty()) {
         modal::error(nullptr, failure);
     } else {
+        esquema::agregarIndicesFaltantes(DataModule1->ibd1);
         QPointer<TFmenu> menu = Fmenu = new TFmenu;
         windows::liberarAlCerrar(Fmenu);
         Fmenu->show();

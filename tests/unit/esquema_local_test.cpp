@@ -102,3 +102,25 @@ TEST(EsquemaBase, LocalDatabaseMatchesAndUnionDatabaseDoesNot) {
         }
     }
 }
+
+// A database made before the period index existed gets it once, and keeps its rows.
+TEST(EsquemaBase, MissingIndexIsAddedOnce) {
+    testdb::initEmbedded();
+    QTemporaryDir dir;
+    const QString file = testdb::createLocalDatabase(dir.path(), true);
+    testdb::exec(file, "insert into \"liquidacion\" values ('0324','20111111112',100,2,0,0,0,0)");
+    testdb::exec(file, "drop index \"liquidacion_periodo\"");
+    const QString indices = "select count(*) from rdb$indices where rdb$index_name = 'liquidacion_periodo'";
+    ASSERT_EQ(testdb::scalar(file, indices), "0");
+
+    db::Database base;
+    base.setDatabaseName(file);
+    base.setParams({"user_name=sysdba"});
+    base.open();
+    EXPECT_EQ(agregarIndicesFaltantes(base), QStringList{"liquidacion_periodo"});
+    EXPECT_EQ(agregarIndicesFaltantes(base), QStringList{});
+    base.close();
+    EXPECT_EQ(testdb::scalar(file, indices), "1");
+    EXPECT_EQ(testdb::count(file, "liquidacion"), 1);
+    EXPECT_TRUE(diferencias(delPrograma(), [&] { base.open(); auto e = leerBase(base); base.close(); return e; }()).isEmpty());
+}
