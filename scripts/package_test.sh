@@ -43,6 +43,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The same install rules without the package, into a staging folder.
+say "cmake --install"
+stage=$work/stage
+DESTDIR=$stage cmake --install "$BUILD" --prefix /usr >/dev/null
+for f in usr/bin/norvalia usr/share/norvalia/{boleta.rep,ayuda.html,local_schema.sql,local_seed.sql} \
+         "usr/share/applications/$APP_ID.desktop" "usr/share/metainfo/$APP_ID.metainfo.xml" \
+         usr/share/icons/hicolor/scalable/apps/norvalia.svg; do
+  [[ -f $stage/$f ]] || fail "cmake --install no instalo $f"
+done
+ldd "$stage/usr/bin/norvalia" | grep -q 'libnorvalia_core.*=> /' || fail "cmake --install: sin su biblioteca"
+ldd "$stage/usr/bin/norvalia" | grep 'libnorvalia_core' | grep -q "$stage" || fail "cmake --install: la biblioteca no es la instalada"
+
 say "apt-get install"
 $SUDO "${APT[@]}" install "$deb" >/dev/null
 [[ -x /usr/bin/norvalia ]] || fail "/usr/bin/norvalia"
