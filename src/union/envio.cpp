@@ -57,10 +57,45 @@ QString mensajeSinRespuesta() {
                           "Intentelo nuevamente en unos minutos.");
 }
 
-QString mensajeError(const QString& etapa, const QString& detalle) {
+QString mensajeOtroEnvio() {
+    return QStringLiteral("Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
+                          "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos.");
+}
+
+// What a failure says: the Spanish sentence of its cause (empty when it is none of the
+// common ones) and its own text, which is Firebird's English for a database error.
+struct Motivo {
+    QString frase;
+    QString original;
+};
+
+Motivo motivoDe(const std::exception& e) {
+    if (auto* d = dynamic_cast<const db::DbError*>(&e)) return {db::fraseDeCausa(db::causaDe(*d)), d->message()};
+    if (auto* f = dynamic_cast<const ErrorArchivo*>(&e)) return {QString(), f->mensaje()};
+    return {QString(), QString::fromLocal8Bit(e.what())};
+}
+
+// The cause's sentence goes with the Spanish lines; the original text, kept for support,
+// goes last. A failure of no common cause keeps its own text in the middle, as it always did.
+QString mensajeError(const QString& etapa, const Motivo& m) {
+    if (m.frase.isEmpty())
+        return QStringLiteral("No se pudo completar el envio a NORVALIA: se produjo un error %1.\n%2\n"
+                              "No se guardo ningun dato del envio.")
+            .arg(etapa, m.original);
     return QStringLiteral("No se pudo completar el envio a NORVALIA: se produjo un error %1.\n%2\n"
-                          "No se guardo ningun dato del envio.")
-        .arg(etapa, detalle);
+                          "No se guardo ningun dato del envio.\n\nDetalle:\n%3")
+        .arg(etapa, m.frase, m.original.trimmed());
+}
+
+// The server refused its commit: nothing of the sending stays on either side, whatever the
+// first line (a fixed text of the program) suggests.
+QString mensajeCommitRechazado(const Motivo& m) {
+    QString texto = QStringLiteral("Se produjo un error en la generacion del archivo exportable.\n"
+                                   "NORVALIA no recibio los datos del periodo y no se guardo ningun dato del envio: "
+                                   "el periodo puede enviarse nuevamente.");
+    if (!m.frase.isEmpty()) texto += QLatin1Char('\n') + m.frase + QStringLiteral("\n\nDetalle:");
+    if (!m.original.trimmed().isEmpty()) texto += QLatin1Char('\n') + m.original.trimmed();
+    return texto;
 }
 
 }  // namespace
@@ -206,10 +241,7 @@ void Corrida::buscarORegistrarEmpresa() {
     } catch (const db::DbError& e) {
         // The company's CUIT and its code are unique on the server: another sending is
         // registering the same company (or, for the code, another company) at this moment.
-        if (esChoqueDeClave(e))
-            throw ErrorDocumento(QStringLiteral(
-                "Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
-                "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos."));
+        if (esChoqueDeClave(e)) throw ErrorDocumento(mensajeOtroEnvio());
         throw;
     }
     sqlnorvalia_.close();
@@ -541,11 +573,7 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
     } catch (const ErrorDocumento& e) {
         return terminarSinGuardar(FinEnvio::Error, e.mensaje, false);
     } catch (const std::exception& e) {
-        QString detalle;
-        if (auto* d = dynamic_cast<const db::DbError*>(&e)) detalle = d->message();
-        else if (auto* f = dynamic_cast<const ErrorArchivo*>(&e)) detalle = f->mensaje();
-        else detalle = QString::fromLocal8Bit(e.what());
-        return terminarSinGuardar(FinEnvio::Error, mensajeError(corrida.etapa, detalle), true);
+        return terminarSinGuardar(FinEnvio::Error, mensajeError(corrida.etapa, motivoDe(e)), true);
     }
 
     // Commit stage. The file is completed first, so that a file that cannot be completed
@@ -553,12 +581,16 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
     // while the union has nothing of it; then the local mark.
     try {
         corrida.archivo().cerrar();
-        vigia.armar();
-        Tnorvalia_.commit();
-        vigia.desarmar();
     } catch (const std::exception&) {
         return terminarSinGuardar(FinEnvio::ErrorAlConfirmar,
                                   QStringLiteral("Se produjo un error en la generacion del archivo exportable."), true);
+    }
+    try {
+        vigia.armar();
+        Tnorvalia_.commit();
+        vigia.desarmar();
+    } catch (const std::exception& e) {
+        return terminarSinGuardar(FinEnvio::ErrorAlConfirmar, mensajeCommitRechazado(motivoDe(e)), true);
     }
     try {
         texporta_.commit();

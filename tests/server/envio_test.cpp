@@ -318,7 +318,9 @@ TEST_F(Envio, ServerGoneMidwayLeavesNothingOnEitherSide) {
     EXPECT_EQ(enviar("0324").fin, FinEnvio::Error);
     ASSERT_EQ(mensajes.size(), 1);
     EXPECT_TRUE(mensajes[0].startsWith("No se pudo completar el envio a NORVALIA: se produjo un error "
-                                       "al preparar el envio de la liquidacion.\n"))
+                                       "al preparar el envio de la liquidacion.\n" +
+                                       db::fraseDeCausa(db::CausaError::ConexionPerdida) +
+                                       "\nNo se guardo ningun dato del envio.\n\nDetalle:\n"))
         << mensajes[0].toStdString();
     EXPECT_EQ(base->count("empresa"), 0) << "the registration and employees before the cut are not committed";
     nadaGuardado("0324");
@@ -442,7 +444,9 @@ TEST_F(Envio, UnreachableServerAtProcesar) {
     EXPECT_EQ(enviar("0324").fin, FinEnvio::Error);
     ASSERT_EQ(mensajes.size(), 1);
     EXPECT_TRUE(mensajes[0].startsWith("No se pudo completar el envio a NORVALIA: se produjo un error "
-                                       "al conectar con la base de Norvalia.\n"))
+                                       "al conectar con la base de Norvalia.\n" +
+                                       db::fraseDeCausa(db::CausaError::ServidorInaccesible) +
+                                       "\nNo se guardo ningun dato del envio.\n\nDetalle:\n"))
         << mensajes[0].toStdString();
     EXPECT_TRUE(progreso.isEmpty());
     EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
@@ -476,16 +480,53 @@ TEST_F(Envio, FailedLocalCommitAfterTheServerOne) {
     EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "1");
 }
 
+// The server refuses its commit: nothing is kept on either side, and the message says so
+// under its fixed first line, with the cause's sentence when it is a common one.
 TEST_F(Envio, FailedServerCommitCommitsNothing) {
     base->exec("create exception \"no_commit\" 'commit rechazado'");
-    base->execUna("create trigger \"tc\" on transaction commit as begin "
-                  "if (exists(select 1 from \"registro\")) then exception \"no_commit\"; end");
-    conectarServidor(base->conexion());  // database triggers are loaded when a connection opens
-    EXPECT_EQ(enviar("0324").fin, FinEnvio::ErrorAlConfirmar);
-    EXPECT_EQ(mensajes, QStringList{"Se produjo un error en la generacion del archivo exportable."});
-    EXPECT_EQ(base->count("empresa"), 0);
-    nadaGuardado("0324");
-    EXPECT_TRUE(archivosExporta().isEmpty()) << archivosExporta().join(",").toStdString();
+    base->exec("insert into \"kernel\" values ('BLOQUEO', 0)");
+    // Another connection that holds a row the commit wants to change.
+    db::Database otra;
+    otra.setDatabaseName(base->conexion());
+    otra.setParams(conexion.params());
+    otra.open();
+    db::Transaction bloqueo(otra);
+    db::Statement st(otra, bloqueo);
+
+    struct Caso { const char* nombre; const char* alConfirmar; bool retenerFila; db::CausaError causa; };
+    const Caso casos[] = {
+        {"refused by a trigger", "exception \"no_commit\"", false, db::CausaError::Otra},
+        {"a row held by another transaction", "update \"kernel\" set \"valor\" = 1 where \"codigo\" = 'BLOQUEO'",
+         true, db::CausaError::DatosEnUso},
+    };
+    const QString inicio = "Se produjo un error en la generacion del archivo exportable.\n"
+                           "NORVALIA no recibio los datos del periodo y no se guardo ningun dato del envio: "
+                           "el periodo puede enviarse nuevamente.\n";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        base->execUna(QStringLiteral("create or alter trigger \"tc\" on transaction commit as begin "
+                                     "if (exists(select 1 from \"registro\")) then %1; end").arg(c.alConfirmar));
+        conectarServidor(base->conexion());  // database triggers are loaded when a connection opens
+        if (c.retenerFila) {
+            st.setSql("update \"kernel\" set \"valor\" = 2 where \"codigo\" = 'BLOQUEO'");
+            st.execute();
+        }
+        mensajes.clear();
+        EXPECT_EQ(enviar("0324").fin, FinEnvio::ErrorAlConfirmar);
+        if (bloqueo.active()) bloqueo.rollback();
+        ASSERT_EQ(mensajes.size(), 1);
+        const QString& m = mensajes[0];
+        if (c.causa == db::CausaError::Otra) {
+            EXPECT_TRUE(m.startsWith(inicio)) << m.toStdString();
+            EXPECT_TRUE(m.contains("commit rechazado")) << "Firebird's text: " << m.toStdString();
+            EXPECT_FALSE(m.contains("Detalle:")) << m.toStdString();
+        } else {
+            EXPECT_TRUE(m.startsWith(inicio + db::fraseDeCausa(c.causa) + "\n\nDetalle:\n")) << m.toStdString();
+        }
+        EXPECT_EQ(base->count("empresa"), 0);
+        nadaGuardado("0324");
+        EXPECT_TRUE(archivosExporta().isEmpty()) << archivosExporta().join(",").toStdString();
+    }
 }
 
 // The final name only ever holds the complete file of a committed sending, readable by its
