@@ -151,6 +151,11 @@ public:
 
 private:
     db::Database& servidor() const { return Tnorvalia_.database(); }
+    // Two sendings of one company write the same rows (its employees, its period's lines):
+    // the one that meets the other's uncommitted rows stops with nothing written.
+    static void siOtroEnvio(const db::DbError& e) {
+        if (esChoqueDeClave(e)) throw ErrorDocumento(mensajeOtroEnvio());
+    }
     void setLegajo(db::Statement& st, const LegajoLocal& l, int numero, const QString& sufijo) const;
     template <typename Fila, typename Comunes, typename Poner, typename Etapa>
     void enviarBloque(SentenciaEnBloques& bloques, const std::vector<Fila>& filas, size_t desde, int cuantas,
@@ -262,7 +267,12 @@ bool Corrida::reemplazarLineasAnteriores() {
         sqlnorvalia_.setSql(QStringLiteral("delete from \"liqcoop\" where \"empresa\" = :e and \"periodo\" = :p"));
         sqlnorvalia_.setInteger(QStringLiteral("e"), codigo_);
         sqlnorvalia_.setString(QStringLiteral("p"), periodo_);
-        sqlnorvalia_.execute();
+        try {
+            sqlnorvalia_.execute();
+        } catch (const db::DbError& e) {
+            if (!vigia_.vencido()) siOtroEnvio(e);
+            throw;
+        }
     }
     avisos_.progreso(QStringLiteral("CUIT de la Cooperativa chequeado."));
     avisos_.progreso(QStringLiteral("Enviando Legajos "));
@@ -341,8 +351,9 @@ void Corrida::enviarBloque(SentenciaEnBloques& bloques, const std::vector<Fila>&
     try {
         st.execute();
         return;
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         if (vigia_.vencido()) throw;
+        siOtroEnvio(e);
         // A refused block leaves nothing of itself behind. Sent again row by row, the row
         // that fails names itself in the message, as it would have alone.
     }
@@ -351,7 +362,12 @@ void Corrida::enviarBloque(SentenciaEnBloques& bloques, const std::vector<Fila>&
         db::Statement& unaFila = bloques.para(1);
         comunes(unaFila);
         poner(unaFila, filas[desde + size_t(k)], SentenciaEnBloques::filaParam({}, 0));
-        unaFila.execute();
+        try {
+            unaFila.execute();
+        } catch (const db::DbError& e) {
+            if (!vigia_.vencido()) siOtroEnvio(e);
+            throw;
+        }
     }
     // Every row went through on its own: the block's refusal was not about its rows.
     throw db::DbError(QStringLiteral("El servidor rechazo un bloque de filas que acepta una por una."));

@@ -430,6 +430,72 @@ TEST_F(Envio, TwoSendingsOfOneCompanyAtOnceLeaveOneCompanyRow) {
     }
 }
 
+// Two sendings of a company the server already knows: the second meets the first one's
+// uncommitted rows, its employees (keyed by document number and company) or the period's
+// earlier lines it deletes, and stops with nothing of it written on either side.
+TEST_F(Envio, TwoSendingsOfARegisteredCompanyAtOnceKeepTheFirstOnly) {
+    QTemporaryDir tmp2;
+    const QString localPath2 = testdb::createLocalDatabase(tmp2.path());
+    testdb::exec(localPath2, kLocal);
+    // What the second sending would write is told apart from the first one's.
+    testdb::exec(localPath2, "update \"legajos\" set \"nombre\" = 'OTRO ' || \"nombre\";"
+                             "update \"liquidacion\" set \"sueldo\" = \"sueldo\" + 1");
+    struct Caso { const char* nombre; bool lineasAnteriores; };
+    const Caso casos[] = {{"employees' rows", false}, {"earlier lines of the period", true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        base->exec("delete from \"registro\"; delete from \"liqcoop\"; delete from \"legajos\"; delete from \"empresa\"");
+        base->exec("insert into \"empresa\" values (3, 'COOP TEST', '', '', '', '', '30712345678', '', 0, '1899-12-30')");
+        if (c.lineasAnteriores)
+            base->exec("insert into \"liqcoop\" values (3, '0324', '20123456789', 1, 1, 1, 1, 1, '2024-04-01')");
+        localUna("update \"enviado\" set \"enviado\" = 0");
+        mensajes.clear();
+
+        db::Database local2, server2;
+        local2.setDatabaseName(localPath2);
+        local2.setParams({"user_name=sysdba"});
+        local2.open();
+        server2.setDatabaseName(base->conexion());
+        server2.setParams(conexion.params());
+        db::Transaction texporta2(local2), Tnorvalia2(server2);
+        db::Statement sqlexporta2(local2, texporta2), sqlnorvalia2(server2, Tnorvalia2);
+        QStringList mensajes2;
+        std::optional<FinEnvio> fin2;
+        // The second sending runs while the first holds its employees uncommitted.
+        alProgresar = [&](const QString& linea) {
+            if (linea != "Se enviaron 2 legajos a NORVALIA") return;
+            OpcionesEnvio op;
+            op.carpetaExporta = tmp2.path();
+            op.clave = bytesDeTexto(claveExportaPredeterminada());
+            op.hoy = kHoy;
+            op.locale = kArgentina;
+            AvisosEnvio av;
+            av.progreso = [](const QString&) {};
+            av.mensaje = [&](const QString& m) { mensajes2 << m; };
+            av.sobrescribirLiquidacion = [] { return true; };
+            fin2 = EnvioPeriodo(texporta2, sqlexporta2, Tnorvalia2, sqlnorvalia2).enviar("0324", op, av).fin;
+        };
+        EXPECT_EQ(enviar("0324").fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
+        alProgresar = nullptr;
+        ASSERT_TRUE(fin2.has_value());
+        EXPECT_EQ(*fin2, FinEnvio::Error);
+        EXPECT_EQ(mensajes2, QStringList{"Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
+                                         "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos."});
+        EXPECT_FALSE(texporta2.active());
+        EXPECT_FALSE(Tnorvalia2.active());
+        EXPECT_EQ(testdb::scalar(localPath2, "select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
+        EXPECT_TRUE(QDir(tmp2.path()).entryList({"*.nrv", "*.tmp"}, QDir::Files).isEmpty());
+        // The server holds the first sending alone.
+        EXPECT_EQ(base->count("empresa"), 1);
+        EXPECT_EQ(base->rows("select \"legajo\", \"nombre\" from \"legajos\" order by 1"),
+                  (std::vector<QStringList>{{"12345678", "PEREZ JUAN"}, {"23456789", "GOMEZ ANA"}}));
+        EXPECT_EQ(base->rows("select \"cuil\", \"sueldo\" from \"liqcoop\" order by 1"),
+                  (std::vector<QStringList>{{"20123456789", "500"}, {"27234567890", "1000.5"}}));
+        EXPECT_EQ(base->rows("select \"sueldo\" from \"registro\""), (std::vector<QStringList>{{"1500.5"}}));
+        EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "1");
+    }
+}
+
 // The union's schema itself refuses a second row for a CUIT.
 TEST_F(Envio, SchemaRefusesASecondCompanyRowForACuit) {
     base->exec("insert into \"empresa\" values (1, 'A', '', '', '', '', '30712345678', '', 0, null)");
