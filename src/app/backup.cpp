@@ -337,6 +337,13 @@ bool checkRestoredDatabase(const QString& file, QString* reason) {
 
 using namespace backup;
 
+namespace {
+// gbak's own lines, under the Spanish sentence of their cause when it is a common one.
+QString paraUsuario(const ToolResult& r, bool restaurando) {
+    return db::textoParaUsuario(db::causaDeGbak(r.output, restaurando), r.errorLines());
+}
+}  // namespace
+
 void hacerBackup(QWidget* parent) { hacerBackup(parent, BackupConfig::fromSettings()); }
 
 void hacerBackup(QWidget* parent, const BackupConfig& config) {
@@ -344,7 +351,9 @@ void hacerBackup(QWidget* parent, const BackupConfig& config) {
     const QString failure = QString::fromLatin1(kBackupFailed);
     try {
         if (!ensureFolder(config.backupFolder)) {
-            modal::error(parent, failure);
+            modal::error(parent, failure + QLatin1Char('\n') +
+                                     db::textoParaUsuario(db::CausaError::SinPermiso,
+                                                          QDir::toNativeSeparators(config.backupFolder)));
             return;
         }
         // The tool writes beside the old backup; the old one is replaced only by a complete new one.
@@ -357,7 +366,7 @@ void hacerBackup(QWidget* parent, const BackupConfig& config) {
         if (written.isFile()) privado::restringir(partial);
         if (!r.ok || !written.isFile() || written.size() == 0 || !replaceFile(partial, target)) {
             QFile::remove(partial);
-            const QString lines = r.errorLines();
+            const QString lines = paraUsuario(r, false);
             modal::error(parent, lines.isEmpty() ? failure : failure + QLatin1Char('\n') + lines);
             return;
         }
@@ -373,14 +382,18 @@ bool recuperarBackup(QWidget* parent) { return recuperarBackup(parent, BackupCon
 bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
     if (config.gbak.isEmpty()) return false;
     QString restored;
-    auto fail = [&]() {
+    auto fail = [&](const QString& why = QString()) {
         if (!restored.isEmpty()) QFile::remove(restored);
         reopen(config.connection);
-        modal::error(parent, QString::fromLatin1(kRestoreFailed));
+        const QString failure = QString::fromLatin1(kRestoreFailed);
+        modal::error(parent, why.isEmpty() ? failure : failure + QLatin1Char('\n') + why);
         return false;
     };
     try {
         const QFileInfo source(config.backupFile());
+        if (!source.exists())
+            return fail(db::textoParaUsuario(db::CausaError::ArchivoNoEncontrado,
+                                             QDir::toNativeSeparators(source.absoluteFilePath())));
         if (!source.isFile() || !source.isReadable() || source.size() == 0) return fail();
         const QStringList siNo{QStringLiteral("Si"), QStringLiteral("No")};
         if (MsgBox(QStringLiteral("Recuperar Backup"), preguntaRestaurar(source.lastModified()), mtConfirmation, siNo,
@@ -392,7 +405,7 @@ bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
         restored = unusedSibling(config.databaseFile, QStringLiteral("restaurada"));
         const ToolResult r = runGbak(config, restoreParameters(config.user, QDir::toNativeSeparators(source.absoluteFilePath()),
                                                                nameForTool(restored, config.programDir)));
-        if (!r.ok || !QFileInfo(restored).isFile()) return fail();
+        if (!r.ok || !QFileInfo(restored).isFile()) return fail(paraUsuario(r, true));
         if (!checkRestoredDatabase(restored)) return fail();
         privado::restringir(restored);
 

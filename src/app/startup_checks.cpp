@@ -8,18 +8,35 @@
 #include "data/statement.h"
 #include "data/transaction.h"
 
+namespace {
+const QString kCierre = QStringLiteral("\n\nEl programa se cerrara.");
+}  // namespace
+
+QString mensajeBaseLocalNoAbre(const QString& path, const db::DbError& e) {
+    // A file that cannot be opened for writing is refused with "no permission for read-write
+    // access to database" (isc_no_priv) and no system error; while a database is being
+    // opened that code can mean nothing else.
+    constexpr long kNoPriv = 335544352;
+    db::CausaError causa = db::causaDe(e);
+    if (causa == db::CausaError::Otra && e.hasCode(kNoPriv)) causa = db::CausaError::SinPermiso;
+    // Firebird's English text stays for support, under the Spanish sentence when there is one.
+    const QString motivo = causa == db::CausaError::Otra ? QStringLiteral("Motivo: ") + e.message()
+                                                         : db::textoParaUsuario(causa, e.message());
+    return QStringLiteral("No se pudo abrir la base de datos local:\n") + path + QStringLiteral("\n\n") + motivo +
+           kCierre;
+}
+
 QString abrirBaseLocal(TDataModule1& dm, const QString& path) {
-    const QString tail = QStringLiteral("\n\nEl programa se cerrara.");
     dm.ibd1.close();
     dm.ibd1.setDatabaseName(QString());
     dm.ibd1.setDatabaseName(path);
     // Never let the engine create or guess a file: the database is delivered with the program.
     if (!QFileInfo(path).isFile())
-        return QStringLiteral("No se encontro la base de datos local:\n%1").arg(path) + tail;
+        return QStringLiteral("No se encontro la base de datos local:\n%1").arg(path) + kCierre;
     try {
         dm.ibd1.open();
     } catch (const db::DbError& e) {
-        return QStringLiteral("No se pudo abrir la base de datos local:\n%1\n\nMotivo: %2").arg(path, e.message()) + tail;
+        return mensajeBaseLocalNoAbre(path, e);
     }
     return QString();
 }

@@ -72,9 +72,10 @@ CausaError causaDe(const DbError& e) {
 
 CausaError causaDeGbak(const QString& salida, bool restaurando) {
     const auto tiene = [&salida](const char* t) { return salida.contains(QLatin1String(t), Qt::CaseInsensitive); };
-    // gbak asks for another volume when a write fails for lack of space.
-    if (tiene("Press return to reopen") || tiene("No space left on device") || tiene("disk full") ||
-        tiene("not enough space"))
+    // gbak asks for another volume when a backup's write fails for lack of space; when
+    // restoring, the same question means that the backup file ends early (a truncated copy).
+    if (!restaurando && tiene("Press return to reopen")) return CausaError::DiscoLleno;
+    if (tiene("No space left on device") || tiene("disk full") || tiene("not enough space"))
         return CausaError::DiscoLleno;
     if (tiene("Permission denied") || tiene("Access is denied") || tiene("Read-only file system"))
         return CausaError::SinPermiso;

@@ -39,6 +39,9 @@ TFlocalidad::TFlocalidad(QWidget* parent)
     DBEdit1 = edit("DBEdit1", 3);
     widgets::makeUpperCase(DBEdit1);
     DBEdit2 = edit("DBEdit2", 40);
+    // The code and the name end up in what goes to the union: the rule of the company's and
+    // the employees' texts.
+    for (QLineEdit* e : {DBEdit1, DBEdit2}) widgets::installUnionTextFilter(e);
     DBEdit3 = edit("DBEdit3", 10);
     DBEdit4 = edit("DBEdit4", 30);
 

@@ -57,10 +57,45 @@ QString mensajeSinRespuesta() {
                           "Intentelo nuevamente en unos minutos.");
 }
 
-QString mensajeError(const QString& etapa, const QString& detalle) {
+QString mensajeOtroEnvio() {
+    return QStringLiteral("Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
+                          "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos.");
+}
+
+// What a failure says: the Spanish sentence of its cause (empty when it is none of the
+// common ones) and its own text, which is Firebird's English for a database error.
+struct Motivo {
+    QString frase;
+    QString original;
+};
+
+Motivo motivoDe(const std::exception& e) {
+    if (auto* d = dynamic_cast<const db::DbError*>(&e)) return {db::fraseDeCausa(db::causaDe(*d)), d->message()};
+    if (auto* f = dynamic_cast<const ErrorArchivo*>(&e)) return {QString(), f->mensaje()};
+    return {QString(), QString::fromLocal8Bit(e.what())};
+}
+
+// The cause's sentence goes with the Spanish lines; the original text, kept for support,
+// goes last. A failure of no common cause keeps its own text in the middle, as it always did.
+QString mensajeError(const QString& etapa, const Motivo& m) {
+    if (m.frase.isEmpty())
+        return QStringLiteral("No se pudo completar el envio a NORVALIA: se produjo un error %1.\n%2\n"
+                              "No se guardo ningun dato del envio.")
+            .arg(etapa, m.original);
     return QStringLiteral("No se pudo completar el envio a NORVALIA: se produjo un error %1.\n%2\n"
-                          "No se guardo ningun dato del envio.")
-        .arg(etapa, detalle);
+                          "No se guardo ningun dato del envio.\n\nDetalle:\n%3")
+        .arg(etapa, m.frase, m.original.trimmed());
+}
+
+// The server refused its commit: nothing of the sending stays on either side, whatever the
+// first line (a fixed text of the program) suggests.
+QString mensajeCommitRechazado(const Motivo& m) {
+    QString texto = QStringLiteral("Se produjo un error en la generacion del archivo exportable.\n"
+                                   "NORVALIA no recibio los datos del periodo y no se guardo ningun dato del envio: "
+                                   "el periodo puede enviarse nuevamente.");
+    if (!m.frase.isEmpty()) texto += QLatin1Char('\n') + m.frase + QStringLiteral("\n\nDetalle:");
+    if (!m.original.trimmed().isEmpty()) texto += QLatin1Char('\n') + m.original.trimmed();
+    return texto;
 }
 
 }  // namespace
@@ -116,6 +151,11 @@ public:
 
 private:
     db::Database& servidor() const { return Tnorvalia_.database(); }
+    // Two sendings of one company write the same rows (its employees, its period's lines):
+    // the one that meets the other's uncommitted rows stops with nothing written.
+    static void siOtroEnvio(const db::DbError& e) {
+        if (esChoqueDeClave(e)) throw ErrorDocumento(mensajeOtroEnvio());
+    }
     void setLegajo(db::Statement& st, const LegajoLocal& l, int numero, const QString& sufijo) const;
     template <typename Fila, typename Comunes, typename Poner, typename Etapa>
     void enviarBloque(SentenciaEnBloques& bloques, const std::vector<Fila>& filas, size_t desde, int cuantas,
@@ -206,10 +246,7 @@ void Corrida::buscarORegistrarEmpresa() {
     } catch (const db::DbError& e) {
         // The company's CUIT and its code are unique on the server: another sending is
         // registering the same company (or, for the code, another company) at this moment.
-        if (esChoqueDeClave(e))
-            throw ErrorDocumento(QStringLiteral(
-                "Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
-                "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos."));
+        if (esChoqueDeClave(e)) throw ErrorDocumento(mensajeOtroEnvio());
         throw;
     }
     sqlnorvalia_.close();
@@ -230,7 +267,12 @@ bool Corrida::reemplazarLineasAnteriores() {
         sqlnorvalia_.setSql(QStringLiteral("delete from \"liqcoop\" where \"empresa\" = :e and \"periodo\" = :p"));
         sqlnorvalia_.setInteger(QStringLiteral("e"), codigo_);
         sqlnorvalia_.setString(QStringLiteral("p"), periodo_);
-        sqlnorvalia_.execute();
+        try {
+            sqlnorvalia_.execute();
+        } catch (const db::DbError& e) {
+            if (!vigia_.vencido()) siOtroEnvio(e);
+            throw;
+        }
     }
     avisos_.progreso(QStringLiteral("CUIT de la Cooperativa chequeado."));
     avisos_.progreso(QStringLiteral("Enviando Legajos "));
@@ -309,8 +351,9 @@ void Corrida::enviarBloque(SentenciaEnBloques& bloques, const std::vector<Fila>&
     try {
         st.execute();
         return;
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         if (vigia_.vencido()) throw;
+        siOtroEnvio(e);
         // A refused block leaves nothing of itself behind. Sent again row by row, the row
         // that fails names itself in the message, as it would have alone.
     }
@@ -319,7 +362,12 @@ void Corrida::enviarBloque(SentenciaEnBloques& bloques, const std::vector<Fila>&
         db::Statement& unaFila = bloques.para(1);
         comunes(unaFila);
         poner(unaFila, filas[desde + size_t(k)], SentenciaEnBloques::filaParam({}, 0));
-        unaFila.execute();
+        try {
+            unaFila.execute();
+        } catch (const db::DbError& e) {
+            if (!vigia_.vencido()) siOtroEnvio(e);
+            throw;
+        }
     }
     // Every row went through on its own: the block's refusal was not about its rows.
     throw db::DbError(QStringLiteral("El servidor rechazo un bloque de filas que acepta una por una."));
@@ -541,11 +589,7 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
     } catch (const ErrorDocumento& e) {
         return terminarSinGuardar(FinEnvio::Error, e.mensaje, false);
     } catch (const std::exception& e) {
-        QString detalle;
-        if (auto* d = dynamic_cast<const db::DbError*>(&e)) detalle = d->message();
-        else if (auto* f = dynamic_cast<const ErrorArchivo*>(&e)) detalle = f->mensaje();
-        else detalle = QString::fromLocal8Bit(e.what());
-        return terminarSinGuardar(FinEnvio::Error, mensajeError(corrida.etapa, detalle), true);
+        return terminarSinGuardar(FinEnvio::Error, mensajeError(corrida.etapa, motivoDe(e)), true);
     }
 
     // Commit stage. The file is completed first, so that a file that cannot be completed
@@ -553,12 +597,16 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
     // while the union has nothing of it; then the local mark.
     try {
         corrida.archivo().cerrar();
-        vigia.armar();
-        Tnorvalia_.commit();
-        vigia.desarmar();
     } catch (const std::exception&) {
         return terminarSinGuardar(FinEnvio::ErrorAlConfirmar,
                                   QStringLiteral("Se produjo un error en la generacion del archivo exportable."), true);
+    }
+    try {
+        vigia.armar();
+        Tnorvalia_.commit();
+        vigia.desarmar();
+    } catch (const std::exception& e) {
+        return terminarSinGuardar(FinEnvio::ErrorAlConfirmar, mensajeCommitRechazado(motivoDe(e)), true);
     }
     try {
         texporta_.commit();

@@ -3,11 +3,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/backup.h"
 #include "core/modulo_database.h"
 #include "core/settings.h"
+#include "data/dberror.h"
 #include "data/embedded.h"
 #include "data/statement.h"
 #include "data/transaction.h"
@@ -111,6 +116,42 @@ unsigned mode(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
 }
 constexpr unsigned kOwnerRW = 0600, kOwnerRWX = 0700;
+
+// Whether a new file can be created in `folder` (and removes it again).
+bool puedeCrear(const QString& folder) {
+    QFile f(QDir(folder).filePath("prueba-de-escritura"));
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.remove();
+    return true;
+}
+
+// Sets or clears the immutable attribute of a folder: no one, not even the administrator,
+// may then create a file in it.
+bool inmutable(const QString& folder, bool on) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Makes `folder` one that takes no new file: without write permission, and immutable too
+// when permissions do not stop this process (the administrator). False when it cannot be done.
+bool cerrarEscritura(const QString& folder) {
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    if (!puedeCrear(folder)) return true;
+    return inmutable(folder, true) && !puedeCrear(folder);
+}
+
+void abrirEscritura(const QString& folder) {
+    if (::geteuid() == 0) inmutable(folder, false);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
 
 // A backup of the database `file`, taken with the real tool into `target`.
 void backupOf(const BackupConfig& config, const QString& file, const QString& target) {
@@ -256,6 +297,7 @@ private slots:
         QTest::newRow("gbak claims success, writes garbage") << "garbage";
         QTest::newRow("gbak claims success, writes nothing") << "nothing";
         QTest::newRow("gbak leaves the restored database offline") << "offline";
+        QTest::newRow("backup file gone when gbak opens it") << "gone";
     }
     void failedRestoreKeepsTheDatabase() {
         QFETCH(QString, road);
@@ -289,7 +331,22 @@ private slots:
         } else if (road == "nothing") {
             writeScript(work->filePath("gbak"), "exit 0\n");
             config.gbak = work->filePath("gbak");
+        } else if (road == "gone") {
+            // The source is the fourth argument: "-c -user <user> <backup> <database>".
+            writeScript(work->filePath("gbak"), QString("rm -f \"$4\"\nexec '%1' \"$@\"\n").arg(config.gbak).toUtf8());
+            config.gbak = work->filePath("gbak");
         }
+        // A missing backup file, found before or by the tool, is named as such, over the
+        // file's name or the tool's lines; the tool's lines of any other failure follow the
+        // first line; a failure after the tool said nothing has the first line alone.
+        const QString noEncontrado = kRestoreFailed + "\n" + db::fraseDeCausa(db::CausaError::ArchivoNoEncontrado) +
+                                     "\n\nDetalle:\n";
+        const QString esperado = road == "missing"      ? noEncontrado + QDir::toNativeSeparators(config.backupFile())
+                                 : road == "gbak fails" ? kRestoreFailed + "\ngbak: ERROR:simulado"
+                                 : road == "gone"       ? noEncontrado + "gbak: ERROR:cannot open backup file"
+                                 : road == "truncated"  ? kRestoreFailed + "\n"
+                                                        : kRestoreFailed;
+        const bool exacto = road != "gone" && road != "truncated";
 
         const QString before = dump(DataModule1->ibd1);
         const QByteArray bytes = fileHash(app->localDb());
@@ -297,7 +354,13 @@ private slots:
         modal::clearLog();
 
         QVERIFY(!recuperarBackup(nullptr, config));
-        QCOMPARE(loggedTexts(), QStringList({kRestoreFailed}));
+        const QStringList texts = loggedTexts();
+        QCOMPARE(texts.size(), 1);
+        if (exacto) QCOMPARE(texts[0], esperado);
+        else QVERIFY2(texts[0].startsWith(esperado), qPrintable(texts[0]));
+        // A backup that ends early is none of the common causes (gbak asks for the next volume,
+        // as it does when a backup's disk is full): the tool's lines alone.
+        if (road == "truncated") QVERIFY2(!texts[0].contains("\nDetalle:\n"), qPrintable(texts[0]));
         QCOMPARE(fileHash(app->localDb()), bytes);
         QCOMPARE(QDir(app->dir()).entryList(QDir::Files), filesBefore);  // no temporary file left behind
 
@@ -380,7 +443,9 @@ private slots:
         hacerBackup(nullptr, wrong);
         QCOMPARE(modal::log().size(), size_t(1));
         const QString text = modal::log().front().text;
-        QVERIFY2(text.startsWith(kBackupFailed + "\ngbak: ERROR:"), qPrintable(text));
+        QVERIFY2(text.startsWith(kBackupFailed + "\n" + db::fraseDeCausa(db::CausaError::ArchivoNoEncontrado) +
+                                 "\n\nDetalle:\ngbak: ERROR:"),
+                 qPrintable(text));
         QVERIFY2(text.contains("no-existe.fdb"), qPrintable(text));
         QCOMPARE(fileHash(config.backupFile()), previous);
         QCOMPARE(QDir(config.backupFolder).entryList(QDir::Files), QStringList({"norvalia.fbk"}));
@@ -393,6 +458,41 @@ private slots:
         QCOMPARE(loggedTexts(), QStringList({kBackupFailed + "\ngbak: ERROR:simulado"}));
         QCOMPARE(fileHash(config.backupFile()), previous);
         QVERIFY(DataModule1->ibd1.isOpen());
+    }
+
+    // A backup folder that takes no file: the first line, the sentence that says why, then
+    // the tool's lines or the folder; the previous backup stays.
+    void backupIntoAFolderThatTakesNoFileSaysWhy_data() {
+        QTest::addColumn<bool>("existe");
+        QTest::newRow("folder not writable") << true;
+        QTest::newRow("folder cannot be created") << false;
+    }
+    void backupIntoAFolderThatTakesNoFileSaysWhy() {
+        QFETCH(bool, existe);
+        hacerBackup(nullptr, config);
+        const QByteArray previous = fileHash(config.backupFile());
+        QVERIFY(!previous.isEmpty());
+        const QString cerrada = existe ? config.backupFolder : work->filePath("usuario");
+        BackupConfig target = config;
+        if (!existe) target.backupFolder = cerrada + "/nueva/bkp";
+        if (!cerrarEscritura(cerrada)) {
+            abrirEscritura(cerrada);
+            QSKIP("this file system cannot close a folder to this user");
+        }
+        modal::clearLog();
+        hacerBackup(nullptr, target);
+        abrirEscritura(cerrada);
+
+        const QStringList texts = loggedTexts();
+        QCOMPARE(texts.size(), 1);
+        const QString inicio = kBackupFailed + "\n" + db::fraseDeCausa(db::CausaError::SinPermiso) + "\n\nDetalle:\n";
+        if (existe)
+            QVERIFY2(texts[0].startsWith(inicio + "gbak: ERROR:cannot open backup file"), qPrintable(texts[0]));
+        else
+            QCOMPARE(texts[0], inicio + QDir::toNativeSeparators(target.backupFolder));
+        QCOMPARE(fileHash(config.backupFile()), previous);
+        QCOMPARE(QDir(config.backupFolder).entryList(QDir::Files), QStringList({"norvalia.fbk"}));
+        QVERIFY(!QFileInfo::exists(cerrada + "/nueva"));
     }
 
     // Without the tool both menu items do nothing.

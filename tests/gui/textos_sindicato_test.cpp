@@ -3,12 +3,17 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
+#include "core/modulo_database.h"
+#include "data/statement.h"
+#include "data/transaction.h"
 #include "modal/modal.h"
 #include "reference/empresa.h"
 #include "reference/legajos.h"
+#include "reference/localidad.h"
 #include "reference_support.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
@@ -131,6 +136,36 @@ private slots:
         QCOMPARE(col("domicilio"), QStringLiteral("ab c"));
         QCOMPARE(col("mail_laboral"), QStringLiteral("ab c"));
         QCOMPARE(col("cbu"), QStringLiteral("1234 "));
+    }
+
+    // A locality's code and name go to the union with the employees and the company.
+    void localityCodeAndNameRefuseBreakers() {
+        testdb::exec(app->localDb(), "delete from \"localidad\";"
+                                     "insert into \"localidad\" values ('AZU','AZUL','B7300','BUENOS AIRES');"
+                                     "insert into \"localidad\" values ('CBA','CORDOBA','X5000','CORDOBA');");
+        TFlocalidad* l = reftest::abrir<TFlocalidad>().data();
+        w = l;
+        l->DBEdit1->setText(QString());
+        QCOMPARE(teclear(l->DBEdit1, "a;b"), 1);
+        QCOMPARE(teclear(l->DBEdit1, QString::fromUtf8("\u0141")), 1);
+        QCOMPARE(l->DBEdit1->text(), QStringLiteral("AB"));  // still upper case
+        l->DBEdit1->setText(QString());
+        QCOMPARE(pegar(l->DBEdit1, "x;y"), 1);
+        QCOMPARE(l->DBEdit1->text(), QStringLiteral("XY"));
+        l->DBEdit2->setText(QString());
+        QCOMPARE(teclear(l->DBEdit2, "SAN;"), 1);
+        QCOMPARE(pegar(l->DBEdit2, QString::fromUtf8("MARTIN;\r\nSUR \u4E2D\u00D1")), 1);
+        QCOMPARE(l->DBEdit2->text(), QString::fromUtf8("SANMARTIN SUR \u00D1"));
+        QVERIFY(l->editando());
+
+        QTest::mouseClick(l->nbNext, Qt::LeftButton);  // posts the row (the table keeps its code)
+        QTest::mouseClick(l->nbPrior, Qt::LeftButton);
+        QCOMPARE(l->DBEdit1->text(), QStringLiteral("XY"));
+        db::Statement st(DataModule1->ibd1, l->Tlocalidad);
+        st.setSql("select \"nombre\" from \"localidad\" where \"codigo\" = 'AZU'");
+        st.execute();
+        QCOMPARE(st.field("nombre").asString(), QString::fromUtf8("SANMARTIN SUR \u00D1"));
+        st.close();
     }
 
     // A record stored before the rule is shown as stored, with no beep: nothing is changed

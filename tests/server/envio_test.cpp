@@ -318,7 +318,9 @@ TEST_F(Envio, ServerGoneMidwayLeavesNothingOnEitherSide) {
     EXPECT_EQ(enviar("0324").fin, FinEnvio::Error);
     ASSERT_EQ(mensajes.size(), 1);
     EXPECT_TRUE(mensajes[0].startsWith("No se pudo completar el envio a NORVALIA: se produjo un error "
-                                       "al preparar el envio de la liquidacion.\n"))
+                                       "al preparar el envio de la liquidacion.\n" +
+                                       db::fraseDeCausa(db::CausaError::ConexionPerdida) +
+                                       "\nNo se guardo ningun dato del envio.\n\nDetalle:\n"))
         << mensajes[0].toStdString();
     EXPECT_EQ(base->count("empresa"), 0) << "the registration and employees before the cut are not committed";
     nadaGuardado("0324");
@@ -428,6 +430,72 @@ TEST_F(Envio, TwoSendingsOfOneCompanyAtOnceLeaveOneCompanyRow) {
     }
 }
 
+// Two sendings of a company the server already knows: the second meets the first one's
+// uncommitted rows, its employees (keyed by document number and company) or the period's
+// earlier lines it deletes, and stops with nothing of it written on either side.
+TEST_F(Envio, TwoSendingsOfARegisteredCompanyAtOnceKeepTheFirstOnly) {
+    QTemporaryDir tmp2;
+    const QString localPath2 = testdb::createLocalDatabase(tmp2.path());
+    testdb::exec(localPath2, kLocal);
+    // What the second sending would write is told apart from the first one's.
+    testdb::exec(localPath2, "update \"legajos\" set \"nombre\" = 'OTRO ' || \"nombre\";"
+                             "update \"liquidacion\" set \"sueldo\" = \"sueldo\" + 1");
+    struct Caso { const char* nombre; bool lineasAnteriores; };
+    const Caso casos[] = {{"employees' rows", false}, {"earlier lines of the period", true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        base->exec("delete from \"registro\"; delete from \"liqcoop\"; delete from \"legajos\"; delete from \"empresa\"");
+        base->exec("insert into \"empresa\" values (3, 'COOP TEST', '', '', '', '', '30712345678', '', 0, '1899-12-30')");
+        if (c.lineasAnteriores)
+            base->exec("insert into \"liqcoop\" values (3, '0324', '20123456789', 1, 1, 1, 1, 1, '2024-04-01')");
+        localUna("update \"enviado\" set \"enviado\" = 0");
+        mensajes.clear();
+
+        db::Database local2, server2;
+        local2.setDatabaseName(localPath2);
+        local2.setParams({"user_name=sysdba"});
+        local2.open();
+        server2.setDatabaseName(base->conexion());
+        server2.setParams(conexion.params());
+        db::Transaction texporta2(local2), Tnorvalia2(server2);
+        db::Statement sqlexporta2(local2, texporta2), sqlnorvalia2(server2, Tnorvalia2);
+        QStringList mensajes2;
+        std::optional<FinEnvio> fin2;
+        // The second sending runs while the first holds its employees uncommitted.
+        alProgresar = [&](const QString& linea) {
+            if (linea != "Se enviaron 2 legajos a NORVALIA") return;
+            OpcionesEnvio op;
+            op.carpetaExporta = tmp2.path();
+            op.clave = bytesDeTexto(claveExportaPredeterminada());
+            op.hoy = kHoy;
+            op.locale = kArgentina;
+            AvisosEnvio av;
+            av.progreso = [](const QString&) {};
+            av.mensaje = [&](const QString& m) { mensajes2 << m; };
+            av.sobrescribirLiquidacion = [] { return true; };
+            fin2 = EnvioPeriodo(texporta2, sqlexporta2, Tnorvalia2, sqlnorvalia2).enviar("0324", op, av).fin;
+        };
+        EXPECT_EQ(enviar("0324").fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
+        alProgresar = nullptr;
+        ASSERT_TRUE(fin2.has_value());
+        EXPECT_EQ(*fin2, FinEnvio::Error);
+        EXPECT_EQ(mensajes2, QStringList{"Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
+                                         "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos."});
+        EXPECT_FALSE(texporta2.active());
+        EXPECT_FALSE(Tnorvalia2.active());
+        EXPECT_EQ(testdb::scalar(localPath2, "select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
+        EXPECT_TRUE(QDir(tmp2.path()).entryList({"*.nrv", "*.tmp"}, QDir::Files).isEmpty());
+        // The server holds the first sending alone.
+        EXPECT_EQ(base->count("empresa"), 1);
+        EXPECT_EQ(base->rows("select \"legajo\", \"nombre\" from \"legajos\" order by 1"),
+                  (std::vector<QStringList>{{"12345678", "PEREZ JUAN"}, {"23456789", "GOMEZ ANA"}}));
+        EXPECT_EQ(base->rows("select \"cuil\", \"sueldo\" from \"liqcoop\" order by 1"),
+                  (std::vector<QStringList>{{"20123456789", "500"}, {"27234567890", "1000.5"}}));
+        EXPECT_EQ(base->rows("select \"sueldo\" from \"registro\""), (std::vector<QStringList>{{"1500.5"}}));
+        EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "1");
+    }
+}
+
 // The union's schema itself refuses a second row for a CUIT.
 TEST_F(Envio, SchemaRefusesASecondCompanyRowForACuit) {
     base->exec("insert into \"empresa\" values (1, 'A', '', '', '', '', '30712345678', '', 0, null)");
@@ -442,7 +510,9 @@ TEST_F(Envio, UnreachableServerAtProcesar) {
     EXPECT_EQ(enviar("0324").fin, FinEnvio::Error);
     ASSERT_EQ(mensajes.size(), 1);
     EXPECT_TRUE(mensajes[0].startsWith("No se pudo completar el envio a NORVALIA: se produjo un error "
-                                       "al conectar con la base de Norvalia.\n"))
+                                       "al conectar con la base de Norvalia.\n" +
+                                       db::fraseDeCausa(db::CausaError::ServidorInaccesible) +
+                                       "\nNo se guardo ningun dato del envio.\n\nDetalle:\n"))
         << mensajes[0].toStdString();
     EXPECT_TRUE(progreso.isEmpty());
     EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
@@ -476,16 +546,53 @@ TEST_F(Envio, FailedLocalCommitAfterTheServerOne) {
     EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "1");
 }
 
+// The server refuses its commit: nothing is kept on either side, and the message says so
+// under its fixed first line, with the cause's sentence when it is a common one.
 TEST_F(Envio, FailedServerCommitCommitsNothing) {
     base->exec("create exception \"no_commit\" 'commit rechazado'");
-    base->execUna("create trigger \"tc\" on transaction commit as begin "
-                  "if (exists(select 1 from \"registro\")) then exception \"no_commit\"; end");
-    conectarServidor(base->conexion());  // database triggers are loaded when a connection opens
-    EXPECT_EQ(enviar("0324").fin, FinEnvio::ErrorAlConfirmar);
-    EXPECT_EQ(mensajes, QStringList{"Se produjo un error en la generacion del archivo exportable."});
-    EXPECT_EQ(base->count("empresa"), 0);
-    nadaGuardado("0324");
-    EXPECT_TRUE(archivosExporta().isEmpty()) << archivosExporta().join(",").toStdString();
+    base->exec("insert into \"kernel\" values ('BLOQUEO', 0)");
+    // Another connection that holds a row the commit wants to change.
+    db::Database otra;
+    otra.setDatabaseName(base->conexion());
+    otra.setParams(conexion.params());
+    otra.open();
+    db::Transaction bloqueo(otra);
+    db::Statement st(otra, bloqueo);
+
+    struct Caso { const char* nombre; const char* alConfirmar; bool retenerFila; db::CausaError causa; };
+    const Caso casos[] = {
+        {"refused by a trigger", "exception \"no_commit\"", false, db::CausaError::Otra},
+        {"a row held by another transaction", "update \"kernel\" set \"valor\" = 1 where \"codigo\" = 'BLOQUEO'",
+         true, db::CausaError::DatosEnUso},
+    };
+    const QString inicio = "Se produjo un error en la generacion del archivo exportable.\n"
+                           "NORVALIA no recibio los datos del periodo y no se guardo ningun dato del envio: "
+                           "el periodo puede enviarse nuevamente.\n";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        base->execUna(QStringLiteral("create or alter trigger \"tc\" on transaction commit as begin "
+                                     "if (exists(select 1 from \"registro\")) then %1; end").arg(c.alConfirmar));
+        conectarServidor(base->conexion());  // database triggers are loaded when a connection opens
+        if (c.retenerFila) {
+            st.setSql("update \"kernel\" set \"valor\" = 2 where \"codigo\" = 'BLOQUEO'");
+            st.execute();
+        }
+        mensajes.clear();
+        EXPECT_EQ(enviar("0324").fin, FinEnvio::ErrorAlConfirmar);
+        if (bloqueo.active()) bloqueo.rollback();
+        ASSERT_EQ(mensajes.size(), 1);
+        const QString& m = mensajes[0];
+        if (c.causa == db::CausaError::Otra) {
+            EXPECT_TRUE(m.startsWith(inicio)) << m.toStdString();
+            EXPECT_TRUE(m.contains("commit rechazado")) << "Firebird's text: " << m.toStdString();
+            EXPECT_FALSE(m.contains("Detalle:")) << m.toStdString();
+        } else {
+            EXPECT_TRUE(m.startsWith(inicio + db::fraseDeCausa(c.causa) + "\n\nDetalle:\n")) << m.toStdString();
+        }
+        EXPECT_EQ(base->count("empresa"), 0);
+        nadaGuardado("0324");
+        EXPECT_TRUE(archivosExporta().isEmpty()) << archivosExporta().join(",").toStdString();
+    }
 }
 
 // The final name only ever holds the complete file of a committed sending, readable by its

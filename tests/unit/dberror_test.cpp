@@ -79,6 +79,11 @@ TEST(DbError, CauseFromGbaksOutput) {
         {"Done with volume #0, \"/dev/full\"\tPress return to reopen that file, or type a new\n"
          "\tname followed by return to open a different file.  Name: \n\nERROR: Backup incomplete",
          false, CausaError::DiscoLleno},
+        // Restoring, the same question comes from a backup file that ends early.
+        {"Done with volume #0, \"/x/norvalia.fbk\"\tPress return to reopen that file, or type a new\n"
+         "\tname followed by return to open a different file.  Name: \n\nERROR: Backup incomplete",
+         true, CausaError::Otra},
+        {"gbak: ERROR:    No space left on device", true, CausaError::DiscoLleno},
         {"gbak: ERROR:cannot open backup file /x/norvalia.fbk\ngbak:Exiting before completion due to errors",
          true, CausaError::ArchivoNoEncontrado},
         {"gbak: ERROR:cannot open backup file /x/norvalia.fbk\ngbak:Exiting before completion due to errors",
