@@ -87,12 +87,14 @@ QString mensajeError(const QString& etapa, const Motivo& m) {
         .arg(etapa, m.frase, m.original.trimmed());
 }
 
-// The server refused its commit: nothing of the sending stays on either side, whatever the
-// first line (a fixed text of the program) suggests.
+// The server's commit failed: the local side keeps nothing, whatever the first line (a fixed
+// text of the program) suggests. A connection lost during the commit itself may still have
+// left the data on the server, so the text does not say it has none: a new sending replaces
+// whatever is there.
 QString mensajeCommitRechazado(const Motivo& m) {
     QString texto = QStringLiteral("Se produjo un error en la generacion del archivo exportable.\n"
-                                   "NORVALIA no recibio los datos del periodo y no se guardo ningun dato del envio: "
-                                   "el periodo puede enviarse nuevamente.");
+                                   "NORVALIA no confirmo la recepcion de los datos y el periodo no quedo marcado como enviado: "
+                                   "envielo nuevamente; el nuevo envio reemplazara al anterior.");
     if (!m.frase.isEmpty()) texto += QLatin1Char('\n') + m.frase + QStringLiteral("\n\nDetalle:");
     if (!m.original.trimmed().isEmpty()) texto += QLatin1Char('\n') + m.original.trimmed();
     return texto;

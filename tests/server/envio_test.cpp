@@ -566,8 +566,8 @@ TEST_F(Envio, FailedServerCommitCommitsNothing) {
          true, db::CausaError::DatosEnUso},
     };
     const QString inicio = "Se produjo un error en la generacion del archivo exportable.\n"
-                           "NORVALIA no recibio los datos del periodo y no se guardo ningun dato del envio: "
-                           "el periodo puede enviarse nuevamente.\n";
+                           "NORVALIA no confirmo la recepcion de los datos y el periodo no quedo marcado como enviado: "
+                           "envielo nuevamente; el nuevo envio reemplazara al anterior.\n";
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         base->execUna(QStringLiteral("create or alter trigger \"tc\" on transaction commit as begin "
