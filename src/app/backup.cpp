@@ -15,9 +15,9 @@
 
 #include "app/esquema_local.h"
 #include "core/CustomMsgBox.h"
-#include "core/archivo_privado.h"
 #include "core/modulo_database.h"
 #include "core/settings.h"
+#include "data/archivo_privado.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/embedded.h"

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "data/archivo_privado.h"
 #include "data/cp1252.h"
 #include "data/dates.h"
-#include "core/archivo_privado.h"
 #include "core/settings.h"
 
 namespace envio {

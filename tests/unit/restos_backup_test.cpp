@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "app/backup.h"
-#include "core/archivo_privado.h"
+#include "data/archivo_privado.h"
 #include "union/exportfile.h"
 
 using namespace backup;
