@@ -268,7 +268,7 @@ void TFexporta::Button1Click() {
     setImpb(db::Money());
     envio::OpcionesEnvio opciones;
     const Settings& s = Settings::current();
-    opciones.carpetaExporta = s.exportFolder.isEmpty() ? s.programDir : s.exportFolder;
+    opciones.carpetaExporta = s.effectiveExportFolder();
     opciones.clave = envio::bytesDeTexto(s.exportKey.isEmpty() ? envio::claveExportaPredeterminada()
                                                                : s.exportKey);
     envio::AvisosEnvio avisos;
