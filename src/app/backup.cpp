@@ -223,7 +223,10 @@ ToolResult runGbak(const BackupConfig& config, const QString& parameters) {
         return result;
     }
     if (QCoreApplication::instance()) {
-        // The window keeps painting while the tool works; clicks and keys wait.
+        // The window keeps painting while the tool works; clicks and keys wait. Until the tool
+        // has ended the program is busy: a signal's "Salir" does not close the database under
+        // a backup or a restore, nor is a window freed under the handler that started it.
+        const modal::Anidado ocupado;
         if (process.state() != QProcess::NotRunning) loop.exec(QEventLoop::ExcludeUserInputEvents);
     } else {
         process.waitForFinished(-1);
