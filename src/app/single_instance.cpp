@@ -9,12 +9,25 @@
 #include "modal/modal.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-QString BloqueoBase::archivoDe(const QString& databaseFile) { return databaseFile + QStringLiteral(".lock"); }
+QString BloqueoBase::archivoDe(const QString& databaseFile) {
+    // One database, one lock, however its name was written: through a link, relative to the
+    // current folder, with "..".
+    const QFileInfo base(databaseFile);
+    QString real = base.canonicalFilePath();
+    if (real.isEmpty()) {
+        // Not there yet (a first start creates it): the real folder and the name it will have.
+        const QString carpeta = base.absoluteDir().canonicalPath();
+        real = carpeta.isEmpty() ? QDir::cleanPath(base.absoluteFilePath())
+                                 : carpeta + QLatin1Char('/') + base.fileName();
+    }
+    return real + QStringLiteral(".lock");
+}
 
 BloqueoBase::BloqueoBase(const QString& databaseFile) : archivo_(archivoDe(databaseFile)) {
     // Close-on-exec: a tool started by the program (gbak) must not keep the lock alive.

@@ -21,6 +21,8 @@ public:
     // The message shown when the lock could not be taken; empty when it was.
     QString mensaje() const;
 
+    // "<database>.lock" beside the database's real file: a link or a relative name of the
+    // same database gives the same lock.
     static QString archivoDe(const QString& databaseFile);
 
 private:
