@@ -68,7 +68,8 @@ QString BloqueoBase::mensaje() const {
         .arg(QDir::toNativeSeparators(archivo_));
 }
 
-std::unique_ptr<BloqueoBase> tomarBaseLocal(const QString& databaseFile, const QString& backupFolder) {
+std::unique_ptr<BloqueoBase> tomarBaseLocal(const QString& databaseFile, const QString& backupFolder,
+                                            const QString& exportFolder) {
     auto bloqueo = std::make_unique<BloqueoBase>(databaseFile);
     if (bloqueo->estado() != BloqueoBase::Estado::Tomado) {
         std::fprintf(stderr, "%s\n", bloqueo->mensaje().toLocal8Bit().constData());
@@ -76,6 +77,7 @@ std::unique_ptr<BloqueoBase> tomarBaseLocal(const QString& databaseFile, const Q
         return nullptr;
     }
     backup::limpiarRestos(databaseFile, backupFolder);
+    backup::limpiarProvisoriosExporta(exportFolder);
     return bloqueo;
 }
 
