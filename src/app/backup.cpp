@@ -15,15 +15,16 @@
 
 #include "app/esquema_local.h"
 #include "core/CustomMsgBox.h"
-#include "core/archivo_privado.h"
 #include "core/modulo_database.h"
 #include "core/settings.h"
+#include "data/archivo_privado.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/embedded.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "modal/modal.h"
+#include "union/exportfile.h"
 
 namespace backup {
 
@@ -223,7 +224,10 @@ ToolResult runGbak(const BackupConfig& config, const QString& parameters) {
         return result;
     }
     if (QCoreApplication::instance()) {
-        // The window keeps painting while the tool works; clicks and keys wait.
+        // The window keeps painting while the tool works; clicks and keys wait. Until the tool
+        // has ended the program is busy: a signal's "Salir" does not close the database under
+        // a backup or a restore, nor is a window freed under the handler that started it.
+        const modal::Anidado ocupado;
         if (process.state() != QProcess::NotRunning) loop.exec(QEventLoop::ExcludeUserInputEvents);
     } else {
         process.waitForFinished(-1);
@@ -256,6 +260,24 @@ bool procesoVivo(qint64 pid) {
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
+namespace {
+
+// The files of `folder` whose names match `patron` and carry the pid of a process that is gone.
+QStringList dejadosPorMuertos(const QString& folder, const QString& patron,
+                              const std::function<std::optional<qint64>(const QString&)>& pidDe,
+                              const std::function<bool(qint64)>& vivo) {
+    QStringList out;
+    if (folder.isEmpty()) return out;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({patron}, QDir::Files)) {
+        const std::optional<qint64> pid = pidDe(name);
+        if (pid && !vivo(*pid)) out << dir.filePath(name);
+    }
+    return out;
+}
+
+}  // namespace
+
 QStringList limpiarRestos(const QString& databaseFile, const QString& backupFolder,
                           const std::function<bool(qint64)>& vivo) {
     QStringList quitados;
@@ -267,12 +289,9 @@ QStringList limpiarRestos(const QString& databaseFile, const QString& backupFold
 
     auto barrer = [&](const QString& folder, const QString& b, const QString& tag, const QString& suffix,
                       const std::function<void(const QString&)>& accion) {
-        if (folder.isEmpty()) return;
-        const QDir dir(folder);
-        for (const QString& name : dir.entryList({b + QLatin1Char('.') + tag + QStringLiteral("-*")}, QDir::Files)) {
-            const std::optional<qint64> pid = pidDeResto(name, b, tag, suffix);
-            if (pid && !vivo(*pid)) accion(dir.filePath(name));
-        }
+        const QString patron = b + QLatin1Char('.') + tag + QStringLiteral("-*");
+        const auto pidDe = [&](const QString& name) { return pidDeResto(name, b, tag, suffix); };
+        for (const QString& path : dejadosPorMuertos(folder, patron, pidDe, vivo)) accion(path);
     };
     auto borrar = [&](const QString& path) {
         if (QFile::remove(path)) quitados << path;
@@ -285,6 +304,13 @@ QStringList limpiarRestos(const QString& databaseFile, const QString& backupFold
         if (!QFileInfo::exists(databaseFile) && replaceFile(path, databaseFile)) return;
         borrar(path);
     });
+    return quitados;
+}
+
+QStringList limpiarProvisoriosExporta(const QString& carpeta, const std::function<bool(qint64)>& vivo) {
+    QStringList quitados;
+    for (const QString& path : dejadosPorMuertos(carpeta, QStringLiteral("*.tmp"), envio::pidDeProvisorio, vivo))
+        if (QFile::remove(path)) quitados << path;
     return quitados;
 }
 

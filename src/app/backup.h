@@ -79,6 +79,12 @@ bool procesoVivo(qint64 pid);
 QStringList limpiarRestos(const QString& databaseFile, const QString& backupFolder,
                           const std::function<bool(qint64)>& vivo = procesoVivo);
 
+// Removes the provisional files of sendings (envio::nombreProvisorio) that a sending killed
+// outright left in the export folder, only where the process that wrote them is gone.
+// Returns the removed files.
+QStringList limpiarProvisoriosExporta(const QString& carpeta,
+                                      const std::function<bool(qint64)>& vivo = procesoVivo);
+
 // Opens a database file and checks that it is online, that every table of its own can be
 // read and that it is this program's local database (every table of the shipped schema
 // with its columns in order); false (with the reason) otherwise.

@@ -11,6 +11,7 @@
 
 #include "app/menu.h"
 #include "core/crear_base.h"
+#include "data/archivo_privado.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "report/report.h"
@@ -41,8 +42,10 @@ Settings cargarConfiguracion(const QString& programDir, bool* archivoNuevo) {
     if (archivoNuevo) *archivoNuevo = nuevo;
     report::setTemplateFolder(s.sharedDir);
     // The database's folder exists before the database: its lock file is taken beside it first.
-    QDir().mkpath(QFileInfo(s.localDatabase).absolutePath());
-    if (!s.exportFolder.isEmpty()) QDir().mkpath(s.exportFolder);
+    // Both folders hold personal data: one the program makes is closed to other users (one
+    // that already exists, a portable copy's own folder, keeps its mode).
+    privado::crearCarpeta(QFileInfo(s.localDatabase).absolutePath());
+    if (!s.exportFolder.isEmpty()) privado::crearCarpeta(s.exportFolder);
     return s;
 }
 

@@ -7,7 +7,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -215,9 +214,11 @@ void TFmenu::salirPorSenal() {
         return;
     }
     if (modal::ocupado()) {
-        modal::cuandoLibre([menu = QPointer<TFmenu>(this)] {
-            if (menu) QTimer::singleShot(0, menu, &TFmenu::salirPorSenal);
-        });
+        // Work that lets events run (a backup or a restore waiting for its tool, a sending
+        // between two blocks) ends first, with its outcome saved or undone as it would be
+        // without the signal. Looked at again shortly: a message or question that work shows
+        // meanwhile ends as above instead of waiting for a person.
+        QTimer::singleShot(kEsperaDeTrabajoMs, this, &TFmenu::salirPorSenal);
         return;
     }
     Salir1Click();

@@ -40,7 +40,8 @@ public slots:
     void RecuperarBackup1Click();
     void Ayuda2Click();
     void Salir1Click();
-    // SIGTERM / SIGINT: what "Salir" does, once no message or question is open.
+    // SIGTERM / SIGINT: what "Salir" does, once no message or question is open and no
+    // backup, restore or sending runs (each ends first, a message it shows closed at once).
     void salirPorSenal();
 
 protected:
@@ -51,6 +52,9 @@ private:
     void verificarEmpresa();
     void verificarVersion();
     QAction* addItem(QMenu* menu, const QString& objectName, const QString& caption, void (TFmenu::*slot)());
+
+    // How often an exit by signal looks again whether the work it waits for has ended.
+    static constexpr int kEsperaDeTrabajoMs = 100;
 
     QMdiArea* mdi_ = nullptr;
     QLabel* versionLabel_ = nullptr;

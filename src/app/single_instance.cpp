@@ -9,12 +9,25 @@
 #include "modal/modal.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-QString BloqueoBase::archivoDe(const QString& databaseFile) { return databaseFile + QStringLiteral(".lock"); }
+QString BloqueoBase::archivoDe(const QString& databaseFile) {
+    // One database, one lock, however its name was written: through a link, relative to the
+    // current folder, with "..".
+    const QFileInfo base(databaseFile);
+    QString real = base.canonicalFilePath();
+    if (real.isEmpty()) {
+        // Not there yet (a first start creates it): the real folder and the name it will have.
+        const QString carpeta = base.absoluteDir().canonicalPath();
+        real = carpeta.isEmpty() ? QDir::cleanPath(base.absoluteFilePath())
+                                 : carpeta + QLatin1Char('/') + base.fileName();
+    }
+    return real + QStringLiteral(".lock");
+}
 
 BloqueoBase::BloqueoBase(const QString& databaseFile) : archivo_(archivoDe(databaseFile)) {
     // Close-on-exec: a tool started by the program (gbak) must not keep the lock alive.
@@ -55,7 +68,8 @@ QString BloqueoBase::mensaje() const {
         .arg(QDir::toNativeSeparators(archivo_));
 }
 
-std::unique_ptr<BloqueoBase> tomarBaseLocal(const QString& databaseFile, const QString& backupFolder) {
+std::unique_ptr<BloqueoBase> tomarBaseLocal(const QString& databaseFile, const QString& backupFolder,
+                                            const QString& exportFolder) {
     auto bloqueo = std::make_unique<BloqueoBase>(databaseFile);
     if (bloqueo->estado() != BloqueoBase::Estado::Tomado) {
         std::fprintf(stderr, "%s\n", bloqueo->mensaje().toLocal8Bit().constData());
@@ -63,6 +77,7 @@ std::unique_ptr<BloqueoBase> tomarBaseLocal(const QString& databaseFile, const Q
         return nullptr;
     }
     backup::limpiarRestos(databaseFile, backupFolder);
+    backup::limpiarProvisoriosExporta(exportFolder);
     return bloqueo;
 }
 

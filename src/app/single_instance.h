@@ -21,6 +21,8 @@ public:
     // The message shown when the lock could not be taken; empty when it was.
     QString mensaje() const;
 
+    // "<database>.lock" beside the database's real file: a link or a relative name of the
+    // same database gives the same lock.
     static QString archivoDe(const QString& databaseFile);
 
 private:
@@ -30,8 +32,10 @@ private:
 };
 
 // Start-up: takes the lock of the local database, or shows why not (also on the error output)
-// and gives nothing; with the lock held, removes what an interrupted backup or restore left.
-std::unique_ptr<BloqueoBase> tomarBaseLocal(const QString& databaseFile, const QString& backupFolder);
+// and gives nothing; with the lock held, removes what an interrupted backup or restore left,
+// and the provisional files of sendings killed outright in the export folder.
+std::unique_ptr<BloqueoBase> tomarBaseLocal(const QString& databaseFile, const QString& backupFolder,
+                                            const QString& exportFolder);
 
 // What SIGTERM / SIGINT do: "Salir" on the main window, or ending the message loop before it exists.
 void salirPorSenal();

@@ -67,7 +67,8 @@ int runApplication(int argc, char** argv) {
 
     const QString baseLocal = settings.localDatabase;
     senales::instalar(salirPorSenal);
-    const std::unique_ptr<BloqueoBase> bloqueo = tomarBaseLocal(baseLocal, settings.backupFolder);
+    const std::unique_ptr<BloqueoBase> bloqueo =
+        tomarBaseLocal(baseLocal, settings.backupFolder, settings.effectiveExportFolder());
     if (!bloqueo) return 1;
 
     DataModule1 = new TDataModule1;

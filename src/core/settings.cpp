@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "data/archivo_privado.h"
+
 namespace {
 Settings& instance() { static Settings s = Settings::defaults(QDir::currentPath()); return s; }
 
@@ -66,7 +68,8 @@ Settings Settings::load(const Ubicaciones& u) {
 }
 
 bool Settings::save(const QString& file) const {
-    if (!QDir().mkpath(QFileInfo(file).absolutePath())) return false;
+    // A folder made for it is the owner's alone too: the file holds passwords.
+    if (!privado::crearCarpeta(QFileInfo(file).absolutePath())) return false;
     // Created owner-only before anything is written into it; QSettings keeps the permissions
     // of the file it replaces.
     {

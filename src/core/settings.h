@@ -36,6 +36,10 @@ struct Settings {
     // The key the union's reader expects unless the settings name another.
     static QString defaultExportKey();
 
+    // Where the export file and the slip's PDF really go: exportFolder, or the program's
+    // folder when the settings leave it empty.
+    QString effectiveExportFolder() const { return exportFolder.isEmpty() ? programDir : exportFolder; }
+
     // Everything beside the program (a portable copy).
     static Settings defaults(const QString& programDir);
     static Settings defaults(const Ubicaciones& ubicaciones);

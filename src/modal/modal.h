@@ -58,6 +58,9 @@ int choice(const QString& caption, const QString& text, const QStringList& butto
 
 // A modal interaction (box, dialog, a test's answer to one) or another nested event loop of the
 // program is running: the window that opened it may not be destroyed until it has returned.
+// Work that lets events run before it has ended (a backup waiting for its tool, a sending
+// between two blocks of rows) holds one too, so that nothing closes under it: a signal's
+// "Salir" waits for it as for an open question.
 class Anidado {
 public:
     Anidado();

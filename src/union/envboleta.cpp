@@ -9,6 +9,7 @@
 
 #include "core/modulo_database.h"
 #include "core/settings.h"
+#include "data/archivo_privado.h"
 #include "modal/modal.h"
 #include "report/report.h"
 #include "union/boleta.h"
@@ -82,10 +83,12 @@ void TFenvboleta::Button1Click() {
         boleta::desdeVentana(empresa->razon, empresa->cuit, listado, TFimpboleta::importeDeFila(Rxb, row));
 
     const Settings& s = Settings::current();
-    const QString carpeta = s.exportFolder.isEmpty() ? s.programDir : s.exportFolder;
+    const QString carpeta = s.effectiveExportFolder();
     const QString archivo =
         QDir(carpeta).filePath(boleta_correo::nombreArchivo(empresa->cuit, listado.left(2) + listado.right(2)));
-    if (!QDir().mkpath(carpeta) || !report::renderPdf(QStringLiteral("boleta.rep"), boleta::reportData(b), archivo)) {
+    // The slip's folder, when the program makes it, and the PDF are the owner's alone.
+    if (!privado::crearCarpeta(carpeta) ||
+        !report::renderPdf(QStringLiteral("boleta.rep"), boleta::reportData(b), archivo)) {
         modal::message(this, QStringLiteral("No se pudo generar la boleta en PDF.\n") + report::lastError());
         return;
     }

@@ -262,7 +262,7 @@ void TFexporta::Button1Click() {
     setImpb(db::Money());
     envio::OpcionesEnvio opciones;
     const Settings& s = Settings::current();
-    opciones.carpetaExporta = s.exportFolder.isEmpty() ? s.programDir : s.exportFolder;
+    opciones.carpetaExporta = s.effectiveExportFolder();
     opciones.clave = envio::bytesDeTexto(s.exportKey.isEmpty() ? envio::claveExportaPredeterminada()
                                                                : s.exportKey);
     envio::AvisosEnvio avisos;
@@ -284,9 +284,12 @@ void TFexporta::Button1Click() {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return !cancelar_;
     };
-    // While it runs, nothing else of the window may use its transactions and statements.
+    // While it runs, nothing else of the window may use its transactions and statements, and
+    // the program is busy: the events let through between blocks never free the window nor
+    // run a signal's "Salir" (which closes the local database) before the sending has ended.
     struct Enviando {
         TFexporta& w;
+        const modal::Anidado ocupado;
         explicit Enviando(TFexporta& v) : w(v) {
             w.enviando_ = true;
             w.cancelar_ = false;

@@ -1,13 +1,14 @@
 #include "union/exportfile.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <atomic>
 #include <filesystem>
 #include <system_error>
 
+#include "data/archivo_privado.h"
 #include "data/cp1252.h"
 #include "data/dates.h"
-#include "core/archivo_privado.h"
 #include "core/settings.h"
 
 namespace envio {
@@ -89,6 +90,19 @@ QString nombreArchivoExporta(const QString& cuit, const QString& periodo) {
     return cuit.trimmed() + QLatin1Char('p') + periodo + QStringLiteral(".nrv");
 }
 
+QString nombreProvisorio(const QString& rutaFinal, qint64 pid, unsigned serie) {
+    return QStringLiteral("%1.%2-%3.tmp").arg(rutaFinal).arg(pid).arg(serie);
+}
+
+std::optional<qint64> pidDeProvisorio(const QString& nombre) {
+    static const QRegularExpression forma(QStringLiteral("^.+\\.nrv\\.(\\d+)-\\d+\\.tmp$"));
+    const QRegularExpressionMatch m = forma.match(nombre);
+    if (!m.hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 pid = m.captured(1).toLongLong(&ok);
+    return ok ? std::optional<qint64>(pid) : std::nullopt;
+}
+
 ArchivoExporta::~ArchivoExporta() {
     if (!rutaFinal_.isEmpty()) descartar();
     if (file_.isOpen()) file_.close();
@@ -99,7 +113,7 @@ void ArchivoExporta::crearProvisorio(const QString& rutaFinal) {
     if (file_.isOpen()) file_.close();
     // A name of its own per attempt, so that two sendings from one folder never share it.
     static std::atomic<unsigned> serie{0};
-    const QString ruta = QStringLiteral("%1.%2-%3.tmp").arg(rutaFinal).arg(QCoreApplication::applicationPid()).arg(++serie);
+    const QString ruta = nombreProvisorio(rutaFinal, QCoreApplication::applicationPid(), ++serie);
     file_.setFileName(ruta);
     // The file holds personal data of every employee: only its owner may read it.
     if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,

@@ -68,6 +68,12 @@ QString lineaLiquidacion(const LineaLiquidacion& l);
 // CUIT + "p" + period + ".nrv"
 QString nombreArchivoExporta(const QString& cuit, const QString& periodo);
 
+// The name a sending writes its export file under until it completes, beside the final name:
+// "<final>.<pid>-<n>.tmp". From such a name of an export file (".nrv"), the pid of the process
+// that wrote it, which tells whether the sending can still be running; nothing for any other name.
+QString nombreProvisorio(const QString& rutaFinal, qint64 pid, unsigned serie);
+std::optional<qint64> pidDeProvisorio(const QString& nombre);
+
 class ErrorArchivo : public std::runtime_error {
 public:
     explicit ErrorArchivo(const QString& mensaje)

@@ -8,6 +8,7 @@
 #include "data/transaction.h"
 #include "modal/modal.h"
 #include "report/report.h"
+#include "support/modo.h"
 #include "support/pdfcheck.h"
 #include "support/printcapture.h"
 #include "support/testapp.h"
@@ -35,6 +36,7 @@ class BoletaPrintTest : public QObject {
 
 private slots:
     void initTestCase() {
+        ::umask(022);  // what a desktop session usually has: new files readable by everyone
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
         report::setTemplateFolder(QStringLiteral(NORVALIA_SOURCE_DIR) + "/reports");
     }
@@ -124,6 +126,7 @@ private slots:
         QVERIFY(report::run(nullptr, "legajo.rep", "Impresion Legajo", data));
         QCOMPARE(capture.previewTitles, QStringList{"Impresion Legajo"});
         QVERIFY(QFile::exists(capture.pdfPath));
+        QCOMPARE(modo(capture.pdfPath), 0600u);  // an employee's record: the owner's alone
     }
 };
 

@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "modal/modal.h"
 #include "report/report.h"
+#include "support/modo.h"
 #include "support/pdfcheck.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
@@ -54,6 +55,7 @@ class EnvBoletaTest : public QObject {
 
 private slots:
     void initTestCase() {
+        ::umask(022);  // what a desktop session usually has: new files readable by everyone
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
         report::setTemplateFolder(QStringLiteral(NORVALIA_SOURCE_DIR) + "/reports");
     }
@@ -110,6 +112,9 @@ private slots:
         const QString pdf = QDir(carpeta).filePath("boleta30712345671p0324.pdf");
         QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(pdf));
         QCOMPARE(w->ultimoArchivo(), pdf);
+        // The company's amounts: the file and the folder made for it are the owner's alone.
+        QCOMPARE(modo(pdf), 0600u);
+        QCOMPARE(modo(carpeta), 0700u);
         QCOMPARE(correos, (QList<QStringList>{{"xdg-email", "--attach", pdf, "--subject",
                                                "Boleta de deposito NORVALIA - periodo 03/2024",
                                                "tesoreria@coop.ar"}}));

@@ -9,6 +9,7 @@
 
 #include "app/instalacion.h"
 #include "app/menu.h"
+#include "support/modo.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
 
@@ -77,6 +78,7 @@ class InstalacionTest : public QObject {
     }
 
 private slots:
+    void initTestCase() { ::umask(022); }  // what a desktop session usually has
     void init() {
         tmp = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/norvalia-instalacion-XXXXXX");
         root = tmp->path();
@@ -118,6 +120,11 @@ private slots:
         QVERIFY(QDir(root + "/xdg/cache/norvalia/firebird/lock").exists());
         const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
         QCOMPARE(QFile::permissions(ini) & others, QFileDevice::Permissions());
+        // Personal data, under a umask that opens new files to everyone: the databases are the
+        // owner's alone, and so are the folders the program made for them.
+        for (const QString& f : {data + "/norvalia.fdb", data + "/union_demo.fdb"}) QCOMPARE(modo(f), 0600u);
+        for (const QString& d : {data, root + "/xdg/config/norvalia", root + "/home/ana/Documents/NORVALIA"})
+            QCOMPARE(modo(d), 0700u);
         QSettings settings(ini, QSettings::IniFormat);
         QCOMPARE(settings.value("union/database").toString(), data + "/union_demo.fdb");
         QCOMPARE(settings.value("export/folder").toString(), root + "/home/ana/Documents/NORVALIA");

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <csignal>
 
+#include "app/single_instance.h"
 #include "data/database.h"
 #include "data/statement.h"
 #include "data/transaction.h"
@@ -34,7 +35,7 @@ class ProcesoProgramaTest : public QObject {
     std::vector<std::unique_ptr<QProcess>> procesos;
 
     // A copy of the program in its own folder (it finds its database beside itself).
-    QProcess* iniciar() {
+    QProcess* iniciar(const QString& carpeta = QString()) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -42,8 +43,9 @@ class ProcesoProgramaTest : public QObject {
         env.remove("FIREBIRD");
         env.remove("FIREBIRD_LOCK");
         p->setProcessEnvironment(env);
-        p->setProgram(dir + "/norvalia");
-        p->setWorkingDirectory(dir);
+        const QString programa = carpeta.isEmpty() ? dir : carpeta;
+        p->setProgram(programa + "/norvalia");
+        p->setWorkingDirectory(programa);
         p->start();
         procesos.push_back(std::move(p));
         return procesos.back().get();
@@ -71,11 +73,25 @@ private slots:
         tmp.reset();
     }
 
+    // Also a copy elsewhere whose database beside it is a link to the same file.
+    void secondProgramOnTheSameDatabaseIsRefused_data() {
+        QTest::addColumn<bool>("porEnlace");
+        QTest::newRow("same folder") << false;
+        QTest::newRow("through a link") << true;
+    }
     void secondProgramOnTheSameDatabaseIsRefused() {
+        QFETCH(bool, porEnlace);
+        QString otra;
+        if (porEnlace) {
+            otra = tmp->filePath("otra-copia");
+            QVERIFY(QDir().mkpath(otra));
+            QVERIFY(QFile::copy(dir + "/norvalia", otra + "/norvalia"));
+            QVERIFY(QFile::link(base, otra + "/norvalia.fdb"));
+        }
         QProcess* primero = iniciar();
         QTRY_VERIFY_WITH_TIMEOUT(tieneAbierto(primero->processId(), base), 30000);
 
-        QProcess* segundo = iniciar();
+        QProcess* segundo = iniciar(otra);
         QByteArray salida;
         QTRY_VERIFY_WITH_TIMEOUT((salida += segundo->readAllStandardError()).contains(kEnUso), 30000);
         QVERIFY(!tieneAbierto(segundo->processId(), base));  // refused before opening the file
@@ -87,6 +103,31 @@ private slots:
 
         QCOMPARE(primero->state(), QProcess::Running);
         QVERIFY(tieneAbierto(primero->processId(), base));
+    }
+
+    // The lock's name is the database's real file, however it is named: through a link to
+    // the file or to its folder, relative to the current folder, with "..", and before a
+    // first start has created it.
+    void oneLockPerDatabaseWhateverItsName() {
+        QVERIFY(QFile::link(base, tmp->filePath("enlace.fdb")));
+        QVERIFY(QFile::link(dir, tmp->filePath("enlace-carpeta")));
+        const QString anterior = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir));
+        const QStringList nombres = {tmp->filePath("enlace.fdb"), tmp->filePath("enlace-carpeta/norvalia.fdb"),
+                                     "norvalia.fdb", "../programa/norvalia.fdb", dir + "/./norvalia.fdb"};
+        const QString real = QFileInfo(base).canonicalFilePath(), carpetaReal = QFileInfo(dir).canonicalFilePath();
+        const BloqueoBase primero(base);
+        QCOMPARE(primero.estado(), BloqueoBase::Estado::Tomado);
+        QCOMPARE(primero.archivo(), real + ".lock");
+        for (const QString& nombre : nombres) {
+            const BloqueoBase otro(nombre);
+            QCOMPARE(otro.archivo(), real + ".lock");
+            QVERIFY2(otro.estado() == BloqueoBase::Estado::EnUso, qPrintable(nombre));
+        }
+        const BloqueoBase nueva(tmp->filePath("enlace-carpeta/nueva.fdb"));  // not created yet
+        QCOMPARE(nueva.archivo(), carpetaReal + "/nueva.fdb.lock");
+        QCOMPARE(BloqueoBase(dir + "/nueva.fdb").estado(), BloqueoBase::Estado::EnUso);
+        QVERIFY(QDir::setCurrent(anterior));
     }
 
     void lockOfAKilledProgramDoesNotBlock() {

@@ -8,6 +8,7 @@
 
 #include "modal/modal.h"
 #include "settlement/resumen.h"
+#include "support/modo.h"
 #include "support/printcapture.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
@@ -23,6 +24,7 @@ class ResumenTest : public QObject {
     }
 
 private slots:
+    void initTestCase() { ::umask(022); }  // a desktop session's usual: new files readable by everyone
     void init() {
         QLocale::setDefault(QLocale::c());
         app = std::make_unique<TestApp>();
@@ -112,6 +114,7 @@ private slots:
         QVERIFY(pdf.read(5) == "%PDF-");
         QVERIFY(pdf.size() > 1000);
         QVERIFY(modal::log().back().text.contains("resumen.pdf"));
+        QCOMPARE(modo(capture.pdfPath), 0600u);  // the office's amounts: the owner's alone
     }
 
     void emptyWhenNothingSaved() {

@@ -2,10 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <functional>
 #include <stdexcept>
+#include <sys/stat.h>
 
+#include "support/modo.h"
 #include "support/pdfcheck.h"
 #include "report/barcode.h"
 #include "report/renderer.h"
@@ -173,4 +178,47 @@ TEST(ReportRender, PdfShowsTextAndAScannableBarCode) {
     EXPECT_TRUE(text.contains("123/45")) << text.toStdString();
     EXPECT_EQ(pdfcheck::barcodes(pdf), QStringList{"123/45"});
     setTemplateFolder(QString());
+}
+
+// Every PDF holds personal data: the report's and the drawn page's files are their owner's
+// alone whatever the umask, also when they replace a file that others could read; a file that
+// cannot be written is reported and nothing is left of it.
+TEST(ReportRender, PdfFilesAreTheOwnersOnly) {
+    app();
+    const mode_t umaskAntes = ::umask(022);
+    QTemporaryDir dir;
+    QFile f(dir.filePath("prueba.rep"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("page 100 50\ntext 10 5 80 8 left Cooperativa {BB.razon}\n");
+    f.close();
+    setTemplateFolder(dir.path());
+    const std::pair<const char*, std::function<bool(const QString&)>> escritores[] = {
+        {"plantilla", [](const QString& pdf) { return renderPdf("prueba.rep", slipData(), pdf); }},
+        {"dibujo", [](const QString& pdf) {
+             return paintPdf(pdf, "Resumen", QSizeF(100, 50),
+                             [](QPainter& p, const QRectF& page) { p.drawRect(page.adjusted(10, 10, -10, -10)); });
+         }}};
+    for (const auto& [nombre, escribir] : escritores) {
+        for (const bool existia : {false, true}) {
+            const QString pdf = dir.filePath(QString("%1-%2.pdf").arg(nombre).arg(existia));
+            if (existia) {
+                QFile viejo(pdf);
+                ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
+                viejo.write("un archivo anterior, mas largo que nada");
+                viejo.close();
+                ASSERT_EQ(modo(pdf), 0644u);
+            }
+            ASSERT_TRUE(escribir(pdf)) << nombre << ": " << lastError().toStdString();
+            EXPECT_EQ(modo(pdf), 0600u) << nombre << (existia ? ", replacing a file" : ", new");
+            QFile leido(pdf);
+            ASSERT_TRUE(leido.open(QIODevice::ReadOnly));
+            EXPECT_EQ(leido.read(5), QByteArray("%PDF-")) << nombre;
+        }
+        const QString imposible = dir.filePath("no-existe/x.pdf");
+        EXPECT_FALSE(escribir(imposible)) << nombre;
+        EXPECT_TRUE(lastError().contains(imposible)) << lastError().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(imposible));
+    }
+    setTemplateFolder(QString());
+    ::umask(umaskAntes);
 }

@@ -1,4 +1,4 @@
-// What an interrupted backup or restore leaves behind, and the modes of files with personal data.
+// What an interrupted backup, restore or sending leaves behind, and the modes of files with personal data.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "app/backup.h"
-#include "core/archivo_privado.h"
+#include "data/archivo_privado.h"
 #include "union/exportfile.h"
 
 using namespace backup;
@@ -110,6 +110,53 @@ TEST(RestosBackup, AnInterruptedSwapGivesTheOldDatabaseBack) {
     limpiarRestos(db, dir.filePath("no-existe"), [](qint64) { return false; });
     EXPECT_EQ(contents(db), QByteArray("vieja"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"norvalia.fdb"}));
+}
+
+TEST(RestosExporta, PidInTheNameOfAProvisionalExportFile) {
+    const std::pair<const char*, std::optional<qint64>> cases[] = {
+        {"30712345678p0324.nrv.1234-1.tmp", 1234},
+        {"30712345678p0324.nrv.77-15.tmp", 77},
+        {"30712345678p0324.nrv", std::nullopt},
+        {"30712345678p0324.nrv.1234.tmp", std::nullopt},
+        {"30712345678p0324.nrv.12a-1.tmp", std::nullopt},
+        {"30712345678p0324.nrv.1234-1.tmp.bak", std::nullopt},
+        {"30712345678p0324.nrv.-1.tmp", std::nullopt},
+        {"informe.txt.1234-1.tmp", std::nullopt},  // not an export file: someone else's
+        {".nrv.1234-1.tmp", std::nullopt},
+    };
+    for (const auto& [name, pid] : cases) EXPECT_EQ(envio::pidDeProvisorio(name), pid) << name;
+
+    // The name the sending really writes under reads back as this process.
+    QTemporaryDir dir;
+    envio::ArchivoExporta archivo("clave");
+    archivo.crearProvisorio(dir.filePath("30712345678p0324.nrv"));
+    EXPECT_EQ(envio::pidDeProvisorio(QFileInfo(archivo.ruta()).fileName()), QCoreApplication::applicationPid());
+}
+
+// A sending killed outright leaves its provisional file; the next start removes it when its
+// writer is gone, and leaves a running sending's file, the export files and anything else.
+TEST(RestosExporta, RemovesOnlyProvisionalFilesOfDeadSendings) {
+    QTemporaryDir dir;
+    const QString f = dir.filePath("30712345678p0324.nrv");
+    touch(f, "enviado");
+    const QStringList dead = {f + ".100-1.tmp", f + ".100-2.tmp", dir.filePath("30712345678p0224.nrv.101-7.tmp")};
+    const QStringList kept = {f + ".200-1.tmp", dir.filePath("otro.txt.100-1.tmp"), dir.filePath("notas.tmp"),
+                              dir.filePath("30712345678p0324.nrv.100.tmp")};
+    for (const QString& p : dead + kept) touch(p);
+    envio::ArchivoExporta enCurso("clave");  // a sending of this very process, still writing
+    enCurso.crearProvisorio(dir.filePath("30712345678p0424.nrv"));
+
+    const auto vivo = [](qint64 pid) { return pid == 200 || pid == QCoreApplication::applicationPid(); };
+    QStringList removed = limpiarProvisoriosExporta(dir.path(), vivo);
+    removed.sort();
+    QStringList expected = dead;
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const QString& p : dead) EXPECT_FALSE(QFileInfo::exists(p)) << p.toStdString();
+    for (const QString& p : kept + QStringList{f, enCurso.ruta()}) EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
+    EXPECT_EQ(contents(f), QByteArray("enviado"));
+    EXPECT_TRUE(limpiarProvisoriosExporta(dir.path(), vivo).isEmpty());
+    EXPECT_TRUE(limpiarProvisoriosExporta(QString()).isEmpty());  // no export folder: nothing to do
 }
 
 TEST(ArchivoPrivado, FoldersAndFilesForPersonalData) {

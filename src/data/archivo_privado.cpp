@@ -1,4 +1,4 @@
-#include "core/archivo_privado.h"
+#include "data/archivo_privado.h"
 
 #include <QDir>
 #include <QFile>
