@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLocale>
@@ -7,6 +8,7 @@
 #include <QtTest>
 
 #include "data/dates.h"
+#include "widgets/busqueda.h"
 #include "modal/modal.h"
 #include "widgets/datebox.h"
 #include "widgets/focusexit.h"
@@ -286,6 +288,49 @@ private slots:
         QTest::keyClick(form->number, Qt::Key_Tab);
         QCOMPARE(form->number->text(), QStringLiteral("2,12"));
         QCOMPARE(form->number->value(), 2.12345);
+    }
+
+    void searchOpensOnDoubleClickF2AndAltDownOnly_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("F2") << int(Qt::Key_F2) << int(Qt::NoModifier) << true;
+        QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier) << true;
+        QTest::newRow("Alt+Down keypad") << int(Qt::Key_Down) << int(Qt::AltModifier | Qt::KeypadModifier) << true;
+        QTest::newRow("Down") << int(Qt::Key_Down) << int(Qt::NoModifier) << false;
+        QTest::newRow("Alt+Up") << int(Qt::Key_Up) << int(Qt::AltModifier) << false;
+        QTest::newRow("Ctrl+Alt+Down") << int(Qt::Key_Down) << int(Qt::ControlModifier | Qt::AltModifier) << false;
+        QTest::newRow("Shift+F2") << int(Qt::Key_F2) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("F3") << int(Qt::Key_F3) << int(Qt::NoModifier) << false;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+    }
+    void searchOpensOnDoubleClickF2AndAltDownOnly() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, opens);
+        int abiertas = 0;
+        widgets::alPedirBusqueda(form->plain, [&] { ++abiertas; });
+        // A shortcut of the window on the same keys does not take them from the field.
+        auto* atajo = new QAction(form.get());
+        atajo->setShortcuts({QKeySequence(Qt::Key_F2), QKeySequence(Qt::ALT | Qt::Key_Down)});
+        form->addAction(atajo);
+        int atajos = 0;
+        connect(atajo, &QAction::triggered, this, [&] { ++atajos; });
+        focusAndWait(form->plain);
+        QTest::keyClick(form->plain, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(abiertas, opens ? 1 : 0);
+        if (opens) QCOMPARE(atajos, 0);
+        QTest::mouseDClick(form->plain, Qt::LeftButton);
+        QCOMPARE(abiertas, opens ? 2 : 1);
+        // Other keys still reach the field.
+        QTest::keyClicks(form->plain, "ab");
+        QCOMPARE(form->plain->text(), QStringLiteral("ab"));
+    }
+
+    void searchFieldTellsHowToOpenIt() {
+        widgets::alPedirBusqueda(form->plain, [] {});
+        QCOMPARE(form->plain->accessibleDescription(), QStringLiteral("Doble clic, F2 o Alt+Abajo: buscar"));
+        QCOMPARE(form->plain->toolTip(), form->plain->accessibleDescription());
     }
 
     void listByPosition() {
