@@ -15,6 +15,7 @@
 #include "reference/buscador.h"
 #include "reference/empresa_datos.h"
 #include "core/cuil.h"
+#include "widgets/busqueda.h"
 #include "widgets/focusexit.h"
 #include "widgets/keyfilters.h"
 #include "widgets/maskedit.h"
@@ -46,7 +47,7 @@ TFempresas::TFempresas(QWidget* parent)
     DBEdit3 = edit("DBEdit3", 30);
     DBEdit4 = edit("DBEdit4", 3);
     widgets::makeUpperCase(DBEdit4);
-    DBEdit4->installEventFilter(this);
+    widgets::alPedirBusqueda(DBEdit4, [this] { DBEdit4DblClick(); });
     DBEdit6 = edit("DBEdit6", 30);
     DBEdit7 = edit("DBEdit7", 40);
     Edit1 = new QLineEdit(this);
@@ -109,14 +110,6 @@ TFempresas::TFempresas(QWidget* parent)
 TFempresas::~TFempresas() {
     // Nothing of this window is ever left to be committed when it is freed.
     const db::RollbackOnExit fin(tempresa);
-}
-
-bool TFempresas::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == DBEdit4 && event->type() == QEvent::MouseButtonDblClick) {
-        DBEdit4DblClick();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TFempresas::FormCreate() {

@@ -37,7 +37,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool buscarLocalidad();  // false when the code is not in "localidad"

@@ -19,6 +19,7 @@
 #include "reference/reglas.h"
 #include "report/report.h"
 #include "widgets/datebox.h"
+#include "widgets/busqueda.h"
 #include "widgets/focusexit.h"
 #include "widgets/keyfilters.h"
 #include "widgets/listcombo.h"
@@ -74,7 +75,7 @@ TFlegajos::TFlegajos(QWidget* parent)
     localidad->setReadOnly(true);
     widgets::makeUpperCase(localidad);
     localidad->setFocusPolicy(Qt::ClickFocus);
-    localidad->installEventFilter(this);
+    widgets::alPedirBusqueda(localidad, [this] { localidadDblClick(); });
     Edit11 = new QLineEdit(this);
     Edit11->setObjectName(QStringLiteral("Edit11"));
     Edit11->setReadOnly(true);
@@ -200,14 +201,6 @@ TFlegajos::TFlegajos(QWidget* parent)
 }
 
 TFlegajos::~TFlegajos() = default;
-
-bool TFlegajos::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == localidad && event->type() == QEvent::MouseButtonDblClick) {
-        localidadDblClick();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 void TFlegajos::legajoExit() {
     legajos_datos::DatosLegajos datos(Tlegajo, sqlegajo);

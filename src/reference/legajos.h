@@ -70,9 +70,6 @@ public slots:
     void Button5Click();
     void Button6Click();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void llenarDesdeRegistro(const legajos_datos::Legajo& l);
     QString cuilGuardado_;  // the CUIL field's text kept while the fields are cleared

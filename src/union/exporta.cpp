@@ -24,6 +24,7 @@
 #include "union/envio_datos.h"
 #include "union/exportfile.h"
 #include "union/periodo_envio.h"
+#include "widgets/busqueda.h"
 #include "widgets/closable.h"
 
 namespace {
@@ -116,6 +117,9 @@ TFexporta::TFexporta(QWidget* parent)
     setTabOrder(periodo, Button1);
     setTabOrder(Button1, Button2);
 
+    // The search filter goes first so that the window's filter, installed after it, screens
+    // the box's keys before it: while sending, F2 and Alt+Down beep like every other key.
+    widgets::alPedirBusqueda(periodo, [this] { periodoDblClick(); });
     periodo->installEventFilter(this);
     Button1->installEventFilter(this);
     // A click reaches "Procesar" after the period's checks ran on leaving the box; when they
@@ -176,9 +180,6 @@ bool TFexporta::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             break;
-        case QEvent::MouseButtonDblClick:
-            periodoDblClick();
-            return true;
         case QEvent::FocusOut: {
             // Leaving the box for another control of this window (Tab, a click on a button);
             // not a switch to another window, a popup, or the window closing.

@@ -239,6 +239,50 @@ private slots:
         QCOMPARE(w->Edit1->text(), QStringLiteral("TANDIL"));
     }
 
+    // The keyboard opens the same search as the double click, and the row chosen fills the
+    // code and the name the same way; other keys (a plain Down among them) open nothing.
+    void localitySearchOpensFromTheKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("F2") << int(Qt::Key_F2) << int(Qt::NoModifier) << true;
+        QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier) << true;
+        QTest::newRow("Down") << int(Qt::Key_Down) << int(Qt::NoModifier) << false;
+        QTest::newRow("Up") << int(Qt::Key_Up) << int(Qt::NoModifier) << false;
+        QTest::newRow("F3") << int(Qt::Key_F3) << int(Qt::NoModifier) << false;
+    }
+    void localitySearchOpensFromTheKeyboard() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, opens);
+        w = reftest::abrir<TFempresas>();
+        QCOMPARE(w->DBEdit4->accessibleDescription(), QStringLiteral("Doble clic, F2 o Alt+Abajo: buscar"));
+        reftest::Buscador user{"tand", reftest::seleccionar};
+        modal::setResponder(user.responder());
+        w->DBEdit4->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(w->DBEdit4->hasFocus());
+        modal::clearLog();
+        QTest::keyClick(w->DBEdit4, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (!opens) {
+            QCOMPARE(reftest::cuantosDialogos(), 0);
+            QVERIFY(w->DBEdit4->text().isEmpty());
+            QVERIFY(w->Edit1->text().isEmpty());
+            return;
+        }
+        QCOMPARE(reftest::cuantosDialogos(), 1);
+        QCOMPARE(user.captions, QStringList{"Busqueda en localidades"});
+        const QStringList porTeclado{w->DBEdit4->text(), w->Edit1->text()};
+        QCOMPARE(porTeclado, (QStringList{"TDL", "TANDIL"}));
+        QTRY_VERIFY(w->DBEdit4->hasFocus());
+        QVERIFY(reftest::textos().isEmpty());
+
+        w->DBEdit4->clear();
+        w->Edit1->clear();
+        QTest::mouseDClick(w->DBEdit4, Qt::LeftButton);
+        QCOMPARE(user.captions, (QStringList{"Busqueda en localidades", "Busqueda en localidades"}));
+        QCOMPARE((QStringList{w->DBEdit4->text(), w->Edit1->text()}), porTeclado);
+    }
+
     void salirClosesAndFrees() {
         w = reftest::abrir<TFempresas>();
         QTest::mouseClick(w->Button1, Qt::LeftButton);

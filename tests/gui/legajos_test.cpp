@@ -460,6 +460,51 @@ private slots:
         QCOMPARE(w->Edit11->text(), QStringLiteral("AZUL"));
     }
 
+    // The keyboard opens the same search as the double click (the field is read-only and
+    // skipped by Tab, but a click or assistive technology focuses it), and the row chosen
+    // fills the code and the name the same way; other keys open nothing.
+    void localitySearchOpensFromTheKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("F2") << int(Qt::Key_F2) << int(Qt::NoModifier) << true;
+        QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier) << true;
+        QTest::newRow("Down") << int(Qt::Key_Down) << int(Qt::NoModifier) << false;
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << false;
+        QTest::newRow("F3") << int(Qt::Key_F3) << int(Qt::NoModifier) << false;
+    }
+    void localitySearchOpensFromTheKeyboard() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, opens);
+        w = reftest::abrir<TFlegajos>();
+        QCOMPARE(w->localidad->accessibleDescription(), QStringLiteral("Doble clic, F2 o Alt+Abajo: buscar"));
+        buscarCuil("20444444445");  // a new record: the focus may leave the CUIL
+        reftest::Buscador user{"azu", reftest::seleccionar};
+        modal::setResponder(user.responder());
+        w->localidad->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(w->localidad->hasFocus());
+        modal::clearLog();
+        QTest::keyClick(w->localidad, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (!opens) {
+            QCOMPARE(reftest::cuantosDialogos(), 0);
+            QVERIFY(w->localidad->text().isEmpty());
+            QVERIFY(w->Edit11->text().isEmpty());
+            QVERIFY(w->localidad->hasFocus());
+            return;
+        }
+        QCOMPARE(reftest::cuantosDialogos(), 1);
+        QCOMPARE(user.captions, QStringList{"Busqueda en localidades"});
+        const QStringList porTeclado{w->localidad->text(), w->Edit11->text()};
+        QCOMPARE(porTeclado, (QStringList{"AZU", "AZUL"}));
+
+        w->localidad->clear();
+        w->Edit11->clear();
+        QTest::mouseDClick(w->localidad, Qt::LeftButton);
+        QCOMPARE(user.captions.size(), 2);
+        QCOMPARE((QStringList{w->localidad->text(), w->Edit11->text()}), porTeclado);
+    }
+
     void numericFieldsTakeOnlyDigits() {
         w = reftest::abrir<TFlegajos>();
         buscarCuil("20444444445");

@@ -245,6 +245,60 @@ TEST_F(VentanaExporta, DoubleClickChoosesAnUnsentPeriod) {
     EXPECT_EQ(w.periodo->text(), "0224");
 }
 
+// F2 and Alt+Down open the same search as the double click and the chosen row fills the box
+// the same way, without the checks of leaving it; other keys (a plain Down) open nothing.
+TEST_F(VentanaExporta, SearchKeysChooseThePeriodLikeTheDoubleClick) {
+    if (!conServidor()) GTEST_SKIP() << "NORVALIA_TEST_SERVER no esta definido";
+    testdb::exec(app->localDb(), "insert into \"enviado\" values ('0224', '2024-03-01', 10, 0, null, 0, 0)");
+    TFexporta& w = abrir();
+    EXPECT_EQ(w.periodo->accessibleDescription(), "Doble clic, F2 o Alt+Abajo: buscar");
+    QStringList vistos;
+    modal::setResponder([&](const modal::Request& r) {
+        auto* b = qobject_cast<TFbuscador*>(r.dialog);
+        if (!b) return 0;
+        vistos << b->windowTitle();
+        b->DBGrid1->setCurrentIndex(b->cbusq->index(1, 0));  // the second row: 0324
+        b->Button1Click();                                      // Seleccionar
+        return b->result();
+    });
+    const struct {
+        const char* nombre;
+        Qt::Key tecla;
+        Qt::KeyboardModifiers mods;
+        bool abre;
+    } casos[] = {
+        {"F2", Qt::Key_F2, Qt::NoModifier, true},
+        {"Alt+Down", Qt::Key_Down, Qt::AltModifier, true},
+        {"Down", Qt::Key_Down, Qt::NoModifier, false},
+        {"Alt+Up", Qt::Key_Up, Qt::AltModifier, false},
+        {"F3", Qt::Key_F3, Qt::NoModifier, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        vistos.clear();
+        modal::clearLog();
+        w.periodo->setText("0224");
+        w.periodo->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.periodo->hasFocus(); }));
+        QTest::keyClick(w.periodo, c.tecla, c.mods);
+        if (!c.abre) {
+            EXPECT_TRUE(vistos.isEmpty());
+            EXPECT_TRUE(modal::log().empty());
+            EXPECT_EQ(w.periodo->text(), "0224");
+            continue;
+        }
+        EXPECT_EQ(vistos, QStringList{"Buscando Periodos no enviados"});
+        const QString porTeclado = w.periodo->text();
+        EXPECT_EQ(porTeclado, "0324");
+        EXPECT_TRUE(textos().isEmpty()) << "choosing is not leaving the box";
+
+        w.periodo->setText("0224");
+        QTest::mouseDClick(w.periodo, Qt::LeftButton);
+        EXPECT_EQ(vistos.size(), 2);
+        EXPECT_EQ(w.periodo->text(), porTeclado);
+    }
+}
+
 TEST_F(VentanaExporta, ProcesarSendsAndImprimirBoletaPrintsTheSlip) {
     if (!conServidor()) GTEST_SKIP() << "NORVALIA_TEST_SERVER no esta definido";
     TFexporta& w = abrir();
