@@ -113,6 +113,7 @@ TFbuscador::TFbuscador(QWidget* owner)
 
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setAccessibleName(QStringLiteral("Resultados de la busqueda"));
     DBGrid1->setModel(cbusq);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,23 @@ private slots:
                      "insert into \"enviado\" values ('1223','2024-01-05',80,1,'2024-01-10',0,0);");
     }
     void cleanup() { app.reset(); }
+
+    // A screen reader names every control the focus can reach, the list of rows included.
+    void everyFocusableControlHasAName() {
+        TFbuscador b;
+        b.PrepararBusqueda(QStringLiteral("localidad"));
+        QStringList sinNombre;
+        int vistos = 0;
+        for (QWidget* c : b.findChildren<QWidget*>()) {
+            if (c->focusPolicy() == Qt::NoFocus || c->focusProxy()) continue;
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(c);
+            QVERIFY(i);
+            ++vistos;
+            if (i->text(QAccessible::Name).trimmed().isEmpty()) sinNombre << c->objectName();
+        }
+        QVERIFY(vistos >= 4);  // the search box, the grid and the two buttons
+        QCOMPARE(sinNombre, QStringList());
+    }
 
     void modesCaptionsAndColumns() {
         const struct {
