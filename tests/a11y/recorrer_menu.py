@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Reads every window the main menu opens through the accessibility bus, as a screen reader
-does, and fails on any focusable control that has no accessible name.
+does, and fails on any focusable control that has no accessible name. One search is also
+used all the way through the bus: opened with F2 from the company's locality field, typed
+into and chosen from as assistive technology does.
 
 Run by a11y_menu.sh inside its own session bus, with the program already started."""
 import os
@@ -271,6 +273,74 @@ def dump(node, depth=0, most=7):
             dump(c, depth + 1, most)
 
 
+# The keysym of F2 (X11 keysymdef.h).
+XK_F2 = 0xFFBF
+# The seed's locality whose name holds "rosa" and comes first by name (SANTA ROSA also does).
+ROSARIO = "ROS"
+
+
+def text_of(node):
+    t = fresh(node).queryText()
+    return t.getText(0, t.characterCount)
+
+
+def control(win, role, name):
+    for n in walk(win):
+        try:
+            if n.getRole() == role and n.name == name:
+                return n
+        except GLib.GError:
+            continue
+    raise RuntimeError("no esta el control %r en %r" % (name, win.name))
+
+
+def search_locality_from_the_keyboard(app, failures, seen):
+    """The company window's locality field opened with F2, the search answered the way
+    assistive technology types and presses; the window closes without saving."""
+    before = window_keys(app)
+    press(item_node(app, "General", "Datos Cooperativa / Empresa"))
+    wait_for(lambda: (window_keys(app) - before) or questions(app), "ventana de la empresa", 10)
+    answer_questions(app, failures, seen)
+    win = [w for w in windows(app) if w.name == "Datos Cooperativa / Empresa"][0]
+    campo = control(win, pyatspi.ROLE_TEXT, "Localidad")
+    desc = campo.description or ""
+    if "F2" not in desc:
+        failures.append(("localidad de la empresa", ["no dice como buscar: %r" % desc]))
+    antes = text_of(campo)
+    campo.queryComponent().grabFocus()
+    wait_for(lambda: fresh(campo).getState().contains(pyatspi.STATE_FOCUSED), "foco en la localidad")
+    Atspi.generate_keyboard_event(XK_F2, None, Atspi.KeySynthType.SYM)
+    box = wait_for(lambda: [q for q in questions(app) if q.name == "Busqueda en localidades"],
+                   "la busqueda de localidades por F2")[0]
+    seen.append("cuadro " + repr(box.name))
+    bad = nameless_controls(box)
+    if bad:
+        failures.append(("cuadro %r" % box.name, bad))
+    buscar = control(box, pyatspi.ROLE_TEXT, "Buscar")
+    buscar.queryEditableText().setTextContents("rosa")
+    press(control(box, pyatspi.ROLE_PUSH_BUTTON, "Seleccionar"))
+    wait_for(lambda: box not in questions(app) or not box.getState().contains(pyatspi.STATE_VISIBLE),
+             "cierre de la busqueda")
+    try:
+        wait_for(lambda: text_of(campo) == ROSARIO, "ROSARIO en la localidad", 5)
+    except TimeoutError:
+        failures.append(("localidad de la empresa",
+                         ["la busqueda de 'rosa' dejo %r (antes %r), no %r" % (text_of(campo), antes, ROSARIO)]))
+    log("empresa - localidad por F2: %r" % text_of_safe(campo))
+    key = (win.getRoleName(), win.name)
+    if not close_window(app, win):
+        raise RuntimeError("la ventana de la empresa no se cierra por el bus")
+    answer_questions(app, failures, seen)
+    wait_for(lambda: key not in window_keys(app), "cierre de la ventana de la empresa")
+
+
+def text_of_safe(node):
+    try:
+        return text_of(node)
+    except (GLib.GError, NotImplementedError):
+        return None
+
+
 def main():
     Atspi.set_timeout(3000, 30000)
     app = wait_for(find_app, "el programa en el bus")
@@ -319,6 +389,8 @@ def main():
                 continue
             answer_questions(app, failures, seen)
             wait_for(lambda: key not in window_keys(app), "cierre de %r" % (key,))
+
+    search_locality_from_the_keyboard(app, failures, seen)
 
     # "Salir" ends the program as a user would; what it asks is read and answered too.
     bar = [n for n in walk_all(app) if n.getRole() == pyatspi.ROLE_MENU_BAR][0]
