@@ -432,7 +432,10 @@ bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
         const ToolResult r = runGbak(config, restoreParameters(config.user, QDir::toNativeSeparators(source.absoluteFilePath()),
                                                                nameForTool(restored, config.programDir)));
         if (!r.ok || !QFileInfo(restored).isFile()) return fail(paraUsuario(r, true));
-        if (!checkRestoredDatabase(restored)) return fail();
+        QString motivo;
+        if (!checkRestoredDatabase(restored, &motivo))
+            return fail(QStringLiteral("El backup elegido no contiene una base de datos de este programa que pueda "
+                                       "usarse.\n\nDetalle:\n") + motivo);
         privado::restringir(restored);
 
         if (config.connection && config.connection->isOpen()) config.connection->close();

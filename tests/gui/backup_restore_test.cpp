@@ -338,15 +338,22 @@ private slots:
         }
         // A missing backup file, found before or by the tool, is named as such, over the
         // file's name or the tool's lines; the tool's lines of any other failure follow the
-        // first line; a failure after the tool said nothing has the first line alone.
+        // first line; a restored file that proves unusable says so; a failure after the tool
+        // said nothing has the first line alone.
         const QString noEncontrado = kRestoreFailed + "\n" + db::fraseDeCausa(db::CausaError::ArchivoNoEncontrado) +
                                      "\n\nDetalle:\n";
+        // A file the tool wrote that is no usable database of this program says so, with why.
+        const QString inservible = kRestoreFailed +
+                                   "\nEl backup elegido no contiene una base de datos de este programa que pueda "
+                                   "usarse.\n\nDetalle:\n";
         const QString esperado = road == "missing"      ? noEncontrado + QDir::toNativeSeparators(config.backupFile())
                                  : road == "gbak fails" ? kRestoreFailed + "\ngbak: ERROR:simulado"
                                  : road == "gone"       ? noEncontrado + "gbak: ERROR:cannot open backup file"
                                  : road == "truncated"  ? kRestoreFailed + "\n"
+                                 : road == "garbage"    ? inservible
+                                 : road == "offline"    ? inservible + "la base restaurada no esta en linea"
                                                         : kRestoreFailed;
-        const bool exacto = road != "gone" && road != "truncated";
+        const bool exacto = road != "gone" && road != "truncated" && road != "garbage";
 
         const QString before = dump(DataModule1->ibd1);
         const QByteArray bytes = fileHash(app->localDb());
@@ -397,7 +404,12 @@ private slots:
         modal::clearLog();
         QVERIFY(!recuperarBackup(nullptr, config));
         QCOMPARE(questions().size(), size_t(1));
-        QCOMPARE(loggedTexts(), QStringList({kRestoreFailed}));
+        // The clerk is told why: the file holds no database of this program.
+        QCOMPARE(loggedTexts().size(), 1);
+        const QString text = loggedTexts().front();
+        QVERIFY2(text.startsWith(QString(kRestoreFailed) + "\nEl backup elegido no contiene una base de datos de este "
+                                 "programa que pueda usarse.\n\nDetalle:\n"), qPrintable(text));
+        if (road == "missing table") QVERIFY2(text.contains("falta la tabla \"conceptos\""), qPrintable(text));
         QCOMPARE(fileHash(app->localDb()), bytes);
         QCOMPARE(QDir(app->dir()).entryList(QDir::Files), filesBefore);
         QVERIFY(DataModule1->ibd1.isOpen());
