@@ -1,0 +1,69 @@
+#include "widgets/atajos.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QShortcut>
+
+namespace widgets {
+
+namespace {
+
+QString agregar(const QString& antes, const QString& teclas) {
+    return antes.isEmpty() ? teclas : QStringLiteral("%1 (%2)").arg(antes, teclas);
+}
+
+// A real click's press moves the focus first, as QApplication does for a press from the
+// window system (and only for those): the nearest widget from the button up whose policy
+// takes the focus on a click gets it, unless on the way up a widget that already has it
+// is met, or the window ends.
+void darFocoComoUnClic(QWidget* boton) {
+    for (QWidget* w = boton; w; w = w->parentWidget()) {
+        QWidget* f = w;
+        while (f->focusProxy()) f = f->focusProxy();
+        const bool toma = (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus &&
+                          (f == w || (f->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus);
+        if (w->isEnabled() && toma) {
+            w->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+        if (w->isWindow() || f->hasFocus()) return;
+    }
+}
+
+// The focus as a click gives it, then press and release at the button's centre. A dialog
+// that a rule of the field left shows runs inside the first step, as with the mouse; the
+// button may go away meanwhile (a handler that closes its window).
+void pulsar(QAbstractButton* boton) {
+    QPointer<QAbstractButton> b(boton);
+    darFocoComoUnClic(b);
+    if (!b) return;
+    const QPointF local = QRectF(b->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, local, b->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(b, &press);
+    if (!b) return;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, b->mapToGlobal(local), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(b, &release);
+}
+
+}  // namespace
+
+QString textoDeAtajo(const QKeySequence& teclas) { return teclas.toString(QKeySequence::PortableText); }
+
+void atajo(QWidget* ventana, QAbstractButton* boton, const QKeySequence& teclas) {
+    auto* s = new QShortcut(teclas, ventana);
+    s->setContext(Qt::WidgetWithChildrenShortcut);
+    s->setAutoRepeat(false);
+    QPointer<QAbstractButton> b(boton);
+    QObject::connect(s, &QShortcut::activated, boton, [b] {
+        if (b && b->isVisible() && b->isEnabled()) pulsar(b);
+    });
+    const QString texto = textoDeAtajo(teclas);
+    boton->setToolTip(agregar(boton->toolTip(), texto));
+    boton->setAccessibleDescription(agregar(boton->accessibleDescription(), texto));
+}
+
+}  // namespace widgets
