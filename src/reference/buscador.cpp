@@ -13,6 +13,7 @@
 #include "core/modulo_database.h"
 #include "modal/modal.h"
 #include "reference/buscador_datos.h"
+#include "widgets/atajos.h"
 #include "widgets/enterkey.h"
 #include "widgets/focusexit.h"
 #include "widgets/keyfilters.h"
@@ -149,6 +150,8 @@ TFbuscador::TFbuscador(QWidget* owner)
     widgets::onExit(Edit1, this, &TFbuscador::Edit1Exit);
     connect(Button1, &QPushButton::clicked, this, &TFbuscador::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TFbuscador::Button2Click);
+    widgets::atajo(this, Button1, QKeySequence(Qt::ALT | Qt::Key_L));
+    widgets::atajo(this, Button2, QKeySequence(Qt::ALT | Qt::Key_S));
     connect(DBGrid1, &QTableView::doubleClicked, this, &TFbuscador::DBGrid1DblClick);
     widgets::onEnter(Edit1, [this] { Edit1Exit(); });
     widgets::onEnter(DBGrid1, [this] { DBGrid1DblClick(); });

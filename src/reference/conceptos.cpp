@@ -13,6 +13,7 @@
 #include "modal/modal.h"
 #include "reference/buscador.h"
 #include "reference/conceptos_datos.h"
+#include "widgets/atajos.h"
 #include "widgets/focusexit.h"
 #include "widgets/keyfilters.h"
 #include "widgets/numberbox.h"
@@ -94,6 +95,11 @@ TFconceptos::TFconceptos(QWidget* parent)
     connect(Borrar, &QToolButton::clicked, this, &TFconceptos::BorrarClick);
     connect(nuevo, &QToolButton::clicked, this, &TFconceptos::nuevoClick);
     connect(SpeedButton3, &QToolButton::clicked, this, &TFconceptos::SpeedButton3Click);
+    widgets::atajo(this, buscar, QKeySequence(Qt::ALT | Qt::Key_U));
+    widgets::atajo(this, nuevo, QKeySequence(Qt::ALT | Qt::Key_A));
+    widgets::atajo(this, grabar, QKeySequence(Qt::ALT | Qt::Key_G));
+    widgets::atajo(this, Borrar, QKeySequence(Qt::ALT | Qt::Key_B));
+    widgets::atajo(this, SpeedButton3, QKeySequence(Qt::ALT | Qt::Key_S));
 
     codigo->setFocus(Qt::OtherFocusReason);
 }

@@ -15,6 +15,7 @@
 #include "reference/buscador.h"
 #include "reference/empresa_datos.h"
 #include "core/cuil.h"
+#include "widgets/atajos.h"
 #include "widgets/busqueda.h"
 #include "widgets/focusexit.h"
 #include "widgets/keyfilters.h"
@@ -103,6 +104,8 @@ TFempresas::TFempresas(QWidget* parent)
     widgets::onExit(DBEdit4, this, &TFempresas::DBEdit4Exit);
     connect(Button1, &QPushButton::clicked, this, &TFempresas::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TFempresas::Button2Click);
+    widgets::atajo(this, Button1, QKeySequence(Qt::ALT | Qt::Key_S));
+    widgets::atajo(this, Button2, QKeySequence(Qt::ALT | Qt::Key_G));
 
     FormCreate();
 }

@@ -18,6 +18,7 @@
 #include "core/cuil.h"
 #include "reference/reglas.h"
 #include "report/report.h"
+#include "widgets/atajos.h"
 #include "widgets/datebox.h"
 #include "widgets/busqueda.h"
 #include "widgets/focusexit.h"
@@ -196,6 +197,12 @@ TFlegajos::TFlegajos(QWidget* parent)
     connect(Button4, &QPushButton::clicked, this, &TFlegajos::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TFlegajos::Button5Click);
     connect(Button6, &QPushButton::clicked, this, &TFlegajos::Button6Click);
+    widgets::atajo(this, Button3, QKeySequence(Qt::ALT | Qt::Key_N));
+    widgets::atajo(this, Button4, QKeySequence(Qt::ALT | Qt::Key_G));
+    widgets::atajo(this, Button5, QKeySequence(Qt::ALT | Qt::Key_B));
+    widgets::atajo(this, Button6, QKeySequence(Qt::ALT | Qt::Key_I));
+    widgets::atajo(this, Button1, QKeySequence(Qt::ALT | Qt::Key_U));
+    widgets::atajo(this, Button2, QKeySequence(Qt::ALT | Qt::Key_S));
 
     cuil->setFocus(Qt::OtherFocusReason);
 }

@@ -11,6 +11,7 @@
 #include "core/modulo_database.h"
 #include "modal/modal.h"
 #include "reference/localidad_datos.h"
+#include "widgets/atajos.h"
 #include "widgets/closable.h"
 #include "widgets/keyfilters.h"
 
@@ -66,6 +67,10 @@ TFlocalidad::TFlocalidad(QWidget* parent)
     nbPrior = navButton("nbPrior", "◀", "Registro Anterior", &TFlocalidad::Prior);
     nbNext = navButton("nbNext", "▶", "Proximo Registro", &TFlocalidad::Next);
     nbLast = navButton("nbLast", "▶|", "Ultimo Registro", &TFlocalidad::Last);
+    widgets::atajo(this, nbFirst, QKeySequence(Qt::ALT | Qt::Key_P));
+    widgets::atajo(this, nbPrior, QKeySequence(Qt::ALT | Qt::Key_A));
+    widgets::atajo(this, nbNext, QKeySequence(Qt::ALT | Qt::Key_O));
+    widgets::atajo(this, nbLast, QKeySequence(Qt::ALT | Qt::Key_U));
 
     auto* form = new QFormLayout;
     const char* labels[] = {"Codigo", "Nombre", "Cod.Postal", "Provincia"};

@@ -18,6 +18,7 @@
 #include "settlement/liquidacion_datos.h"
 #include "settlement/periodo.h"
 #include "settlement/rxliq.h"
+#include "widgets/atajos.h"
 
 using namespace settlement;
 
@@ -142,6 +143,10 @@ TFliquidacion::TFliquidacion(QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, &TFliquidacion::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TFliquidacion::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TFliquidacion::Button3Click);
+    widgets::atajo(this, Button3, QKeySequence(Qt::ALT | Qt::Key_T));
+    widgets::atajo(this, ImportarSueldos, QKeySequence(Qt::ALT | Qt::Key_M));
+    widgets::atajo(this, Button2, QKeySequence(Qt::ALT | Qt::Key_G));
+    widgets::atajo(this, Button1, QKeySequence(Qt::ALT | Qt::Key_S));
 
     setTabOrder(periodo, JvDBGrid1);
     FormCreate();

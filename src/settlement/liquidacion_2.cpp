@@ -10,6 +10,7 @@
 #include "modal/modal.h"
 #include "settlement/planilla.h"
 #include "settlement/rxliq.h"
+#include "widgets/atajos.h"
 
 namespace {
 
@@ -93,6 +94,8 @@ TFliquidacion_2::TFliquidacion_2(QWidget* parent) : QDialog(parent) {
     ExportarPlanilla->setFocusPolicy(Qt::ClickFocus);
     ExportarPlanilla->setAutoDefault(false);
     connect(ExportarPlanilla, &QPushButton::clicked, this, &TFliquidacion_2::ExportarPlanillaClick);
+    widgets::atajo(this, Button1, QKeySequence(Qt::ALT | Qt::Key_S));
+    widgets::atajo(this, ExportarPlanilla, QKeySequence(Qt::ALT | Qt::Key_E));
 }
 
 void TFliquidacion_2::mostrarLineas(const std::vector<settlement::LineaGuardada>& lineas) {

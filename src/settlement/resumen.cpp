@@ -13,6 +13,7 @@
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "report/report.h"
+#include "widgets/atajos.h"
 #include "widgets/numberbox.h"
 
 using namespace settlement;
@@ -104,6 +105,8 @@ TFresumen::TFresumen(QWidget* parent)
     salir->setObjectName(QStringLiteral("salir"));
     connect(imprimir, &QPushButton::clicked, this, &TFresumen::imprimirClick);
     connect(salir, &QPushButton::clicked, this, &QWidget::close);
+    widgets::atajo(this, imprimir, QKeySequence(Qt::ALT | Qt::Key_I));
+    widgets::atajo(this, salir, QKeySequence(Qt::ALT | Qt::Key_S));
 
     auto* botones = new QHBoxLayout;
     botones->addWidget(imprimir);

@@ -17,6 +17,7 @@
 #include "union/boleta_datos.h"
 #include "union/boleta_print.h"
 #include "union/impboleta.h"
+#include "widgets/atajos.h"
 
 TFenvboleta::TFenvboleta(QWidget* parent)
     : QWidget(parent), tenvb(DataModule1->ibd1), sqlenvb(DataModule1->ibd1, tenvb) {
@@ -42,6 +43,8 @@ TFenvboleta::TFenvboleta(QWidget* parent)
     }
     connect(Button1, &QPushButton::clicked, this, &TFenvboleta::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TFenvboleta::Button2Click);
+    widgets::atajo(this, Button1, QKeySequence(Qt::ALT | Qt::Key_E));
+    widgets::atajo(this, Button2, QKeySequence(Qt::ALT | Qt::Key_S));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

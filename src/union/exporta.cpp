@@ -24,6 +24,7 @@
 #include "union/envio_datos.h"
 #include "union/exportfile.h"
 #include "union/periodo_envio.h"
+#include "widgets/atajos.h"
 #include "widgets/busqueda.h"
 #include "widgets/closable.h"
 
@@ -132,6 +133,9 @@ TFexporta::TFexporta(QWidget* parent)
     });
     connect(Button2, &QPushButton::clicked, this, &TFexporta::Button2Click);
     connect(Button3, &QPushButton::clicked, this, [this] { cancelar_ = true; });
+    widgets::atajo(this, Button1, QKeySequence(Qt::ALT | Qt::Key_P));
+    widgets::atajo(this, Button2, QKeySequence(Qt::ALT | Qt::Key_I));
+    widgets::atajo(this, Button3, QKeySequence(Qt::ALT | Qt::Key_C));
 
     FormCreate();
 }

@@ -15,6 +15,7 @@
 #include "union/boleta.h"
 #include "union/boleta_datos.h"
 #include "union/boleta_print.h"
+#include "widgets/atajos.h"
 
 namespace {
 
@@ -123,6 +124,8 @@ TFimpboleta::TFimpboleta(QWidget* parent)
     Button2->setFocusPolicy(Qt::ClickFocus);
     connect(Button1, &QPushButton::clicked, this, &TFimpboleta::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TFimpboleta::Button2Click);
+    widgets::atajo(this, Button1, QKeySequence(Qt::ALT | Qt::Key_I));
+    widgets::atajo(this, Button2, QKeySequence(Qt::ALT | Qt::Key_S));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

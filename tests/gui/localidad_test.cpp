@@ -45,10 +45,11 @@ private slots:
         cargarPocas();
         w = reftest::abrir<TFlocalidad>();
         QCOMPARE(w->windowTitle(), QStringLiteral("Localidades"));
-        QCOMPARE(w->nbFirst->toolTip(), QStringLiteral("Primer Registro"));
-        QCOMPARE(w->nbPrior->toolTip(), QStringLiteral("Registro Anterior"));
-        QCOMPARE(w->nbNext->toolTip(), QStringLiteral("Proximo Registro"));
-        QCOMPARE(w->nbLast->toolTip(), QStringLiteral("Ultimo Registro"));
+        // Each hint, then the keys of its button.
+        QCOMPARE(w->nbFirst->toolTip(), QStringLiteral("Primer Registro (Alt+P)"));
+        QCOMPARE(w->nbPrior->toolTip(), QStringLiteral("Registro Anterior (Alt+A)"));
+        QCOMPARE(w->nbNext->toolTip(), QStringLiteral("Proximo Registro (Alt+O)"));
+        QCOMPARE(w->nbLast->toolTip(), QStringLiteral("Ultimo Registro (Alt+U)"));
         QCOMPARE(w->DBEdit1->text(), QStringLiteral("AZU"));
         QCOMPARE(w->DBEdit2->text(), QStringLiteral("AZUL"));
         QCOMPARE(w->DBEdit3->text(), QStringLiteral("B7300"));
