@@ -386,6 +386,42 @@ TEST_F(VentanaExporta, SentPeriodAsksAndSiSendsAtOnce) {
     EXPECT_EQ(base->count("registro"), 1);
 }
 
+// "Procesar" is pressed from the period box with Alt+P exactly as with a click: the period's
+// checks run first on leaving the box, a failed one stops there, and "Si" to resending a
+// sent period sends it once; the buttons name their keys.
+TEST_F(VentanaExporta, ProcesarKeysActAsAClickFromThePeriodBox) {
+    if (!conServidor()) GTEST_SKIP() << "NORVALIA_TEST_SERVER no esta definido";
+    TFexporta& w = abrir();
+    EXPECT_EQ(w.Button1->accessibleDescription(), "Alt+P");
+    EXPECT_EQ(w.Button2->accessibleDescription(), "Alt+I");
+    EXPECT_EQ(w.Button3->accessibleDescription(), "Alt+C");
+    const QKeySequence altP(Qt::ALT | Qt::Key_P);
+
+    QTest::keyClicks(w.periodo, "1324");
+    QTest::keySequence(w.periodo, altP);
+    EXPECT_EQ(textos(), QStringList{"El periodo ingresado no es correcto"});
+    EXPECT_TRUE(w.periodo->hasFocus());
+    EXPECT_TRUE(lineasMemo(w).isEmpty());
+
+    testdb::exec(app->localDb(), "update \"enviado\" set \"enviado\" = 1 where \"periodo\" = '0324'");
+    modal::clearLog();
+    respuestaReenvio = 0;  // "Si"
+    w.periodo->clear();
+    QTest::keyClicks(w.periodo, "0324");
+    QTest::keySequence(w.periodo, altP);
+    EXPECT_EQ(textos(), (QStringList{"El periodo ya esta liquidado y enviado.Reenvia el periodo?",
+                                     "Datos enviados a NORVALIA con exito."}));
+    EXPECT_EQ(lineasMemo(w), kProgreso);
+    EXPECT_EQ(base->count("registro"), 1);
+    EXPECT_TRUE(w.Button1->hasFocus());
+
+    // The slip's button, shown after the sending, answers its own keys.
+    modal::clearLog();
+    QTest::keySequence(w.Button1, QKeySequence(Qt::ALT | Qt::Key_I));
+    ASSERT_EQ(modal::log().size(), 1u);
+    EXPECT_EQ(modal::log()[0].kind, modal::Kind::Dialog) << "the slip's preview";
+}
+
 TEST_F(VentanaExporta, FailedSendingIsNotCommittedWhenTheWindowCloses) {
     if (!conServidor()) GTEST_SKIP() << "NORVALIA_TEST_SERVER no esta definido";
     testdb::exec(app->localDb(), "update \"legajos\" set \"nro_dni\" = 'X1' where \"cuil\" = '20123456789'");

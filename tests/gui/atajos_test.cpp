@@ -1,0 +1,246 @@
+// The keys of the windows' buttons: buttons are no tab stops, so each one is pressed from
+// the keyboard with Alt and a letter, exactly as a click presses it.
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "app/menu.h"
+#include "modal/modal.h"
+#include "reference/buscador.h"
+#include "reference/conceptos.h"
+#include "reference/empresa.h"
+#include "reference/legajos.h"
+#include "reference/localidad.h"
+#include "reference_support.h"
+#include "settlement/liquidacion.h"
+#include "settlement/liquidacion_2.h"
+#include "settlement/resumen.h"
+#include "support/testapp.h"
+#include "support/testdb.h"
+#include "union/envboleta.h"
+#include "union/impboleta.h"
+#include "widgets/atajos.h"
+#include "widgets/maskedit.h"
+
+namespace {
+
+struct Tecla {
+    const char* boton;  // object name
+    Qt::Key letra;      // with Alt
+};
+
+struct Ventana {
+    const char* nombre;
+    std::function<QWidget*()> crear;
+    std::vector<Tecla> teclas;
+};
+
+const std::vector<Ventana>& ventanas() {
+    static const std::vector<Ventana> v = {
+        {"empresa", [] { return new TFempresas; }, {{"Button1", Qt::Key_S}, {"Button2", Qt::Key_G}}},
+        {"legajos",
+         [] { return new TFlegajos; },
+         {{"Button3", Qt::Key_N},
+          {"Button4", Qt::Key_G},
+          {"Button5", Qt::Key_B},
+          {"Button6", Qt::Key_I},
+          {"Button1", Qt::Key_U},
+          {"Button2", Qt::Key_S}}},
+        {"conceptos",
+         [] { return new TFconceptos; },
+         {{"buscar", Qt::Key_U}, {"nuevo", Qt::Key_A}, {"grabar", Qt::Key_G}, {"Borrar", Qt::Key_B},
+          {"SpeedButton3", Qt::Key_S}}},
+        {"localidad",
+         [] { return new TFlocalidad; },
+         {{"nbFirst", Qt::Key_P}, {"nbPrior", Qt::Key_A}, {"nbNext", Qt::Key_O}, {"nbLast", Qt::Key_U}}},
+        {"buscador",
+         [] {
+             auto* b = new TFbuscador;
+             b->PrepararBusqueda(QStringLiteral("localidad"));
+             return b;
+         },
+         {{"Button1", Qt::Key_L}, {"Button2", Qt::Key_S}}},
+        {"liquidacion",
+         [] {
+             // A correct period: leaving the box for a button does not stop the click.
+             auto* l = new TFliquidacion;
+             l->periodo->setText(QStringLiteral("0326"));
+             return l;
+         },
+         {{"Button3", Qt::Key_T}, {"ImportarSueldos", Qt::Key_M}, {"Button2", Qt::Key_G}, {"Button1", Qt::Key_S}}},
+        {"liquidacion_2", [] { return new TFliquidacion_2; }, {{"Button1", Qt::Key_S}, {"ExportarPlanilla", Qt::Key_E}}},
+        {"resumen", [] { return new TFresumen; }, {{"imprimir", Qt::Key_I}, {"salir", Qt::Key_S}}},
+        {"impboleta", [] { return new TFimpboleta; }, {{"Button1", Qt::Key_I}, {"Button2", Qt::Key_S}}},
+        {"envboleta", [] { return new TFenvboleta; }, {{"Button1", Qt::Key_E}, {"Button2", Qt::Key_S}}},
+    };
+    return v;
+}
+
+QKeySequence conAlt(Qt::Key k) { return QKeySequence(Qt::ALT | k); }
+
+// The buttons a user sees as the window's own: not the parts of a list, a calendar or a box.
+QList<QAbstractButton*> botonesPropios(QWidget* w) {
+    QList<QAbstractButton*> out;
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+        if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b)) continue;
+        bool parte = false;
+        for (QWidget* p = b->parentWidget(); p && p != w; p = p->parentWidget())
+            if (qobject_cast<QAbstractScrollArea*>(p) || p->isWindow() || p->inherits("QCalendarWidget")) parte = true;
+        if (!parte) out << b;
+    }
+    return out;
+}
+
+// The keys as the user presses them, where the focus is.
+void pulsar(QWidget* ventana, const QKeySequence& teclas) {
+    QWidget* f = QApplication::focusWidget();
+    QVERIFY2(f && (f == ventana || ventana->isAncestorOf(f)), "the focus is in the window");
+    QTest::keySequence(f, teclas);
+}
+
+}  // namespace
+
+class AtajosTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestApp> app;
+
+private slots:
+    void init() {
+        app = std::make_unique<TestApp>();
+        modal::setResponder([](const modal::Request&) { return 0; });
+        modal::clearLog();
+    }
+    void cleanup() {
+        modal::clearResponder();
+        app.reset();
+    }
+
+    // Every button of every window: its keys press it while it is visible and enabled, and
+    // only then; they are named to the user; no two buttons of a window share them.
+    void keysPressTheButtonOnlyWhenItCanBeClicked_data() {
+        QTest::addColumn<int>("indice");
+        for (size_t i = 0; i < ventanas().size(); ++i) QTest::newRow(ventanas()[i].nombre) << int(i);
+    }
+    void keysPressTheButtonOnlyWhenItCanBeClicked() {
+        QFETCH(int, indice);
+        const Ventana& v = ventanas()[size_t(indice)];
+        QPointer<QWidget> w = v.crear();
+        reftest::activar(w);
+
+        QSet<QAbstractButton*> enLaTabla;
+        QSet<int> usadas;
+        for (const Tecla& t : v.teclas) {
+            auto* b = w->findChild<QAbstractButton*>(QString::fromLatin1(t.boton));
+            QVERIFY2(b, t.boton);
+            enLaTabla << b;
+            QVERIFY2(!usadas.contains(t.letra), t.boton);
+            usadas << t.letra;
+            const QString texto = widgets::textoDeAtajo(conAlt(t.letra));
+            QVERIFY(texto.startsWith(QStringLiteral("Alt+")));
+            QVERIFY2(b->accessibleDescription().contains(texto), qPrintable(b->accessibleDescription()));
+            QVERIFY2(b->toolTip().contains(texto), qPrintable(b->toolTip()));
+
+            // Only whether the button is pressed counts here: its own handler stays out.
+            QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
+            QSignalSpy clics(b, &QAbstractButton::clicked);
+            b->show();
+            b->setEnabled(true);
+            // From the button itself: the fields' exit rules, which a click on it also runs,
+            // are covered below.
+            if (b->focusPolicy() != Qt::NoFocus) b->setFocus();
+            pulsar(w, conAlt(t.letra));
+            QVERIFY2(clics.size() == 1, t.boton);
+            b->hide();
+            pulsar(w, conAlt(t.letra));
+            QVERIFY2(clics.size() == 1, t.boton);
+            b->show();
+            b->setEnabled(false);
+            pulsar(w, conAlt(t.letra));
+            QVERIFY2(clics.size() == 1, t.boton);
+            b->setEnabled(true);
+        }
+        for (QAbstractButton* b : botonesPropios(w))
+            QVERIFY2(enLaTabla.contains(b), qPrintable(b->objectName() + " has no keys in the table"));
+        delete w.data();
+    }
+
+    // The same keys in two windows of the main window: only the active one answers.
+    void sameKeysInTwoMdiWindowsActOnlyOnTheActiveOne() {
+        auto menu = std::make_unique<TFmenu>();
+        menu->show();
+        QApplication::setActiveWindow(menu.get());
+        QVERIFY(QTest::qWaitForWindowActive(menu.get()));
+        menu->Datos1Click();
+        menu->Afiliados2Click();
+        QPointer<QWidget> empresa = menu->findChildWindow("Fempresas");
+        QPointer<QWidget> legajos = menu->findChildWindow("Flegajos");
+        QVERIFY(empresa);
+        QVERIFY(legajos);
+        QCOMPARE(menu->mdiArea()->subWindowList().size(), 2);
+        QTRY_VERIFY(legajos->isAncestorOf(QApplication::focusWidget()));
+
+        pulsar(legajos, conAlt(Qt::Key_S));
+        QTRY_VERIFY(legajos.isNull());
+        QVERIFY(empresa);
+        QVERIFY(empresa->isVisible());
+
+        menu->mdiArea()->setActiveSubWindow(menu->mdiArea()->subWindowList().first());
+        QTRY_VERIFY(empresa->isAncestorOf(QApplication::focusWidget()));
+        pulsar(empresa, conAlt(Qt::Key_S));
+        QTRY_VERIFY(empresa.isNull());
+        QTRY_COMPARE(menu->mdiArea()->subWindowList().size(), 0);
+    }
+
+    // Leaving a field with the keys runs its exit rule before the button, as a click does:
+    // the employee's CUIL typed and "Grabar Legajo" pressed at once looks the CUIL up (the
+    // stored record fills the form) and then saves it.
+    void leavingAFieldByKeysRunsItsRuleFirstAsAClick_data() {
+        QTest::addColumn<bool>("conTeclas");
+        QTest::newRow("click") << false;
+        QTest::newRow("Alt+G") << true;
+    }
+    void leavingAFieldByKeysRunsItsRuleFirstAsAClick() {
+        QFETCH(bool, conTeclas);
+        testdb::exec(app->localDb(),
+                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"nro_dni\",\"afiliado\",\"motivo_baja\") "
+                     "values ('20111111112','ALVAREZ ANA','30111222',1,-1)");
+        QPointer<TFlegajos> w = reftest::abrir<TFlegajos>();
+        w->cuil->setFocus();
+        QTRY_VERIFY(w->cuil->hasFocus());
+        QTest::keyClicks(w->cuil, "20111111112");
+        QVERIFY(w->nombre->text().isEmpty());
+        if (conTeclas) pulsar(w, conAlt(Qt::Key_G));
+        else QTest::mouseClick(w->Button4, Qt::LeftButton);
+        QCOMPARE(w->nombre->text(), QStringLiteral("ALVAREZ ANA"));
+        QCOMPARE(reftest::textos(), QStringList{"La Grabacion fue exitosa!!!"});
+        QVERIFY(w->Button4->hasFocus());
+        delete w.data();
+    }
+
+    // A button that takes no focus (the flat ones) leaves the focus where it was, as its
+    // click does.
+    void flatButtonKeysLeaveTheFocusWhereItWas() {
+        QPointer<TFconceptos> w = reftest::abrir<TFconceptos>();
+        QWidget* antes = QApplication::focusWidget();
+        QVERIFY(antes);
+        QObject::disconnect(w->grabar, &QAbstractButton::clicked, nullptr, nullptr);
+        QSignalSpy clics(w->grabar, &QAbstractButton::clicked);
+        pulsar(w, conAlt(Qt::Key_G));
+        QCOMPARE(clics.size(), 1);
+        QCOMPARE(QApplication::focusWidget(), antes);
+        delete w.data();
+    }
+};
+
+QTEST_MAIN(AtajosTest)
+#include "atajos_test.moc"
