@@ -311,6 +311,9 @@ private slots:
         // The help says where the export file really goes.
         QVERIFY(!browser->toPlainText().contains("junto al programa"));
         QVERIFY(browser->toPlainText().contains("carpeta de exportacion configurada"));
+        // ...and which keys press the buttons, which are no tab stops.
+        QVERIFY(browser->toPlainText().contains("Grabar Legajo Alt+G"));
+        QVERIFY(browser->toPlainText().contains("Procesar Alt+P"));
         QApplication::setActiveWindow(v);
         QVERIFY(QTest::qWaitForWindowActive(v));
         QTest::keyClick(browser, Qt::Key_Escape);
