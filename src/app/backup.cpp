@@ -8,9 +8,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
-#include <cerrno>
 #include <filesystem>
-#include <signal.h>
 #include <system_error>
 
 #include "app/esquema_local.h"
@@ -24,7 +22,6 @@
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "modal/modal.h"
-#include "union/exportfile.h"
 
 namespace backup {
 
@@ -255,28 +252,7 @@ std::optional<qint64> pidDeResto(const QString& fileName, const QString& base, c
     return ok ? std::optional<qint64>(pid) : std::nullopt;
 }
 
-bool procesoVivo(qint64 pid) {
-    if (pid <= 0) return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
 
-namespace {
-
-// The files of `folder` whose names match `patron` and carry the pid of a process that is gone.
-QStringList dejadosPorMuertos(const QString& folder, const QString& patron,
-                              const std::function<std::optional<qint64>(const QString&)>& pidDe,
-                              const std::function<bool(qint64)>& vivo) {
-    QStringList out;
-    if (folder.isEmpty()) return out;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList({patron}, QDir::Files)) {
-        const std::optional<qint64> pid = pidDe(name);
-        if (pid && !vivo(*pid)) out << dir.filePath(name);
-    }
-    return out;
-}
-
-}  // namespace
 
 QStringList limpiarRestos(const QString& databaseFile, const QString& backupFolder,
                           const std::function<bool(qint64)>& vivo) {
@@ -291,7 +267,7 @@ QStringList limpiarRestos(const QString& databaseFile, const QString& backupFold
                       const std::function<void(const QString&)>& accion) {
         const QString patron = b + QLatin1Char('.') + tag + QStringLiteral("-*");
         const auto pidDe = [&](const QString& name) { return pidDeResto(name, b, tag, suffix); };
-        for (const QString& path : dejadosPorMuertos(folder, patron, pidDe, vivo)) accion(path);
+        for (const QString& path : privado::dejadosPorMuertos(folder, patron, pidDe, vivo)) accion(path);
     };
     auto borrar = [&](const QString& path) {
         if (QFile::remove(path)) quitados << path;
@@ -304,13 +280,6 @@ QStringList limpiarRestos(const QString& databaseFile, const QString& backupFold
         if (!QFileInfo::exists(databaseFile) && replaceFile(path, databaseFile)) return;
         borrar(path);
     });
-    return quitados;
-}
-
-QStringList limpiarProvisoriosExporta(const QString& carpeta, const std::function<bool(qint64)>& vivo) {
-    QStringList quitados;
-    for (const QString& path : dejadosPorMuertos(carpeta, QStringLiteral("*.tmp"), envio::pidDeProvisorio, vivo))
-        if (QFile::remove(path)) quitados << path;
     return quitados;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <QString>
 #include <QStringList>
+#include "data/archivo_privado.h"
 
 class QWidget;
 namespace db { class Database; }
@@ -70,7 +71,7 @@ QString preguntaRestaurar(const QDateTime& fechaBackup);
 // The pid in the name of a temporary file of an interrupted backup or restore
 // ("<base>.<tag>-<pid>[-n]<suffix>"), nothing for any other name.
 std::optional<qint64> pidDeResto(const QString& fileName, const QString& base, const QString& tag, const QString& suffix);
-bool procesoVivo(qint64 pid);
+using privado::procesoVivo;
 
 // Removes what an interrupted backup or restore left behind, only where the process that
 // wrote it is gone: partial backups in the backup folder, restored copies beside the
@@ -78,12 +79,6 @@ bool procesoVivo(qint64 pid);
 // database file is missing). Returns the removed files.
 QStringList limpiarRestos(const QString& databaseFile, const QString& backupFolder,
                           const std::function<bool(qint64)>& vivo = procesoVivo);
-
-// Removes the provisional files of sendings (envio::nombreProvisorio) that a sending killed
-// outright left in the export folder, only where the process that wrote them is gone.
-// Returns the removed files.
-QStringList limpiarProvisoriosExporta(const QString& carpeta,
-                                      const std::function<bool(qint64)>& vivo = procesoVivo);
 
 // Opens a database file and checks that it is online, that every table of its own can be
 // read and that it is this program's local database (every table of the shipped schema

@@ -7,6 +7,7 @@
 #include "app/backup.h"
 #include "app/menu.h"
 #include "modal/modal.h"
+#include "union/exportfile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -77,7 +78,7 @@ std::unique_ptr<BloqueoBase> tomarBaseLocal(const QString& databaseFile, const Q
         return nullptr;
     }
     backup::limpiarRestos(databaseFile, backupFolder);
-    backup::limpiarProvisoriosExporta(exportFolder);
+    envio::limpiarProvisoriosExporta(exportFolder);
     return bloqueo;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
 
 class QFile;
 
@@ -21,5 +24,15 @@ bool restringir(const QString& archivo);
 // What a child process that writes such files runs before it starts: its new files are
 // created without any permission for the group and the others.
 void umaskPrivada();
+
+// Whether a process with this pid is running (one of another user counts too).
+bool procesoVivo(qint64 pid);
+
+// The files of `carpeta` whose names match `patron` (a wildcard) and carry, as `pidDe` reads
+// it from the name, the pid of a process that is gone: the copies with personal data that an
+// interrupted program left behind.
+QStringList dejadosPorMuertos(const QString& carpeta, const QString& patron,
+                              const std::function<std::optional<qint64>(const QString&)>& pidDe,
+                              const std::function<bool(qint64)>& vivo = procesoVivo);
 
 }  // namespace privado

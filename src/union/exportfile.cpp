@@ -103,6 +103,13 @@ std::optional<qint64> pidDeProvisorio(const QString& nombre) {
     return ok ? std::optional<qint64>(pid) : std::nullopt;
 }
 
+QStringList limpiarProvisoriosExporta(const QString& carpeta, const std::function<bool(qint64)>& vivo) {
+    QStringList quitados;
+    for (const QString& path : privado::dejadosPorMuertos(carpeta, QStringLiteral("*.tmp"), pidDeProvisorio, vivo))
+        if (QFile::remove(path)) quitados << path;
+    return quitados;
+}
+
 ArchivoExporta::~ArchivoExporta() {
     if (!rutaFinal_.isEmpty()) descartar();
     if (file_.isOpen()) file_.close();

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 #include <stdexcept>
+#include <functional>
+#include "data/archivo_privado.h"
 #include "data/money.h"
 
 // The export file left beside the program by every sending: the company line, one "Leg;"
@@ -73,6 +75,11 @@ QString nombreArchivoExporta(const QString& cuit, const QString& periodo);
 // that wrote it, which tells whether the sending can still be running; nothing for any other name.
 QString nombreProvisorio(const QString& rutaFinal, qint64 pid, unsigned serie);
 std::optional<qint64> pidDeProvisorio(const QString& nombre);
+
+// Removes the provisional files that a sending killed outright left in the export folder,
+// only where the process that wrote them is gone. Returns the removed files.
+QStringList limpiarProvisoriosExporta(const QString& carpeta,
+                                      const std::function<bool(qint64)>& vivo = privado::procesoVivo);
 
 class ErrorArchivo : public std::runtime_error {
 public:

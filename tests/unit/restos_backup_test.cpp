@@ -16,6 +16,7 @@
 #include "union/exportfile.h"
 
 using namespace backup;
+using envio::limpiarProvisoriosExporta;
 
 namespace {
 
