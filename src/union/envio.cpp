@@ -36,17 +36,10 @@ public:
     QString mensaje;
 };
 
-// A key that another transaction holds or has committed: "violation of PRIMARY or UNIQUE KEY
-// constraint" (isc_unique_key_violation, isc_no_dup) or the lock conflict of a nowait
-// transaction that meets an uncommitted one.
-bool esChoqueDeClave(const db::DbError& e) {
-    constexpr long kUniqueKeyViolation = 335544665, kNoDup = 335544349, kLockConflict = 335544345,
-                   kUpdateConflict = 335544451, kDeadlock = 335544336;
-    switch (e.code()) {
-    case kUniqueKeyViolation: case kNoDup: case kLockConflict: case kUpdateConflict: case kDeadlock: return true;
-    default: return false;
-    }
-}
+// A key that another transaction holds or has committed ("violation of PRIMARY or UNIQUE KEY
+// constraint", or the lock conflict of a nowait transaction that meets an uncommitted one):
+// the data layer's "rows in use" cause, read from the same error codes.
+bool esChoqueDeClave(const db::DbError& e) { return db::causaDe(e) == db::CausaError::DatosEnUso; }
 
 // The user pressed "Cancelar".
 struct EnvioCancelado {};
