@@ -15,6 +15,9 @@ APT=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -q
 
 say() { echo "package_test: $*" >&2; }
 fail() { say "FALLO: $*"; exit 1; }
+# Output is captured before it is searched: under pipefail, "cmd | grep -q" fails at random
+# when grep stops reading at its first match while cmd is still writing (SIGPIPE).
+has() { grep -q -- "$2" <<<"$1"; }
 
 # One run at a time on a machine: the package is installed system-wide.
 exec 9>/tmp/norvalia-package-test.lock
@@ -27,8 +30,9 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
 deb=$BUILD/norvalia_${version}_amd64.deb
 [[ -f $deb ]] || fail "no se genero $deb"
 say "paquete $(basename "$deb")"
-dpkg-deb -f "$deb" Depends | grep -q 'firebird3.0-utils' || fail "Depends sin firebird3.0-utils"
-dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends sin las bibliotecas (shlibdeps)"
+depends=$(dpkg-deb -f "$deb" Depends)
+has "$depends" 'firebird3.0-utils' || fail "Depends sin firebird3.0-utils"
+has "$depends" 'libqt6widgets6' || fail "Depends sin las bibliotecas (shlibdeps)"
 
 say "lintian"
 lintian --fail-on error "$deb" >&2 || fail "lintian informa errores"
@@ -36,7 +40,7 @@ lintian --fail-on error "$deb" >&2 || fail "lintian informa errores"
 work=$(mktemp -d /tmp/norvalia-package-test-XXXXXX)
 chmod 0755 "$work"  # the test user reaches its home inside it
 cleanup() {
-  if dpkg-query -W -f='${Status}' norvalia 2>/dev/null | grep -q "install ok installed"; then
+  if has "$(dpkg-query -W -f='${Status}' norvalia 2>/dev/null)" "install ok installed"; then
     $SUDO "${APT[@]}" remove norvalia >/dev/null || true
   fi
   $SUDO rm -rf "$work"
@@ -52,8 +56,10 @@ for f in usr/bin/norvalia usr/share/norvalia/{boleta.rep,ayuda.html,local_schema
          usr/share/icons/hicolor/scalable/apps/norvalia.svg; do
   [[ -f $stage/$f ]] || fail "cmake --install no instalo $f"
 done
-ldd "$stage/usr/bin/norvalia" | grep -q 'libnorvalia_core.*=> /' || fail "cmake --install: sin su biblioteca"
-ldd "$stage/usr/bin/norvalia" | grep 'libnorvalia_core' | grep -q "$stage" || fail "cmake --install: la biblioteca no es la instalada"
+linked=$(ldd "$stage/usr/bin/norvalia")
+core=$(grep 'libnorvalia_core' <<<"$linked") || fail "cmake --install: no enlaza su biblioteca"
+has "$core" '=> /' || fail "cmake --install: sin su biblioteca ($core)"
+has "$core" "$stage" || fail "cmake --install: la biblioteca no es la instalada ($core)"
 
 say "apt-get install"
 $SUDO "${APT[@]}" install "$deb" >/dev/null
@@ -63,8 +69,8 @@ for f in /usr/share/norvalia/{boleta.rep,legajo.rep,ayuda.html,local_schema.sql,
          /usr/share/icons/hicolor/{48x48,256x256}/apps/norvalia.png; do
   [[ -f $f ]] || fail "falta $f"
 done
-file /usr/share/icons/hicolor/48x48/apps/norvalia.png | grep -q '48 x 48' || fail "icono de 48"
-file /usr/share/icons/hicolor/256x256/apps/norvalia.png | grep -q '256 x 256' || fail "icono de 256"
+has "$(file /usr/share/icons/hicolor/48x48/apps/norvalia.png)" '48 x 48' || fail "icono de 48"
+has "$(file /usr/share/icons/hicolor/256x256/apps/norvalia.png)" '256 x 256' || fail "icono de 256"
 desktop-file-validate "/usr/share/applications/$APP_ID.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "/usr/share/metainfo/$APP_ID.metainfo.xml" >&2 || fail "appstreamcli validate"
 

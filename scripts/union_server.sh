@@ -32,7 +32,8 @@ as_firebird() {
     env FIREBIRD="$ROOT" FIREBIRD_LOCK="$LOCK" "$@"
 }
 
-random_password() { head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16; }
+# No "| head" at the end: under pipefail its early exit could fail the pipeline (SIGPIPE).
+random_password() { local p; p=$(head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9'); echo "${p:0:16}"; }
 
 # The pid file holds the server's pid; fbguard is its parent.
 server_pid() { [[ -s $PIDFILE ]] && cat "$PIDFILE" 2>/dev/null || true; }
@@ -42,7 +43,7 @@ running() {
 }
 
 install_server() {
-  if dpkg-query -W -f='${Status}' firebird3.0-server 2>/dev/null | grep -q "install ok installed"; then
+  if [[ $(dpkg-query -W -f='${Status}' firebird3.0-server 2>/dev/null) == *"install ok installed"* ]]; then
     return
   fi
   say "instalando firebird3.0-server"
