@@ -261,13 +261,8 @@ void TFliquidacion::DBFloatEdit1Exit() {
                                  .arg(falta));
         return;
     }
-    const Retenciones r = calcularRetenciones(s, afiliado, *p1, *p2);
     Rxliq->edit();
-    Rxliq->setValue(row, rxliq::cta_sind, r.cuotaSindical);
-    Rxliq->setValue(row, rxliq::cont_sol, r.contribucionSolidaria);
-    Rxliq->setValue(row, rxliq::total,
-                    totalLinea(r.cuotaSindical, r.contribucionSolidaria, Rxliq->asCurrency(row, rxliq::servicios),
-                               Rxliq->asCurrency(row, rxliq::ajustes)));
+    escribirImportes(row, conSueldo(importes(row), s, *p1, *p2));
     Rxliq->post();
     CalcularTotales();
 }
@@ -276,11 +271,27 @@ void TFliquidacion::DBFloatEdit4Exit() {
     const int row = Rxliq->recNo();
     if (row < 0) return;
     Rxliq->edit();
-    Rxliq->setValue(row, rxliq::total,
-                    totalLinea(Rxliq->asCurrency(row, rxliq::cta_sind), Rxliq->asCurrency(row, rxliq::cont_sol),
-                               Rxliq->asCurrency(row, rxliq::servicios), Rxliq->asCurrency(row, rxliq::ajustes)));
+    escribirImportes(row, conTotal(importes(row)));
     Rxliq->post();
     CalcularTotales();
+}
+
+ImportesLinea TFliquidacion::importes(int row) const {
+    ImportesLinea l;
+    l.afiliado = Rxliq->asBoolean(row, rxliq::afiliado);
+    l.cuotaSindical = Rxliq->asCurrency(row, rxliq::cta_sind);
+    l.contribucionSolidaria = Rxliq->asCurrency(row, rxliq::cont_sol);
+    l.servicios = Rxliq->asCurrency(row, rxliq::servicios);
+    l.ajustes = Rxliq->asCurrency(row, rxliq::ajustes);
+    l.total = Rxliq->asCurrency(row, rxliq::total);
+    return l;
+}
+
+// Only what the line's rules compute; the typed amounts and the membership stay as they are.
+void TFliquidacion::escribirImportes(int row, const ImportesLinea& l) {
+    Rxliq->setValue(row, rxliq::cta_sind, l.cuotaSindical);
+    Rxliq->setValue(row, rxliq::cont_sol, l.contribucionSolidaria);
+    Rxliq->setValue(row, rxliq::total, l.total);
 }
 
 void TFliquidacion::RxliqBeforePost(int row) {

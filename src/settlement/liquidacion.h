@@ -72,6 +72,8 @@ private:
     std::vector<settlement::Concepto> conceptos() const;
     std::vector<settlement::LineaHoja> lineasHoja() const;
     bool grabar(const QString& p);
+    settlement::ImportesLinea importes(int row) const;
+    void escribirImportes(int row, const settlement::ImportesLinea& l);
     void aplicarSueldos(const settlement::PlanSueldos& plan, double porcentajeCuota, double porcentajeContribucion);
 
     bool cargado_ = false;

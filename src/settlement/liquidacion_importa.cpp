@@ -68,9 +68,9 @@ void TFliquidacion::ImportarSueldosClick() {
     aplicarSueldos(plan, *p1, *p2);
 }
 
-// What leaving a typed salary does to its line (DBFloatEdit1Exit), and what typing services
-// or adjustments does to its total (DBFloatEdit4Exit), for every line of the plan at once;
-// the boxes are summed once at the end.
+// What leaving a typed salary does to its line, and what typing services or adjustments does
+// to its total, through the same rule, for every line of the plan at once; the boxes are
+// summed once at the end.
 void TFliquidacion::aplicarSueldos(const PlanSueldos& plan, double porcentajeCuota, double porcentajeContribucion) {
     {
         memtable::ControlsDisabled sr(Rxliq);
@@ -82,15 +82,7 @@ void TFliquidacion::aplicarSueldos(const PlanSueldos& plan, double porcentajeCuo
             Rxliq->setValue(row, rxliq::sueldo, a.sueldo);
             if (a.servicios) Rxliq->setValue(row, rxliq::servicios, *a.servicios);
             if (a.ajustes) Rxliq->setValue(row, rxliq::ajustes, *a.ajustes);
-            if (a.sueldo != 0) {  // as typed: a zero salary leaves the withholdings as they were
-                const bool afiliado = Rxliq->asBoolean(row, rxliq::afiliado);
-                const Retenciones r = calcularRetenciones(a.sueldo, afiliado, afiliado ? porcentajeCuota : 0, porcentajeContribucion);
-                Rxliq->setValue(row, rxliq::cta_sind, r.cuotaSindical);
-                Rxliq->setValue(row, rxliq::cont_sol, r.contribucionSolidaria);
-            }
-            Rxliq->setValue(row, rxliq::total,
-                            totalLinea(Rxliq->asCurrency(row, rxliq::cta_sind), Rxliq->asCurrency(row, rxliq::cont_sol),
-                                       Rxliq->asCurrency(row, rxliq::servicios), Rxliq->asCurrency(row, rxliq::ajustes)));
+            escribirImportes(row, conSueldo(importes(row), a.sueldo, porcentajeCuota, porcentajeContribucion));
             Rxliq->post();  // the membership rule: a line with cuota sindical is a member's
         }
         if (actual >= 0) Rxliq->setRecNo(actual);

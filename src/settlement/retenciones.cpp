@@ -79,6 +79,20 @@ db::Money totalLinea(db::Money cuotaSindical, db::Money contribucionSolidaria, d
     return cuotaSindical + contribucionSolidaria + servicios + ajustes;
 }
 
+ImportesLinea conSueldo(ImportesLinea linea, double sueldo, double porcentajeCuota, double porcentajeContribucion) {
+    if (sueldo != 0) {
+        const Retenciones r = calcularRetenciones(sueldo, linea.afiliado, porcentajeCuota, porcentajeContribucion);
+        linea.cuotaSindical = r.cuotaSindical;
+        linea.contribucionSolidaria = r.contribucionSolidaria;
+    }
+    return conTotal(linea);
+}
+
+ImportesLinea conTotal(ImportesLinea linea) {
+    linea.total = totalLinea(linea.cuotaSindical, linea.contribucionSolidaria, linea.servicios, linea.ajustes);
+    return linea;
+}
+
 db::Money redondearCentavos(double valor) {
     if (!std::isfinite(valor)) return db::Money();
     return db::Money::centsHalfAwayFromZero(valor);

@@ -34,6 +34,23 @@ double totalLinea(double cuotaSindical, double contribucionSolidaria, double ser
 // The same from stored four-decimal amounts, summed exactly.
 db::Money totalLinea(db::Money cuotaSindical, db::Money contribucionSolidaria, db::Money servicios, db::Money ajustes);
 
+// The amounts of one worksheet line that its rules read and write.
+struct ImportesLinea {
+    bool afiliado = false;
+    double cuotaSindical = 0;
+    double contribucionSolidaria = 0;
+    double servicios = 0;
+    double ajustes = 0;
+    double total = 0;
+};
+
+// A salary given to a line, typed or imported: a non-zero salary computes both withholdings
+// from it, a zero one leaves them as they were; the total always follows the amounts.
+ImportesLinea conSueldo(ImportesLinea linea, double sueldo, double porcentajeCuota, double porcentajeContribucion);
+
+// The line's total after its services or adjustments changed.
+ImportesLinea conTotal(ImportesLinea linea);
+
 // Rounds to cents, a half away from zero. The double is read as the decimal of its shortest
 // text, so 1.005 rounds to 1.01 as written and not down as stored.
 db::Money redondearCentavos(double valor);

@@ -174,3 +174,36 @@ TEST(Retenciones, LargeSalariesKeepTheirExactFourthDecimal) {
         EXPECT_EQ(t.total.toPlainString(), QString(c.totalCaja)) << c.sueldo;
     }
 }
+
+// The rule a typed salary and an imported one share: which amounts it replaces and which it
+// keeps, and a total that always follows the line.
+TEST(Retenciones, ASalaryGivenToALine) {
+    struct Case {
+        const char* what;
+        ImportesLinea before;
+        double sueldo;
+        ImportesLinea after;
+    };
+    const Case cases[] = {
+        {"member: both withholdings, services and adjustments kept",
+         {true, 9, 9, 5, -2, 21}, 100000, {true, 2500, 1500, 5, -2, 4003}},
+        {"non-member: no cuota, whatever the line had",
+         {false, 9, 9, 0, 0, 18}, 100000, {false, 0, 1500, 0, 0, 1500}},
+        {"zero salary: withholdings kept, a stale total recomputed",
+         {true, 7, 3, 1, 1, 99}, 0, {true, 7, 3, 1, 1, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImportesLinea r = conSueldo(c.before, c.sueldo, 2.5, 1.5);
+        EXPECT_EQ(r.afiliado, c.after.afiliado);
+        EXPECT_DOUBLE_EQ(r.cuotaSindical, c.after.cuotaSindical);
+        EXPECT_DOUBLE_EQ(r.contribucionSolidaria, c.after.contribucionSolidaria);
+        EXPECT_DOUBLE_EQ(r.servicios, c.after.servicios);
+        EXPECT_DOUBLE_EQ(r.ajustes, c.after.ajustes);
+        EXPECT_DOUBLE_EQ(r.total, c.after.total);
+    }
+    // Services or adjustments typed: only the total moves.
+    const ImportesLinea t = conTotal({true, 2500, 1500, 10, 0.5, 4000});
+    EXPECT_DOUBLE_EQ(t.total, 4010.5);
+    EXPECT_DOUBLE_EQ(t.cuotaSindical, 2500);
+}
