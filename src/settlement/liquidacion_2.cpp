@@ -8,6 +8,7 @@
 
 #include "core/cuil.h"
 #include "modal/modal.h"
+#include "report/report.h"
 #include "settlement/planilla.h"
 #include "settlement/rxliq.h"
 #include "widgets/atajos.h"
@@ -140,7 +141,8 @@ void TFliquidacion_2::mostrarTotales() {
 void TFliquidacion_2::Button1Click() { accept(); }
 
 void TFliquidacion_2::ExportarPlanillaClick() {
-    const QString sugerido = QDir(QDir::homePath()).filePath(QStringLiteral("liquidacion_%1.csv").arg(periodo->text()));
+    // Beside the program's other documents (the export folder), like the PDFs.
+    const QString sugerido = QDir(report::pdfFolder()).filePath(QStringLiteral("liquidacion_%1.csv").arg(periodo->text()));
     const QString archivo = modal::saveFileName(this, QStringLiteral("Exportar planilla"), sugerido,
                                                 QStringLiteral("Planilla CSV (*.csv)"));
     if (archivo.isEmpty()) return;

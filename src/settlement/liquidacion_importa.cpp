@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,9 +28,14 @@ void TFliquidacion::ImportarSueldosClick() {
         return;
     }
 
-    const QString ruta = modal::openFileName(this, QStringLiteral("Importar sueldos"), QDir::homePath(),
+    // The payroll program leaves its file in the same folder every month: the dialog opens
+    // where the last one was taken from.
+    static QString ultimaCarpeta;
+    const QString desde = !ultimaCarpeta.isEmpty() && QDir(ultimaCarpeta).exists() ? ultimaCarpeta : QDir::homePath();
+    const QString ruta = modal::openFileName(this, QStringLiteral("Importar sueldos"), desde,
                                              QStringLiteral("Archivos de sueldos (*.csv *.txt);;Todos los archivos (*)"));
     if (ruta.isEmpty()) return;
+    ultimaCarpeta = QFileInfo(ruta).absolutePath();
     const ArchivoSueldos archivo = leerArchivoSueldos(ruta);
     if (!archivo.error.isEmpty()) {
         modal::error(this, archivo.error + QStringLiteral("\nNo se modifico la liquidacion."));

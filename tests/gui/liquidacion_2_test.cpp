@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "modal/modal.h"
+#include "report/report.h"
 #include "settlement/liquidacion_2.h"
 #include "settlement/vcheque.h"
 #include "support/testapp.h"
@@ -64,7 +65,7 @@ private slots:
         const QString path = app->dir() + "/planilla.csv";
         exportFromDetail(path);
         QCOMPARE(buttonText, QString("Exportar planilla..."));
-        QVERIFY(suggested.endsWith("/liquidacion_0324.csv"));
+        QCOMPARE(suggested, report::pdfFolder() + "/liquidacion_0324.csv");
         QCOMPARE(messages, QStringList{"La planilla del periodo 0324 se grabo en " + path});
         QFile f(path);
         // Salaries are personal data: the file is its owner's only.
@@ -78,6 +79,16 @@ private slots:
                             "20-11111111-2;ALVAREZ ANA;Si;1000,00;20,00;15,0004;0,00;0,00;35,0004\r\n"
                             "20-22222222-3;\"PE\xC3\x91" "A; BETO\";No;1234,50;0,00;18,5175;2,00;-1,25;19,2675\r\n"
                             "Totales;;;2234,50;20,00;33,52;2,00;-1,25;54,27\r\n"));
+    }
+
+    // The spreadsheet goes where the program leaves its other documents.
+    void theSaveStartsInTheExportFolder() {
+        const QString folder = app->dir() + "/exportados";
+        QVERIFY(QDir().mkpath(folder));
+        report::setPdfFolder(folder);
+        exportFromDetail(QString());
+        report::setPdfFolder(QString());
+        QCOMPARE(suggested, folder + "/liquidacion_0324.csv");
     }
 
     void cancelledWritesNothing() {

@@ -36,6 +36,7 @@ class LiquidacionImportaTest : public QObject {
     QString preview;        // the preview's text, when it was shown
     bool applyEnabled = false;
     QStringList messages;   // the messages shown
+    QString startFolder;    // where the file dialog opened
 
     void open(const QString& periodo = "0119") {
         w = std::make_unique<TFliquidacion>(nullptr);
@@ -51,6 +52,7 @@ class LiquidacionImportaTest : public QObject {
         messages.clear();
         modal::setResponder([this, file, button](const modal::Request& r) {
             if (r.kind == modal::Kind::OpenFile) {
+                startFolder = *r.fileName;
                 *r.fileName = file;
                 return 1;
             }
@@ -167,6 +169,21 @@ private slots:
                                                 "from \"liquidacion\" where \"cuil\" = '20111111112'"),
                  QString("1000.0000/20.0000"));
         QCOMPARE(testdb::scalar(app->localDb(), "select cast(\"importe\" as varchar(30)) from \"enviado\""), QString("65.0000"));
+    }
+
+    // The payroll program writes its file to the same folder every month.
+    void theNextImportOpensWhereTheLastOneCameFrom() {
+        open();
+        const QString folder = app->dir() + "/sueldos de marzo";
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/sueldos.csv";
+        QVERIFY(QFile::rename(write("CUIL;Sueldo\n20111111112;1000\n"), file));
+        answer(file, "Cancelar");
+        w->ImportarSueldosClick();
+        QVERIFY(startFolder != folder);
+        answer(file, "Cancelar");  // a cancelled preview still took its file from there
+        w->ImportarSueldosClick();
+        QCOMPARE(startFolder, folder);
     }
 
     void cancelChangesNothing() {
