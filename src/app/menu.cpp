@@ -168,12 +168,17 @@ QWidget* TFmenu::AbrirForm(const QString& className, const std::function<QWidget
     }
     w->setObjectName(name);
     windows::liberarAlCerrar(w);
+    const QSize disenado = w->size();  // what the window was made at
     QMdiSubWindow* sub = mdi_->addSubWindow(w);
     windows::liberarAlCerrar(sub);
     sub->setWindowTitle(w->windowTitle());
     connect(w, &QObject::destroyed, sub, [sub] { sub->close(); });
     w->show();
     sub->adjustSize();
+    // adjustSize takes a laid-out window down to its layout's smallest wish, which cuts a
+    // table's columns; it opens at least at the size it was made for.
+    if (w->width() < disenado.width() || w->height() < disenado.height())
+        sub->resize(sub->size() + (disenado.expandedTo(w->size()) - w->size()));
     // Child windows open centred in the frame.
     const QRect area = mdi_->viewport()->rect();
     sub->move(std::max(0, (area.width() - sub->width()) / 2), std::max(0, (area.height() - sub->height()) / 2));

@@ -4,6 +4,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScrollBar>
+#include <QTableView>
 #include <QtTest>
 
 #include "app/menu.h"
@@ -94,6 +96,8 @@ private slots:
     void menuItemsOpenTheirWindows() {
         QFETCH(QString, item);
         QFETCH(QString, window);
+        menu->show();
+        QVERIFY(QTest::qWaitForWindowExposed(menu.get()));
         menu->findChild<QAction*>(item)->trigger();
         QWidget* w = menu->findChildWindow(window);
         QVERIFY2(w, qPrintable(item));
@@ -105,6 +109,11 @@ private slots:
         const QRect sub = menu->mdiArea()->subWindowList().first()->geometry();
         if (sub.width() < area.width() && sub.height() < area.height())
             QVERIFY(qAbs(sub.center().x() - area.center().x()) <= 1 && qAbs(sub.center().y() - area.center().y()) <= 1);
+        // and big enough that no table hides a column behind a scroll bar
+        QApplication::processEvents();
+        for (QTableView* t : w->findChildren<QTableView*>())
+            QVERIFY2(t->horizontalScrollBar()->maximum() == 0,
+                     qPrintable(t->objectName() + " se abre con columnas ocultas"));
     }
 
     void conceptsOpenThroughAbrirFormThoughTheItemIsDisabled() {
