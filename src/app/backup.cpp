@@ -8,7 +8,10 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <csignal>
 #include <filesystem>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <system_error>
 
 #include "app/esquema_local.h"
@@ -206,8 +209,15 @@ ToolResult runGbak(const BackupConfig& config, const QString& parameters) {
     // gbak asks on its input for the next volume when a backup file ends early; with no
     // input it gives up instead of waiting for an answer nobody can type.
     process.setStandardInputFile(QProcess::nullDevice());
-    // What the tool writes (a backup, a restored database) holds personal data.
-    process.setChildProcessModifier(&privado::umaskPrivada);
+    // What the tool writes (a backup, a restored database) holds personal data. And the tool
+    // ends with the program: killed outright, the program leaves no gbak writing on behind it
+    // (what it wrote is a leftover that the next start removes).
+    const pid_t programa = ::getpid();
+    process.setChildProcessModifier([programa] {
+        privado::umaskPrivada();
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != programa) ::_exit(127);  // the program died before the line above
+    });
 
     BusyCursor busy;
     QEventLoop loop;
