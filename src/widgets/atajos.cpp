@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QShortcut>
+#include <QWidget>
 
 namespace widgets {
 
@@ -53,6 +54,10 @@ void pulsar(QAbstractButton* boton) {
 
 QString textoDeAtajo(const QKeySequence& teclas) { return teclas.toString(QKeySequence::PortableText); }
 
+QString textoDeTeclaDeCampo(const QKeySequence& teclas) {
+    return QStringLiteral("%1: ir al campo").arg(textoDeAtajo(teclas));
+}
+
 void atajo(QWidget* ventana, QAbstractButton* boton, const QKeySequence& teclas) {
     auto* s = new QShortcut(teclas, ventana);
     s->setContext(Qt::WidgetWithChildrenShortcut);
@@ -64,6 +69,25 @@ void atajo(QWidget* ventana, QAbstractButton* boton, const QKeySequence& teclas)
     const QString texto = textoDeAtajo(teclas);
     boton->setToolTip(agregar(boton->toolTip(), texto));
     boton->setAccessibleDescription(agregar(boton->accessibleDescription(), texto));
+}
+
+void teclaDeCampo(QWidget* ventana, QWidget* campo, const QKeySequence& teclas) {
+    auto* s = new QShortcut(teclas, ventana);
+    s->setContext(Qt::WidgetWithChildrenShortcut);
+    s->setAutoRepeat(false);
+    QPointer<QWidget> c(campo);
+    QObject::connect(s, &QShortcut::activated, campo, [c] {
+        // A hidden field would keep the focus waiting and take it whenever it shows.
+        if (c && c->isVisible() && c->isEnabled()) c->setFocus(Qt::ShortcutFocusReason);
+    });
+    // Told with what they do: after a search field's own text a bare "(Alt+L)", as buttons
+    // have it, would read as one more way to open the search.
+    auto sumar = [&](const QString& antes) {
+        const QString texto = textoDeTeclaDeCampo(teclas);
+        return antes.isEmpty() ? texto : antes + QStringLiteral("; ") + texto;
+    };
+    campo->setToolTip(sumar(campo->toolTip()));
+    campo->setAccessibleDescription(sumar(campo->accessibleDescription()));
 }
 
 }  // namespace widgets

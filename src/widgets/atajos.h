@@ -19,4 +19,19 @@ void atajo(QWidget* ventana, QAbstractButton* boton, const QKeySequence& teclas)
 // The keys as `atajo` shows them to the user.
 QString textoDeAtajo(const QKeySequence& teclas);
 
+// A field the window keeps out of the Tab order (it takes the focus only on a click) still
+// has to be reachable without the mouse. `teclas` pressed anywhere inside `ventana` give
+// `campo` the focus (Qt::ShortcutFocusReason) and do nothing else: a check box is then
+// marked with Space, a search field opens its search with its own keys. The Tab order is
+// not touched. The field left this way runs its exit rule first, as when the field is
+// clicked, and the rule may keep the focus or send it elsewhere, as it does after a click.
+// Nothing happens while the field is hidden or disabled. Same shortcut context as `atajo`,
+// for the same reason. The field's tooltip and accessible description get the text of
+// `textoDeTeclaDeCampo` after what they already said (so call this after anything that sets
+// them, such as `alPedirBusqueda`).
+void teclaDeCampo(QWidget* ventana, QWidget* campo, const QKeySequence& teclas);
+
+// How `teclaDeCampo` names its keys to the user.
+QString textoDeTeclaDeCampo(const QKeySequence& teclas);
+
 }  // namespace widgets

@@ -1,14 +1,19 @@
 // The keys of the windows' buttons: buttons are no tab stops, so each one is pressed from
-// the keyboard with Alt and a letter, exactly as a click presses it.
+// the keyboard with Alt and a letter, exactly as a click presses it. The few fields that are
+// no tab stops either are reached the same way.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 #include <functional>
@@ -39,10 +44,18 @@ struct Tecla {
     Qt::Key letra;      // with Alt
 };
 
+// A field the tab key skips, reached with Alt and a letter.
+struct Campo {
+    const char* campo;  // object name
+    Qt::Key letra;      // with Alt
+};
+
 struct Ventana {
     const char* nombre;
     std::function<QWidget*()> crear;
     std::vector<Tecla> teclas;
+    std::vector<Campo> campos = {};
+    const char* desde = nullptr;  // a tab stop whose exit rule lets the focus go where it goes
 };
 
 const std::vector<Ventana>& ventanas() {
@@ -55,7 +68,9 @@ const std::vector<Ventana>& ventanas() {
           {"Button5", Qt::Key_B},
           {"Button6", Qt::Key_I},
           {"Button1", Qt::Key_U},
-          {"Button2", Qt::Key_S}}},
+          {"Button2", Qt::Key_S}},
+         {{"afiliado", Qt::Key_A}, {"localidad", Qt::Key_L}},
+         "nombre"},
         {"conceptos",
          [] { return new TFconceptos; },
          {{"buscar", Qt::Key_U}, {"nuevo", Qt::Key_A}, {"grabar", Qt::Key_G}, {"Borrar", Qt::Key_B},
@@ -106,6 +121,23 @@ void pulsar(QWidget* ventana, const QKeySequence& teclas) {
     QWidget* f = QApplication::focusWidget();
     QVERIFY2(f && (f == ventana || ventana->isAncestorOf(f)), "the focus is in the window");
     QTest::keySequence(f, teclas);
+}
+
+// What the user has put in a field (the keys that reach it must leave it as it was); none
+// for a kind of field not read here yet.
+QVariant valor(QWidget* campo) {
+    if (auto* c = qobject_cast<QCheckBox*>(campo)) return int(c->checkState());
+    if (auto* e = qobject_cast<QLineEdit*>(campo)) return e->text();
+    return {};
+}
+
+// The help as the user reads it.
+QString textoDeLaAyuda() {
+    QFile f(QStringLiteral(NORVALIA_SOURCE_DIR "/help/ayuda.html"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QTextDocument doc;
+    doc.setHtml(QString::fromUtf8(f.readAll()));
+    return doc.toPlainText();
 }
 
 }  // namespace
@@ -171,6 +203,65 @@ private slots:
         }
         for (QAbstractButton* b : botonesPropios(w))
             QVERIFY2(enLaTabla.contains(b), qPrintable(b->objectName() + " has no keys in the table"));
+        // A field's keys are the window's too: no button may use them.
+        for (const Campo& c : v.campos) {
+            QVERIFY2(!usadas.contains(c.letra), c.campo);
+            usadas << c.letra;
+        }
+        delete w.data();
+    }
+
+    // Every field the tab key skips: its keys give it the focus while it is visible and
+    // enabled, and only then, without changing what it holds; they are named to the user on
+    // the field and in the help, next to the field's name.
+    void fieldKeysGiveTheFocusOnlyWhenTheFieldCanBeClicked_data() {
+        QTest::addColumn<int>("indice");
+        for (size_t i = 0; i < ventanas().size(); ++i)
+            if (!ventanas()[i].campos.empty()) QTest::newRow(ventanas()[i].nombre) << int(i);
+    }
+    void fieldKeysGiveTheFocusOnlyWhenTheFieldCanBeClicked() {
+        QFETCH(int, indice);
+        const Ventana& v = ventanas()[size_t(indice)];
+        QPointer<QWidget> w = v.crear();
+        reftest::activar(w);
+        auto* desde = w->findChild<QWidget*>(QString::fromLatin1(v.desde));
+        QVERIFY(desde);
+        const QString ayuda = textoDeLaAyuda();
+        QVERIFY(!ayuda.isEmpty());
+        auto empezar = [&] {
+            desde->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), desde);
+        };
+        for (const Campo& c : v.campos) {
+            auto* f = w->findChild<QWidget*>(QString::fromLatin1(c.campo));
+            QVERIFY2(f, c.campo);
+            const QString texto = widgets::textoDeTeclaDeCampo(conAlt(c.letra));
+            QVERIFY(texto.startsWith(QStringLiteral("Alt+")));
+            QVERIFY2(f->accessibleDescription().endsWith(texto), qPrintable(f->accessibleDescription()));
+            QVERIFY2(f->toolTip().endsWith(texto), qPrintable(f->toolTip()));
+            const QString nombre = QAccessible::queryAccessibleInterface(f)->text(QAccessible::Name);
+            QVERIFY2(!nombre.isEmpty(), c.campo);
+            const QString enLaAyuda = nombre + QLatin1Char(' ') + widgets::textoDeAtajo(conAlt(c.letra));
+            QVERIFY2(ayuda.contains(enLaAyuda), qPrintable(enLaAyuda));
+
+            const QVariant antes = valor(f);
+            QVERIFY2(antes.isValid(), f->metaObject()->className());
+            empezar();
+            pulsar(w, conAlt(c.letra));
+            QVERIFY2(QApplication::focusWidget() == f, c.campo);
+            QCOMPARE(valor(f), antes);
+            f->hide();
+            empezar();
+            pulsar(w, conAlt(c.letra));
+            QVERIFY2(QApplication::focusWidget() == desde, c.campo);
+            f->show();  // nor is the focus kept for it until it shows
+            QVERIFY2(QApplication::focusWidget() == desde, c.campo);
+            f->setEnabled(false);
+            empezar();
+            pulsar(w, conAlt(c.letra));
+            QVERIFY2(QApplication::focusWidget() == desde, c.campo);
+            f->setEnabled(true);
+        }
         delete w.data();
     }
 
@@ -199,6 +290,90 @@ private slots:
         pulsar(empresa, conAlt(Qt::Key_S));
         QTRY_VERIFY(empresa.isNull());
         QTRY_COMPARE(menu->mdiArea()->subWindowList().size(), 0);
+    }
+
+    // A field's keys act only in the active MDI window: with the company window active they
+    // move nothing, in it or in the employee window behind.
+    void fieldKeysActOnlyInTheActiveMdiWindow() {
+        auto menu = std::make_unique<TFmenu>();
+        menu->show();
+        QApplication::setActiveWindow(menu.get());
+        QVERIFY(QTest::qWaitForWindowActive(menu.get()));
+        menu->Afiliados2Click();
+        QPointer<TFlegajos> legajos = qobject_cast<TFlegajos*>(menu->findChildWindow("Flegajos"));
+        QVERIFY(legajos);
+        QTRY_VERIFY(legajos->isAncestorOf(QApplication::focusWidget()));
+        legajos->nombre->setFocus();  // off the CUIL, whose lookup would take the focus to the name
+        QTRY_VERIFY(legajos->nombre->hasFocus());
+        menu->Datos1Click();
+        QPointer<QWidget> empresa = menu->findChildWindow("Fempresas");
+        QVERIFY(empresa);
+        QTRY_VERIFY(empresa->isAncestorOf(QApplication::focusWidget()));
+
+        QWidget* antes = QApplication::focusWidget();
+        for (Qt::Key k : {Qt::Key_A, Qt::Key_L}) {
+            pulsar(empresa, conAlt(k));
+            QCOMPARE(QApplication::focusWidget(), antes);
+        }
+        QVERIFY(!legajos->afiliado->isChecked());
+
+        menu->mdiArea()->setActiveSubWindow(menu->mdiArea()->subWindowList().first());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(legajos->nombre));
+        pulsar(legajos, conAlt(Qt::Key_L));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(legajos->localidad));
+        pulsar(legajos, conAlt(Qt::Key_A));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(legajos->afiliado));
+    }
+
+    // A field's keys leave the field they are pressed in as a click on the field does: the
+    // CUIL is looked up first. For a stored CUIL the record fills the form and the focus
+    // stays where the keys sent it; for a new one the lookup sends the focus to the name,
+    // after the keys as after the click. The keys never mark the check box.
+    void fieldKeysLeaveTheCuilThroughItsRuleAsAClick_data() {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<bool>("conTeclas");
+        QTest::addColumn<bool>("guardado");
+        for (const char* campo : {"afiliado", "localidad"})
+            for (bool guardado : {true, false})
+                for (bool conTeclas : {false, true})
+                    QTest::addRow("%s, %s, %s", campo, guardado ? "guardado" : "nuevo", conTeclas ? "teclas" : "clic")
+                        << QString::fromLatin1(campo) << conTeclas << guardado;
+    }
+    void fieldKeysLeaveTheCuilThroughItsRuleAsAClick() {
+        QFETCH(QString, campo);
+        QFETCH(bool, conTeclas);
+        QFETCH(bool, guardado);
+        testdb::exec(app->localDb(),
+                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"nro_dni\",\"afiliado\",\"motivo_baja\") "
+                     "values ('20111111112','ALVAREZ ANA','30111222',1,-1)");
+        QPointer<TFlegajos> w = reftest::abrir<TFlegajos>();
+        QWidget* f = campo == "afiliado" ? static_cast<QWidget*>(w->afiliado) : static_cast<QWidget*>(w->localidad);
+        w->cuil->setFocus();
+        QTRY_VERIFY(w->cuil->hasFocus());
+        QTest::keyClicks(w->cuil, guardado ? "20111111112" : "20222222223");
+        if (conTeclas) pulsar(w, conAlt(campo == "afiliado" ? Qt::Key_A : Qt::Key_L));
+        else QTest::mouseClick(f, Qt::LeftButton);
+        QCOMPARE(w->nombre->text(), guardado ? QStringLiteral("ALVAREZ ANA") : QString());
+        QCOMPARE(QApplication::focusWidget(), guardado ? f : static_cast<QWidget*>(w->nombre));
+        if (conTeclas) QCOMPARE(w->afiliado->isChecked(), guardado);
+        QVERIFY(reftest::textos().isEmpty());
+        delete w.data();
+    }
+
+    // A CUIL left half typed refuses the exit, the keys' as a click's; the keys are no click,
+    // so the user's next real click is not swallowed as the one that was refused would be.
+    void refusedExitByFieldKeysLeavesTheNextClickAlone() {
+        QPointer<TFlegajos> w = reftest::abrir<TFlegajos>();
+        w->cuil->setFocus();
+        QTRY_VERIFY(w->cuil->hasFocus());
+        QTest::keyClicks(w->cuil, "2011");
+        pulsar(w, conAlt(Qt::Key_A));
+        QCOMPARE(reftest::textos(), QStringList{widgets::MaskEdit::refusalText()});
+        QVERIFY(w->cuil->hasFocus());
+        QTest::keyClick(w->cuil, Qt::Key_Escape);  // the typing is undone: the CUIL may be left
+        QTest::mouseClick(w->afiliado, Qt::LeftButton);
+        QVERIFY(w->afiliado->isChecked());
+        delete w.data();
     }
 
     // Leaving a field with the keys runs its exit rule before the button, as a click does:

@@ -27,6 +27,11 @@ const char* kRegistro =
     "'SARMIENTO 10','LPL','4222333','juan@trabajo.ar')";
 const char* kEmpresa =
     "insert into \"empresa\" values ('30712345674','COOP NORTE','  SARMIENTO 10 ','LPL ',' 4444-5555','c@n.ar')";
+// The fields the tab key visits after the CUIL, in order; the member check box and the
+// locality code are not among them.
+const QStringList kOrdenTab{"nombre", "tipo_dni", "nro_dni", "nacimiento", "domicilio", "telefono",
+                            "celular", "fecha_baja", "motivo_baja", "email", "cbu", "convenio",
+                            "edificio", "domlab", "tellab", "maillab"};
 }  // namespace
 
 const QString kPreguntaCuil =
@@ -80,9 +85,7 @@ private slots:
         QVERIFY(w->nroafiliado->isHidden());
         QCOMPARE(w->nroafiliado->value(), 1.0);
         // Tab order of the focusable controls.
-        const QStringList order{"nombre", "tipo_dni", "nro_dni", "nacimiento", "domicilio", "telefono",
-                                "celular", "fecha_baja", "motivo_baja", "email", "cbu", "convenio",
-                                "edificio", "domlab", "tellab", "maillab"};
+        const QStringList& order = kOrdenTab;
         testdb::exec(app->localDb(), kEmpresa);
         QStringList seen;
         QTest::keyClick(w->cuil, Qt::Key_Tab);  // a new record: the focus goes to the name
@@ -478,7 +481,8 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(bool, opens);
         w = reftest::abrir<TFlegajos>();
-        QCOMPARE(w->localidad->accessibleDescription(), QStringLiteral("Doble clic, F2 o Alt+Abajo: buscar"));
+        QCOMPARE(w->localidad->accessibleDescription(),
+                 QStringLiteral("Doble clic, F2 o Alt+Abajo: buscar; Alt+L: ir al campo"));
         buscarCuil("20444444445");  // a new record: the focus may leave the CUIL
         reftest::Buscador user{"azu", reftest::seleccionar};
         modal::setResponder(user.responder());
@@ -503,6 +507,59 @@ private slots:
         QTest::mouseDClick(w->localidad, Qt::LeftButton);
         QCOMPARE(user.captions.size(), 2);
         QCOMPARE((QStringList{w->localidad->text(), w->Edit11->text()}), porTeclado);
+    }
+
+    // A new member with a locality, from the keyboard alone: the two fields the tab key skips
+    // are reached with their own keys, the check box is marked with Space, the locality is
+    // chosen in its search and the record is saved with the save button's keys. The tab key
+    // still visits the same fields afterwards.
+    void newMemberWithLocalityFromTheKeyboardAlone() {
+        testdb::exec(app->localDb(), kEmpresa);  // a new record starts in the company's locality
+        w = reftest::abrir<TFlegajos>();
+        QVERIFY(w->cuil->hasFocus());
+        // Every key goes where the focus is, as the user's does.
+        auto teclas = [](QKeyCombination k) {
+            QTRY_VERIFY(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), k.key(), k.keyboardModifiers());
+        };
+        auto escribirAqui = [](const char* texto) { QTest::keyClicks(QApplication::focusWidget(), texto); };
+        escribirAqui("20333333334");
+        teclas(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->nombre));
+        QCOMPARE(w->localidad->text(), QStringLiteral("LPL"));
+        escribirAqui("GOMEZ ANA");
+        teclas(Qt::Key_Tab);
+        teclas(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->nro_dni));
+        escribirAqui("30111222");
+
+        teclas(Qt::ALT | Qt::Key_A);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->afiliado));
+        QVERIFY(!w->afiliado->isChecked());  // reaching it does not mark it
+        teclas(Qt::Key_Space);
+        QVERIFY(w->afiliado->isChecked());
+
+        teclas(Qt::ALT | Qt::Key_L);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->localidad));
+        reftest::Buscador user{"azu", reftest::elegirConTeclado};
+        modal::setResponder(user.responder());
+        teclas(Qt::Key_F2);
+        QCOMPARE(user.captions, QStringList{"Busqueda en localidades"});
+        QCOMPARE(w->localidad->text(), QStringLiteral("AZU"));
+        QCOMPARE(w->Edit11->text(), QStringLiteral("AZUL"));
+
+        teclas(Qt::ALT | Qt::Key_G);
+        QCOMPARE(reftest::textos(), QStringList{"La Grabacion fue exitosa!!!"});
+        const QString k = "20333333334";
+        QCOMPARE(testdb::count(app->localDb(), "legajos"), 1);
+        QCOMPARE(col(k, "afiliado"), QStringLiteral("1"));
+        QCOMPARE(col(k, "localidad"), QStringLiteral("AZU"));
+        QCOMPARE(col(k, "localidad_laboral"), QStringLiteral("LPL"));  // the workplace's stays
+        QCOMPARE(col(k, "nombre"), QStringLiteral("GOMEZ ANA"));
+        QCOMPARE(col(k, "nro_dni"), QStringLiteral("30111222"));
+        QVERIFY(!w->Tlegajo.active());
+
+        QCOMPARE(reftest::ordenTab(w->cuil), QStringList{"cuil"} + kOrdenTab);
     }
 
     void numericFieldsTakeOnlyDigits() {

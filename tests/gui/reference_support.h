@@ -124,5 +124,11 @@ struct Buscador {
 // The user clicks "Seleccionar" (which first takes the focus from the search field).
 inline void seleccionar(TFbuscador* b) { QTest::mouseClick(b->Button1, Qt::LeftButton); }
 inline void salir(TFbuscador* b) { QTest::mouseClick(b->Button2, Qt::LeftButton); }
+// The user picks with the keyboard alone: Tab from the search text to the list (leaving the
+// text runs the search) and Enter on the row the list stands on, the first one found.
+inline void elegirConTeclado(TFbuscador* b) {
+    QTest::keyClick(b->Edit1, Qt::Key_Tab);
+    QTest::keyClick(b->DBGrid1, Qt::Key_Return);
+}
 
 }  // namespace reftest
