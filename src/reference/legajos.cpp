@@ -184,9 +184,12 @@ TFlegajos::TFlegajos(QWidget* parent)
     layout->addStretch(1);
     layout->addLayout(buttons);
 
-    QWidget* order[] = {cuil,       nombre,      tipo_dni, nro_dni, nacimiento, domicilio,
-                        telefono,   celular,     fecha_baja, motivo_baja, email, cbu,
-                        convenio,   edificio,    domlab,   tellab,  maillab};
+    // The member box and the locality code are no tab stops, so Tab never lands on them; they
+    // sit in the chain where they are on screen only so that Tab from them, once reached by
+    // their keys, goes on to the next field instead of back to the first.
+    QWidget* order[] = {cuil,     afiliado,   nombre,      tipo_dni, nro_dni, nacimiento, localidad,
+                        domicilio, telefono,  celular,     fecha_baja, motivo_baja, email, cbu,
+                        convenio, edificio,   domlab,      tellab,   maillab};
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     widgets::onExit(cuil, this, &TFlegajos::legajoExit);

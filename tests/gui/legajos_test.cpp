@@ -538,6 +538,8 @@ private slots:
         QVERIFY(!w->afiliado->isChecked());  // reaching it does not mark it
         teclas(Qt::Key_Space);
         QVERIFY(w->afiliado->isChecked());
+        teclas(Qt::Key_Tab);  // on to the field beside it on screen, not back to the first
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->nombre));
 
         teclas(Qt::ALT | Qt::Key_L);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->localidad));
@@ -547,6 +549,9 @@ private slots:
         QCOMPARE(user.captions, QStringList{"Busqueda en localidades"});
         QCOMPARE(w->localidad->text(), QStringLiteral("AZU"));
         QCOMPARE(w->Edit11->text(), QStringLiteral("AZUL"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->localidad));
+        teclas(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->domicilio));
 
         teclas(Qt::ALT | Qt::Key_G);
         QCOMPARE(reftest::textos(), QStringList{"La Grabacion fue exitosa!!!"});
