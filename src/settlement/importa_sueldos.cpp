@@ -267,7 +267,8 @@ PlanSueldos planificarSueldos(const ArchivoSueldos& archivo, const std::vector<L
             QStringList otras;
             for (int l : apariciones.value(f.cuil))
                 if (l != f.linea) otras << QString::number(l);
-            rechazar(QStringLiteral("El CUIL se repite en el archivo (lineas %1).").arg(otras.join(", ")));
+            rechazar(QStringLiteral("El CUIL se repite en el archivo (%1 %2).")
+                         .arg(otras.size() == 1 ? QStringLiteral("linea") : QStringLiteral("lineas"), otras.join(", ")));
         } else if (d < 0) {
             rechazar(digitoMal ? QStringLiteral("El CUIL no es de un legajo activo y su digito verificador no es valido.")
                                : QStringLiteral("El CUIL no es de un legajo activo."));

@@ -126,8 +126,8 @@ private slots:
         QTest::newRow("a repeated CUIL applies neither line")
             << QByteArray("CUIL;Sueldo\n20111111112;1000\n20222222223;1000\n20111111112;2000\n")
             << Lineas{zero, zero, "1000.0000/0.0000/15.0000/0.0000/0.0000/15.0000"} << "15.00"
-            << QStringList{"Linea 2: 20111111112 ALVAREZ ANA - El CUIL se repite en el archivo (lineas 4).",
-                           "Linea 4: 20111111112 ALVAREZ ANA - El CUIL se repite en el archivo (lineas 2)."};
+            << QStringList{"Linea 2: 20111111112 ALVAREZ ANA - El CUIL se repite en el archivo (linea 4).",
+                           "Linea 4: 20111111112 ALVAREZ ANA - El CUIL se repite en el archivo (linea 2)."};
         QTest::newRow("a CUIL not among the active employees")
             << QByteArray("CUIL;Sueldo\n20333333334;1000\n20111111112;1000\n")
             << Lineas{zero, "1000.0000/20.0000/15.0000/0.0000/0.0000/35.0000", zero} << "35.00"

@@ -104,6 +104,18 @@ TEST(LeerArchivoSueldos, BadFilesSayWhy) {
     EXPECT_TRUE(leerArchivoSueldos(QString("/no/such/dir/sueldos.csv")).error.startsWith("No se pudo leer el archivo"));
 }
 
+TEST(PlanificarSueldos, ARepeatedCuilNamesEveryOtherLineOfIt) {
+    const std::vector<LineaDestino> destinos{{0, "20111111112", "ALVAREZ ANA"}};
+    const PlanSueldos p = planificarSueldos(
+        leerArchivoSueldos(QByteArray("20111111112;1\n20111111112;2\n20111111112;3\n")), destinos);
+    EXPECT_TRUE(p.aplicar.empty());
+    std::vector<QString> motivos;
+    for (const Observacion& o : p.noAplicadas) motivos.push_back(o.motivo);
+    EXPECT_EQ(motivos, (std::vector<QString>{"El CUIL se repite en el archivo (lineas 2, 3).",
+                                             "El CUIL se repite en el archivo (lineas 1, 3).",
+                                             "El CUIL se repite en el archivo (lineas 1, 2)."}));
+}
+
 TEST(PlanificarSueldos, EachLineAppliedOrToldWhyNot) {
     // 20111111112 and 20222222223 have valid check digits; 20111111113 does not.
     const std::vector<LineaDestino> destinos{{0, "20044444445", "DIAZ DORA"},
@@ -136,8 +148,8 @@ TEST(PlanificarSueldos, EachLineAppliedOrToldWhyNot) {
         {3, "El CUIL no es de un legajo activo."},
         {4, "El sueldo \"mil\" no es un numero."},
         {6, "El CUIL no tiene 11 digitos."},
-        {7, "El CUIL se repite en el archivo (lineas 8)."},
-        {8, "El CUIL se repite en el archivo (lineas 7)."},
+        {7, "El CUIL se repite en el archivo (linea 8)."},
+        {8, "El CUIL se repite en el archivo (linea 7)."},
         {9, "La linea no tiene CUIL."},
         {10, "El CUIL no es de un legajo activo y su digito verificador no es valido."},
     };
