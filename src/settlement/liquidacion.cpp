@@ -26,16 +26,6 @@ namespace {
 
 enum ConceptoCampo { cCodigo, cAfiliado, cValor };
 
-memtable::NumberEdit* cajaTotal(QWidget* parent, const char* name, int left, int width) {
-    auto* e = new memtable::NumberEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(left, 263, width, 21);
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->setDisplayFormat(QStringLiteral(",0.00;-,0.00"));
-    e->setZeroEmpty(true);
-    return e;
-}
 
 memtable::NumberEdit* editorCelda(QWidget* parent, const char* name) {
     auto* e = new memtable::NumberEdit(parent);
@@ -126,17 +116,12 @@ TFliquidacion::TFliquidacion(QWidget* parent)
         {QStringLiteral("total"), QStringLiteral("Total"), 82, true, centro, nullptr, {}},
     });
 
-    FloatEdit1 = cajaTotal(this, "FloatEdit1", 425, 72);
-    FloatEdit2 = cajaTotal(this, "FloatEdit2", 504, 73);
-    FloatEdit3 = cajaTotal(this, "FloatEdit3", 584, 65);
-    FloatEdit5 = cajaTotal(this, "FloatEdit5", 656, 76);
-    FloatEdit4 = cajaTotal(this, "FloatEdit4", 739, 78);
-    // Boxes without a label of their own: named after the column each one adds up.
-    FloatEdit1->setAccessibleName(QStringLiteral("Total Cta.Sindical"));
-    FloatEdit2->setAccessibleName(QStringLiteral("Total Cont.Solidaria"));
-    FloatEdit3->setAccessibleName(QStringLiteral("Total Servicios"));
-    FloatEdit5->setAccessibleName(QStringLiteral("Total Ajustes"));
-    FloatEdit4->setAccessibleName(QStringLiteral("Total"));
+    cajas_ = crearCajasTotales(this, {{425, 72}, {504, 73}, {584, 65}, {656, 76}, {739, 78}});
+    FloatEdit1 = cajas_.cuotaSindical;
+    FloatEdit2 = cajas_.contribucionSolidaria;
+    FloatEdit3 = cajas_.servicios;
+    FloatEdit5 = cajas_.ajustes;
+    FloatEdit4 = cajas_.total;
 
     Button2 = boton(this, "Button2", QStringLiteral("Grabar liquidacion"), QRect(40, 284, 123, 25));
     Button1 = boton(this, "Button1", QStringLiteral("Salir"), QRect(209, 284, 75, 25));
@@ -308,11 +293,7 @@ void TFliquidacion::CalcularTotales() {
                   Rxliq->asCurrency(r, rxliq::servicios), Rxliq->asCurrency(r, rxliq::ajustes),
                   Rxliq->asCurrency(r, rxliq::total));
     totales_ = t;
-    FloatEdit1->setValue(t.cuotaSindical.toDouble());
-    FloatEdit2->setValue(t.contribucionSolidaria.toDouble());
-    FloatEdit3->setValue(t.servicios.toDouble());
-    FloatEdit5->setValue(t.ajustes.toDouble());
-    FloatEdit4->setValue(t.total.toDouble());
+    cajas_.mostrar(t);
 }
 
 void TFliquidacion::Button1Click() { close(); }

@@ -9,6 +9,7 @@
 #include "settlement/importa_sueldos.h"
 #include "settlement/liquidacion_datos.h"
 #include "settlement/retenciones.h"
+#include "settlement/rxliq.h"
 
 class QLabel;
 class QLineEdit;
@@ -80,4 +81,5 @@ private:
     bool closing_ = false;
     QSet<QString> activos_;  // CUILs of the active employees, as stored
     settlement::Totales totales_;
+    settlement::CajasTotales cajas_{};
 };

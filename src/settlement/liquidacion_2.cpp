@@ -13,21 +13,6 @@
 #include "settlement/rxliq.h"
 #include "widgets/atajos.h"
 
-namespace {
-
-memtable::NumberEdit* cajaTotal(QWidget* parent, const char* name, int left, int width) {
-    auto* e = new memtable::NumberEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(left, 263, width, 21);
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->setDisplayFormat(QStringLiteral(",0.00;-,0.00"));
-    e->setZeroEmpty(true);
-    return e;
-}
-
-}  // namespace
-
 TFliquidacion_2::TFliquidacion_2(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Fliquidacion_2"));
     setWindowTitle(QStringLiteral("Liquidacion"));
@@ -70,17 +55,12 @@ TFliquidacion_2::TFliquidacion_2(QWidget* parent) : QDialog(parent) {
         {QStringLiteral("total"), QStringLiteral("Total"), 74, true, centro, nullptr, {}},
     });
 
-    FloatEdit1 = cajaTotal(this, "FloatEdit1", 389, 70);
-    FloatEdit2 = cajaTotal(this, "FloatEdit2", 466, 71);
-    FloatEdit3 = cajaTotal(this, "FloatEdit3", 544, 65);
-    FloatEdit5 = cajaTotal(this, "FloatEdit5", 616, 68);
-    FloatEdit4 = cajaTotal(this, "FloatEdit4", 691, 78);
-    // Boxes without a label of their own: named after the column each one adds up.
-    FloatEdit1->setAccessibleName(QStringLiteral("Total Cta.Sindical"));
-    FloatEdit2->setAccessibleName(QStringLiteral("Total Cont.Solidaria"));
-    FloatEdit3->setAccessibleName(QStringLiteral("Total Servicios"));
-    FloatEdit5->setAccessibleName(QStringLiteral("Total Ajustes"));
-    FloatEdit4->setAccessibleName(QStringLiteral("Total"));
+    cajas_ = settlement::crearCajasTotales(this, {{389, 70}, {466, 71}, {544, 65}, {616, 68}, {691, 78}});
+    FloatEdit1 = cajas_.cuotaSindical;
+    FloatEdit2 = cajas_.contribucionSolidaria;
+    FloatEdit3 = cajas_.servicios;
+    FloatEdit5 = cajas_.ajustes;
+    FloatEdit4 = cajas_.total;
 
     Button1 = new QPushButton(QStringLiteral("Salir"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -130,13 +110,7 @@ void TFliquidacion_2::sumarLinea(double cuota, double contribucion, double servi
     totales_.agregar(cuota, contribucion, servicios, ajustes, total);
 }
 
-void TFliquidacion_2::mostrarTotales() {
-    FloatEdit1->setValue(totales_.cuotaSindical.toDouble());
-    FloatEdit2->setValue(totales_.contribucionSolidaria.toDouble());
-    FloatEdit3->setValue(totales_.servicios.toDouble());
-    FloatEdit5->setValue(totales_.ajustes.toDouble());
-    FloatEdit4->setValue(totales_.total.toDouble());
-}
+void TFliquidacion_2::mostrarTotales() { cajas_.mostrar(totales_); }
 
 void TFliquidacion_2::Button1Click() { accept(); }
 

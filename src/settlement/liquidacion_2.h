@@ -5,6 +5,7 @@
 #include "memtable/memtable.h"
 #include "settlement/liquidacion_datos.h"
 #include "settlement/retenciones.h"
+#include "settlement/rxliq.h"
 
 class QLabel;
 class QLineEdit;
@@ -43,5 +44,6 @@ public slots:
 
 private:
     settlement::Totales totales_;
+    settlement::CajasTotales cajas_{};
     std::vector<settlement::LineaGuardada> lineas_;
 };
