@@ -5,18 +5,15 @@
 #include <variant>
 #include <vector>
 
+#include "data/execute_block.h"
 #include "data/money.h"
 
 namespace db {
 
 class Statement;
 
-// One column of a batch: the name the row's statement uses (":name") and its SQL type as a
-// variable of the block declares it ("varchar(11)", "numeric(18,4)", "integer").
-struct BatchColumn {
-    QString name;
-    QString type;
-};
+// One column of a batch: a per-row value of its block.
+using BatchColumn = BlockColumn;
 
 using BatchValue = std::variant<std::monostate, QString, qint64, Money, QDate>;  // monostate: null
 
@@ -55,8 +52,7 @@ private:
     void send();
 
     Statement& st_;
-    std::vector<BatchColumn> columns_;
-    QString rowStatement_;
+    ExecuteBlock block_;
     int rowsPerBlock_;
     QString fullBlock_;
     std::vector<std::vector<BatchValue>> pending_;

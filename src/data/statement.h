@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 #include "data/money.h"
@@ -110,5 +111,11 @@ struct ParsedSql {
     QStringList names;
 };
 ParsedSql parseNamedParameters(const QString& text);
+
+// Walks a statement's text as parseNamedParameters reads it: each stretch between ":name"
+// parameters goes to plain (quotes and comments inside it unchanged), each parameter's name,
+// lower-cased and without the colon, to parameter, in the order of the text.
+void splitNamedParameters(const QString& text, const std::function<void(QStringView)>& plain,
+                          const std::function<void(const QString&)>& parameter);
 
 }  // namespace db

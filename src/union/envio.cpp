@@ -313,11 +313,11 @@ namespace {
 // The server's employee write, as the row's statement of a block; the types are those of
 // the local columns the values come from, so that a block never refuses what one row took.
 const QString kFilaLegajo = QStringLiteral(
-    "update or insert into \"legajos\" values ({l},{n},:\"e\",{td},{nd},{nac},{loc},:\"dest\",{cat},{af},"
-    "{dom},{tel},{fb},{fi},{cuil},{mb},{mail},{cbu},{cel},{conv},{edif},0,'',:\"actual\",:\"obs\",{domlab},"
-    "{maillab},{tellab},{loclab})");
+    "update or insert into \"legajos\" values (:l,:n,:e,:td,:nd,:nac,:loc,:dest,:cat,:af,"
+    ":dom,:tel,:fb,:fi,:cuil,:mb,:mail,:cbu,:cel,:conv,:edif,0,'',:actual,:obs,:domlab,"
+    ":maillab,:tellab,:loclab)");
 
-QList<ColumnaBloque> columnasLegajo() {
+std::vector<ColumnaBloque> columnasLegajo() {
     return {{"l", "integer"}, {"n", "varchar(40)"}, {"td", "varchar(3)"}, {"nd", "varchar(10)"},
             {"nac", "date"}, {"loc", "varchar(3)"}, {"cat", "bigint"}, {"af", "bigint"},
             {"dom", "varchar(30)"}, {"tel", "varchar(20)"}, {"fb", "date"}, {"fi", "date"},
@@ -328,9 +328,9 @@ QList<ColumnaBloque> columnasLegajo() {
 }
 
 const QString kFilaLinea = QStringLiteral(
-    "insert into \"liqcoop\" values(:\"e\",:\"p\",{c},{s},{cts},{cs},{sv},{aj},:\"f\")");
+    "insert into \"liqcoop\" values(:e,:p,:c,:s,:cts,:cs,:sv,:aj,:f)");
 
-QList<ColumnaBloque> columnasLinea() {
+std::vector<ColumnaBloque> columnasLinea() {
     return {{"c", "varchar(11)"}, {"s", "numeric(18,4)"}, {"cts", "numeric(18,4)"},
             {"cs", "numeric(18,4)"}, {"sv", "numeric(18,4)"}, {"aj", "numeric(18,4)"}};
 }

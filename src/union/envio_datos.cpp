@@ -111,32 +111,13 @@ QSet<int> legajosNoAfiliados(db::Database& servidor, db::Transaction& tr, qint64
     return out;
 }
 
-SentenciaEnBloques::SentenciaEnBloques(db::Database& db, db::Transaction& tr, QList<ColumnaBloque> comunes,
-                                       QList<ColumnaBloque> porFila, QString sentenciaFila, int filasPorBloque)
-    : db_(db), tr_(tr), comunes_(std::move(comunes)), porFila_(std::move(porFila)),
-      sentenciaFila_(std::move(sentenciaFila)), filasPorBloque_(filasPorBloque) {}
+SentenciaEnBloques::SentenciaEnBloques(db::Database& db, db::Transaction& tr, std::vector<ColumnaBloque> comunes,
+                                       std::vector<ColumnaBloque> porFila, const QString& sentenciaFila,
+                                       int filasPorBloque)
+    : db_(db), tr_(tr), bloque_(std::move(comunes), std::move(porFila), sentenciaFila),
+      filasPorBloque_(filasPorBloque) {}
 
 SentenciaEnBloques::~SentenciaEnBloques() = default;
-
-QString SentenciaEnBloques::texto(int filas) const {
-    // Inside the block its variables are written :"name"; the client's named parameters
-    // (:name, without quotes) only ever appear after "=" in the block's header.
-    QStringList entrada;
-    for (const ColumnaBloque& c : comunes_)
-        entrada << QStringLiteral("\"%1\" %2 = :%1").arg(c.nombre, c.tipo);
-    QString cuerpo;
-    for (int k = 0; k < filas; ++k) {
-        QString fila = sentenciaFila_;
-        for (const ColumnaBloque& c : porFila_) {
-            const QString nombre = filaParam(c.nombre, k);
-            entrada << QStringLiteral("\"%1\" %2 = :%1").arg(nombre, c.tipo);
-            fila.replace(QLatin1Char('{') + c.nombre + QLatin1Char('}'), QStringLiteral(":\"%1\"").arg(nombre));
-        }
-        cuerpo += fila + QStringLiteral(";\n");
-    }
-    return QStringLiteral("execute block (") + entrada.join(QStringLiteral(",\n")) +
-           QStringLiteral(")\nas begin\n") + cuerpo + QStringLiteral("end");
-}
 
 db::Statement& SentenciaEnBloques::para(int filas) {
     auto& st = sentencias_[filas];

@@ -1,5 +1,4 @@
 #pragma once
-#include <QList>
 #include <QSet>
 #include <QString>
 #include <atomic>
@@ -13,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/execute_block.h"
 #include "union/exportfile.h"
 
 namespace db { class Database; class Statement; class Transaction; }
@@ -41,20 +41,17 @@ EstadoLocalPeriodo estadoLocalPeriodo(db::Transaction& texporta, db::Statement& 
 QSet<int> legajosNoAfiliados(db::Database& servidor, db::Transaction& tr, qint64 empresa);
 
 // A parameter of a block: its name and its SQL type.
-struct ColumnaBloque {
-    QString nombre;
-    QString tipo;
-};
+using ColumnaBloque = db::BlockColumn;
 
-// One statement repeated for many rows inside a prepared EXECUTE BLOCK, so that a whole
-// block of rows costs one round trip. The values travel as parameters, never inside the
-// text. The row's statement refers to a common parameter as :"name" and to a per-row one
-// as {name}; the parameters are set by name on the statement of para(): the common ones
-// as "name", row k's as filaParam("name", k).
+// One statement repeated for many rows inside a prepared EXECUTE BLOCK (db::ExecuteBlock),
+// so that a whole block of rows costs one round trip. The values travel as parameters, never
+// inside the text. The row's statement refers to its common and per-row parameters alike as
+// :name; they are set by name on the statement of para(): the common ones as "name", row k's
+// as filaParam("name", k).
 class SentenciaEnBloques {
 public:
-    SentenciaEnBloques(db::Database& db, db::Transaction& tr, QList<ColumnaBloque> comunes,
-                       QList<ColumnaBloque> porFila, QString sentenciaFila, int filasPorBloque);
+    SentenciaEnBloques(db::Database& db, db::Transaction& tr, std::vector<ColumnaBloque> comunes,
+                       std::vector<ColumnaBloque> porFila, const QString& sentenciaFila, int filasPorBloque);
     ~SentenciaEnBloques();
     SentenciaEnBloques(const SentenciaEnBloques&) = delete;
     SentenciaEnBloques& operator=(const SentenciaEnBloques&) = delete;
@@ -62,16 +59,13 @@ public:
     int filasPorBloque() const { return filasPorBloque_; }
     // The statement for 1..filasPorBloque() rows, prepared on first use and kept.
     db::Statement& para(int filas);
-    static QString filaParam(const QString& nombre, int fila) {
-        return nombre + QLatin1Char('_') + QString::number(fila);
-    }
-    QString texto(int filas) const;
+    static QString filaParam(const QString& nombre, int fila) { return db::ExecuteBlock::rowParameter(nombre, fila); }
+    QString texto(int filas) const { return bloque_.sql(filas); }
 
 private:
     db::Database& db_;
     db::Transaction& tr_;
-    QList<ColumnaBloque> comunes_, porFila_;
-    QString sentenciaFila_;
+    db::ExecuteBlock bloque_;
     int filasPorBloque_;
     std::map<int, std::unique_ptr<db::Statement>> sentencias_;
 };
