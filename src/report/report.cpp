@@ -1,14 +1,18 @@
 #include "report/report.h"
 
+#include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QToolBar>
 #include <stdexcept>
@@ -18,6 +22,7 @@
 #include "modal/modal.h"
 #include "report/renderer.h"
 #include "report/reporttemplate.h"
+#include "widgets/closable.h"
 
 namespace report {
 
@@ -159,6 +164,27 @@ void addPdfSave(QPrintPreviewDialog& preview, std::function<bool(const QString&)
     });
 }
 
+// Qt's preview leaves its zoom and page-number boxes and the page view without a name, so a
+// screen reader reads them as bare "edit" and "panel"; and, having no close button, it gets the
+// "Cerrar" action of the program's other windows without a "Salir".
+void prepararVistaPrevia(QPrintPreviewDialog& preview) {
+    for (QComboBox* zoom : preview.findChildren<QComboBox*>()) {
+        zoom->setAccessibleName(QStringLiteral("Zoom"));
+        if (zoom->lineEdit()) zoom->lineEdit()->setAccessibleName(QStringLiteral("Zoom"));
+    }
+    for (QLineEdit* edit : preview.findChildren<QLineEdit*>())
+        if (edit->accessibleName().isEmpty()) edit->setAccessibleName(QStringLiteral("Pagina"));
+    const QString vista = QStringLiteral("Vista previa de %1").arg(preview.windowTitle());
+    for (QPrintPreviewWidget* paginas : preview.findChildren<QPrintPreviewWidget*>()) {
+        paginas->setAccessibleName(vista);
+        for (QAbstractScrollArea* area : paginas->findChildren<QAbstractScrollArea*>()) {
+            area->setAccessibleName(vista);
+            area->viewport()->setAccessibleName(vista);
+        }
+    }
+    widgets::closeOnEscape(&preview);
+}
+
 QPageLayout layoutMm(const QSizeF& mm) {
     return QPageLayout(QPageSize(mm, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF());
 }
@@ -176,6 +202,7 @@ void preview(QWidget* parent, const QString& title, const QSizeF& pageSizeMm, co
         pintar(painter, QRectF(QPointF(0, 0), p->pageRect(QPrinter::DevicePixel).size()));
     });
     addPdfSave(dialog, [&](const QString& path) { return paintPdf(path, title, pageSizeMm, pintar); });
+    prepararVistaPrevia(dialog);
     modal::exec(&dialog);
 }
 
@@ -213,6 +240,7 @@ bool run(QWidget* parent, const QString& templateName, const QString& title, con
     });
 
     addPdfSave(preview, [&r, &title](const QString& path) { return writePdf(r, path, title); });
+    prepararVistaPrevia(preview);
     modal::exec(&preview);
     return true;
 }

@@ -55,6 +55,7 @@ void TFliquidacion::ImportarSueldosClick() {
     vista.resize(640, 420);
     auto* resumen = new QPlainTextEdit(resumenPlan(plan), &vista);
     resumen->setObjectName(QStringLiteral("resumen"));
+    resumen->setAccessibleName(QStringLiteral("Resumen de la importacion"));  // a box without a label
     resumen->setReadOnly(true);
     resumen->setLineWrapMode(QPlainTextEdit::NoWrap);
     auto* botones = new QDialogButtonBox(&vista);

@@ -1,5 +1,6 @@
 #include "settlement/vcheque.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <memory>
 
@@ -48,6 +49,8 @@ TFvcheque::TFvcheque(QWidget* parent)
         {QStringLiteral("enciado"), QStringLiteral("Enviado"), 64, true, centro, nullptr, {}},
     });
     connect(JvDBGrid1, &QAbstractItemView::doubleClicked, this, [this] { JvDBGrid1DblClick(); });
+    JvDBGrid1->installEventFilter(this);
+    JvDBGrid1->setAccessibleDescription(QStringLiteral("Doble clic o Enter: ver las lineas del periodo"));
     widgets::closeOnEscape(this);
 
     FormCreate();
@@ -70,6 +73,20 @@ void TFvcheque::FormCreate() {
         rx1->post();
     }
     rx1->first();
+}
+
+// Enter on the list opens the period under the cursor as the double click does: without it the
+// detail could not be reached from the keyboard nor by a screen reader's user.
+bool TFvcheque::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == JvDBGrid1 && event->type() == QEvent::KeyPress) {
+        const auto* tecla = static_cast<QKeyEvent*>(event);
+        if ((tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) &&
+            !(tecla->modifiers() & ~Qt::KeypadModifier)) {
+            JvDBGrid1DblClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFvcheque::JvDBGrid1DblClick() {

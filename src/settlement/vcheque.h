@@ -8,8 +8,8 @@
 
 class TFliquidacion_2;
 
-// The saved periods with their dates, amount and sent flag; a double click shows a
-// period's stored lines.
+// The saved periods with their dates, amount and sent flag; a double click or Enter on a
+// period shows its stored lines.
 class TFvcheque : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +31,9 @@ public:
 public slots:
     void FormCreate();
     void JvDBGrid1DblClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TFliquidacion_2* detalle_ = nullptr;

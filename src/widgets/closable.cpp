@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QDialog>
 #include <QShortcut>
 #include <QWidget>
 
@@ -11,9 +12,15 @@ namespace {
 
 constexpr const char* kProperty = "cerrarConEscape";
 
+// A dialog keeps being read as a dialog: the action is added, the role stays Qt's.
+QAccessible::Role roleOf(const QWidget* w) {
+    if (qobject_cast<const QDialog*>(w)) return QAccessible::Dialog;
+    return w->isWindow() ? QAccessible::Window : QAccessible::Client;
+}
+
 class ClosableAccessible : public QAccessibleWidget {
 public:
-    explicit ClosableAccessible(QWidget* w) : QAccessibleWidget(w, w->isWindow() ? QAccessible::Window : QAccessible::Client) {}
+    explicit ClosableAccessible(QWidget* w) : QAccessibleWidget(w, roleOf(w)) {}
     QStringList actionNames() const override {
         return QAccessibleWidget::actionNames() << QString::fromLatin1(closeActionName());
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program under Xvfb with accessibility on, on a fresh database in a
-# temporary folder, and lets recorrer_menu.py read every window of its menu through the
-# accessibility bus. Exit 77 (skipped) when the machine lacks the tools.
+# temporary folder, and lets recorrer_menu.py read every window of its menu, and the dialogs
+# they open, through the accessibility bus. Exit 77 (skipped) when the machine lacks the tools.
 # Usage: a11y_menu.sh <norvalia> <crear_bases> <source folder> <build folder>
 set -uo pipefail
 PROGRAM=$1 CREAR=$2 SRC=$3 BUILD=$4
@@ -25,7 +25,13 @@ trap 'exit 143' TERM INT
 # temporary folder, with the files it finds there, works on databases made for this run only.
 cp "$PROGRAM" "$WORK/norvalia"
 for f in "$BUILD"/*.rep "$BUILD"/*.html; do [[ -e $f ]] && cp "$f" "$WORK/"; done
-"$CREAR" "$SRC/db" "$WORK" >/dev/null || { echo "no se pudieron crear las bases"; exit 1; }
+# The delivered data, plus what makes the windows opened from inside windows open: employees,
+# a saved period, and a payroll file in the folder the import starts in (HOME below).
+{ mkdir "$WORK/scripts" &&
+  cp "$SRC/db/local_schema.sql" "$SRC/db/union_schema.sql" "$WORK/scripts/" &&
+  cat "$SRC/db/local_seed.sql" "$SRC/tests/a11y/datos_a11y.sql" >"$WORK/scripts/local_seed.sql" &&
+  cp "$SRC/tests/a11y/sueldos_a11y.csv" "$WORK/"; } || { echo "no se pudieron preparar los datos"; exit 1; }
+"$CREAR" "$WORK/scripts" "$WORK" >/dev/null || { echo "no se pudieron crear las bases"; exit 1; }
 
 export WORK
 dbus-run-session -- bash -c '

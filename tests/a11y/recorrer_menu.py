@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Reads every window the main menu opens through the accessibility bus, as a screen reader
-does, and fails on any focusable control that has no accessible name. One search is also
-used all the way through the bus: opened with F2 from the company's locality field, typed
-into and chosen from as assistive technology does.
+does, and fails on any focusable control that has no accessible name. The dialogs those
+windows open from inside (the import preview, the detail of a saved period, the print
+previews, a search, the questions before saving) are opened through the bus too and read the
+same way. One search is also used all the way through the bus: opened with F2 from the
+company's locality field, typed into and chosen from as assistive technology does.
 
 Run by a11y_menu.sh inside its own session bus, with the program already started."""
 import os
@@ -108,7 +110,7 @@ def nameless_controls(app):
             if node.getRole() in CONTENT_ROLES:
                 continue
             if not (node.name or "").strip():
-                bad.append(describe(node))
+                bad.append("sin nombre: " + describe(node))
         except GLib.GError:
             continue
     return bad
@@ -170,27 +172,41 @@ def questions(app):
     return [c for c in children(app) if c.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG, pyatspi.ROLE_FILE_CHOOSER)]
 
 
+def read_box(box, failures, seen, where=None):
+    """Reads one open box or dialog: every focusable control must have a name."""
+    title = box.name
+    seen.append("cuadro " + repr(title))
+    bad = nameless_controls(box)
+    if bad:
+        failures.append(("cuadro %r" % title + (" (%s)" % where if where else ""), bad))
+
+
+def gone(app, box, what):
+    wait_for(lambda: box not in questions(app) or not box.getState().contains(pyatspi.STATE_VISIBLE),
+             "cierre de " + what)
+
+
+def answer(app, box, failures, seen):
+    """Reads one box and answers it with its most careful button."""
+    title = box.name
+    read_box(box, failures, seen)
+    by_name = {(b.name or "").replace("&", ""): b for b in buttons_of(box)}
+    for name in SAFE_BUTTONS:
+        if name.replace("&", "") in by_name:
+            press(by_name[name.replace("&", "")])
+            break
+    else:
+        raise RuntimeError("cuadro sin boton para cerrarlo: %r %s" % (title, list(by_name)))
+    gone(app, box, "el cuadro %r" % title)
+
+
 def answer_questions(app, failures, seen):
     """Reads and answers every message box and dialog open, until none is left."""
     for _ in range(20):
         open_ = questions(app)
         if not open_:
             return
-        box = open_[-1]
-        title = box.name
-        bad = nameless_controls(box)
-        if bad:
-            failures.append(("cuadro %r" % title, bad))
-        seen.append("cuadro " + repr(title))
-        by_name = {(b.name or "").replace("&", ""): b for b in buttons_of(box)}
-        for name in SAFE_BUTTONS:
-            if name.replace("&", "") in by_name:
-                press(by_name[name.replace("&", "")])
-                break
-        else:
-            raise RuntimeError("cuadro sin boton para cerrarlo: %r %s" % (title, list(by_name)))
-        wait_for(lambda: box not in questions(app) or not box.getState().contains(pyatspi.STATE_VISIBLE),
-                 "cierre del cuadro %r" % title)
+        answer(app, open_[-1], failures, seen)
 
 
 def close_window(app, win):
@@ -341,6 +357,141 @@ def text_of_safe(node):
         return None
 
 
+# Windows opened from inside windows: reached by the window's own buttons through their actions,
+# or by the keys a person uses where there is no button; read while open, and left without
+# changing data. Qt's own file dialogs are gone through, not read.
+
+# The period tests/a11y/datos_a11y.sql saves (not sent).
+SAVED_PERIOD = "0126"
+# The payroll file a11y_menu.sh leaves in the folder the import starts in.
+PAYROLL_FILE = "sueldos_a11y.csv"
+XK_RETURN = 0xFF0D
+
+
+def showing(box):
+    try:
+        return fresh(box).getState().contains(pyatspi.STATE_VISIBLE)
+    except GLib.GError:
+        return False
+
+
+def new_question(app, before, what, timeout=10):
+    """The box or dialog that has opened since `before` (the ones open then)."""
+    return wait_for(lambda: [q for q in questions(app) if q not in before and showing(q)], what, timeout)[-1]
+
+
+def enabled(node):
+    return fresh(node).getState().contains(pyatspi.STATE_ENABLED)
+
+
+def through_file_dialog(app, box, name=None):
+    """Types `name` into the file name (or keeps the suggested one) and presses the dialog's
+    default button, Abrir or Guardar."""
+    if name is not None:
+        fields = [c for c in children(box) if c.getRole() == pyatspi.ROLE_TEXT]
+        if not fields:
+            raise RuntimeError("el cuadro de archivos %r no tiene campo de nombre" % box.name)
+        fields[0].queryEditableText().setTextContents(name)
+    ok = [b for b in buttons_of(box) if b.getState().contains(pyatspi.STATE_IS_DEFAULT)]
+    if not ok:
+        raise RuntimeError("el cuadro de archivos %r no tiene boton por omision" % box.name)
+    wait_for(lambda: enabled(ok[0]), "%r habilitado en %r" % (ok[0].name, box.name))
+    press(ok[0])
+    gone(app, box, "el cuadro de archivos %r" % box.name)
+
+
+def close_box(app, box, button):
+    press(control(box, pyatspi.ROLE_PUSH_BUTTON, button))
+    gone(app, box, "%r con %r" % (box.name, button))
+
+
+def expect_question(app, before, what, failures, seen, title=None, says=None):
+    """Reads and answers the box `what` should open, known by its title or by a text it shows;
+    another box, or none, is a failure: the walk would not be reading what it claims to."""
+    try:
+        box = new_question(app, before, what, 5)
+    except TimeoutError:
+        failures.append((what, ["no se abrio ningun cuadro"]))
+        return
+    texts = [n.name or "" for n in walk(box) if n.getRole() == pyatspi.ROLE_LABEL]
+    if (title is not None and box.name != title) or (says is not None and not any(says in t for t in texts)):
+        failures.append((what, ["se abrio %r %s en lugar de %r" % (box.name, texts, title or says)]))
+    answer(app, box, failures, seen)
+
+
+def worksheet(app, win, failures, seen):
+    """A payroll file read into the worksheet shows what it would change (answered Cancelar:
+    nothing is applied); saving over the saved period asks first (answered No)."""
+    control(win, pyatspi.ROLE_TEXT, "Periodo").queryEditableText().setTextContents(SAVED_PERIOD)
+    importar = control(win, pyatspi.ROLE_PUSH_BUTTON, "Importar sueldos...")
+    wait_for(lambda: enabled(importar), "Importar sueldos habilitado con el periodo")
+    press(importar)
+    through_file_dialog(app, new_question(app, [], "el cuadro del archivo de sueldos"), PAYROLL_FILE)
+    vista = new_question(app, [], "la vista previa de la importacion")
+    read_box(vista, failures, seen, "Liquidacion - Importar sueldos")
+    close_box(app, vista, "Cancelar")
+
+    press(control(win, pyatspi.ROLE_PUSH_BUTTON, "Grabar liquidacion"))
+    expect_question(app, [], "Grabar sobre un periodo grabado", failures, seen, title="Liquidacion existente")
+
+
+def period_detail(app, win, failures, seen):
+    """Enter on the saved period opens its detail, as the keyboard's user opens it; the detail's
+    spreadsheet is saved under its suggested name and the message that tells where is read."""
+    table = [n for n in walk_all(win) if n.getRole() == pyatspi.ROLE_TABLE][0]
+    if "Enter" not in (table.description or ""):
+        failures.append(("ventana %r" % win.name, ["la lista no dice como abrir un periodo: %r" % table.description]))
+    cells = [c for c in children(table) if c.getRole() == pyatspi.ROLE_TABLE_CELL and c.name == SAVED_PERIOD]
+    if not cells:
+        raise RuntimeError("el periodo %s no esta en %r" % (SAVED_PERIOD, win.name))
+    do(cells[0], ["SetFocus"])
+    wait_for(lambda: fresh(cells[0]).getState().contains(pyatspi.STATE_FOCUSED), "foco en el periodo")
+    Atspi.generate_keyboard_event(XK_RETURN, None, Atspi.KeySynthType.SYM)
+    try:
+        detalle = new_question(app, [], "el detalle del periodo", 5)
+    except TimeoutError:
+        failures.append(("ventana %r" % win.name, ["Enter en un periodo no abre su detalle"]))
+        return
+    read_box(detalle, failures, seen, "detalle de " + SAVED_PERIOD)
+    press(control(detalle, pyatspi.ROLE_PUSH_BUTTON, "Exportar planilla..."))
+    through_file_dialog(app, new_question(app, [detalle], "el cuadro para guardar la planilla"))
+    expect_question(app, [detalle], "la planilla grabada", failures, seen,
+                    says="La planilla del periodo %s se grabo" % SAVED_PERIOD)
+    close_box(app, detalle, "Salir")
+
+
+def print_preview(button):
+    """The print preview the window's `button` opens, closed by its "Cerrar" action."""
+    def routine(app, win, failures, seen):
+        press(control(win, pyatspi.ROLE_PUSH_BUTTON, button))
+        vista = new_question(app, [], "la vista previa de %r" % win.name)
+        read_box(vista, failures, seen, "%s - %s" % (win.name, button))
+        if not close_window(app, vista):
+            raise RuntimeError("la vista previa %r no se cierra por el bus" % vista.name)
+        gone(app, vista, "la vista previa %r" % vista.name)
+    return routine
+
+
+def employees(app, win, failures, seen):
+    """The employee search, its first row chosen; then the printed record of the employee
+    on screen."""
+    press(control(win, pyatspi.ROLE_PUSH_BUTTON, "Buscar Legajo"))
+    busqueda = new_question(app, [], "la busqueda de legajos")
+    read_box(busqueda, failures, seen, "Legajos - Buscar Legajo")
+    close_box(app, busqueda, "Seleccionar")
+    answer_questions(app, failures, seen)
+    print_preview("Imprimir Legajo")(app, win, failures, seen)
+
+
+# What each window of the menu opens from inside, by the window's name.
+INNER = {
+    "Liquidacion": worksheet,
+    "Liquidaciones enviadas a NORVALIA": period_detail,
+    "Resumen de aportes": print_preview("Imprimir"),
+    "Legajos": employees,
+}
+
+
 def main():
     Atspi.set_timeout(3000, 30000)
     app = wait_for(find_app, "el programa en el bus")
@@ -350,6 +501,23 @@ def main():
         dump(app)
         return 0
     failures, seen = [], []
+    try:
+        walk_program(app, failures, seen)
+    except (TimeoutError, RuntimeError) as e:
+        # What was found before the walk got stuck is told too: it may be why.
+        failures.append(("recorrido interrumpido", [str(e)]))
+    log("leido:", len(seen), "ventanas y cuadros")
+    if failures:
+        for where, bad in failures:
+            log("FALLA", where)
+            for b in bad:
+                log("  ", b)
+        return 1
+    log("OK: todo control enfocable tiene nombre")
+    return 0
+
+
+def walk_program(app, failures, seen):
     wait_for(lambda: [n for n in walk_all(app) if n.getRole() == pyatspi.ROLE_MENU_BAR], "la barra de menu")
     # The start-up messages (company data missing, version) come first.
     wait_for(lambda: questions(app) or True, "arranque")
@@ -382,6 +550,10 @@ def main():
             bad = nameless_controls(w)
             if bad:
                 failures.append(("ventana %r (%s - %s)" % (w.name, menu, item), bad))
+            if w.name in INNER:
+                started = time.monotonic()
+                INNER[w.name](app, w, failures, seen)
+                log("   lo que abre %r (%.1f s)" % (w.name, time.monotonic() - started))
         for w in reversed(new):
             key = (w.getRoleName(), w.name)
             if not close_window(app, w):
@@ -404,15 +576,6 @@ def main():
         except TimeoutError:
             answer_questions(app, failures, seen)
             wait_for(lambda: find_app() is None, "fin del programa", 10)
-    log("leido:", len(seen), "ventanas y cuadros")
-    if failures:
-        for where, bad in failures:
-            log("FALLA", where)
-            for b in bad:
-                log("   sin nombre:", b)
-        return 1
-    log("OK: todo control enfocable tiene nombre")
-    return 0
 
 
 if __name__ == "__main__":

@@ -51,6 +51,19 @@ QStringList columnasEnPantalla(memtable::Grid* g) {
     return out;
 }
 
+// The controls of `top` a screen reader reaches with no name to read: shown, taking focus, and
+// not content (items and cells are read by what they hold).
+QStringList sinNombre(QWidget* top) {
+    QStringList out;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->focusPolicy() == Qt::NoFocus) continue;
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+        if (i && i->text(QAccessible::Name).trimmed().isEmpty())
+            out << QString("%1 %2").arg(w->metaObject()->className(), w->objectName());
+    }
+    return out;
+}
+
 int accion(QAccessibleInterface* i, const QString& name) {
     QAccessibleActionInterface* a = i ? i->actionInterface() : nullptr;
     return a ? int(a->actionNames().indexOf(name)) : -1;
@@ -318,6 +331,63 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(v));
         QTest::keyClick(browser, Qt::Key_Escape);
         QTRY_VERIFY(v.isNull());
+    }
+
+    // The dialogs the windows open from inside themselves, shown as the program shows them:
+    // every control a screen reader reaches has a name, and a dialog without a button to leave
+    // it closes by the "Cerrar" action.
+    void innerDialogsNameTheirControls_data() {
+        QTest::addColumn<QString>("abre");
+        QTest::addColumn<bool>("cerrarPorAccion");
+        QTest::newRow("vista previa de un informe") << "informe" << true;
+        QTest::newRow("vista previa pintada") << "pintada" << true;
+        QTest::newRow("vista previa de la importacion de sueldos") << "importacion" << false;
+    }
+    void innerDialogsNameTheirControls() {
+        QFETCH(QString, abre);
+        QFETCH(bool, cerrarPorAccion);
+        QTemporaryDir carpeta;
+        QFile archivo(carpeta.filePath(abre == "importacion" ? "sueldos.csv" : "prueba.rep"));
+        QVERIFY(archivo.open(QIODevice::WriteOnly));
+        archivo.write(abre == "importacion" ? "CUIL;Sueldo\n20-11111111-2;1000\n" : "page 100 50\ntext 10 10 80 10 left Prueba\n");
+        archivo.close();
+
+        bool mostrado = false, cerrado = false;
+        QStringList faltan;
+        QAccessible::Role rol = QAccessible::NoRole;
+        modal::setResponder([&](const modal::Request& r) -> int {
+            if (r.kind == modal::Kind::OpenFile) {
+                *r.fileName = archivo.fileName();
+                return 1;
+            }
+            if (r.kind != modal::Kind::Dialog) return 0;
+            mostrado = true;
+            r.dialog->show();
+            if (!QTest::qWaitForWindowExposed(r.dialog)) return 0;
+            faltan = sinNombre(r.dialog);
+            rol = acc(r.dialog)->role();
+            if (cerrarPorAccion && accion(acc(r.dialog), widgets::closeActionName()) >= 0) {
+                acc(r.dialog)->actionInterface()->doAction(widgets::closeActionName());
+                cerrado = QTest::qWaitFor([&] { return !r.dialog->isVisible(); });
+            }
+            r.dialog->hide();
+            return QDialog::Rejected;
+        });
+        std::unique_ptr<TFliquidacion> w;
+        if (abre == "informe") {
+            report::setTemplateFolder(carpeta.path());
+            QVERIFY(report::run(nullptr, "prueba.rep", "Prueba", {}));
+            report::setTemplateFolder(QString());
+        } else if (abre == "pintada") {
+            report::preview(nullptr, "Prueba", QSizeF(100, 50), [](QPainter&, const QRectF&) {});
+        } else {
+            w = hoja();
+            w->ImportarSueldosClick();
+        }
+        QVERIFY(mostrado);
+        QVERIFY2(faltan.isEmpty(), qPrintable(faltan.join(", ")));
+        QCOMPARE(rol, QAccessible::Dialog);  // still read as a dialog
+        if (cerrarPorAccion) QVERIFY(cerrado);
     }
 
     // The preview's "Guardar PDF" starts in the export folder and says where the file went.

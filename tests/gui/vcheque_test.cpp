@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -155,6 +156,39 @@ private slots:
         QVERIFY(detalle.gridReadOnly);
         QVERIFY(!w->detalleAbierto());
         QVERIFY(!w->tvcc.active());
+        QVERIFY(w->isVisible());
+    }
+
+    // Enter opens the period under the cursor as the double click does: the way in from the
+    // keyboard and for a screen reader's user. With a modifier it is not an Enter for the list.
+    void enterShowsThePeriodUnderTheCursor_data() {
+        QTest::addColumn<QString>("periodo");
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<int>("modificadores");
+        QTest::addColumn<bool>("abre");
+        QTest::newRow("Return") << "0224" << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        QTest::newRow("Enter del teclado numerico") << "1223" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+        QTest::newRow("Ctrl+Return") << "0224" << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
+        QTest::newRow("Espacio") << "0224" << int(Qt::Key_Space) << int(Qt::NoModifier) << false;
+    }
+    void enterShowsThePeriodUnderTheCursor() {
+        QFETCH(QString, periodo);
+        QFETCH(int, tecla);
+        QFETCH(int, modificadores);
+        QFETCH(bool, abre);
+        open();
+        int row = -1;
+        for (int r = 0; r < w->rx1->recordCount(); ++r)
+            if (w->rx1->asString(r, TFvcheque::periodo) == periodo) row = r;
+        QVERIFY(row > 0);  // not the first row: the cursor, not the start of the list, decides
+        memtable::Grid* g = w->JvDBGrid1;
+        // A screen reader tells how: the list's description names the key.
+        QVERIFY(QAccessible::queryAccessibleInterface(g)->text(QAccessible::Description).contains("Enter"));
+        g->setFocus();
+        g->setCurrentIndex(g->cell(row, "importe"));
+        QTest::keyClick(g, Qt::Key(tecla), Qt::KeyboardModifiers(modificadores));
+        QCOMPARE(detalle.shown, abre);
+        if (abre) QCOMPARE(detalle.periodo, periodo);
         QVERIFY(w->isVisible());
     }
 
