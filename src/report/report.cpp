@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
@@ -14,6 +15,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QToolBar>
 #include <stdexcept>
 
@@ -164,6 +166,23 @@ void addPdfSave(QPrintPreviewDialog& preview, std::function<bool(const QString&)
     });
 }
 
+// Qt opens the preview at a size where its tool bar hides the last actions, "Guardar PDF"
+// among them, behind an arrow: it opens wide enough for the whole bar (and tall enough to read
+// a page), as far as the screen allows.
+void abrirAlTamanoDeSuBarra(QPrintPreviewDialog& preview) {
+    auto* barra = preview.findChild<QToolBar*>();
+    if (!barra) return;
+    int ancho = preview.layout() ? preview.layout()->contentsMargins().left() + preview.layout()->contentsMargins().right() : 0;
+    ancho += barra->contentsMargins().left() + barra->contentsMargins().right() + 2 * barra->layout()->contentsMargins().left();
+    for (QAction* a : barra->actions()) {
+        if (!a->isVisible()) continue;
+        if (QWidget* w = barra->widgetForAction(a)) ancho += w->sizeHint().width() + barra->layout()->spacing();
+    }
+    QSize tamano = preview.sizeHint().expandedTo(QSize(ancho + 16, 700));
+    if (const QScreen* pantalla = preview.screen()) tamano = tamano.boundedTo(pantalla->availableGeometry().size());
+    preview.resize(tamano);
+}
+
 // Qt's preview leaves its zoom and page-number boxes and the page view without a name, so a
 // screen reader reads them as bare "edit" and "panel"; and, having no close button, it gets the
 // "Cerrar" action of the program's other windows without a "Salir".
@@ -183,6 +202,7 @@ void prepararVistaPrevia(QPrintPreviewDialog& preview) {
         }
     }
     widgets::closeOnEscape(&preview);
+    abrirAlTamanoDeSuBarra(preview);
 }
 
 QPageLayout layoutMm(const QSizeF& mm) {

@@ -9,6 +9,7 @@
 #include <QPrintPreviewDialog>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QtTest>
 #include <memory>
 
@@ -388,6 +389,28 @@ private slots:
         QVERIFY2(faltan.isEmpty(), qPrintable(faltan.join(", ")));
         QCOMPARE(rol, QAccessible::Dialog);  // still read as a dialog
         if (cerrarPorAccion) QVERIFY(cerrado);
+    }
+
+    // Every action of the preview's tool bar is on screen when it opens, "Guardar PDF" among
+    // them, none behind the bar's overflow arrow.
+    void previewOpensWithItsWholeToolBar() {
+        QStringList ocultas;
+        bool mostrado = false;
+        modal::setResponder([&](const modal::Request& r) -> int {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(r.dialog);
+            if (!preview) return 0;
+            preview->show();
+            if (!QTest::qWaitForWindowExposed(preview)) return 0;
+            mostrado = true;
+            auto* barra = preview->findChild<QToolBar*>();
+            for (QAction* a : barra->actions())
+                if (a->isVisible() && !a->isSeparator() && !barra->widgetForAction(a)->isVisible())
+                    ocultas << (a->text().isEmpty() ? a->objectName() : a->text());
+            return QDialog::Rejected;
+        });
+        report::preview(nullptr, "Prueba", QSizeF(100, 50), [](QPainter&, const QRectF&) {});
+        QVERIFY(mostrado);
+        QVERIFY2(ocultas.isEmpty(), qPrintable(ocultas.join(", ")));
     }
 
     // The preview's "Guardar PDF" starts in the export folder and says where the file went.
