@@ -24,6 +24,16 @@ int comoPrograma(int argc, char** argv) {
     return r.ok ? 0 : 1;
 }
 
+// Gone, or a zombie (dead, only waiting for whoever reaps orphans to collect it).
+bool terminado(qint64 pid) {
+    if (!privado::procesoVivo(pid)) return true;
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray s = stat.readAll();
+    const int fin = s.lastIndexOf(')');  // the state follows the command's name in parentheses
+    return fin >= 0 && s.mid(fin + 2, 1) == "Z";
+}
+
 }  // namespace
 
 class GbakConElProgramaTest : public QObject {
@@ -54,11 +64,11 @@ private slots:
         QVERIFY(p.open(QIODevice::ReadOnly));
         const qint64 gbak = p.readAll().trimmed().toLongLong();
         QVERIFY(gbak > 0);
-        QVERIFY(privado::procesoVivo(gbak));
+        QVERIFY(!terminado(gbak));
 
         ::kill(pid_t(programa.processId()), SIGKILL);
         QVERIFY(programa.waitForFinished(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(!privado::procesoVivo(gbak), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(terminado(gbak), 5000);
     }
 };
 
