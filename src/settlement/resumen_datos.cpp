@@ -51,7 +51,8 @@ std::vector<QRectF> barrasGrafico(const QRectF& area, const std::vector<double>&
     if (valores.empty() || area.isEmpty()) return barras;
     const double mayor = *std::max_element(valores.begin(), valores.end());
     const double paso = area.width() / double(valores.size());
-    const double ancho = paso * 0.7;
+    // Never wider than a bar of a whole year: a few months are not drawn as blocks.
+    const double ancho = std::min(paso, area.width() / 12.0) * 0.7;
     barras.reserve(valores.size());
     for (size_t i = 0; i < valores.size(); ++i) {
         const double alto = mayor > 0 && valores[i] > 0 ? area.height() * valores[i] / mayor : 0;

@@ -54,6 +54,11 @@ TEST(ResumenReglas, BarsStandOnTheBottomInProportion) {
         EXPECT_GE(b[i].left(), area.left() + 60.0 * double(i)) << i;  // each in its own slot, in order
         EXPECT_LE(b[i].right(), area.left() + 60.0 * double(i + 1)) << i;
     }
+    // One month is drawn as wide as a month of a full year, not as a block over the area.
+    const std::vector<QRectF> uno = barrasGrafico(area, {80});
+    ASSERT_EQ(uno.size(), 1u);
+    EXPECT_DOUBLE_EQ(uno[0].width(), 300.0 / 12 * 0.7);
+    EXPECT_DOUBLE_EQ(uno[0].center().x(), area.center().x());
     EXPECT_TRUE(barrasGrafico(area, {}).empty());
     for (const QRectF& r : barrasGrafico(area, {0, 0})) EXPECT_DOUBLE_EQ(r.height(), 0);  // nothing to scale by
 }
