@@ -210,10 +210,21 @@ bool Corrida::leerEmpresaLocal() {
 
 void Corrida::buscarORegistrarEmpresa() {
     fase(QStringLiteral("al buscar la cooperativa en NORVALIA"));
-    sqlnorvalia_.setSql(QStringLiteral("select * from \"empresa\" where \"cuit\" = :ct"));
+    // The company's row stays locked until this sending ends: another sending of the same
+    // company that reads it meanwhile stops here, before it decides anything from what the
+    // server holds. Without the lock, a sending that found no lines of the period could
+    // write its own next to those another sending committed in the meantime.
+    sqlnorvalia_.setSql(QStringLiteral("select * from \"empresa\" where \"cuit\" = :ct with lock"));
     sqlnorvalia_.setString(QStringLiteral("ct"), cuit_);
-    sqlnorvalia_.execute();
-    if (sqlnorvalia_.recordCount() > 0) {
+    bool registrada = false;
+    try {
+        sqlnorvalia_.execute();
+        registrada = sqlnorvalia_.recordCount() > 0;
+    } catch (const db::DbError& e) {
+        if (!vigia_.vencido()) siOtroEnvio(e);
+        throw;
+    }
+    if (registrada) {
         codigo_ = sqlnorvalia_.field(QStringLiteral("codigo")).asInteger();
         inspeccion_ = sqlnorvalia_.field(QStringLiteral("inspeccion")).asInteger();
         sqlnorvalia_.close();

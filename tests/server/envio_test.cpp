@@ -496,6 +496,56 @@ TEST_F(Envio, TwoSendingsOfARegisteredCompanyAtOnceKeepTheFirstOnly) {
     }
 }
 
+// A sending that found no lines of the period on the server goes on writing its own; if
+// another sending of the company could start and commit meanwhile, the server would end
+// with both sets of lines. The first sending holds the company's row until it ends, so the
+// one that starts later stops at once and the first one's lines are the only ones.
+TEST_F(Envio, ASendingThatFoundNoLinesKeepsAnotherFromCommittingTheirsMeanwhile) {
+    base->exec("insert into \"empresa\" values (3, 'COOP TEST', '', '', '', '', '30712345678', '', 0, '1899-12-30')");
+    QTemporaryDir tmp2;
+    const QString localPath2 = testdb::createLocalDatabase(tmp2.path());
+    testdb::exec(localPath2, kLocal);
+    testdb::exec(localPath2, "update \"legajos\" set \"nombre\" = 'OTRO ' || \"nombre\";"
+                             "update \"liquidacion\" set \"sueldo\" = \"sueldo\" + 1");
+    db::Database local2, server2;
+    local2.setDatabaseName(localPath2);
+    local2.setParams({"user_name=sysdba"});
+    local2.open();
+    server2.setDatabaseName(base->conexion());
+    server2.setParams(conexion.params());
+    db::Transaction texporta2(local2), Tnorvalia2(server2);
+    db::Statement sqlexporta2(local2, texporta2), sqlnorvalia2(server2, Tnorvalia2);
+    QStringList mensajes2;
+    std::optional<FinEnvio> fin2;
+    // The second sending runs from start to end once the first has looked for earlier lines.
+    alProgresar = [&](const QString& linea) {
+        if (linea != "CUIT de la Cooperativa chequeado.") return;
+        OpcionesEnvio op;
+        op.carpetaExporta = tmp2.path();
+        op.clave = bytesDeTexto(claveExportaPredeterminada());
+        op.hoy = kHoy;
+        AvisosEnvio av;
+        av.progreso = [](const QString&) {};
+        av.mensaje = [&](const QString& m) { mensajes2 << m; };
+        av.sobrescribirLiquidacion = [] { return true; };
+        fin2 = EnvioPeriodo(texporta2, sqlexporta2, Tnorvalia2, sqlnorvalia2).enviar("0324", op, av).fin;
+    };
+    EXPECT_EQ(enviar("0324").fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
+    alProgresar = nullptr;
+    ASSERT_TRUE(fin2.has_value());
+    EXPECT_EQ(*fin2, FinEnvio::Error) << mensajes2.join("|").toStdString();
+    EXPECT_EQ(mensajes2, QStringList{"Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
+                                     "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos."});
+    EXPECT_FALSE(Tnorvalia2.active());
+    EXPECT_EQ(testdb::scalar(localPath2, "select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
+    EXPECT_TRUE(QDir(tmp2.path()).entryList({"*.nrv", "*.tmp"}, QDir::Files).isEmpty());
+    EXPECT_EQ(base->rows("select \"cuil\", \"sueldo\" from \"liqcoop\" order by 1"),
+              (std::vector<QStringList>{{"20123456789", "500"}, {"27234567890", "1000.5"}}));
+    EXPECT_EQ(base->rows("select \"legajo\", \"nombre\" from \"legajos\" order by 1"),
+              (std::vector<QStringList>{{"12345678", "PEREZ JUAN"}, {"23456789", "GOMEZ ANA"}}));
+    EXPECT_EQ(base->count("registro"), 1);
+}
+
 // The union's schema itself refuses a second row for a CUIT.
 TEST_F(Envio, SchemaRefusesASecondCompanyRowForACuit) {
     base->exec("insert into \"empresa\" values (1, 'A', '', '', '', '', '30712345678', '', 0, null)");
