@@ -262,8 +262,6 @@ std::optional<qint64> pidDeResto(const QString& fileName, const QString& base, c
     return ok ? std::optional<qint64>(pid) : std::nullopt;
 }
 
-
-
 QStringList limpiarRestos(const QString& databaseFile, const QString& backupFolder,
                           const std::function<bool(qint64)>& vivo) {
     QStringList quitados;

@@ -151,6 +151,16 @@ private:
     static void siOtroEnvio(const db::DbError& e) {
         if (esChoqueDeClave(e)) throw ErrorDocumento(mensajeOtroEnvio());
     }
+    // Runs a statement on the server, telling a clash with another sending as such (an error
+    // after the time-out is the broken connection's, told by the caller).
+    void ejecutar(db::Statement& st) const {
+        try {
+            st.execute();
+        } catch (const db::DbError& e) {
+            if (!vigia_.vencido()) siOtroEnvio(e);
+            throw;
+        }
+    }
     void setLegajo(db::Statement& st, const LegajoLocal& l, int numero, const QString& sufijo) const;
     template <typename Fila, typename Comunes, typename Poner, typename Etapa>
     void enviarBloque(SentenciaEnBloques& bloques, const std::vector<Fila>& filas, size_t desde, int cuantas,
@@ -216,15 +226,8 @@ void Corrida::buscarORegistrarEmpresa() {
     // write its own next to those another sending committed in the meantime.
     sqlnorvalia_.setSql(QStringLiteral("select * from \"empresa\" where \"cuit\" = :ct with lock"));
     sqlnorvalia_.setString(QStringLiteral("ct"), cuit_);
-    bool registrada = false;
-    try {
-        sqlnorvalia_.execute();
-        registrada = sqlnorvalia_.recordCount() > 0;
-    } catch (const db::DbError& e) {
-        if (!vigia_.vencido()) siOtroEnvio(e);
-        throw;
-    }
-    if (registrada) {
+    ejecutar(sqlnorvalia_);
+    if (sqlnorvalia_.recordCount() > 0) {
         codigo_ = sqlnorvalia_.field(QStringLiteral("codigo")).asInteger();
         inspeccion_ = sqlnorvalia_.field(QStringLiteral("inspeccion")).asInteger();
         sqlnorvalia_.close();
@@ -247,14 +250,9 @@ void Corrida::buscarORegistrarEmpresa() {
     sqlnorvalia_.setString(QStringLiteral("ct"), local("cuit"));
     sqlnorvalia_.setString(QStringLiteral("o"), QString());
     sqlnorvalia_.setDate(QStringLiteral("f"), db::dayZero());
-    try {
-        sqlnorvalia_.execute();
-    } catch (const db::DbError& e) {
-        // The company's CUIT and its code are unique on the server: another sending is
-        // registering the same company (or, for the code, another company) at this moment.
-        if (esChoqueDeClave(e)) throw ErrorDocumento(mensajeOtroEnvio());
-        throw;
-    }
+    // The company's CUIT and its code are unique on the server: a clash is another sending
+    // registering the same company (or, for the code, another company) at this moment.
+    ejecutar(sqlnorvalia_);
     sqlnorvalia_.close();
     sqlexporta_.close();
 }
@@ -273,12 +271,7 @@ bool Corrida::reemplazarLineasAnteriores() {
         sqlnorvalia_.setSql(QStringLiteral("delete from \"liqcoop\" where \"empresa\" = :e and \"periodo\" = :p"));
         sqlnorvalia_.setInteger(QStringLiteral("e"), codigo_);
         sqlnorvalia_.setString(QStringLiteral("p"), periodo_);
-        try {
-            sqlnorvalia_.execute();
-        } catch (const db::DbError& e) {
-            if (!vigia_.vencido()) siOtroEnvio(e);
-            throw;
-        }
+        ejecutar(sqlnorvalia_);
     }
     avisos_.progreso(QStringLiteral("CUIT de la Cooperativa chequeado."));
     avisos_.progreso(QStringLiteral("Enviando Legajos "));
@@ -368,12 +361,7 @@ void Corrida::enviarBloque(SentenciaEnBloques& bloques, const std::vector<Fila>&
         db::Statement& unaFila = bloques.para(1);
         comunes(unaFila);
         poner(unaFila, filas[desde + size_t(k)], SentenciaEnBloques::filaParam({}, 0));
-        try {
-            unaFila.execute();
-        } catch (const db::DbError& e) {
-            if (!vigia_.vencido()) siOtroEnvio(e);
-            throw;
-        }
+        ejecutar(unaFila);
     }
     // Every row went through on its own: the block's refusal was not about its rows.
     throw db::DbError(QStringLiteral("El servidor rechazo un bloque de filas que acepta una por una."));
