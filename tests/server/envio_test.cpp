@@ -375,13 +375,51 @@ TEST_F(Envio, RowsOfOneBlockShareOneRoundTrip) {
     EXPECT_NEAR(doceLegajosDiezLineas - doceLegajos, 2 * porEjecucion, 1);
 }
 
+// A second office's program: a local database of its own with the company, and connections
+// of its own to the same server, sending while the fixture's sending holds its rows.
+struct OtraOficina {
+    OtraOficina(const servidor::Conexion& conexion, const QString& servidor, const char* cambios = nullptr) {
+        localPath = testdb::createLocalDatabase(tmp.path());
+        testdb::exec(localPath, kLocal);
+        if (cambios) testdb::exec(localPath, cambios);
+        local.setDatabaseName(localPath);
+        local.setParams({"user_name=sysdba"});
+        local.open();
+        server.setDatabaseName(servidor);
+        server.setParams(conexion.params());
+    }
+    void enviar(const QString& periodo) {
+        OpcionesEnvio op;
+        op.carpetaExporta = tmp.path();
+        op.clave = bytesDeTexto(claveExportaPredeterminada());
+        op.hoy = kHoy;
+        op.locale = kArgentina;
+        AvisosEnvio av;
+        av.progreso = [](const QString&) {};
+        av.mensaje = [this](const QString& m) { mensajes << m; };
+        av.sobrescribirLiquidacion = [] { return true; };
+        fin = EnvioPeriodo(texporta, sqlexporta, Tnorvalia, sqlnorvalia).enviar(periodo, op, av).fin;
+    }
+    QString enviado(const QString& periodo) const {
+        return testdb::scalar(localPath, "select \"enviado\" from \"enviado\" where \"periodo\" = '" + periodo + "'");
+    }
+
+    QTemporaryDir tmp;
+    QString localPath;
+    db::Database local, server;
+    db::Transaction texporta{local}, Tnorvalia{server};
+    db::Statement sqlexporta{local, texporta}, sqlnorvalia{server, Tnorvalia};
+    QStringList mensajes;
+    std::optional<FinEnvio> fin;
+};
+
+const QStringList kOtroEnvio{"Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
+                             "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos."};
+
 // Two machines of one office send the same new company at once: the second registration
 // meets the first one's uncommitted row, by its code or (when the codes differ because
 // another company registered in between) by its CUIT, and stops with nothing written.
 TEST_F(Envio, TwoSendingsOfOneCompanyAtOnceLeaveOneCompanyRow) {
-    QTemporaryDir tmp2;
-    const QString localPath2 = testdb::createLocalDatabase(tmp2.path());
-    testdb::exec(localPath2, kLocal);
     struct Caso { const char* nombre; bool otraEmpresaEnMedio; };
     const Caso casos[] = {{"same code", false}, {"another code", true}};
     for (const Caso& c : casos) {
@@ -390,56 +428,36 @@ TEST_F(Envio, TwoSendingsOfOneCompanyAtOnceLeaveOneCompanyRow) {
         localUna("update \"enviado\" set \"enviado\" = 0");
         mensajes.clear();
 
-        db::Database local2, server2;
-        local2.setDatabaseName(localPath2);
-        local2.setParams({"user_name=sysdba"});
-        local2.open();
-        server2.setDatabaseName(base->conexion());
-        server2.setParams(conexion.params());
-        db::Transaction texporta2(local2), Tnorvalia2(server2);
-        db::Statement sqlexporta2(local2, texporta2), sqlnorvalia2(server2, Tnorvalia2);
-        QStringList mensajes2;
-        FinEnvio fin2 = FinEnvio::Completo;
+        OtraOficina otra(conexion, base->conexion());
         // The second sending runs while the first holds its registration uncommitted.
         alProgresar = [&](const QString& linea) {
             if (linea != "CUIT de la Cooperativa chequeado.") return;
             if (c.otraEmpresaEnMedio)
                 base->exec("insert into \"empresa\" values (2, 'OTRA', '', '', '', '', '20999999990', '', 0, null)");
-            OpcionesEnvio op;
-            op.carpetaExporta = tmp2.path();
-            op.clave = bytesDeTexto(claveExportaPredeterminada());
-            op.hoy = kHoy;
-            op.locale = kArgentina;
-            AvisosEnvio av;
-            av.progreso = [](const QString&) {};
-            av.mensaje = [&](const QString& m) { mensajes2 << m; };
-            av.sobrescribirLiquidacion = [] { return true; };
-            fin2 = EnvioPeriodo(texporta2, sqlexporta2, Tnorvalia2, sqlnorvalia2).enviar("0324", op, av).fin;
+            otra.enviar("0324");
         };
         EXPECT_EQ(enviar("0324").fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
         alProgresar = nullptr;
-        EXPECT_EQ(fin2, FinEnvio::Error);
-        EXPECT_EQ(mensajes2, QStringList{"Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
-                                         "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos."});
-        EXPECT_FALSE(texporta2.active());
-        EXPECT_FALSE(Tnorvalia2.active());
-        EXPECT_EQ(testdb::scalar(localPath2, "select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
+        ASSERT_TRUE(otra.fin.has_value());
+        EXPECT_EQ(*otra.fin, FinEnvio::Error);
+        EXPECT_EQ(otra.mensajes, kOtroEnvio);
+        EXPECT_FALSE(otra.texporta.active());
+        EXPECT_FALSE(otra.Tnorvalia.active());
+        EXPECT_EQ(otra.enviado("0324"), "0");
         EXPECT_EQ(base->count("empresa", "\"cuit\" = '30712345678'"), 1);
         EXPECT_EQ(base->count("liqcoop"), 2) << "one set of lines";
         EXPECT_EQ(base->count("registro"), 1);
     }
 }
 
+// What the second sending would write is told apart from the first one's.
+const char* const kOtrosDatos = "update \"legajos\" set \"nombre\" = 'OTRO ' || \"nombre\";"
+                                "update \"liquidacion\" set \"sueldo\" = \"sueldo\" + 1";
+
 // Two sendings of a company the server already knows: the second meets the first one's
 // uncommitted rows, its employees (keyed by document number and company) or the period's
 // earlier lines it deletes, and stops with nothing of it written on either side.
 TEST_F(Envio, TwoSendingsOfARegisteredCompanyAtOnceKeepTheFirstOnly) {
-    QTemporaryDir tmp2;
-    const QString localPath2 = testdb::createLocalDatabase(tmp2.path());
-    testdb::exec(localPath2, kLocal);
-    // What the second sending would write is told apart from the first one's.
-    testdb::exec(localPath2, "update \"legajos\" set \"nombre\" = 'OTRO ' || \"nombre\";"
-                             "update \"liquidacion\" set \"sueldo\" = \"sueldo\" + 1");
     struct Caso { const char* nombre; bool lineasAnteriores; };
     const Caso casos[] = {{"employees' rows", false}, {"earlier lines of the period", true}};
     for (const Caso& c : casos) {
@@ -451,40 +469,20 @@ TEST_F(Envio, TwoSendingsOfARegisteredCompanyAtOnceKeepTheFirstOnly) {
         localUna("update \"enviado\" set \"enviado\" = 0");
         mensajes.clear();
 
-        db::Database local2, server2;
-        local2.setDatabaseName(localPath2);
-        local2.setParams({"user_name=sysdba"});
-        local2.open();
-        server2.setDatabaseName(base->conexion());
-        server2.setParams(conexion.params());
-        db::Transaction texporta2(local2), Tnorvalia2(server2);
-        db::Statement sqlexporta2(local2, texporta2), sqlnorvalia2(server2, Tnorvalia2);
-        QStringList mensajes2;
-        std::optional<FinEnvio> fin2;
+        OtraOficina otra(conexion, base->conexion(), kOtrosDatos);
         // The second sending runs while the first holds its employees uncommitted.
         alProgresar = [&](const QString& linea) {
-            if (linea != "Se enviaron 2 legajos a NORVALIA") return;
-            OpcionesEnvio op;
-            op.carpetaExporta = tmp2.path();
-            op.clave = bytesDeTexto(claveExportaPredeterminada());
-            op.hoy = kHoy;
-            op.locale = kArgentina;
-            AvisosEnvio av;
-            av.progreso = [](const QString&) {};
-            av.mensaje = [&](const QString& m) { mensajes2 << m; };
-            av.sobrescribirLiquidacion = [] { return true; };
-            fin2 = EnvioPeriodo(texporta2, sqlexporta2, Tnorvalia2, sqlnorvalia2).enviar("0324", op, av).fin;
+            if (linea == "Se enviaron 2 legajos a NORVALIA") otra.enviar("0324");
         };
         EXPECT_EQ(enviar("0324").fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
         alProgresar = nullptr;
-        ASSERT_TRUE(fin2.has_value());
-        EXPECT_EQ(*fin2, FinEnvio::Error);
-        EXPECT_EQ(mensajes2, QStringList{"Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
-                                         "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos."});
-        EXPECT_FALSE(texporta2.active());
-        EXPECT_FALSE(Tnorvalia2.active());
-        EXPECT_EQ(testdb::scalar(localPath2, "select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
-        EXPECT_TRUE(QDir(tmp2.path()).entryList({"*.nrv", "*.tmp"}, QDir::Files).isEmpty());
+        ASSERT_TRUE(otra.fin.has_value());
+        EXPECT_EQ(*otra.fin, FinEnvio::Error);
+        EXPECT_EQ(otra.mensajes, kOtroEnvio);
+        EXPECT_FALSE(otra.texporta.active());
+        EXPECT_FALSE(otra.Tnorvalia.active());
+        EXPECT_EQ(otra.enviado("0324"), "0");
+        EXPECT_TRUE(QDir(otra.tmp.path()).entryList({"*.nrv", "*.tmp"}, QDir::Files).isEmpty());
         // The server holds the first sending alone.
         EXPECT_EQ(base->count("empresa"), 1);
         EXPECT_EQ(base->rows("select \"legajo\", \"nombre\" from \"legajos\" order by 1"),
@@ -502,43 +500,19 @@ TEST_F(Envio, TwoSendingsOfARegisteredCompanyAtOnceKeepTheFirstOnly) {
 // one that starts later stops at once and the first one's lines are the only ones.
 TEST_F(Envio, ASendingThatFoundNoLinesKeepsAnotherFromCommittingTheirsMeanwhile) {
     base->exec("insert into \"empresa\" values (3, 'COOP TEST', '', '', '', '', '30712345678', '', 0, '1899-12-30')");
-    QTemporaryDir tmp2;
-    const QString localPath2 = testdb::createLocalDatabase(tmp2.path());
-    testdb::exec(localPath2, kLocal);
-    testdb::exec(localPath2, "update \"legajos\" set \"nombre\" = 'OTRO ' || \"nombre\";"
-                             "update \"liquidacion\" set \"sueldo\" = \"sueldo\" + 1");
-    db::Database local2, server2;
-    local2.setDatabaseName(localPath2);
-    local2.setParams({"user_name=sysdba"});
-    local2.open();
-    server2.setDatabaseName(base->conexion());
-    server2.setParams(conexion.params());
-    db::Transaction texporta2(local2), Tnorvalia2(server2);
-    db::Statement sqlexporta2(local2, texporta2), sqlnorvalia2(server2, Tnorvalia2);
-    QStringList mensajes2;
-    std::optional<FinEnvio> fin2;
+    OtraOficina otra(conexion, base->conexion(), kOtrosDatos);
     // The second sending runs from start to end once the first has looked for earlier lines.
     alProgresar = [&](const QString& linea) {
-        if (linea != "CUIT de la Cooperativa chequeado.") return;
-        OpcionesEnvio op;
-        op.carpetaExporta = tmp2.path();
-        op.clave = bytesDeTexto(claveExportaPredeterminada());
-        op.hoy = kHoy;
-        AvisosEnvio av;
-        av.progreso = [](const QString&) {};
-        av.mensaje = [&](const QString& m) { mensajes2 << m; };
-        av.sobrescribirLiquidacion = [] { return true; };
-        fin2 = EnvioPeriodo(texporta2, sqlexporta2, Tnorvalia2, sqlnorvalia2).enviar("0324", op, av).fin;
+        if (linea == "CUIT de la Cooperativa chequeado.") otra.enviar("0324");
     };
     EXPECT_EQ(enviar("0324").fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
     alProgresar = nullptr;
-    ASSERT_TRUE(fin2.has_value());
-    EXPECT_EQ(*fin2, FinEnvio::Error) << mensajes2.join("|").toStdString();
-    EXPECT_EQ(mensajes2, QStringList{"Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
-                                     "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos."});
-    EXPECT_FALSE(Tnorvalia2.active());
-    EXPECT_EQ(testdb::scalar(localPath2, "select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
-    EXPECT_TRUE(QDir(tmp2.path()).entryList({"*.nrv", "*.tmp"}, QDir::Files).isEmpty());
+    ASSERT_TRUE(otra.fin.has_value());
+    EXPECT_EQ(*otra.fin, FinEnvio::Error) << otra.mensajes.join("|").toStdString();
+    EXPECT_EQ(otra.mensajes, kOtroEnvio);
+    EXPECT_FALSE(otra.Tnorvalia.active());
+    EXPECT_EQ(otra.enviado("0324"), "0");
+    EXPECT_TRUE(QDir(otra.tmp.path()).entryList({"*.nrv", "*.tmp"}, QDir::Files).isEmpty());
     EXPECT_EQ(base->rows("select \"cuil\", \"sueldo\" from \"liqcoop\" order by 1"),
               (std::vector<QStringList>{{"20123456789", "500"}, {"27234567890", "1000.5"}}));
     EXPECT_EQ(base->rows("select \"legajo\", \"nombre\" from \"legajos\" order by 1"),
