@@ -172,12 +172,9 @@ void addPdfSave(QPrintPreviewDialog& preview, std::function<bool(const QString&)
 void abrirAlTamanoDeSuBarra(QPrintPreviewDialog& preview) {
     auto* barra = preview.findChild<QToolBar*>();
     if (!barra) return;
-    int ancho = preview.layout() ? preview.layout()->contentsMargins().left() + preview.layout()->contentsMargins().right() : 0;
-    ancho += barra->contentsMargins().left() + barra->contentsMargins().right() + 2 * barra->layout()->contentsMargins().left();
-    for (QAction* a : barra->actions()) {
-        if (!a->isVisible()) continue;
-        if (QWidget* w = barra->widgetForAction(a)) ancho += w->sizeHint().width() + barra->layout()->spacing();
-    }
+    // The bar's own wish is the width of all its actions, those it hides included.
+    int ancho = barra->sizeHint().width();
+    if (preview.layout()) ancho += preview.layout()->contentsMargins().left() + preview.layout()->contentsMargins().right();
     QSize tamano = preview.sizeHint().expandedTo(QSize(ancho + 16, 700));
     if (const QScreen* pantalla = preview.screen()) tamano = tamano.boundedTo(pantalla->availableGeometry().size());
     preview.resize(tamano);
