@@ -1,13 +1,13 @@
 #include "settlement/importa_sueldos.h"
 
 #include <QFile>
+#include <QStringDecoder>
+#include <QStringList>
 #include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <QStringDecoder>
-#include <QStringList>
 
 #include "core/cuil.h"
 #include "memtable/memtable.h"
