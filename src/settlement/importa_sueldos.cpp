@@ -235,7 +235,8 @@ std::optional<double> leerImporte(const QString& texto) {
 
 ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido, const QString& cuitEmpresa) {
     ArchivoSueldos a;
-    a.cuitEmpresa = cuitEmpresa;
+    const QString cuit = soloDigitos(cuitEmpresa);
+    if (cuit.size() == 11) a.cuitEmpresa = cuit;
     const QString todo = decodificarTexto(contenido);
     Lineas lineas(todo);
     QStringView cabeza;
@@ -260,7 +261,7 @@ ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido, const QString& cu
     int cCuil = -1, cSueldo = -1, cServicios = -1, cAjustes = -1;
     bool algunCuil = false;
     int campos = 0;
-    cCuil = columnaCuil(cabeza, a.separador, cuitEmpresa, &algunCuil, &campos);
+    cCuil = columnaCuil(cabeza, a.separador, a.cuitEmpresa, &algunCuil, &campos);
     a.encabezado = !algunCuil;
     if (a.encabezado) {
         cCuil = -1;
@@ -289,7 +290,7 @@ ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido, const QString& cu
         QStringView l;
         int numero = 0;
         while (cCuil < 0 && siguientes.siguiente(&l, &numero))
-            if (!enBlanco(l)) cCuil = columnaCuil(l, a.separador, cuitEmpresa, &algunCuil, &campos);
+            if (!enBlanco(l)) cCuil = columnaCuil(l, a.separador, a.cuitEmpresa, &algunCuil, &campos);
         if (cCuil < 0) {
             a.error = QStringLiteral("El archivo no tiene una columna CUIL: la primera linea debe nombrarla "
                                      "o las lineas deben empezar con el CUIL.");

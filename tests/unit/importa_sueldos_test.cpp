@@ -128,7 +128,7 @@ TEST(LeerArchivoSueldos, TheEmployersCuitIsNeverTheCuil) {
         {"a header naming both takes the CUIL", "C.U.I.T./C.U.I.L.;Sueldo\n20111111112;7\n", "", {"20111111112"}, {7}},
         {"a header naming only the CUIT has no CUIL column", "CUIT;Nombre;Sueldo\n20111111112;ANA;1\n", "", {}, {}},
         {"no header, the company's CUIT first on each line", "30-71234567-9;20111111112;1000\n30712345679;20222222223;2000\n",
-         "30712345679", {"20111111112", "20222222223"}, {1000, 2000}},
+         "30-71234567-9", {"20111111112", "20222222223"}, {1000, 2000}},
         {"no header, the company's own line first", "30712345679;EMPRESA SA;3000\n\n20111111112;1000\n", "30712345679",
          {"30712345679", "20111111112"}, {std::nullopt, 1000}},
         {"no header, the company unknown: the first CUIL is taken", "30712345679;20111111112\n", "", {"30712345679"}, {20111111112}},
