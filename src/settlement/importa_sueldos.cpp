@@ -22,11 +22,14 @@ constexpr char16_t kCp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026
                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// A CUIL's digits are 0 to 9: other scripts' digits are no CUIL's.
+bool digito(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
 QString soloDigitos(QStringView s) {
     QString out;
     out.reserve(s.size());
     for (QChar c : s)
-        if (c.isDigit()) out += c;
+        if (digito(c)) out += c;
     return out;
 }
 
@@ -34,7 +37,7 @@ QString soloDigitos(QStringView s) {
 bool pareceCuil(QStringView celda) {
     int digitos = 0;
     for (QChar c : celda) {
-        if (c.isDigit()) {
+        if (digito(c)) {
             if (++digitos > 11) return false;
         } else if (c != '-' && c != ' ' && c != '.' && c != '/') {
             return false;
@@ -134,6 +137,11 @@ private:
     qsizetype pos_ = 0;
     int numero_ = 0;
 };
+
+QString sinColumnaCuil() {
+    return QStringLiteral("El archivo no tiene una columna CUIL: la primera linea debe nombrarla "
+                          "o las lineas deben empezar con el CUIL.");
+}
 
 bool enBlanco(QStringView linea) { return linea.trimmed().isEmpty(); }
 
@@ -279,8 +287,7 @@ ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido, const QString& cu
             return true;
         });
         if (cCuil < 0) {
-            a.error = QStringLiteral("El archivo no tiene una columna CUIL: la primera linea debe nombrarla "
-                                     "o las lineas deben empezar con el CUIL.");
+            a.error = sinColumnaCuil();
             return a;
         }
     } else {
@@ -292,8 +299,7 @@ ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido, const QString& cu
         while (cCuil < 0 && siguientes.siguiente(&l, &numero))
             if (!enBlanco(l)) cCuil = columnaCuil(l, a.separador, a.cuitEmpresa, &algunCuil, &campos);
         if (cCuil < 0) {
-            a.error = QStringLiteral("El archivo no tiene una columna CUIL: la primera linea debe nombrarla "
-                                     "o las lineas deben empezar con el CUIL.");
+            a.error = sinColumnaCuil();
             return a;
         }
         cSueldo = cCuil + 1 < campos ? cCuil + 1 : -1;
