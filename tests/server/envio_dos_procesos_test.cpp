@@ -193,9 +193,19 @@ protected:
 
     std::unique_ptr<servidor::BaseUnion> base;
     std::array<Oficina, 2> oficinas;
+
+    void rondas();
 };
 
-TEST_F(EnvioDosProcesos, OneCompanyRowAndOneSetOfLinesWhateverTheOrder) {
+TEST_F(EnvioDosProcesos, OneCompanyRowAndOneSetOfLinesWhateverTheOrder) { rondas(); }
+
+// The union's own server may lack the unique key on the CUIT: still one company row.
+TEST_F(EnvioDosProcesos, WithoutTheServersUniqueKeyStillOneCompanyRow) {
+    base->exec("alter table \"empresa\" drop constraint \"uq_empresa_cuit\"");
+    rondas();
+}
+
+void EnvioDosProcesos::rondas() {
     struct Caso {
         const char* nombre;
         bool registrada;        // the server knows the company already
