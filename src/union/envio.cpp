@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "data/database.h"
@@ -12,6 +15,7 @@
 #include "data/dberror.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "core/interrupcion.h"
 #include "union/envio_datos.h"
 #include "union/exportfile.h"
 #include "union/periodo_envio.h"
@@ -50,9 +54,15 @@ QString mensajeSinRespuesta() {
                           "Intentelo nuevamente en unos minutos.");
 }
 
+QString mensajeCancelado() {
+    return QStringLiteral("Envio cancelado.\nNo se envio ningun dato a NORVALIA y no se guardo nada del envio.");
+}
+
 QString mensajeOtroEnvio() {
     return QStringLiteral("Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
-                          "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos.");
+                          "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos.\n"
+                          "Si un envio anterior quedo cortado (se cerro el programa o se corto la conexion), "
+                          "el servidor de NORVALIA libera por si solo sus datos en unos minutos.");
 }
 
 // What a failure says: the Spanish sentence of its cause (empty when it is none of the
@@ -203,6 +213,8 @@ private:
         vigia_.armar();
         if (avisos_.avance && !avisos_.avance(r_.legajos, totalLegajos, r_.lineas, totalLineas))
             throw EnvioCancelado();
+        // The program is asked to end (a signal): nothing is committed yet, so it stops here.
+        if (interrupcion::solicitada()) throw EnvioCancelado();
     }
     // The user's time to answer is not the server's.
     template <typename F>
@@ -619,30 +631,55 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
         r.fin = fin;
         return r;
     };
+    // A request to end the program before the commit stage breaks off the request the server
+    // is answering, however long it would take: nothing is committed yet, so the sending rolls
+    // back and the program can end at once. From the commit stage on, the sending ends first.
+    std::mutex mInterrumpir;
+    bool interrumpible = false;
+    std::atomic<bool> interrumpida{false};
+    std::optional<interrupcion::Vigilante> vigilante;
+    auto noInterrumpir = [&] {
+        std::lock_guard<std::mutex> lock(mInterrumpir);
+        interrumpible = false;
+    };
     // Ends a sending that wrote nothing that stays: both sides rolled back, the file removed.
     auto terminarSinGuardar = [&](FinEnvio fin, const QString& mensaje, bool cerrarConexion) {
+        noInterrumpir();
         vigia.desarmar();
         // The server may be gone: drop the connection so that the next attempt opens a new one.
-        if (cerrarConexion || vigia.vencido()) {
+        if (cerrarConexion || vigia.vencido() || interrumpida) {
             deshacer();
             try { servidor.close(); } catch (const std::exception&) {}
         }
+        if (interrumpida) return terminar(FinEnvio::Cancelado, mensajeCancelado());
         return vigia.vencido() ? terminar(FinEnvio::SinRespuesta, mensajeSinRespuesta()) : terminar(fin, mensaje);
     };
     try {
         // An earlier failure closed the connection: open it again.
         if (!servidor.isOpen()) servidor.open();
+        {
+            std::lock_guard<std::mutex> lock(mInterrumpir);
+            interrumpible = true;
+        }
+        vigilante.emplace([&] {
+            std::lock_guard<std::mutex> lock(mInterrumpir);
+            if (!interrumpible) return;
+            interrumpida = true;
+            servidor.abortConnection();
+        });
         vigia.armar();
         texporta_.setActive(true);
         Tnorvalia_.setActive(true);
 
         // The early ends leave both transactions open, as they are.
         if (!corrida.leerEmpresaLocal()) {
+            if (interrumpida) throw EnvioCancelado();
             r.fin = FinEnvio::SinEmpresa;
             return r;
         }
         corrida.buscarORegistrarEmpresa();
         if (!corrida.reemplazarLineasAnteriores()) {
+            if (interrumpida) throw EnvioCancelado();
             r.fin = FinEnvio::NoSobrescribe;
             return r;
         }
@@ -658,13 +695,18 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
         corrida.marcarPeriodoEnviado();
         corrida.registrarEnvio();
     } catch (const EnvioCancelado&) {
-        return terminarSinGuardar(FinEnvio::Cancelado, QStringLiteral(
-            "Envio cancelado.\nNo se envio ningun dato a NORVALIA y no se guardo nada del envio."), false);
+        return terminarSinGuardar(FinEnvio::Cancelado, mensajeCancelado(), false);
     } catch (const ErrorDocumento& e) {
         return terminarSinGuardar(FinEnvio::Error, e.mensaje, false);
     } catch (const std::exception& e) {
         return terminarSinGuardar(FinEnvio::Error, mensajeError(corrida.etapa, motivoDe(e)), true);
     }
+
+    // The commit stage is never broken off; a request to end that came before it ends the
+    // sending here, with nothing committed.
+    noInterrumpir();
+    if (interrumpida || interrupcion::solicitada())
+        return terminarSinGuardar(FinEnvio::Cancelado, mensajeCancelado(), false);
 
     // Commit stage. The file is completed first, so that a file that cannot be completed
     // leaves nothing committed; then the server, so that a period is never marked as sent

@@ -414,7 +414,9 @@ struct OtraOficina {
 };
 
 const QStringList kOtroEnvio{"Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
-                             "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos."};
+                             "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos.\n"
+                             "Si un envio anterior quedo cortado (se cerro el programa o se corto la conexion), "
+                             "el servidor de NORVALIA libera por si solo sus datos en unos minutos."};
 
 // Two machines of one office send the same new company at once: the second registration
 // meets the first one's uncommitted row, by its code or (when the codes differ because
