@@ -154,10 +154,17 @@ EstadoEnServidor buscarEnvioEnServidor(const db::Database& servidor, qint64 tran
         const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj::now());
         if (resta.count() <= 0) return EstadoEnServidor::Desconocido;
         try {
+            // The connection's own settings, but connecting within the time left.
+            QStringList params;
+            qint64 segundos = (resta.count() + 999) / 1000;
+            for (const QString& p : servidor.params()) {
+                if (!p.trimmed().startsWith(QLatin1String("connect_timeout"), Qt::CaseInsensitive)) params << p;
+                else if (const int dado = p.section(QLatin1Char('='), 1).trimmed().toInt(); dado > 0)
+                    segundos = std::min<qint64>(segundos, dado);
+            }
             db::Database d;
             d.setDatabaseName(servidor.databaseName());
-            d.setParams(servidor.params() +
-                        QStringList{QStringLiteral("connect_timeout=%1").arg((resta.count() + 999) / 1000)});
+            d.setParams(params << QStringLiteral("connect_timeout=%1").arg(segundos));
             d.open();
             Vigia vigia(resta, [&d] { d.abortConnection(); });
             vigia.armar();
