@@ -203,6 +203,37 @@ void escribirArchivo(const QString& ruta, const std::function<bool(QIODevice&)>&
     e.confirmar();
 }
 
+void escribirPorNombre(const QString& rutaFinal, const std::function<bool(const QString& rutaPrivada)>& escritor) {
+    const QFileInfo final(rutaFinal);
+    int numero = 0;
+    const QString carpeta = carpetaTemporal(final.absolutePath(),
+                                            QStringLiteral(".%1.%2-").arg(final.fileName()).arg(QCoreApplication::applicationPid()),
+                                            &numero);
+    const auto fallar = [&](const char* que, int n) {
+        quitarCarpeta(carpeta);
+        throw db::DbError(QStringLiteral("%1 %2: %3").arg(QString::fromUtf8(que), rutaFinal, textoDeError(n)), {}, n);
+    };
+    if (carpeta.isEmpty()) fallar("No se pudo crear el archivo", numero);
+    const QString privada = QDir(carpeta).filePath(final.fileName());
+    bool completo = false;
+    try {
+        completo = escritor(privada);
+    } catch (...) {
+        quitarCarpeta(carpeta);
+        throw;
+    }
+    struct stat st {};
+    if (!completo || ::lstat(nombreDeSistema(privada).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        quitarCarpeta(carpeta);
+        throw db::DbError(QStringLiteral("No se pudo completar el archivo %1").arg(rutaFinal));
+    }
+    if (::chmod(nombreDeSistema(privada).constData(), 0600) != 0) fallar("No se pudo completar el archivo", errno);
+    if (::rename(nombreDeSistema(privada).constData(), nombreDeSistema(rutaFinal).constData()) != 0)
+        fallar("No se pudo guardar el archivo", errno);
+    quitarCarpeta(carpeta);
+    sincronizarCarpeta(final.absolutePath());
+}
+
 QString carpetaTemporal(const QString& dondeVive, const QString& prefijo, int* numero) {
     QByteArray plantilla = nombreDeSistema(QDir(dondeVive).filePath(prefijo + QStringLiteral("XXXXXX")));
     if (::mkdtemp(plantilla.data()) == nullptr) {

@@ -89,6 +89,13 @@ void escribirArchivo(const QString& ruta, const QByteArray& datos);
 // complete it; then nothing takes the final name.
 void escribirArchivo(const QString& ruta, const std::function<bool(QIODevice&)>& escritor);
 
+// For a writer that only takes a file name (a library such as libxlsxwriter, a tool): it
+// writes the file it is given, inside a new folder only this user can enter (0700) beside the
+// final name; the complete file, narrowed to 0600, is then renamed over the final name and
+// the folder removed. The writer returns false (or throws) when it could not complete the
+// file; then the final name is left as it was. Throws db::DbError on failure.
+void escribirPorNombre(const QString& rutaFinal, const std::function<bool(const QString& rutaPrivada)>& escritor);
+
 // A new folder only this user can enter (mkdtemp, mode 0700) inside `dondeVive`, named
 // `prefijo` + six random characters; empty (errno kept in *numero) on failure. For tools that
 // write under names of their own, such as gbak: their files are then moved out by rename.

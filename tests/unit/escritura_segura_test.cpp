@@ -62,6 +62,14 @@ const Escritor kEscritores[] = {
          a.confirmar();
      }},
     {"settings", [](const QString& r) { ASSERT_TRUE(Settings::defaults(QFileInfo(r).absolutePath()).save(r)); }},
+    {"a writer that takes a file name",
+     [](const QString& r) {
+         privado::escribirPorNombre(r, [](const QString& privada) {
+             EXPECT_EQ(modo(QFileInfo(privada).absolutePath()), 0700u);
+             QFile f(privada);
+             return f.open(QIODevice::WriteOnly) && f.write("libro") == 5;
+         });
+     }},
 };
 
 }  // namespace
@@ -146,6 +154,17 @@ TEST(EscrituraSegura, TheOldFileIsReplacedWholeOrKept) {
     { privado::EscrituraSegura abandonada(ruta); abandonada.escribir("a medias"); }
     EXPECT_EQ(leer(ruta), QByteArray("nuevo"));
     EXPECT_EQ(temporales(dir.path()), QStringList());
+
+    // A writer by name that fails or writes nothing leaves the final name and no folder behind.
+    EXPECT_THROW(privado::escribirPorNombre(ruta, [](const QString&) { return true; }), db::DbError);
+    EXPECT_THROW(privado::escribirPorNombre(ruta, [](const QString& p) {
+                     QFile f(p);
+                     return f.open(QIODevice::WriteOnly) && false;
+                 }),
+                 db::DbError);
+    EXPECT_EQ(leer(ruta), QByteArray("nuevo"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"norvalia.ini", "otro-nombre"}));
 
     // A folder that is not there: the system's reason comes along.
     try {
