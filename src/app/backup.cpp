@@ -269,25 +269,30 @@ QString preguntaRestaurar(const QDateTime& fechaBackup) {
         .arg(fechaBackup.toString(QStringLiteral("dd/MM/yyyy")), fechaBackup.toString(QStringLiteral("HH:mm")));
 }
 
-std::optional<qint64> pidDeResto(const QString& fileName, const QString& base, const QString& tag, const QString& suffix) {
-    const QRegularExpression forma(QLatin1Char('^') + QRegularExpression::escape(base + QLatin1Char('.') + tag) +
-                                   QStringLiteral("-(\\d+)(?:-\\d+)?") + QRegularExpression::escape(suffix) +
-                                   QLatin1Char('$'));
-    const QRegularExpressionMatch m = forma.match(fileName);
+namespace {
+
+// The pid captured by `forma`'s first group in `name`, nothing when it does not match.
+std::optional<qint64> pidCapturado(const QRegularExpression& forma, const QString& name) {
+    const QRegularExpressionMatch m = forma.match(name);
     if (!m.hasMatch()) return std::nullopt;
     bool ok = false;
     const qint64 pid = m.captured(1).toLongLong(&ok);
     return ok ? std::optional<qint64>(pid) : std::nullopt;
 }
 
+}  // namespace
+
+std::optional<qint64> pidDeResto(const QString& fileName, const QString& base, const QString& tag, const QString& suffix) {
+    return pidCapturado(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(base + QLatin1Char('.') + tag) +
+                                           QStringLiteral("-(\\d+)(?:-\\d+)?") + QRegularExpression::escape(suffix) +
+                                           QLatin1Char('$')),
+                        fileName);
+}
+
 std::optional<qint64> pidDeCarpetaTemporal(const QString& folderName, const QString& base, const QString& tag) {
-    const QRegularExpression forma(QLatin1Char('^') + QRegularExpression::escape(base + QLatin1Char('.') + tag) +
-                                   QStringLiteral("-(\\d+)-[A-Za-z0-9]{6}$"));
-    const QRegularExpressionMatch m = forma.match(folderName);
-    if (!m.hasMatch()) return std::nullopt;
-    bool ok = false;
-    const qint64 pid = m.captured(1).toLongLong(&ok);
-    return ok ? std::optional<qint64>(pid) : std::nullopt;
+    return pidCapturado(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(base + QLatin1Char('.') + tag) +
+                                           QStringLiteral("-(\\d+)-[A-Za-z0-9]{6}$")),
+                        folderName);
 }
 
 QStringList limpiarRestos(const QString& databaseFile, const QString& backupFolder,
@@ -425,7 +430,8 @@ void hacerBackup(QWidget* parent, const BackupConfig& config) {
         // reach; the old backup is replaced only by a complete new one, moved in by rename.
         const QString target = config.backupFile();
         int numero = 0;
-        const CarpetaPrivada carpeta(config.backupFolder, QStringLiteral("norvalia.nuevo"), &numero);
+        const CarpetaPrivada carpeta(config.backupFolder,
+                                     QFileInfo(target).completeBaseName() + QStringLiteral(".nuevo"), &numero);
         if (carpeta.ruta().isEmpty()) {
             modal::error(parent, failure + QLatin1Char('\n') +
                                      db::textoParaUsuario(db::DbError(QDir::toNativeSeparators(config.backupFolder), {}, numero)));
@@ -476,10 +482,10 @@ bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
         // Rebuild into a folder of its own beside the database, only this user's; the database
         // itself is untouched until the new one has proved that it opens and reads.
         int numero = 0;
-        carpeta.emplace(QFileInfo(config.databaseFile).absolutePath(), QStringLiteral("norvalia.restaurada"), &numero);
-        if (carpeta->ruta().isEmpty())
-            return fail(db::textoParaUsuario(db::DbError(QFileInfo(config.databaseFile).absolutePath(), {}, numero)));
-        restored = QDir(carpeta->ruta()).filePath(QFileInfo(config.databaseFile).fileName());
+        const QFileInfo base(config.databaseFile);
+        carpeta.emplace(base.absolutePath(), base.completeBaseName() + QStringLiteral(".restaurada"), &numero);
+        if (carpeta->ruta().isEmpty()) return fail(db::textoParaUsuario(db::DbError(base.absolutePath(), {}, numero)));
+        restored = QDir(carpeta->ruta()).filePath(base.fileName());
         const ToolResult r = runGbak(config, restoreParameters(config.user, QDir::toNativeSeparators(source.absoluteFilePath()),
                                                                nameForTool(restored, config.programDir)));
         if (!r.ok || !QFileInfo(restored).isFile()) return fail(paraUsuario(r, true));
