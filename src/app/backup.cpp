@@ -16,6 +16,7 @@
 
 #include "app/esquema_local.h"
 #include "core/CustomMsgBox.h"
+#include "core/cuil.h"
 #include "core/modulo_database.h"
 #include "core/settings.h"
 #include "data/archivo_privado.h"
@@ -64,6 +65,23 @@ bool replaceFile(const QString& from, const QString& to) {
     std::filesystem::rename(fsPath(from), fsPath(to), ec);
     return !ec;
 }
+
+// A folder of its own for what a tool writes ("<prefijo>-<pid>-XXXXXX", mode 0700), removed
+// with whatever is left in it when the work ends.
+class CarpetaPrivada {
+public:
+    CarpetaPrivada(const QString& dondeVive, const QString& prefijo, int* numero)
+        : ruta_(privado::carpetaTemporal(
+              dondeVive, prefijo + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-'),
+              numero)) {}
+    ~CarpetaPrivada() { privado::quitarCarpeta(ruta_); }
+    CarpetaPrivada(const CarpetaPrivada&) = delete;
+    CarpetaPrivada& operator=(const CarpetaPrivada&) = delete;
+    const QString& ruta() const { return ruta_; }
+
+private:
+    QString ruta_;
+};
 
 class BusyCursor {
 public:
@@ -251,15 +269,30 @@ QString preguntaRestaurar(const QDateTime& fechaBackup) {
         .arg(fechaBackup.toString(QStringLiteral("dd/MM/yyyy")), fechaBackup.toString(QStringLiteral("HH:mm")));
 }
 
-std::optional<qint64> pidDeResto(const QString& fileName, const QString& base, const QString& tag, const QString& suffix) {
-    const QRegularExpression forma(QLatin1Char('^') + QRegularExpression::escape(base + QLatin1Char('.') + tag) +
-                                   QStringLiteral("-(\\d+)(?:-\\d+)?") + QRegularExpression::escape(suffix) +
-                                   QLatin1Char('$'));
-    const QRegularExpressionMatch m = forma.match(fileName);
+namespace {
+
+// The pid captured by `forma`'s first group in `name`, nothing when it does not match.
+std::optional<qint64> pidCapturado(const QRegularExpression& forma, const QString& name) {
+    const QRegularExpressionMatch m = forma.match(name);
     if (!m.hasMatch()) return std::nullopt;
     bool ok = false;
     const qint64 pid = m.captured(1).toLongLong(&ok);
     return ok ? std::optional<qint64>(pid) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<qint64> pidDeResto(const QString& fileName, const QString& base, const QString& tag, const QString& suffix) {
+    return pidCapturado(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(base + QLatin1Char('.') + tag) +
+                                           QStringLiteral("-(\\d+)(?:-\\d+)?") + QRegularExpression::escape(suffix) +
+                                           QLatin1Char('$')),
+                        fileName);
+}
+
+std::optional<qint64> pidDeCarpetaTemporal(const QString& folderName, const QString& base, const QString& tag) {
+    return pidCapturado(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(base + QLatin1Char('.') + tag) +
+                                           QStringLiteral("-(\\d+)-[A-Za-z0-9]{6}$")),
+                        folderName);
 }
 
 QStringList limpiarRestos(const QString& databaseFile, const QString& backupFolder,
@@ -280,6 +313,17 @@ QStringList limpiarRestos(const QString& databaseFile, const QString& backupFold
     auto borrar = [&](const QString& path) {
         if (QFile::remove(path)) quitados << path;
     };
+    // The private folders the tool writes into, with whatever they hold.
+    auto barrerCarpetas = [&](const QString& folder, const QString& b, const QString& tag) {
+        const auto pidDe = [&](const QString& name) { return pidDeCarpetaTemporal(name, b, tag); };
+        for (const QString& path : privado::dejadosPorMuertos(folder, b + QLatin1Char('.') + tag + QStringLiteral("-*"),
+                                                              pidDe, vivo, QDir::Dirs | QDir::NoSymLinks)) {
+            privado::quitarCarpeta(path);
+            if (!QFileInfo::exists(path)) quitados << path;
+        }
+    };
+    barrerCarpetas(backupFolder, fbkBase, QStringLiteral("nuevo"));
+    barrerCarpetas(db.absolutePath(), base, QStringLiteral("restaurada"));
     barrer(backupFolder, fbkBase, QStringLiteral("nuevo"), fbkSuffix, borrar);
     barrer(db.absolutePath(), base, QStringLiteral("restaurada"), dbSuffix, borrar);
     // The old database stepped aside during a swap: when the swap did not finish it is the
@@ -290,6 +334,27 @@ QStringList limpiarRestos(const QString& databaseFile, const QString& backupFold
     });
     return quitados;
 }
+
+namespace {
+
+// The company's CUIT becomes part of file names (export file, slips): every stored one must
+// be eleven digits, or the restored database is refused like a foreign one.
+QString cuitsQueNoSirven(db::Database& base) {
+    db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    db::Statement sql(base, tr);
+    sql.setSql(QStringLiteral("select \"cuit\" from \"empresa\""));
+    sql.execute();
+    QStringList out;
+    for (; !sql.eof(); sql.next()) {
+        const QString cuit = sql.field(QStringLiteral("cuit")).asString();
+        if (!cuil::esClaveCompleta(cuit))
+            out << QStringLiteral("el CUIT de la empresa (\"%1\") no tiene 11 digitos").arg(cuit.trimmed());
+    }
+    tr.setActive(false);
+    return out.join(QLatin1Char('\n'));
+}
+
+}  // namespace
 
 bool checkRestoredDatabase(const QString& file, QString* reason) {
     try {
@@ -322,8 +387,10 @@ bool checkRestoredDatabase(const QString& file, QString* reason) {
             sql.execute();
         }
         tr.setActive(false);
-        // Only a backup of this program's own database may replace it.
-        const QString diferencia = esquema::diferencias(esquema::delPrograma(), esquema::leerBase(check));
+        // Only a backup of this program's own database may replace it, and only with data
+        // that cannot steer where files are written.
+        QString diferencia = esquema::diferencias(esquema::delPrograma(), esquema::leerBase(check));
+        if (diferencia.isEmpty()) diferencia = cuitsQueNoSirven(check);
         check.close();
         if (!diferencia.isEmpty()) {
             if (reason) *reason = diferencia;
@@ -359,16 +426,24 @@ void hacerBackup(QWidget* parent, const BackupConfig& config) {
                                                           QDir::toNativeSeparators(config.backupFolder)));
             return;
         }
-        // The tool writes beside the old backup; the old one is replaced only by a complete new one.
+        // The tool writes into a folder only this user can enter, under a name nobody else can
+        // reach; the old backup is replaced only by a complete new one, moved in by rename.
         const QString target = config.backupFile();
-        const QString partial = unusedSibling(target, QStringLiteral("nuevo"));
+        int numero = 0;
+        const CarpetaPrivada carpeta(config.backupFolder,
+                                     QFileInfo(target).completeBaseName() + QStringLiteral(".nuevo"), &numero);
+        if (carpeta.ruta().isEmpty()) {
+            modal::error(parent, failure + QLatin1Char('\n') +
+                                     db::textoParaUsuario(db::DbError(QDir::toNativeSeparators(config.backupFolder), {}, numero)));
+            return;
+        }
+        const QString partial = QDir(carpeta.ruta()).filePath(QLatin1String(kBackupFileName));
         const ToolResult r = runGbak(
             config, backupParameters(config.user, nameForTool(config.databaseFile, config.programDir),
                                      QDir::toNativeSeparators(partial)));
         const QFileInfo written(partial);
         if (written.isFile()) privado::restringir(partial);
         if (!r.ok || !written.isFile() || written.size() == 0 || !replaceFile(partial, target)) {
-            QFile::remove(partial);
             const QString lines = paraUsuario(r, false);
             modal::error(parent, lines.isEmpty() ? failure : failure + QLatin1Char('\n') + lines);
             return;
@@ -385,8 +460,9 @@ bool recuperarBackup(QWidget* parent) { return recuperarBackup(parent, BackupCon
 bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
     if (config.gbak.isEmpty()) return false;
     QString restored;
+    std::optional<CarpetaPrivada> carpeta;
     auto fail = [&](const QString& why = QString()) {
-        if (!restored.isEmpty()) QFile::remove(restored);
+        carpeta.reset();
         reopen(config.connection);
         const QString failure = QString::fromLatin1(kRestoreFailed);
         modal::error(parent, why.isEmpty() ? failure : failure + QLatin1Char('\n') + why);
@@ -403,9 +479,13 @@ bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
                    1) != 0)
             return false;
 
-        // Rebuild into a new file beside the database; the database itself is untouched
-        // until the new one has proved that it opens and reads.
-        restored = unusedSibling(config.databaseFile, QStringLiteral("restaurada"));
+        // Rebuild into a folder of its own beside the database, only this user's; the database
+        // itself is untouched until the new one has proved that it opens and reads.
+        int numero = 0;
+        const QFileInfo base(config.databaseFile);
+        carpeta.emplace(base.absolutePath(), base.completeBaseName() + QStringLiteral(".restaurada"), &numero);
+        if (carpeta->ruta().isEmpty()) return fail(db::textoParaUsuario(db::DbError(base.absolutePath(), {}, numero)));
+        restored = QDir(carpeta->ruta()).filePath(base.fileName());
         const ToolResult r = runGbak(config, restoreParameters(config.user, QDir::toNativeSeparators(source.absoluteFilePath()),
                                                                nameForTool(restored, config.programDir)));
         if (!r.ok || !QFileInfo(restored).isFile()) return fail(paraUsuario(r, true));
@@ -424,7 +504,7 @@ bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
             replaceFile(previous, config.databaseFile);
             return fail();
         }
-        restored.clear();
+        carpeta.reset();
         QFile::remove(previous);
         modal::message(parent, QString::fromLatin1(kRestoreDone));
         return true;

@@ -71,18 +71,23 @@ QString preguntaRestaurar(const QDateTime& fechaBackup);
 // The pid in the name of a temporary file of an interrupted backup or restore
 // ("<base>.<tag>-<pid>[-n]<suffix>"), nothing for any other name.
 std::optional<qint64> pidDeResto(const QString& fileName, const QString& base, const QString& tag, const QString& suffix);
+// The pid in the name of a private folder a backup or restore writes into
+// ("<base>.<tag>-<pid>-XXXXXX"), nothing for any other name.
+std::optional<qint64> pidDeCarpetaTemporal(const QString& folderName, const QString& base, const QString& tag);
 using privado::procesoVivo;
 
 // Removes what an interrupted backup or restore left behind, only where the process that
-// wrote it is gone: partial backups in the backup folder, restored copies beside the
-// database, and the old database set aside by a swap (which takes its place again when the
-// database file is missing). Returns the removed files.
+// wrote it is gone: the private folders of partial backups in the backup folder and of
+// restored copies beside the database (and the partial files of older versions), and the
+// old database set aside by a swap (which takes its place again when the database file is
+// missing). Returns the removed files and folders.
 QStringList limpiarRestos(const QString& databaseFile, const QString& backupFolder,
                           const std::function<bool(qint64)>& vivo = procesoVivo);
 
 // Opens a database file and checks that it is online, that every table of its own can be
-// read and that it is this program's local database (every table of the shipped schema
-// with its columns in order); false (with the reason) otherwise.
+// read, that it is this program's local database (the tables of the shipped schema and no
+// other, with their columns in order and of their types) and that every company CUIT is
+// eleven digits; false (with the reason) otherwise.
 bool checkRestoredDatabase(const QString& file, QString* reason = nullptr);
 
 }  // namespace backup

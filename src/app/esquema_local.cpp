@@ -82,6 +82,45 @@ QStringList elementos(const QString& s, qsizetype& i) {
     return out;
 }
 
+// The type that follows a column's name in a script: its first word (two for "double
+// precision") and its parenthesised size, lower case and without blanks.
+QString tipoDeScript(const QString& resto) {
+    static const QRegularExpression forma(
+        QStringLiteral("^\\s*(double\\s+precision|[A-Za-z_]+)\\s*(\\([^)]*\\))?"));
+    const QRegularExpressionMatch m = forma.match(resto);
+    if (!m.hasMatch()) return QString();
+    const QString palabra = m.captured(1).toLower().startsWith(QLatin1String("double"))
+                                ? QStringLiteral("double precision")
+                                : m.captured(1).toLower();
+    QString medida = m.captured(2);
+    medida.remove(QLatin1Char(' '));
+    return palabra + medida;
+}
+
+// The same text from the system tables' description of a column.
+QString tipoDeBase(int tipo, int subtipo, int largo, int precision, int escala) {
+    const auto numerico = [&](const char* entero) {
+        if (subtipo == 1 || subtipo == 2 || escala < 0)
+            return QStringLiteral("%1(%2,%3)").arg(QLatin1String(subtipo == 2 ? "decimal" : "numeric")).arg(precision).arg(-escala);
+        return QString::fromLatin1(entero);
+    };
+    switch (tipo) {
+    case 7: return numerico("smallint");
+    case 8: return numerico("integer");
+    case 16: return numerico("bigint");
+    case 10: return QStringLiteral("float");
+    case 27: return QStringLiteral("double precision");
+    case 12: return QStringLiteral("date");
+    case 13: return QStringLiteral("time");
+    case 35: return QStringLiteral("timestamp");
+    case 14: return QStringLiteral("char(%1)").arg(largo);
+    case 37: return QStringLiteral("varchar(%1)").arg(largo);
+    case 261: return QStringLiteral("blob");
+    case 23: return QStringLiteral("boolean");
+    default: return QStringLiteral("tipo %1").arg(tipo);
+    }
+}
+
 bool esRestriccion(const QString& elemento) {
     static const QStringList palabras = {"constraint", "primary", "unique", "foreign", "check"};
     const QString primera = elemento.section(QRegularExpression(QStringLiteral("[\\s(]")), 0, 0).toLower();
@@ -107,7 +146,9 @@ Esquema leerScript(const QString& script) {
             if (esRestriccion(e)) continue;
             qsizetype j = 0;
             const QString columna = identificador(e, j);
-            if (!columna.isEmpty()) t.columnas << columna;
+            if (columna.isEmpty()) continue;
+            t.columnas << columna;
+            t.tipos << tipoDeScript(e.mid(j));
         }
         out.push_back(std::move(t));
     }
@@ -126,8 +167,12 @@ Esquema leerBase(db::Database& base) {
     db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
     db::Statement sql(base, tr);
     sql.setSql(QStringLiteral(
-        "select trim(r.rdb$relation_name) as tabla, trim(f.rdb$field_name) as columna "
+        "select trim(r.rdb$relation_name) as tabla, trim(f.rdb$field_name) as columna, "
+        "t.rdb$field_type as tipo, coalesce(t.rdb$field_sub_type, 0) as subtipo, "
+        "coalesce(t.rdb$character_length, t.rdb$field_length, 0) as largo, "
+        "coalesce(t.rdb$field_precision, 0) as precision_, coalesce(t.rdb$field_scale, 0) as escala "
         "from rdb$relations r left join rdb$relation_fields f on f.rdb$relation_name = r.rdb$relation_name "
+        "left join rdb$fields t on t.rdb$field_name = f.rdb$field_source "
         "where coalesce(r.rdb$system_flag, 0) = 0 and r.rdb$view_blr is null "
         "order by r.rdb$relation_name, f.rdb$field_position"));
     sql.execute();
@@ -136,7 +181,11 @@ Esquema leerBase(db::Database& base) {
         const QString tabla = sql.field(QStringLiteral("tabla")).asString();
         if (out.empty() || out.back().nombre != tabla) out.push_back({tabla, {}});
         const db::Field columna = sql.field(QStringLiteral("columna"));
-        if (!columna.isNull()) out.back().columnas << columna.asString();
+        if (columna.isNull()) continue;
+        out.back().columnas << columna.asString();
+        const auto entero = [&sql](const char* nombre) { return int(sql.field(QLatin1String(nombre)).asInteger()); };
+        out.back().tipos << tipoDeBase(entero("tipo"), entero("subtipo"), entero("largo"), entero("precision_"),
+                                       entero("escala"));
     }
     tr.setActive(false);
     return out;
@@ -179,7 +228,16 @@ QString diferencias(const Esquema& esperado, const Esquema& encontrado) {
         else if (it->columnas != t.columnas)
             out << QStringLiteral("la tabla \"%1\" tiene las columnas (%2) en lugar de (%3)")
                        .arg(t.nombre, it->columnas.join(QStringLiteral(", ")), t.columnas.join(QStringLiteral(", ")));
+        else if (!it->tipos.isEmpty() && !t.tipos.isEmpty())
+            for (qsizetype i = 0; i < t.columnas.size() && i < t.tipos.size() && i < it->tipos.size(); ++i)
+                if (it->tipos[i] != t.tipos[i])
+                    out << QStringLiteral("la columna \"%1\" de la tabla \"%2\" es de tipo %3 en lugar de %4")
+                               .arg(t.columnas[i], t.nombre, it->tipos[i], t.tipos[i]);
     }
+    // A table the program does not know has no business in its database.
+    for (const Tabla& e : encontrado)
+        if (std::none_of(esperado.begin(), esperado.end(), [&](const Tabla& t) { return t.nombre == e.nombre; }))
+            out << QStringLiteral("la tabla \"%1\" no es de este programa").arg(e.nombre);
     if (esperado.empty()) out << QStringLiteral("el programa no conoce su esquema");
     return out.join(QLatin1Char('\n'));
 }

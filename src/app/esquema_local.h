@@ -12,6 +12,9 @@ namespace esquema {
 struct Tabla {
     QString nombre;
     QStringList columnas;
+    // Each column's type, in the same order, written as the script writes it, lower case and
+    // without blanks: "varchar(11)", "integer", "numeric(18,4)", "date". Empty when not read.
+    QStringList tipos = {};
     bool operator==(const Tabla&) const = default;
 };
 using Esquema = std::vector<Tabla>;
@@ -26,8 +29,9 @@ const Esquema& delPrograma();
 // The user tables of an open database (views left out), read from the system tables.
 Esquema leerBase(db::Database& base);
 
-// Empty when every expected table is found with exactly its columns in their order;
-// otherwise what is missing or different, one line per table.
+// Empty when every expected table is found with exactly its columns in their order and of
+// their types, and no other table is there; otherwise what is missing, different or
+// unknown, one line per table or column.
 QString diferencias(const Esquema& esperado, const Esquema& encontrado);
 
 // Databases made before an index was added to the schema get it on opening: the stored

@@ -32,4 +32,19 @@ CheckDigit checkDigit(const QString& keyOrShown) {
     return key[10].unicode() - '0' == expected ? CheckDigit::Valid : CheckDigit::Wrong;
 }
 
+bool esClaveCompleta(const QString& key) {
+    const QString t = key.trimmed();
+    if (t.size() != 11) return false;
+    for (QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+QString claveParaArchivo(const QString& cuit) {
+    if (!esClaveCompleta(cuit))
+        throw CuitInvalido(QStringLiteral("El CUIT de la empresa (\"%1\") no tiene 11 digitos: corrijalo en los "
+                                          "datos de la empresa.").arg(cuit.trimmed()));
+    return cuit.trimmed();
+}
+
 }  // namespace cuil

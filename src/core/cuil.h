@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <stdexcept>
 
 // The CUIL/CUIT in its two forms: stored as 11 characters without separators, shown in the
 // 13-character mask "00-00000000-0".
@@ -18,5 +19,18 @@ bool hasNoDigits(const QString& shown);
 enum class CheckDigit { Valid, Wrong, Incomplete };
 // Takes the stored key or the shown text; Incomplete unless all eleven digits are there.
 CheckDigit checkDigit(const QString& keyOrShown);
+
+// The stored CUIT becomes part of file names (the export file, the slip's PDF): only eleven
+// digits may, blanks around them trimmed. Anything else (a path, a dot, a short number) is
+// refused, whatever database it came from.
+bool esClaveCompleta(const QString& key);
+
+class CuitInvalido : public std::runtime_error {
+public:
+    explicit CuitInvalido(const QString& mensaje) : std::runtime_error(mensaje.toStdString()) {}
+};
+// The trimmed eleven digits; throws CuitInvalido, with a Spanish text that names the value,
+// for anything else.
+QString claveParaArchivo(const QString& cuit);
 
 }  // namespace cuil

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <functional>
 
 #include "data/archivo_privado.h"
 
@@ -23,7 +24,35 @@ const Clave kClaves[] = {
     {"boleta/email", &Settings::slipEmail},
 };
 
-constexpr QFileDevice::Permissions kSoloDueno = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+// QSettings edits a copy of the file in a folder only this user can enter, keeping the keys it
+// does not set; the result then replaces the file through the safe write (owner-only, never
+// through a link planted at its name).
+bool escribirIni(const QString& file, const std::function<void(QSettings&)>& cambiar) {
+    const QString carpeta = privado::carpetaTemporal(QFileInfo(file).absolutePath(), QStringLiteral(".norvalia-ini-"));
+    if (carpeta.isEmpty()) return false;
+    const QString copia = QDir(carpeta).filePath(QFileInfo(file).fileName());
+    bool ok = !QFileInfo(file).isFile() || QFileInfo(file).isSymLink() || QFile::copy(file, copia);
+    QByteArray contenido;
+    if (ok) {
+        QSettings ini(copia, QSettings::IniFormat);
+        cambiar(ini);
+        ini.sync();
+        ok = ini.status() == QSettings::NoError;
+    }
+    if (ok) {
+        QFile leido(copia);
+        ok = leido.open(QIODevice::ReadOnly);
+        contenido = leido.readAll();
+    }
+    privado::quitarCarpeta(carpeta);
+    if (!ok) return false;
+    try {
+        privado::escribirArchivo(file, contenido);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 }  // namespace
 
 QString Settings::defaultExportKey() { return QStringLiteral("Norvalia\u00D1Cuotas7"); }
@@ -70,22 +99,11 @@ Settings Settings::load(const Ubicaciones& u) {
 bool Settings::save(const QString& file) const {
     // A folder made for it is the owner's alone too: the file holds passwords.
     if (!privado::crearCarpeta(QFileInfo(file).absolutePath())) return false;
-    // Created owner-only before anything is written into it; QSettings keeps the permissions
-    // of the file it replaces.
-    {
-        QFile f(file);
-        if (!f.exists() && !f.open(QIODevice::WriteOnly, kSoloDueno)) return false;
-    }
-    if (!QFile::setPermissions(file, kSoloDueno)) return false;
-    {
-        QSettings ini(file, QSettings::IniFormat);
+    return escribirIni(file, [this](QSettings& ini) {
         for (const Clave& k : kClaves) ini.setValue(k.name, this->*k.field);
         ini.setValue("union/connect_timeout", unionConnectTimeout);
         ini.setValue("union/request_timeout", unionRequestTimeout);
-        ini.sync();
-        if (ini.status() != QSettings::NoError) return false;
-    }
-    return QFile::setPermissions(file, kSoloDueno);
+    });
 }
 
 Settings& Settings::current() { return instance(); }

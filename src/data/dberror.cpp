@@ -74,7 +74,7 @@ CausaError causaDeGbak(const QString& salida, bool restaurando) {
     const auto tiene = [&salida](const char* t) { return salida.contains(QLatin1String(t), Qt::CaseInsensitive); };
     // gbak asks for another volume when a backup's write fails for lack of space; when
     // restoring, the same question means that the backup file ends early (a truncated copy).
-    if (!restaurando && tiene("Press return to reopen")) return CausaError::DiscoLleno;
+    if (tiene("Press return to reopen")) return restaurando ? CausaError::BackupIncompleto : CausaError::DiscoLleno;
     if (tiene("No space left on device") || tiene("disk full") || tiene("not enough space"))
         return CausaError::DiscoLleno;
     if (tiene("Permission denied") || tiene("Access is denied") || tiene("Read-only file system"))
@@ -117,6 +117,10 @@ QString fraseDeCausa(CausaError causa) {
                               "y que se tenga permiso de escritura en ella.");
     case CausaError::ArchivoNoEncontrado:
         return QStringLiteral("No se encontro el archivo o la carpeta indicados.");
+    case CausaError::BackupIncompleto:
+        return QStringLiteral("El archivo de backup esta incompleto o danado (termina antes de lo esperado): no se "
+                              "puede recuperar la Base de Datos con el. La Base de Datos actual no se modifico. "
+                              "Use otra copia del backup.");
     }
     return QString();
 }

@@ -44,6 +44,7 @@ enum class CausaError {
     DiscoLleno,
     SinPermiso,           // the folder or file cannot be written
     ArchivoNoEncontrado,
+    BackupIncompleto,     // the backup file ends early or is damaged: no restore can come from it
 };
 
 CausaError causaDe(const DbError& e);

@@ -68,7 +68,8 @@ TFlegajos::TFlegajos(QWidget* parent)
     widgets::makeUpperCase(tipo_dni);
     tipo_dni->setText(QStringLiteral("DNI"));
     tipo_dni->setMaximumWidth(50);
-    nro_dni = digits(edit("nro_dni", 10));
+    nro_dni = edit("nro_dni", 10);
+    widgets::installDigitsUpTo(nro_dni, reglas::kMaximoNroDocumento);
     nro_dni->setAccessibleName(QStringLiteral("Tipo y Nro.DNI"));  // shares the type's label
     nacimiento = new widgets::DateBox(this);
     nacimiento->setObjectName(QStringLiteral("nacimiento"));
@@ -318,6 +319,12 @@ void TFlegajos::Button4Click() {
     }
     if (nro_dni->text().isEmpty()) {
         modal::message(this, QStringLiteral("Debe ingresar el Nro.de documento."));
+        nro_dni->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!reglas::nroDocumentoValido(nro_dni->text())) {
+        modal::message(this, QStringLiteral("El Nro.de documento debe tener solo digitos y no ser mayor que "
+                                            "2147483647."));
         nro_dni->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -1,5 +1,7 @@
 #include "reference/reglas.h"
 
+#include "widgets/keyfilters.h"
+
 namespace reglas {
 
 int motivoBajaAlmacenado(int itemIndex) { return itemIndex >= 0 && itemIndex <= 3 ? itemIndex : -1; }
@@ -9,5 +11,7 @@ QString textoCitado(const QString& text) {
     t.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
+
+bool nroDocumentoValido(const QString& nroDni) { return widgets::digitsUpTo(nroDni.trimmed(), kMaximoNroDocumento); }
 
 }  // namespace reglas

@@ -85,41 +85,31 @@ QPageLayout layoutFor(const PreparedReport& r) {
                        QPageLayout::Millimeter);
 }
 
-bool noSeEscribe(QFile& archivo) {
-    lastErrorText() = QStringLiteral("No se puede escribir el archivo %1").arg(archivo.fileName());
-    if (archivo.isOpen()) {
-        archivo.close();
-        archivo.remove();  // a PDF cut short is of no use to anyone
+// Every PDF of the program holds personal data (an employee's record, the office's amounts)
+// and many lie under fixed names: each is written through the safe write (owner-only, never
+// through a planted link, the old file kept until the new one is complete).
+bool escribirPdf(const QString& pdfPath, const std::function<bool(QIODevice&)>& escritor) {
+    try {
+        privado::escribirArchivo(pdfPath, escritor);
+        return true;
+    } catch (const db::DbError& e) {
+        lastErrorText() = db::textoParaUsuario(e);
+        return false;
     }
-    return false;
-}
-
-// Every PDF of the program holds personal data (an employee's record, the office's amounts):
-// its file is readable by its owner only before the first byte goes into it, also when it
-// replaces a file that others could read.
-bool abrirPdf(QFile& archivo) {
-    return privado::abrir(archivo, QIODevice::WriteOnly | QIODevice::Truncate) || noSeEscribe(archivo);
-}
-
-bool terminarPdf(QPainter& painter, QFile& archivo) {
-    const bool pintado = painter.end();
-    if (!pintado || !archivo.flush()) return noSeEscribe(archivo);
-    archivo.close();
-    return true;
 }
 
 bool writePdf(const PreparedReport& r, const QString& pdfPath, const QString& title) {
-    QFile archivo(pdfPath);
-    if (!abrirPdf(archivo)) return false;
-    QPdfWriter writer(&archivo);
-    writer.setResolution(600);
-    writer.setPageLayout(layoutFor(r));
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("Norvalia"));
-    QPainter painter;
-    if (!painter.begin(&writer)) return noSeEscribe(archivo);
-    paint(painter, r, writer.resolution() / 25.4);
-    return terminarPdf(painter, archivo);
+    return escribirPdf(pdfPath, [&](QIODevice& archivo) {
+        QPdfWriter writer(&archivo);
+        writer.setResolution(600);
+        writer.setPageLayout(layoutFor(r));
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Norvalia"));
+        QPainter painter;
+        if (!painter.begin(&writer)) return false;
+        paint(painter, r, writer.resolution() / 25.4);
+        return painter.end();
+    });
 }
 
 }  // namespace
@@ -224,17 +214,17 @@ void preview(QWidget* parent, const QString& title, const QSizeF& pageSizeMm, co
 }
 
 bool paintPdf(const QString& pdfPath, const QString& title, const QSizeF& pageSizeMm, const Pintor& pintar) {
-    QFile archivo(pdfPath);
-    if (!abrirPdf(archivo)) return false;
-    QPdfWriter writer(&archivo);
-    writer.setTitle(title);
-    writer.setPageLayout(layoutMm(pageSizeMm));
-    writer.setResolution(300);
-    QPainter painter;
-    if (!painter.begin(&writer)) return noSeEscribe(archivo);
     lastErrorText().clear();
-    pintar(painter, QRectF(QPointF(0, 0), QSizeF(writer.width(), writer.height())));
-    return terminarPdf(painter, archivo);
+    return escribirPdf(pdfPath, [&](QIODevice& archivo) {
+        QPdfWriter writer(&archivo);
+        writer.setTitle(title);
+        writer.setPageLayout(layoutMm(pageSizeMm));
+        writer.setResolution(300);
+        QPainter painter;
+        if (!painter.begin(&writer)) return false;
+        pintar(painter, QRectF(QPointF(0, 0), QSizeF(writer.width(), writer.height())));
+        return painter.end();
+    });
 }
 
 bool run(QWidget* parent, const QString& templateName, const QString& title, const Data& data) {

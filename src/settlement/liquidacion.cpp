@@ -343,10 +343,14 @@ bool TFliquidacion::grabar(const QString& p) {
     try {
         return grabarLiquidacion(tliq, sqlliq, p, lineasHoja(), totales_.total, QDate::currentDate(), reemplazar) ==
                FinGrabacion::Grabada;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A database error, or an amount no database column can hold: nothing of this save
-        // stayed behind.
-        modal::error(this, QStringLiteral("Se produjo un error no se grabo la liquidacion!!!"));
+        // stayed behind. A common cause (a full disk, rows in use) is named under the fixed
+        // first line, with the engine's text under "Detalle:".
+        QString texto = QStringLiteral("Se produjo un error no se grabo la liquidacion!!!");
+        if (const auto* d = dynamic_cast<const db::DbError*>(&e); d && db::causaDe(*d) != db::CausaError::Otra)
+            texto += QLatin1Char('\n') + db::textoParaUsuario(*d);
+        modal::error(this, texto);
         return false;
     }
 }

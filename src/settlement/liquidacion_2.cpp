@@ -4,9 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 
 #include "core/cuil.h"
+#include "data/archivo_privado.h"
+#include "data/dberror.h"
 #include "modal/modal.h"
 #include "report/report.h"
 #include "settlement/planilla.h"
@@ -120,11 +121,11 @@ void TFliquidacion_2::ExportarPlanillaClick() {
     const QString archivo = modal::saveFileName(this, QStringLiteral("Exportar planilla"), sugerido,
                                                 QStringLiteral("Planilla CSV (*.csv)"));
     if (archivo.isEmpty()) return;
-    QSaveFile f(archivo);
-    // Salaries are personal data: readable by their owner only.
-    if (!f.open(QIODevice::WriteOnly) ||
-        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || f.write(settlement::planillaCsv(lineas_, totales_)) < 0 || !f.commit()) {
-        modal::error(this, QStringLiteral("No se pudo grabar la planilla en %1.\n%2").arg(archivo, f.errorString()));
+    // Salaries are personal data: readable by their owner only, never written through a link.
+    try {
+        privado::escribirArchivo(archivo, settlement::planillaCsv(lineas_, totales_));
+    } catch (const db::DbError& e) {
+        modal::error(this, QStringLiteral("No se pudo grabar la planilla en %1.\n%2").arg(archivo, db::textoParaUsuario(e)));
         return;
     }
     modal::message(this, QStringLiteral("La planilla del periodo %1 se grabo en %2").arg(periodo->text(), archivo));

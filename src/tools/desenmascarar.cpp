@@ -10,6 +10,8 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "data/archivo_privado.h"
+#include "data/dberror.h"
 #include "union/exportfile.h"
 
 namespace {
@@ -56,12 +58,18 @@ int main(int argc, char** argv) {
     QByteArray salida;
     for (const QString& l : lineas) salida += (utf8 ? l.toUtf8() : envio::bytesDeTexto(l)) + "\r\n";
 
+    if (archivos.size() == 2) {
+        // The plain text is as personal as the file: the owner's alone, never through a link.
+        try {
+            privado::escribirArchivo(archivos[1], salida);
+        } catch (const db::DbError& e) {
+            std::fprintf(stderr, "No se pudo escribir el texto: %s\n", qPrintable(e.message()));
+            return 1;
+        }
+        return 0;
+    }
     QFile out;
-    const bool aArchivo = archivos.size() == 2;
-    if (aArchivo) out.setFileName(archivos[1]);
-    const bool abierto = aArchivo ? out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                                  : out.open(stdout, QIODevice::WriteOnly);
-    if (!abierto || out.write(salida) != salida.size() || !out.flush()) {
+    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(salida) != salida.size() || !out.flush()) {
         std::fprintf(stderr, "No se pudo escribir el texto: %s\n", qPrintable(out.errorString()));
         return 1;
     }

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "core/cuil.h"
+
 namespace boleta_correo {
 
 namespace {
@@ -42,7 +44,7 @@ void setLanzador(Lanzador l) { actual() = std::move(l); }
 void restaurarLanzador() { actual() = escritorio(); }
 
 QString nombreArchivo(const QString& cuit, const QString& periodo) {
-    return QStringLiteral("boleta") + cuit.trimmed() + QLatin1Char('p') + periodo + QStringLiteral(".pdf");
+    return QStringLiteral("boleta") + cuil::claveParaArchivo(cuit) + QLatin1Char('p') + periodo + QStringLiteral(".pdf");
 }
 
 QString asunto(const QString& periodoListado) {

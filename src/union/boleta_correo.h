@@ -19,7 +19,8 @@ const Lanzador& lanzador();
 void setLanzador(Lanzador l);
 void restaurarLanzador();  // back to the real desktop
 
-// "boleta" + CUIT + "p" + period ("mmaa") + ".pdf", beside the export files.
+// "boleta" + CUIT + "p" + period ("mmaa") + ".pdf", beside the export files; throws
+// cuil::CuitInvalido when the CUIT is not eleven digits.
 QString nombreArchivo(const QString& cuit, const QString& periodo);
 // The mail's subject, naming the listed period ("mm/20aa").
 QString asunto(const QString& periodoListado);

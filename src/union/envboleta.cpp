@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "core/cuil.h"
 #include "core/modulo_database.h"
 #include "core/settings.h"
 #include "data/archivo_privado.h"
@@ -87,8 +88,13 @@ void TFenvboleta::Button1Click() {
 
     const Settings& s = Settings::current();
     const QString carpeta = s.effectiveExportFolder();
-    const QString archivo =
-        QDir(carpeta).filePath(boleta_correo::nombreArchivo(empresa->cuit, listado.left(2) + listado.right(2)));
+    QString archivo;
+    try {
+        archivo = QDir(carpeta).filePath(boleta_correo::nombreArchivo(empresa->cuit, listado.left(2) + listado.right(2)));
+    } catch (const cuil::CuitInvalido& e) {
+        modal::message(this, QStringLiteral("No se pudo generar la boleta en PDF.\n") + QString::fromStdString(e.what()));
+        return;
+    }
     // The slip's folder, when the program makes it, and the PDF are the owner's alone.
     if (!privado::crearCarpeta(carpeta) ||
         !report::renderPdf(QStringLiteral("boleta.rep"), boleta::reportData(b), archivo)) {

@@ -74,7 +74,8 @@ struct Motivo {
 
 Motivo motivoDe(const std::exception& e) {
     if (auto* d = dynamic_cast<const db::DbError*>(&e)) return {db::fraseDeCausa(db::causaDe(*d)), d->message()};
-    if (auto* f = dynamic_cast<const ErrorArchivo*>(&e)) return {QString(), f->mensaje()};
+    if (auto* f = dynamic_cast<const ErrorArchivo*>(&e))  // the system's error number names the cause
+        return {db::fraseDeCausa(db::causaDe(db::DbError(f->mensaje(), {}, f->numero()))), f->mensaje()};
     return {QString(), QString::fromLocal8Bit(e.what())};
 }
 

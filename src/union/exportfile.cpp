@@ -1,14 +1,12 @@
 #include "union/exportfile.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
-#include <atomic>
-#include <filesystem>
-#include <system_error>
 
 #include "data/archivo_privado.h"
 #include "data/cp1252.h"
 #include "data/dates.h"
+#include "data/dberror.h"
+#include "core/cuil.h"
 #include "core/settings.h"
 
 namespace envio {
@@ -87,11 +85,15 @@ QString lineaLiquidacion(const LineaLiquidacion& l) {
 }
 
 QString nombreArchivoExporta(const QString& cuit, const QString& periodo) {
-    return cuit.trimmed() + QLatin1Char('p') + periodo + QStringLiteral(".nrv");
+    try {
+        return cuil::claveParaArchivo(cuit) + QLatin1Char('p') + periodo + QStringLiteral(".nrv");
+    } catch (const cuil::CuitInvalido& e) {
+        throw ErrorArchivo(QString::fromStdString(e.what()));
+    }
 }
 
 QString nombreProvisorio(const QString& rutaFinal, qint64 pid, unsigned serie) {
-    return QStringLiteral("%1.%2-%3.tmp").arg(rutaFinal).arg(pid).arg(serie);
+    return privado::nombreTemporal(rutaFinal, pid, serie);
 }
 
 std::optional<qint64> pidDeProvisorio(const QString& nombre) {
@@ -110,51 +112,54 @@ QStringList limpiarProvisoriosExporta(const QString& carpeta, const std::functio
     return quitados;
 }
 
-ArchivoExporta::~ArchivoExporta() {
-    if (!rutaFinal_.isEmpty()) descartar();
-    if (file_.isOpen()) file_.close();
-}
+namespace {
+
+// The data layer's error, with its errno, as the sending's file error.
+[[noreturn]] void comoErrorArchivo(const db::DbError& e) { throw ErrorArchivo(e.message(), e.unixError()); }
+
+}  // namespace
+
+ArchivoExporta::~ArchivoExporta() = default;  // an unconfirmed file is removed
 
 void ArchivoExporta::crearProvisorio(const QString& rutaFinal) {
-    descartar();
-    if (file_.isOpen()) file_.close();
-    // A name of its own per attempt, so that two sendings from one folder never share it.
-    static std::atomic<unsigned> serie{0};
-    const QString ruta = nombreProvisorio(rutaFinal, QCoreApplication::applicationPid(), ++serie);
-    file_.setFileName(ruta);
-    // The file holds personal data of every employee: only its owner may read it.
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
-                    QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw ErrorArchivo(QStringLiteral("No se pudo crear el archivo %1: %2").arg(rutaFinal, file_.errorString()));
-    rutaFinal_ = rutaFinal;
-}
-
-void ArchivoExporta::confirmar() {
-    cerrar();
-    if (rutaFinal_.isEmpty()) return;
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(file_.fileName()).toStdString(),
-                            QFile::encodeName(rutaFinal_).toStdString(), error);
-    if (error)
-        throw ErrorArchivo(QStringLiteral("No se pudo guardar el archivo %1: %2")
-                               .arg(rutaFinal_, QString::fromLocal8Bit(error.message().c_str())));
-    rutaFinal_.clear();
-}
-
-void ArchivoExporta::descartar() noexcept {
-    if (rutaFinal_.isEmpty()) return;
-    if (file_.isOpen()) file_.close();
-    QFile::remove(file_.fileName());
-    rutaFinal_.clear();
+    // A name of its own per attempt ("<final>.<pid>-<n>.tmp"), readable by its owner only:
+    // the file holds personal data of every employee.
+    escritura_.reset();
+    try {
+        escritura_ = std::make_unique<privado::EscrituraSegura>(rutaFinal);
+    } catch (const db::DbError& e) {
+        comoErrorArchivo(e);
+    }
+    provisorio_ = true;
 }
 
 void ArchivoExporta::crear(const QString& ruta) {
-    if (file_.isOpen()) file_.close();
-    file_.setFileName(ruta);
-    // Unbuffered: a failed write shows at the line that failed, not at the close.
-    // Personal data: readable by the owner only.
-    if (!privado::abrir(file_, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw ErrorArchivo(QStringLiteral("No se pudo crear el archivo %1: %2").arg(ruta, file_.errorString()));
+    crearProvisorio(ruta);
+    provisorio_ = false;
+}
+
+bool ArchivoExporta::abierto() const { return escritura_ && escritura_->abierta(); }
+
+QString ArchivoExporta::ruta() const {
+    if (!escritura_) return QString();
+    return abierto() || provisorio_ ? escritura_->rutaTemporal() : escritura_->rutaFinal();
+}
+
+QString ArchivoExporta::rutaFinal() const { return escritura_ && provisorio_ ? escritura_->rutaFinal() : QString(); }
+
+void ArchivoExporta::confirmar() {
+    if (!escritura_) return;
+    try {
+        escritura_->confirmar();
+    } catch (const db::DbError& e) {
+        comoErrorArchivo(e);
+    }
+    provisorio_ = false;
+}
+
+void ArchivoExporta::descartar() noexcept {
+    if (escritura_ && provisorio_) escritura_.reset();
+    provisorio_ = false;
 }
 
 void ArchivoExporta::escribirLinea(const QString& texto) {
@@ -163,18 +168,24 @@ void ArchivoExporta::escribirLinea(const QString& texto) {
         if (quint8(b) < 0x20 || b == 0x7F) b = ' ';
     QByteArray datos = EnmascararLinea(plano, clave_);
     datos.append("\r\n", 2);
-    if (!file_.isOpen() || file_.write(datos) != datos.size())
-        throw ErrorArchivo(QStringLiteral("No se pudo escribir en el archivo %1: %2")
-                               .arg(file_.fileName(), file_.errorString()));
+    if (!abierto()) throw ErrorArchivo(QStringLiteral("No se pudo escribir en el archivo exportable: no esta abierto"));
+    try {
+        escritura_->escribir(datos);
+    } catch (const db::DbError& e) {
+        comoErrorArchivo(e);
+    }
 }
 
 void ArchivoExporta::cerrar() {
-    if (!file_.isOpen()) return;
-    const bool ok = file_.flush();
-    file_.close();
-    if (!ok || file_.error() != QFileDevice::NoError)
-        throw ErrorArchivo(QStringLiteral("No se pudo completar el archivo %1: %2")
-                               .arg(file_.fileName(), file_.errorString()));
+    if (!abierto()) return;
+    try {
+        if (provisorio_)
+            escritura_->terminar();
+        else
+            escritura_->confirmar();
+    } catch (const db::DbError& e) {
+        comoErrorArchivo(e);
+    }
 }
 
 QStringList leerArchivoExporta(const QString& ruta, const QByteArray& clave) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <functional>
+#include <memory>
 #include "data/archivo_privado.h"
 #include "data/money.h"
 
@@ -67,7 +68,7 @@ struct LineaLiquidacion {
 
 QString lineaLegajo(const LegajoLocal& l);
 QString lineaLiquidacion(const LineaLiquidacion& l);
-// CUIT + "p" + period + ".nrv"
+// CUIT + "p" + period + ".nrv"; throws ErrorArchivo when the CUIT is not eleven digits.
 QString nombreArchivoExporta(const QString& cuit, const QString& periodo);
 
 // The name a sending writes its export file under until it completes, beside the final name:
@@ -83,16 +84,21 @@ QStringList limpiarProvisoriosExporta(const QString& carpeta,
 
 class ErrorArchivo : public std::runtime_error {
 public:
-    explicit ErrorArchivo(const QString& mensaje)
-        : std::runtime_error(mensaje.toStdString()), mensaje_(mensaje) {}
+    // `numero`: the system's error number (errno) when the system refused, 0 otherwise.
+    explicit ErrorArchivo(const QString& mensaje, int numero = 0)
+        : std::runtime_error(mensaje.toStdString()), mensaje_(mensaje), numero_(numero) {}
     const QString& mensaje() const { return mensaje_; }
+    int numero() const { return numero_; }
 
 private:
     QString mensaje_;
+    int numero_;
 };
 
 // Writes scrambled lines; every write reaches the file system at once and is checked. A
 // control character inside a line is written as a blank: only the line end ends a line.
+// The lines go into a temporary file beside the final name (privado::EscrituraSegura): a
+// link planted at either name is never followed.
 class ArchivoExporta {
 public:
     explicit ArchivoExporta(QByteArray clave) : clave_(std::move(clave)) {}
@@ -100,9 +106,9 @@ public:
     ArchivoExporta(const ArchivoExporta&) = delete;
     ArchivoExporta& operator=(const ArchivoExporta&) = delete;
 
-    void crear(const QString& ruta);            // replaces a file of the same name
-    // Writes under a temporary name beside rutaFinal, readable by its owner only; the final
-    // name is untouched until confirmar() puts the complete file there.
+    // The file takes its name at cerrar(), replacing a file of the same name.
+    void crear(const QString& ruta);
+    // The final name is untouched until confirmar() puts the complete file there.
     void crearProvisorio(const QString& rutaFinal);
     void escribirLinea(const QString& texto);
     void cerrar();                              // throws when the file could not be completed
@@ -111,14 +117,14 @@ public:
     void confirmar();
     // Closes and removes a provisional file; the final name is left as it was. Never throws.
     void descartar() noexcept;
-    bool abierto() const { return file_.isOpen(); }
-    QString ruta() const { return file_.fileName(); }
-    QString rutaFinal() const { return rutaFinal_; }
+    bool abierto() const;
+    QString ruta() const;                       // the name the lines are written under now
+    QString rutaFinal() const;                  // empty unless the file is provisional
 
 private:
     QByteArray clave_;
-    QFile file_;
-    QString rutaFinal_;  // empty unless the file is provisional
+    std::unique_ptr<privado::EscrituraSegura> escritura_;
+    bool provisorio_ = false;
 };
 
 // Reads an export file back: the un-scrambled lines, split on CR LF.

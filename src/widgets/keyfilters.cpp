@@ -40,6 +40,43 @@ public:
     }
 };
 
+class DigitsUpTo : public QValidator {
+public:
+    DigitsUpTo(QObject* parent, qint64 maximo) : QValidator(parent), maximo_(maximo) {}
+    State validate(QString& input, int&) const override {
+        if (input.isEmpty()) return Intermediate;
+        return digitsUpTo(input, maximo_) ? Acceptable : Invalid;
+    }
+
+private:
+    qint64 maximo_;
+};
+
+// Beeps at a typed digit that the validator refuses, as the digits filter does at a letter.
+class DigitsUpToKeys : public QObject {
+public:
+    DigitsUpToKeys(QLineEdit* e, qint64 maximo) : QObject(e), edit_(e), maximo_(maximo) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (!isTypedCharacter(k)) return false;
+        QString candidate = edit_->text();
+        int at = edit_->cursorPosition();
+        if (edit_->hasSelectedText()) {
+            at = edit_->selectionStart();
+            candidate.remove(at, edit_->selectedText().size());
+        }
+        candidate.insert(at, k->text());
+        if (candidate.size() > edit_->maxLength() || digitsUpTo(candidate, maximo_)) return false;
+        beep();
+        return true;
+    }
+
+private:
+    QLineEdit* edit_;
+    qint64 maximo_;
+};
+
 bool admitted(const QString& text) { return acceptedUnionText(text) == text; }
 
 class UnionText : public QObject {
@@ -95,6 +132,21 @@ void beep() {
 int beepCount() { return beeps; }
 
 void installDigitsOnly(QWidget* w) { w->installEventFilter(new DigitsOnly(w)); }
+
+bool digitsUpTo(const QString& text, qint64 maximo) {
+    if (text.isEmpty() || text.size() > 19) return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    bool ok = false;
+    const qulonglong v = text.toULongLong(&ok);
+    return ok && v <= qulonglong(maximo);
+}
+
+void installDigitsUpTo(QLineEdit* e, qint64 maximo) {
+    installDigitsOnly(e);
+    e->installEventFilter(new DigitsUpToKeys(e, maximo));
+    e->setValidator(new DigitsUpTo(e, maximo));
+}
 
 QString acceptedUnionText(const QString& text) {
     QString kept;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class QKeyEvent;
 class QLineEdit;
@@ -20,6 +21,13 @@ bool isTypedCharacter(const QKeyEvent* k);
 // discarded with a beep. Editing keys (arrows, delete, tab) and shortcuts are not characters
 // and pass. Texts set by the program or pasted are not filtered.
 void installDigitsOnly(QWidget* w);
+
+// Digits only (as installDigitsOnly), and never a number above `maximo`: a digit that would
+// pass it is discarded with a beep; a pasted or dropped text that is not such a number is
+// refused whole. Texts set by the program are shown as they are.
+void installDigitsUpTo(QLineEdit* e, qint64 maximo);
+// Whether a text is a number that installDigitsUpTo lets in: one or more digits, at most `maximo`.
+bool digitsUpTo(const QString& text, qint64 maximo);
 
 // A text field whose value reaches the union (its server and the export file): ";" (the
 // file's field separator), control characters and characters the file's code page cannot

@@ -1,6 +1,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "modal/modal.h"
+#include "support/enlace_plantado.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
 
@@ -202,12 +204,14 @@ private slots:
     // through the environment only.
     void backupWhileOpenPassesNoPasswordOnTheCommandLine() {
         const QString argsLog = work->filePath("args.txt"), envLog = work->filePath("env.txt");
+        const QString modeLog = work->filePath("mode.txt");
         const QString wrapper = work->filePath("gbak");
         writeScript(wrapper, QString("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
                                      "printf '%s\\n%s\\n%s\\n%s\\n%s\\n' \"$ISC_USER\" \"$ISC_PASSWORD\" \"$FIREBIRD\" "
                                      "\"$FIREBIRD_LOCK\" \"$(pwd)\" > '%2'\n"
+                                     "stat -c %a \"$(dirname \"$5\")\" > '%4'\n"
                                      "exec '%3' \"$@\"\n")
-                                 .arg(argsLog, envLog, config.gbak)
+                                 .arg(argsLog, envLog, config.gbak, modeLog)
                                  .toUtf8());
         config.gbak = wrapper;
 
@@ -232,7 +236,15 @@ private slots:
         const QStringList args = readLines(argsLog);
         QCOMPARE(args.size(), 5);
         QCOMPARE(args.mid(0, 4), QStringList({"-b", "-user", "SYSDBA", "norvalia.fdb"}));
-        QVERIFY(args[4].startsWith(config.backupFolder + "/"));
+        // The tool writes into a folder of its own inside the backup folder, only this user's,
+        // under a name nobody can guess; that folder is gone afterwards.
+        const QFileInfo target(args[4]);
+        QCOMPARE(QFileInfo(target.absolutePath()).absolutePath(), QFileInfo(config.backupFolder).absoluteFilePath());
+        QVERIFY2(pidDeCarpetaTemporal(QFileInfo(target.absolutePath()).fileName(), "norvalia", "nuevo") ==
+                     QCoreApplication::applicationPid(), qPrintable(args[4]));
+        QCOMPARE(readLines(modeLog), QStringList{"700"});
+        QVERIFY(!QFileInfo::exists(target.absolutePath()));
+        QCOMPARE(QDir(config.backupFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"norvalia.fbk"});
         for (const QString& a : args) QVERIFY2(!a.contains("clave-de-prueba"), qPrintable(a));
 
         const db::EmbeddedEngine engine = db::currentEmbeddedEngine();
@@ -240,6 +252,32 @@ private slots:
                                                  QDir(app->dir()).canonicalPath()}));
         running.setActive(false);
         QVERIFY(DataModule1->ibd1.isOpen());
+    }
+
+    // Another user plants links at the backup's fixed name and at the names an earlier version
+    // restored into: neither the backup nor the restore writes through them.
+    void linksPlantedAtTheBackupsNamesAreNotFollowed() {
+        QVERIFY(ensureFolder(config.backupFolder));
+        QVERIFY(QFile::setPermissions(config.backupFolder, QFileDevice::Permissions(0x7777)));
+        const enlace::Plantado alBackup = enlace::plantar(config.backupFile(), work->filePath("victima-backup"));
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        const enlace::Plantado alRestaurar =
+            enlace::plantar(app->dir() + "/norvalia.restaurada-" + pid + ".fdb", work->filePath("victima-base"));
+        execOn(DataModule1->ibd1, "insert into \"localidad\" values ('ZZZ', 'PRUEBA', '', '')");
+        const int localidades = countOn(DataModule1->ibd1, "localidad");
+
+        hacerBackup(nullptr, config);
+        QVERIFY2(loggedTexts().value(0).startsWith("Backup realizado con Exito!!!"), qPrintable(loggedTexts().join('|')));
+        QVERIFY(enlace::intacta(alBackup));
+        QVERIFY(enlace::archivoPropio(config.backupFile()));
+
+        execOn(DataModule1->ibd1, "delete from \"localidad\" where \"codigo\" = 'ZZZ'");
+        QVERIFY(recuperarBackup(nullptr, config));
+        QVERIFY(enlace::intacta(alRestaurar));
+        QVERIFY(QFileInfo(alRestaurar.enlace).isSymLink());  // someone else's: left alone
+        QVERIFY(enlace::archivoPropio(app->localDb()));
+        DataModule1->ibd1.open();  // the next start
+        QCOMPARE(countOn(DataModule1->ibd1, "localidad"), localidades);
     }
 
     // Backup, change, backup again, change again, restore: the database is the one of the
@@ -349,7 +387,9 @@ private slots:
         const QString esperado = road == "missing"      ? noEncontrado + QDir::toNativeSeparators(config.backupFile())
                                  : road == "gbak fails" ? kRestoreFailed + "\ngbak: ERROR:simulado"
                                  : road == "gone"       ? noEncontrado + "gbak: ERROR:cannot open backup file"
-                                 : road == "truncated"  ? kRestoreFailed + "\n"
+                                 : road == "truncated"  ? kRestoreFailed + "\n" +
+                                                              db::fraseDeCausa(db::CausaError::BackupIncompleto) +
+                                                              "\n\nDetalle:\n"
                                  : road == "garbage"    ? inservible
                                  : road == "offline"    ? inservible + "la base restaurada no esta en linea"
                                                         : kRestoreFailed;
@@ -365,9 +405,9 @@ private slots:
         QCOMPARE(texts.size(), 1);
         if (exacto) QCOMPARE(texts[0], esperado);
         else QVERIFY2(texts[0].startsWith(esperado), qPrintable(texts[0]));
-        // A backup that ends early is none of the common causes (gbak asks for the next volume,
-        // as it does when a backup's disk is full): the tool's lines alone.
-        if (road == "truncated") QVERIFY2(!texts[0].contains("\nDetalle:\n"), qPrintable(texts[0]));
+        // A backup that ends early (gbak asks for the next volume, as it does when a backup's
+        // disk is full) is named in Spanish, the tool's English lines under "Detalle:".
+        if (road == "truncated") QVERIFY2(texts[0].contains("Press return to reopen"), qPrintable(texts[0]));
         QCOMPARE(fileHash(app->localDb()), bytes);
         QCOMPARE(QDir(app->dir()).entryList(QDir::Files), filesBefore);  // no temporary file left behind
 
@@ -384,6 +424,10 @@ private slots:
         QTest::newRow("union database") << "union";
         QTest::newRow("local database without a table") << "missing table";
         QTest::newRow("local database with a column more") << "extra column";
+        QTest::newRow("local database with a table more") << "extra table";
+        QTest::newRow("local database with a column of another type") << "other type";
+        QTest::newRow("company CUIT that is a path") << "cuit path";
+        QTest::newRow("company CUIT of ten digits") << "cuit short";
     }
     void foreignBackupIsRefused() {
         QFETCH(QString, road);
@@ -392,8 +436,15 @@ private slots:
             foreign = app->unionDb();
         } else {
             foreign = testdb::createLocalDatabase(work->path(), true, "otra.fdb");
-            testdb::exec(foreign, road == "missing table" ? "drop table \"conceptos\""
-                                                          : "alter table \"empresa\" add \"fax\" varchar(20)");
+            const QHash<QString, QString> cambio{
+                {"missing table", "drop table \"conceptos\""},
+                {"extra column", "alter table \"empresa\" add \"fax\" varchar(20)"},
+                {"extra table", "create table \"notas\" (\"texto\" varchar(100))"},
+                {"other type", "alter table \"legajos\" alter \"nro_dni\" type varchar(200)"},
+                {"cuit path", "insert into \"empresa\" values ('/tmp/x', 'COOP', '', '', '', '')"},
+                {"cuit short", "insert into \"empresa\" values ('3071234567', 'COOP', '', '', '', '')"},
+            };
+            testdb::exec(foreign, cambio.value(road));
         }
         QVERIFY(ensureFolder(config.backupFolder));
         backupOf(config, foreign, config.backupFile());
@@ -409,7 +460,16 @@ private slots:
         const QString text = loggedTexts().front();
         QVERIFY2(text.startsWith(QString(kRestoreFailed) + "\nEl backup elegido no contiene una base de datos de este "
                                  "programa que pueda usarse.\n\nDetalle:\n"), qPrintable(text));
-        if (road == "missing table") QVERIFY2(text.contains("falta la tabla \"conceptos\""), qPrintable(text));
+        // The difference is named, as for a foreign schema.
+        const QHash<QString, QString> diferencia{
+            {"missing table", "falta la tabla \"conceptos\""},
+            {"extra column", "la tabla \"empresa\" tiene las columnas"},
+            {"extra table", "la tabla \"notas\" no es de este programa"},
+            {"other type", "la columna \"nro_dni\" de la tabla \"legajos\" es de tipo varchar(200) en lugar de varchar(10)"},
+            {"cuit path", "el CUIT de la empresa (\"/tmp/x\") no tiene 11 digitos"},
+            {"cuit short", "el CUIT de la empresa (\"3071234567\") no tiene 11 digitos"},
+        };
+        if (diferencia.contains(road)) QVERIFY2(text.contains(diferencia.value(road)), qPrintable(text));
         QCOMPARE(fileHash(app->localDb()), bytes);
         QCOMPARE(QDir(app->dir()).entryList(QDir::Files), filesBefore);
         QVERIFY(DataModule1->ibd1.isOpen());
@@ -498,10 +558,8 @@ private slots:
         const QStringList texts = loggedTexts();
         QCOMPARE(texts.size(), 1);
         const QString inicio = kBackupFailed + "\n" + db::fraseDeCausa(db::CausaError::SinPermiso) + "\n\nDetalle:\n";
-        if (existe)
-            QVERIFY2(texts[0].startsWith(inicio + "gbak: ERROR:cannot open backup file"), qPrintable(texts[0]));
-        else
-            QCOMPARE(texts[0], inicio + QDir::toNativeSeparators(target.backupFolder));
+        // The tool's private folder cannot be made there either: the folder is named.
+        QCOMPARE(texts[0], inicio + QDir::toNativeSeparators(target.backupFolder));
         QCOMPARE(fileHash(config.backupFile()), previous);
         QCOMPARE(QDir(config.backupFolder).entryList(QDir::Files), QStringList({"norvalia.fbk"}));
         QVERIFY(!QFileInfo::exists(cerrada + "/nueva"));

@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "modal/modal.h"
 #include "report/report.h"
+#include "support/enlace_plantado.h"
 #include "support/modo.h"
 #include "support/pdfcheck.h"
 #include "support/testapp.h"
@@ -183,6 +184,39 @@ private slots:
         QVERIFY(modal::log().empty());
         QVERIFY(correos.isEmpty());
         QVERIFY(!QDir(carpeta).exists());
+    }
+
+    // Another user of a shared export folder plants a link at the slip's fixed name, pointing
+    // at a file of theirs (it could be the clerk's database). The program writes its own file
+    // under that name and never writes through the link.
+    void aLinkPlantedAtTheSlipsNameIsNotFollowed() {
+        addCompany();
+        addPeriods();
+        QVERIFY(QDir().mkpath(carpeta));
+        QVERIFY(QFile::setPermissions(carpeta, QFileDevice::Permissions(0x7777)));  // anyone may write
+        const QString pdf = QDir(carpeta).filePath("boleta30712345671p0324.pdf");
+        const enlace::Plantado plantado = enlace::plantar(pdf, app->dir() + "/victima");
+        TFenvboleta w(nullptr);
+        clickRow(&w, 1);
+        w.Button1Click();
+        QVERIFY2(enlace::intacta(plantado), "the link's target was written");
+        QVERIFY2(enlace::archivoPropio(pdf), qPrintable(pdf));
+        QVERIFY(pdfcheck::text(pdf).contains("30712345671"));
+        QCOMPARE(QDir(carpeta).entryList(QDir::Files | QDir::System), QStringList{"boleta30712345671p0324.pdf"});
+        if (!plantado.ajeno) qInfo("not root: the planted link and its target stay this user's");
+    }
+
+    // A CUIT that is no CUIT (a restored or hand-edited database) never becomes a path.
+    void aCuitThatIsNotElevenDigitsWritesNoFile() {
+        addPeriods();
+        testdb::exec(app->localDb(), "insert into \"empresa\" values ('../../x','COOP','SAN MARTIN 100','LPL','4000','a@b.c')");
+        TFenvboleta w(nullptr);
+        w.Button1Click();
+        QCOMPARE(mensajes(), QStringList{"No se pudo generar la boleta en PDF.\nEl CUIT de la empresa (\"../../x\") no "
+                                         "tiene 11 digitos: corrijalo en los datos de la empresa."});
+        QVERIFY(!QDir(carpeta).exists());
+        QCOMPARE(QDir(app->dir()).entryList({"*.pdf"}, QDir::Files), QStringList());
+        QVERIFY(correos.isEmpty());
     }
 
     void aMissingTemplateIsReportedAndNothingIsSent() {

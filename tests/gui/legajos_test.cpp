@@ -582,6 +582,49 @@ private slots:
         }
     }
 
+    // The union keeps the document number in a 32-bit column: what it cannot hold is refused
+    // where it is typed or pasted, and a stored record that holds more is not saved as it is.
+    void documentNumberTakesOnlyWhatTheUnionHolds() {
+        w = reftest::abrir<TFlegajos>();
+        buscarCuil("20444444445");
+        struct Caso { const char* tecleado; const char* queda; int pitidos; };
+        const Caso casos[] = {
+            {"2147483647", "2147483647", 0},
+            {"2147483648", "214748364", 1},
+            {"9999999999", "999999999", 1},
+            {"30111222", "30111222", 0},
+            {"12a.3", "123", 2},
+        };
+        for (const Caso& c : casos) {
+            const int antes = widgets::beepCount();
+            escribir(w->nro_dni, QString::fromLatin1(c.tecleado));
+            QCOMPARE(w->nro_dni->text(), QString::fromLatin1(c.queda));
+            QCOMPARE(widgets::beepCount() - antes, c.pitidos);
+        }
+        for (const char* pegado : {"3000000000", "12-345", "99999999999"}) {
+            QApplication::clipboard()->setText(QString::fromLatin1(pegado));
+            w->nro_dni->selectAll();
+            w->nro_dni->paste();
+            QCOMPARE(w->nro_dni->text(), QStringLiteral("123"));
+        }
+        QApplication::clipboard()->setText(QStringLiteral("2147483647"));
+        w->nro_dni->selectAll();
+        w->nro_dni->paste();
+        QCOMPARE(w->nro_dni->text(), QStringLiteral("2147483647"));
+
+        // A record stored before (or by another program) with a number the union cannot hold.
+        for (const char* guardado : {"9999999999", "12.345.678"}) {
+            modal::clearLog();
+            w->nro_dni->setText(QString::fromLatin1(guardado));
+            QTest::keyClicks(w->nombre, "X");
+            w->Button4Click();
+            QCOMPARE(reftest::textos(), QStringList{"El Nro.de documento debe tener solo digitos y no ser mayor que "
+                                                    "2147483647."});
+            QTRY_VERIFY(w->nro_dni->hasFocus());
+            QCOMPARE(testdb::count(app->localDb(), "legajos", "\"cuil\" = '20444444445'"), 0);
+        }
+    }
+
     void pastedQuotesAreStoredAsText() {
         w = reftest::abrir<TFlegajos>();
         buscarCuil("20666666667");
@@ -589,12 +632,12 @@ private slots:
         w->telefono->setFocus();
         QTRY_VERIFY(w->telefono->hasFocus());
         w->telefono->paste();
-        w->nro_dni->setText(QStringLiteral("12'34"));
+        w->nro_dni->setText(QStringLiteral("1234"));
         w->nombre->setText(QStringLiteral("O'BRIEN"));
         w->Button4Click();
         QCOMPARE(reftest::textos(), QStringList{"La Grabacion fue exitosa!!!"});
         QCOMPARE(col("20666666667", "telefono"), w->telefono->text());
-        QCOMPARE(col("20666666667", "nro_dni"), QStringLiteral("12'34"));
+        QCOMPARE(col("20666666667", "nro_dni"), QStringLiteral("1234"));
         QCOMPARE(col("20666666667", "nombre"), QStringLiteral("O'BRIEN"));
     }
 

@@ -9,11 +9,13 @@
 
 #include "core/CustomMsgBox.h"
 #include "core/modulo_database.h"
+#include "data/dberror.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "modal/modal.h"
 #include "settlement/liquidacion.h"
 #include "settlement/rxliq.h"
+#include "support/disco_chico.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
 
@@ -560,7 +562,10 @@ private slots:
 
         modal::clearLog();
         w->Button2Click();
-        QCOMPARE(modal::log().back().text, QString("Se produjo un error no se grabo la liquidacion!!!"));
+        // The fixed first line, then the cause in Spanish with the engine's text under "Detalle:".
+        QVERIFY2(modal::log().back().text.startsWith("Se produjo un error no se grabo la liquidacion!!!\n" +
+                                                     db::fraseDeCausa(db::CausaError::DatosEnUso) + "\n\nDetalle:\n"),
+                 qPrintable(modal::log().back().text));
         QVERIFY(!w->tliq.active());
         other.rollback();
         w.reset();  // the window's transaction would commit if it were still active
@@ -569,6 +574,39 @@ private slots:
         QCOMPARE(sql("select cast(\"sueldo\" as varchar(30)) from \"liquidacion\""), QString("500.0000"));
         QCOMPARE(sql("select cast(\"importe\" as varchar(30)) from \"enviado\""), QString("17.5000"));
         QCOMPARE(sql("select \"afiliado\" from \"legajos\" where \"cuil\" = '20111111112'"), QString("1"));
+    }
+
+    // The disk fills up during the save: the message names it, and nothing of the save stays.
+    void aFullDiskIsNamedUnderTheFirstLine() {
+        DiscoChico disco(4096);
+        if (!disco.montado()) QSKIP(qPrintable(disco.porQueNo()));
+        DataModule1->ibd1.close();
+        const QString base = disco.filePath("norvalia.fdb");
+        QVERIFY(QFile::copy(db(), base));
+        QVERIFY(QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        // Enough employees that their lines need pages the full disk cannot give.
+        testdb::exec(base, "insert into \"legajos\" (\"cuil\", \"nombre\", \"afiliado\", \"motivo_baja\") "
+                           "select first 3000 '9' || lpad(row_number() over (), 10, '0'), 'EMPLEADO', 1, -1 "
+                           "from rdb$types a cross join rdb$types b");
+        DataModule1->ibd1.setDatabaseName(base);
+        DataModule1->ibd1.open();
+        QVERIFY(disco.llenar());
+
+        open();
+        typeInCell(0, "sueldo", "1000");
+        w->periodo->setText("0324");
+        modal::setResponder([](const modal::Request&) { return 0; });
+        modal::clearLog();
+        w->Button2Click();
+        const QString texto = modal::log().empty() ? QString() : modal::log().back().text;
+        QVERIFY2(texto.startsWith("Se produjo un error no se grabo la liquidacion!!!\n" +
+                                  db::fraseDeCausa(db::CausaError::DiscoLleno) + "\n\nDetalle:\n"),
+                 qPrintable(texto));
+        QVERIFY(!w->tliq.active());
+        w.reset();
+        DataModule1->ibd1.close();
+        QCOMPARE(testdb::count(base, "liquidacion"), 0);
+        QCOMPARE(testdb::count(base, "enviado"), 0);
     }
 
     void recallTakesTheGreatestPeriod() {

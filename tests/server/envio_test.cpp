@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "server_support.h"
+#include "support/disco_chico.h"
 #include "support/testdb.h"
 #include "union/envio.h"
 #include "union/exportfile.h"
@@ -62,7 +64,7 @@ protected:
 
     ResultadoEnvio enviar(const QString& periodo, bool sobrescribir = true) {
         OpcionesEnvio op;
-        op.carpetaExporta = tmp.path();
+        op.carpetaExporta = carpetaExporta.isEmpty() ? tmp.path() : carpetaExporta;
         op.clave = bytesDeTexto(claveExportaPredeterminada());
         op.hoy = kHoy;
         op.locale = kArgentina;
@@ -121,6 +123,7 @@ protected:
     db::Statement sqlexporta{local, texporta};
     db::Statement sqlnorvalia{server, Tnorvalia};
 
+    QString carpetaExporta;  // the export folder when not tmp
     QStringList progreso, mensajes;
     int preguntas = 0;
     std::function<void(const QString&)> alProgresar;
@@ -715,4 +718,37 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// A full export folder: the sending stops and says so in Spanish, with the system's own
+// reason under "Detalle:" (not "Unknown error"), and keeps nothing on either side.
+TEST_F(Envio, AFullExportFolderIsNamedAndNothingIsKept) {
+    DiscoChico disco;
+    if (!disco.montado()) GTEST_SKIP() << disco.porQueNo().toStdString();
+    ASSERT_TRUE(disco.llenar());
+    carpetaExporta = disco.ruta();
+    EXPECT_EQ(enviar("0324").fin, FinEnvio::Error);
+    ASSERT_EQ(mensajes.size(), 1);
+    EXPECT_TRUE(mensajes[0].startsWith("No se pudo completar el envio a NORVALIA: se produjo un error "))
+        << mensajes[0].toStdString();
+    EXPECT_TRUE(mensajes[0].contains(db::fraseDeCausa(db::CausaError::DiscoLleno) + "\n")) << mensajes[0].toStdString();
+    EXPECT_TRUE(mensajes[0].contains("\n\nDetalle:\n")) << mensajes[0].toStdString();
+    EXPECT_FALSE(mensajes[0].contains("Unknown error")) << mensajes[0].toStdString();
+    EXPECT_EQ(base->count("empresa"), 0);
+    nadaGuardado("0324");
+    EXPECT_EQ(QDir(disco.ruta()).entryList(QDir::Files), QStringList{"relleno"});
+}
+
+// The company's CUIT is part of the export file's name: one that is not eleven digits (a
+// crafted or damaged database) stops the sending before any file is written.
+TEST_F(Envio, ACuitThatIsNotElevenDigitsNeverBecomesAPath) {
+    const QString afuera = QFileInfo(tmp.path()).absolutePath();
+    testdb::exec(localPath, "update \"empresa\" set \"cuit\" = '../x'");
+    EXPECT_EQ(enviar("0324").fin, FinEnvio::Error);
+    ASSERT_EQ(mensajes.size(), 1);
+    EXPECT_TRUE(mensajes[0].contains("El CUIT de la empresa (\"../x\") no tiene 11 digitos")) << mensajes[0].toStdString();
+    EXPECT_EQ(base->count("empresa"), 0);
+    nadaGuardado("0324");
+    EXPECT_EQ(archivosExporta(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(afuera + "/xp0324.nrv"));
 }

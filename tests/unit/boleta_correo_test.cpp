@@ -2,6 +2,7 @@
 // launching.
 #include <gtest/gtest.h>
 
+#include "core/cuil.h"
 #include "union/boleta_correo.h"
 
 namespace {
@@ -9,6 +10,8 @@ namespace {
 TEST(BoletaCorreo, FileNameAndSubject) {
     EXPECT_EQ(boleta_correo::nombreArchivo("30712345679", "0324"), "boleta30712345679p0324.pdf");
     EXPECT_EQ(boleta_correo::nombreArchivo(" 30712345679 ", "1223"), "boleta30712345679p1223.pdf");
+    for (const char* cuit : {"/etc/x", "../3071234", "3071234567", "", "30-71234567-9"})
+        EXPECT_THROW(boleta_correo::nombreArchivo(cuit, "0324"), cuil::CuitInvalido) << cuit;
     EXPECT_EQ(boleta_correo::asunto("03/2024"), "Boleta de deposito NORVALIA - periodo 03/2024");
 }
 

@@ -62,12 +62,12 @@ TEST(DbError, EveryCommonCauseHasItsOwnSentence) {
     std::set<QString> frases;
     for (CausaError c : {CausaError::ServidorInaccesible, CausaError::ConexionPerdida, CausaError::UsuarioOClave,
                          CausaError::DatosEnUso, CausaError::DiscoLleno, CausaError::SinPermiso,
-                         CausaError::ArchivoNoEncontrado}) {
+                         CausaError::ArchivoNoEncontrado, CausaError::BackupIncompleto}) {
         const QString f = db::fraseDeCausa(c);
         EXPECT_FALSE(f.isEmpty());
         frases.insert(f);
     }
-    EXPECT_EQ(frases.size(), 7u);
+    EXPECT_EQ(frases.size(), 8u);
     EXPECT_TRUE(db::fraseDeCausa(CausaError::Otra).isEmpty());
     // Any other exception keeps its own text.
     EXPECT_EQ(db::textoParaUsuario(std::runtime_error("otro error")), "otro error");
@@ -82,7 +82,7 @@ TEST(DbError, CauseFromGbaksOutput) {
         // Restoring, the same question comes from a backup file that ends early.
         {"Done with volume #0, \"/x/norvalia.fbk\"\tPress return to reopen that file, or type a new\n"
          "\tname followed by return to open a different file.  Name: \n\nERROR: Backup incomplete",
-         true, CausaError::Otra},
+         true, CausaError::BackupIncompleto},
         {"gbak: ERROR:    No space left on device", true, CausaError::DiscoLleno},
         {"gbak: ERROR:cannot open backup file /x/norvalia.fbk\ngbak:Exiting before completion due to errors",
          true, CausaError::ArchivoNoEncontrado},

@@ -158,6 +158,10 @@ TEST(LineasExporta, SettlementLineKeepsThePeriodAsStored) {
 
 TEST(LineasExporta, FileName) {
     EXPECT_EQ(nombreArchivoExporta(" 30712345678 ", "0324"), "30712345678p0324.nrv");
+    // Only eleven digits become part of a file name: a CUIT from a crafted database that is a
+    // path, or anything else, stops here.
+    for (const char* cuit : {"/tmp/x", "../../../x", "3071234567", "307123456789", "3071234567a", "", "30712345.78"})
+        EXPECT_THROW(nombreArchivoExporta(cuit, "0324"), ErrorArchivo) << cuit;
 }
 
 TEST(ArchivoExporta, WritesScrambledLinesWithPlainLineEnds) {
@@ -190,10 +194,7 @@ TEST(ArchivoExporta, FailuresRaiseAtOnce) {
     ArchivoExporta sinCarpeta(claveDefecto());
     EXPECT_THROW(sinCarpeta.crear(dir.filePath("no/existe/x.nrv")), ErrorArchivo);
     EXPECT_THROW(leerArchivoExporta(dir.filePath("falta.nrv"), claveDefecto()), ErrorArchivo);
-
-    ArchivoExporta lleno(claveDefecto());
-    lleno.crear("/dev/full");  // every write fails: no space left
-    EXPECT_THROW(lleno.escribirLinea("30712345678"), ErrorArchivo);
+    // A full disk fails at the line that does not fit: escritura_segura_test, on a small file system.
 }
 
 TEST(Documento, RecordNumberFromTheDocumentNumber) {

@@ -101,6 +101,42 @@ TEST(RestosBackup, RemovesOnlyLeftoversOfDeadProcesses) {
     EXPECT_TRUE(limpiarRestos(db, bkp, vivo).isEmpty());  // nothing more the second time
 }
 
+// The private folders the tool writes into: those of dead processes go with what they hold;
+// a running one's, another name's, and a link that looks like one stay.
+TEST(RestosBackup, RemovesThePrivateFoldersOfDeadProcesses) {
+    QTemporaryDir dir;
+    const QString bkp = dir.filePath("bkp");
+    ASSERT_TRUE(QDir().mkpath(bkp));
+    const QString db = dir.filePath("norvalia.fdb");
+    touch(db, "base");
+    const QStringList dead = {bkp + "/norvalia.nuevo-100-aB3xYz", dir.filePath("norvalia.restaurada-101-Q9w8e7")};
+    const QStringList kept = {bkp + "/norvalia.nuevo-200-aB3xYz", bkp + "/norvalia.nuevo-100-abc",
+                              dir.filePath("otra.restaurada-101-Q9w8e7"), bkp + "/norvalia.nuevo-100"};
+    for (const QString& d : dead + kept) {
+        ASSERT_TRUE(QDir().mkpath(d + "/sub"));
+        touch(d + "/norvalia.fbk");
+    }
+    const QString ajena = dir.filePath("ajena");
+    ASSERT_TRUE(QDir().mkpath(ajena));
+    touch(ajena + "/no-tocar");
+    ASSERT_EQ(::symlink(QFile::encodeName(ajena).constData(),
+                        QFile::encodeName(bkp + "/norvalia.nuevo-102-zzzzzz").constData()), 0);
+
+    EXPECT_EQ(pidDeCarpetaTemporal("norvalia.nuevo-100-aB3xYz", "norvalia", "nuevo"), 100);
+    EXPECT_EQ(pidDeCarpetaTemporal("norvalia.nuevo-100-aB3xY", "norvalia", "nuevo"), std::nullopt);
+    EXPECT_EQ(pidDeCarpetaTemporal("norvalia.restaurada-7-aaaaaa", "norvalia", "nuevo"), std::nullopt);
+
+    QStringList removed = limpiarRestos(db, bkp, [](qint64 pid) { return pid == 200; });
+    removed.sort();
+    QStringList expected = dead;
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const QString& d : dead) EXPECT_FALSE(QFileInfo::exists(d)) << d.toStdString();
+    for (const QString& d : kept) EXPECT_TRUE(QFileInfo::exists(d + "/norvalia.fbk")) << d.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(ajena + "/no-tocar"));
+    EXPECT_EQ(contents(db), QByteArray("base"));
+}
+
 // Killed between setting the old database aside and putting the new one in its place: the
 // old one is the only copy left and comes back.
 TEST(RestosBackup, AnInterruptedSwapGivesTheOldDatabaseBack) {
