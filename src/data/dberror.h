@@ -44,6 +44,10 @@ enum class CausaError {
     DiscoLleno,
     SinPermiso,           // the folder or file cannot be written
     ArchivoNoEncontrado,
+    SinCifrado,           // the server offers no encrypted link (or it was not encrypted)
+    IngresoInseguro,      // no login method in common: the server wants one that exposes the password
+    ServidorDesconocido,  // the server's name does not resolve
+    SinRespuesta,         // the server took the connection but did not answer in time
 };
 
 CausaError causaDe(const DbError& e);
