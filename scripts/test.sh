@@ -12,7 +12,22 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVALIA_WERROR=ON >/dev
 cmake --build build -j"$(nproc)"
 
 eval "$("$ROOT/scripts/union_server.sh" start)"
-trap '"$ROOT/scripts/union_server.sh" stop >/dev/null 2>&1 || true' EXIT
+# Two servers that a careful client must refuse: one without wire encryption, one that offers
+# only the legacy login. Each in its own folder, on its own port after the usual server's.
+BASE_DIR=${NORVALIA_SERVER_DIR:-/tmp/norvalia-union-server}
+BASE_PORT=${NORVALIA_SERVER_PORT:-3050}
+otro_servidor() {  # variant, port offset, then the script's command
+  NORVALIA_SERVER_VARIANT=$1 NORVALIA_SERVER_DIR="$BASE_DIR-$1" NORVALIA_SERVER_PORT=$((BASE_PORT + $2)) \
+    "$ROOT/scripts/union_server.sh" "$3"
+}
+parar_servidores() {
+  otro_servidor sin_cifrado 10 stop >/dev/null 2>&1 || true
+  otro_servidor solo_legacy 20 stop >/dev/null 2>&1 || true
+  "$ROOT/scripts/union_server.sh" stop >/dev/null 2>&1 || true
+}
+trap parar_servidores EXIT
+eval "$(otro_servidor sin_cifrado 10 start)"
+eval "$(otro_servidor solo_legacy 20 start)"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600)
 "$ROOT/scripts/package_test.sh" "$ROOT/build"
 

@@ -11,6 +11,13 @@
 # Only the export lines go to standard output; everything else goes to standard error.
 # NORVALIA_SERVER_DIR (default /tmp/norvalia-union-server) and NORVALIA_SERVER_PORT
 # (default 3050) move it.
+#
+# NORVALIA_SERVER_VARIANT makes a server that a careful client must refuse, for the tests of
+# the union connection's safeguards; its export lines carry the variant's name
+# (NORVALIA_TEST_SERVER_SIN_CIFRADO, ..._USER, ...):
+#   sin_cifrado   WireCrypt = Disabled: the data would travel in clear
+#   solo_legacy   AuthServer = Legacy_Auth only (and a user of the legacy login): the server
+#                 gets a hash of the password, and the data travel in clear
 set -euo pipefail
 
 DIR=${NORVALIA_SERVER_DIR:-/tmp/norvalia-union-server}
@@ -23,6 +30,16 @@ ENVFILE=$DIR/test.env
 SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 FB_LIB=/usr/lib/x86_64-linux-gnu/firebird/3.0
 TEST_USER=NORVALIA_TEST
+VARIANT=${NORVALIA_SERVER_VARIANT:-}
+case "$VARIANT" in
+  "") PREFIX=NORVALIA_TEST_SERVER; USER_PLUGIN=Srp; EXTRA_CONF="" ;;
+  sin_cifrado) PREFIX=NORVALIA_TEST_SERVER_SIN_CIFRADO; USER_PLUGIN=Srp; EXTRA_CONF="WireCrypt = Disabled" ;;
+  # The legacy login gives no key to encrypt with: a server that offers it takes clear text.
+  solo_legacy)
+    PREFIX=NORVALIA_TEST_SERVER_SOLO_LEGACY; USER_PLUGIN=Legacy_UserManager
+    EXTRA_CONF=$'AuthServer = Legacy_Auth\nUserManager = Legacy_UserManager\nWireCrypt = Enabled' ;;
+  *) echo "union_server: NORVALIA_SERVER_VARIANT desconocida: $VARIANT" >&2; exit 2 ;;
+esac
 
 say() { echo "union_server: $*" >&2; }
 SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO="sudo"
@@ -69,6 +86,7 @@ RemoteServicePort = $PORT
 ServerMode = Super
 SecurityDatabase = $ROOT/security3.fdb
 UdfAccess = None
+$EXTRA_CONF
 EOF
   echo "security.db = $ROOT/security3.fdb" >"$ROOT/databases.conf"
   $SUDO chown -R firebird:firebird "$DIR"
@@ -81,7 +99,7 @@ EOF
 create_database_and_user() {
   local pw=$1
   as_firebird isql-fb -q -user SYSDBA "$ROOT/security3.fdb" >&2 <<EOF
-create or alter user $TEST_USER password '$pw' using plugin Srp;
+create or alter user $TEST_USER password '$pw' using plugin $USER_PLUGIN;
 commit;
 grant create database to user $TEST_USER;
 commit;
@@ -109,10 +127,10 @@ start() {
   local pw; pw=$(random_password)
   create_database_and_user "$pw"
   (umask 077; cat >"$ENVFILE" <<EOF
-export NORVALIA_TEST_SERVER='localhost/$PORT:$DATA/union.fdb'
-export NORVALIA_TEST_SERVER_USER='$TEST_USER'
-export NORVALIA_TEST_SERVER_PASSWORD='$pw'
-export NORVALIA_TEST_SERVER_DATA='$DATA'
+export $PREFIX='localhost/$PORT:$DATA/union.fdb'
+export ${PREFIX}_USER='$TEST_USER'
+export ${PREFIX}_PASSWORD='$pw'
+export ${PREFIX}_DATA='$DATA'
 EOF
   )
   as_firebird /usr/sbin/fbguard -daemon -forever -pidfile "$PIDFILE"

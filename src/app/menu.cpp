@@ -42,6 +42,8 @@ TFmenu::TFmenu(QWidget* parent) : QMainWindow(parent) {
     versionLabel_->setFont(bold);
     notaLabel_ = new QLabel;
     notaLabel_->setObjectName("NotaConexion");
+    // A long cause is cut at the window's edge instead of widening it; the tool tip has it whole.
+    notaLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(versionLabel_);
     statusBar()->addWidget(notaLabel_, 1);
 
@@ -136,9 +138,14 @@ void TFmenu::verificarVersion() {
             marcadoParaCerrar_ = true;
         }
         notaLabel_->clear();
-    } catch (const db::DbError&) {
-        // The office must be able to work without the union's server: note it quietly.
-        notaLabel_->setText(QStringLiteral("Sin conexion con NORVALIA: no se verifico la version."));
+        notaLabel_->setToolTip(QString());
+    } catch (const db::DbError& e) {
+        // The office must be able to work without the union's server: note it quietly, with
+        // the cause (a server that refuses clear text is not one to wait for).
+        const QString frase = db::fraseDeCausa(db::causaDe(e));
+        notaLabel_->setText(QStringLiteral("Sin conexion con NORVALIA: no se verifico la version.") +
+                            (frase.isEmpty() ? QString() : QLatin1Char(' ') + frase));
+        notaLabel_->setToolTip(mensajeSinConexionNorvalia(e));
     }
     if (marcadoParaCerrar_) close();
 }

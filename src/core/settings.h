@@ -20,6 +20,7 @@ struct Settings {
     // of a sending; a link that stays silent longer ends the sending.
     int unionConnectTimeout = 15;
     int unionRequestTimeout = 60;
+    bool unionCompression = true;  // [union] compresion=0 turns the link's compression off
 
     QString supportPhone;
     QString supportEmail;

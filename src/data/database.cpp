@@ -5,6 +5,7 @@
 
 #include "data/dberror.h"
 #include "data/firebird_api.h"
+#include "data/statement.h"
 #include "data/transaction.h"
 
 namespace db {
@@ -13,7 +14,8 @@ namespace {
 using namespace Firebird;
 
 // Builds a DPB from the parameter lines of the connection component.
-std::vector<unsigned char> buildDpb(const QStringList& lines, int pageSize, bool forCreate) {
+std::vector<unsigned char> buildDpb(const QStringList& lines, const QStringList& config, int pageSize,
+                                    bool forCreate) {
     fbapi::Status st;
     fbapi::Ref<IXpbBuilder> dpb(fbapi::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
     bool charsetGiven = false;
@@ -30,6 +32,7 @@ std::vector<unsigned char> buildDpb(const QStringList& lines, int pageSize, bool
         else if (key == "connect_timeout") dpb->insertInt(&st, isc_dpb_connect_timeout, value.toInt());
     }
     if (!charsetGiven) dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+    if (!config.isEmpty()) dpb->insertString(&st, isc_dpb_config, config.join('\n').toUtf8().constData());
     dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
     if (forCreate) {
         dpb->insertInt(&st, isc_dpb_page_size, pageSize);
@@ -52,11 +55,45 @@ void Database::open() {
     const QByteArray name = name_.trimmed().toUtf8();
     try {
         fbapi::Status st;
-        const auto dpb = buildDpb(params_, 0, false);
+        const auto dpb = buildDpb(params_, config_, 0, false);
         attachment_.reset(fbapi::provider()->attachDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data()));
     } catch (const FbException& e) {
         fbapi::raise(e);
     }
+    if (requireEncryption_) refuseClearLink();
+}
+
+// The client's own settings already ask for encryption; this proves it on the connection
+// itself, whatever the client library made of them.
+void Database::refuseClearLink() {
+    try {
+        const LinkState link = linkState();
+        if (!link.network || link.encrypted) return;
+    } catch (const DbError&) {
+        try { close(); } catch (const DbError&) {}
+        throw;
+    }
+    try { close(); } catch (const DbError&) {}
+    throw DbError(QStringLiteral("Wire encryption is not in use on this connection "
+                                 "(RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') is not TRUE): "
+                                 "the connection was closed before any statement ran."),
+                  isc_wirecrypt_incompatible);
+}
+
+LinkState Database::linkState() {
+    Transaction tr(*this, {"read_committed", "rec_version", "nowait", "read"}, DefaultAction::Rollback);
+    Statement st(*this, tr);
+    st.setSql(QStringLiteral("select rdb$get_context('SYSTEM', 'NETWORK_PROTOCOL') as \"red\", "
+                             "rdb$get_context('SYSTEM', 'WIRE_ENCRYPTED') as \"cifrado\", "
+                             "rdb$get_context('SYSTEM', 'WIRE_COMPRESSED') as \"comprimido\" from rdb$database"));
+    st.execute();
+    LinkState link;
+    link.network = !st.field(QStringLiteral("red")).asString().isEmpty();
+    link.encrypted = st.field(QStringLiteral("cifrado")).asString() == QLatin1String("TRUE");
+    link.compressed = st.field(QStringLiteral("comprimido")).asString() == QLatin1String("TRUE");
+    st.close();
+    tr.rollback();
+    return link;
 }
 
 void Database::abortConnection() noexcept {
@@ -97,7 +134,7 @@ void Database::close() {
 void Database::createDatabase(const QString& name, const QStringList& params, int pageSize) {
     try {
         fbapi::Status st;
-        const auto dpb = buildDpb(params, pageSize, true);
+        const auto dpb = buildDpb(params, {}, pageSize, true);
         fbapi::Ref<IAttachment> att(
             fbapi::provider()->createDatabase(&st, name.toUtf8().constData(), unsigned(dpb.size()), dpb.data()));
         att->detach(&st);

@@ -10,6 +10,14 @@ namespace db {
 
 class Transaction;
 
+// What carries a connection: a network link (or a file opened in process), and whether the
+// link is encrypted and compressed, as the server itself reports it.
+struct LinkState {
+    bool network = false;
+    bool encrypted = false;
+    bool compressed = false;
+};
+
 // A connection to one Firebird database, SQL dialect 3.
 // A name without a host ("/dir/norvalia.fdb") opens the file in process (embedded);
 // "host:/path" or "host/port:/path" goes through the network.
@@ -26,6 +34,15 @@ public:
     // "lc_ctype=UTF8"; empty lines are ignored. UTF8 is used when no lc_ctype is given.
     void setParams(const QStringList& lines) { params_ = lines; }
     const QStringList& params() const { return params_; }
+    // Lines of Firebird's own per-connection configuration (isc_dpb_config), such as
+    // "WireCrypt = Required"; kept apart from the parameter lines, which name the login.
+    void setConfig(const QStringList& lines) { config_ = lines; }
+    const QStringList& config() const { return config_; }
+    // When on, open() refuses a network link that the server does not report as encrypted:
+    // the connection is closed again before any statement runs (DbError with
+    // isc_wirecrypt_incompatible). A file opened in process has no link and passes.
+    void setRequireEncryption(bool on) { requireEncryption_ = on; }
+    bool requiresEncryption() const { return requireEncryption_; }
 
     void open();   // throws DbError with Firebird's text
     void close();  // every active transaction ends with its default action first
@@ -34,6 +51,8 @@ public:
     // request waiting for it fails at once and the connection is unusable until closed and
     // opened again. Never throws.
     void abortConnection() noexcept;
+    // Asks the server what carries this open connection (RDB$GET_CONTEXT's SYSTEM values).
+    LinkState linkState();
 
     Firebird::IAttachment* attachment() const { return attachment_.get(); }
 
@@ -44,9 +63,12 @@ private:
     friend class Transaction;
     void registerTransaction(Transaction* t);
     void unregisterTransaction(Transaction* t);
+    void refuseClearLink();
 
     QString name_;
     QStringList params_;
+    QStringList config_;
+    bool requireEncryption_ = false;
     fbapi::Ref<Firebird::IAttachment> attachment_;
     std::vector<Transaction*> transactions_;
 };

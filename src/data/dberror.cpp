@@ -29,6 +29,13 @@ constexpr long kConcurrentTransaction = 335544878; // isc_concurrent_transaction
 constexpr long kLockTimeout = 335544510;           // isc_lock_timeout
 constexpr long kUniqueKeyViolation = 335544665;    // isc_unique_key_violation
 constexpr long kNoDup = 335544349;                 // isc_no_dup
+constexpr long kWirecryptIncompatible = 335545064; // isc_wirecrypt_incompatible
+constexpr long kMissWirecrypt = 335545065;         // isc_miss_wirecrypt
+constexpr long kWirecryptKey = 335545066;          // isc_wirecrypt_key
+constexpr long kWirecryptPlugin = 335545067;       // isc_wirecrypt_plugin
+constexpr long kLoginError = 335545106;            // isc_login_error: no login method in common
+constexpr long kConnectReject = 335544421;         // isc_connect_reject: no answer within connect_timeout
+constexpr int kEtimedout = 110;                    // ETIMEDOUT
 
 bool algunCodigo(const DbError& e, std::initializer_list<long> codigos) {
     return std::any_of(codigos.begin(), codigos.end(), [&e](long c) { return e.hasCode(c); });
@@ -60,6 +67,12 @@ CausaError causaDe(const DbError& e) {
     if (algunCodigo(e, {kNetReadErr, kNetWriteErr, kConnLost, kLostDbConnection, kAttShutdown, kShutdown,
                         kShutinprog, kNetServerShutdown}))
         return CausaError::ConexionPerdida;
+    if (algunCodigo(e, {kWirecryptIncompatible, kMissWirecrypt, kWirecryptKey, kWirecryptPlugin}))
+        return CausaError::SinCifrado;
+    if (e.hasCode(kLoginError)) return CausaError::IngresoInseguro;
+    if (e.hasCode(kNetLookupErr)) return CausaError::ServidorDesconocido;
+    if (e.hasCode(kConnectReject) || (e.hasCode(kNetworkError) && e.unixError() == kEtimedout))
+        return CausaError::SinRespuesta;
     if (algunCodigo(e, {kNetworkError, kNetLookupErr, kNetInitError, kNetConnectErr, kNetConnectListenErr,
                         kUnavailable}))
         return CausaError::ServidorInaccesible;
@@ -83,6 +96,7 @@ CausaError causaDeGbak(const QString& salida, bool restaurando) {
     if (tiene("Error reading data from the connection") || tiene("Error writing data to the connection") ||
         tiene("connection shutdown") || tiene("Connection lost"))
         return CausaError::ConexionPerdida;
+    if (tiene("Failed to locate host machine")) return CausaError::ServidorDesconocido;
     if (tiene("Unable to complete network request")) return CausaError::ServidorInaccesible;
     if (tiene("No such file or directory") || tiene("cannot find the file") || tiene("cannot find the path"))
         return CausaError::ArchivoNoEncontrado;
@@ -121,6 +135,22 @@ QString fraseDeCausa(CausaError causa) {
         return QStringLiteral("El archivo de backup esta incompleto o danado (termina antes de lo esperado): no se "
                               "puede recuperar la Base de Datos con el. La Base de Datos actual no se modifico. "
                               "Use otra copia del backup.");
+    case CausaError::SinCifrado:
+        return QStringLiteral("El servidor de la base de datos no ofrece una conexion cifrada, y los datos personales "
+                              "no pueden viajar sin cifrar: se cerro la conexion sin enviar ningun dato. "
+                              "Comuniquese con el administrador del servidor o con soporte.");
+    case CausaError::IngresoInseguro:
+        return QStringLiteral("El servidor de la base de datos no acepto el ingreso seguro del programa (puede "
+                              "ofrecer solo el ingreso antiguo, que no protege la clave ni los datos): se rechazo "
+                              "la conexion sin enviar la clave ni ningun dato. Comuniquese con el administrador "
+                              "del servidor o con soporte.");
+    case CausaError::ServidorDesconocido:
+        return QStringLiteral("No se encontro el servidor de la base de datos por su nombre: el nombre no existe o "
+                              "no se puede resolver en la red. Verifique el nombre del servidor en la "
+                              "configuracion y la conexion a Internet.");
+    case CausaError::SinRespuesta:
+        return QStringLiteral("El servidor de la base de datos no respondio a tiempo al pedido de conexion. "
+                              "Verifique la conexion e intentelo nuevamente en unos minutos.");
     }
     return QString();
 }

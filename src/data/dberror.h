@@ -45,6 +45,10 @@ enum class CausaError {
     SinPermiso,           // the folder or file cannot be written
     ArchivoNoEncontrado,
     BackupIncompleto,     // the backup file ends early or is damaged: no restore can come from it
+    SinCifrado,           // the server offers no encrypted link (or it was not encrypted)
+    IngresoInseguro,      // no login method in common: the server wants one that exposes the password
+    ServidorDesconocido,  // the server's name does not resolve
+    SinRespuesta,         // the server took the connection but did not answer in time
 };
 
 CausaError causaDe(const DbError& e);

@@ -165,6 +165,9 @@ EstadoEnServidor buscarEnvioEnServidor(const db::Database& servidor, qint64 tran
             db::Database d;
             d.setDatabaseName(servidor.databaseName());
             d.setParams(params << QStringLiteral("connect_timeout=%1").arg(segundos));
+            // The same link the sending had: encrypted, with its login and compression.
+            d.setConfig(servidor.config());
+            d.setRequireEncryption(servidor.requiresEncryption());
             d.open();
             Vigia vigia(resta, [&d] { d.abortConnection(); });
             vigia.armar();

@@ -151,11 +151,12 @@ void TFexporta::FormCreate() {
     try {
         servidor.open();
         conectado_ = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         conectado_ = false;
         setProperty("cerrarAlCrear", true);
-        modal::message(this, QStringLiteral(
-            "No hay conexion con la base de Norvalia.\nIntentelo en unos minutos por favor."));
+        // The cause tells a server to try again later from one that must be fixed first
+        // (no encryption, a login that exposes the password, a wrong name or password).
+        modal::message(this, mensajeSinConexionNorvalia(e));
         // The main window does not show a window in this state; one opened in any other way
         // closes itself as soon as control returns to the event loop.
         QMetaObject::invokeMethod(this, &TFexporta::cerrarPorFaltaDeConexion, Qt::QueuedConnection);

@@ -11,6 +11,7 @@
 #include "app/menu.h"
 #include "core/modulo_database.h"
 #include "core/modulo_norvalia.h"
+#include "data/dberror.h"
 #include "app/startup_checks.h"
 #include "help/help.h"
 #include "modal/modal.h"
@@ -177,7 +178,12 @@ private slots:
         menu->FormShow();
         QVERIFY(!menu->closing());
         QVERIFY(modal::log().empty());
-        QVERIFY(menu->findChild<QLabel*>("NotaConexion")->text().contains("Sin conexion con NORVALIA"));
+        const QLabel* nota = menu->findChild<QLabel*>("NotaConexion");
+        QVERIFY(nota->text().contains("Sin conexion con NORVALIA"));
+        // The start check names the cause as the send window does, the engine's text a hover away.
+        QVERIFY(nota->text().contains(db::fraseDeCausa(db::CausaError::ServidorInaccesible)));
+        QVERIFY(nota->toolTip().startsWith("No hay conexion con la base de Norvalia.\n"));
+        QVERIFY(nota->toolTip().contains("\n\nDetalle:\nUnable to complete network request"));
         QVERIFY(DataModule1->ibd1.isOpen());
     }
 

@@ -25,6 +25,7 @@
 #include "core/modulo_database.h"
 #include "core/modulo_norvalia.h"
 #include "core/settings.h"
+#include "data/dberror.h"
 #include "modal/modal.h"
 #include "reference/buscador.h"
 #include "report/report.h"
@@ -116,13 +117,18 @@ protected:
 TEST_F(VentanaExporta, UnreachableServerTheWindowNeverStaysOpen) {
     DataModule2->base_norvalia.setDatabaseName(
         QStringLiteral("localhost/%1:/nada/union.fdb").arg(servidor::puertoLibre()));
-    const QString mensaje = "No hay conexion con la base de Norvalia.\nIntentelo en unos minutos por favor.";
+    // The cause's sentence, then the engine's own text for support.
+    const QString inicio = "No hay conexion con la base de Norvalia.\n" +
+                           db::fraseDeCausa(db::CausaError::ServidorInaccesible) +
+                           "\n\nDetalle:\nUnable to complete network request to host";
 
     TFmenu menu;
     menu.EnviarInformacion1Click();
     EXPECT_EQ(menu.findChildWindow("Fexporta"), nullptr);
     EXPECT_TRUE(menu.mdiArea()->subWindowList().isEmpty());
-    EXPECT_EQ(textos(), QStringList{mensaje});
+    ASSERT_EQ(textos().size(), 1);
+    EXPECT_TRUE(textos()[0].startsWith(inicio)) << textos()[0].toStdString();
+    const QString mensaje = textos()[0];
 
     modal::clearLog();
     auto* w = new TFexporta;
@@ -132,6 +138,25 @@ TEST_F(VentanaExporta, UnreachableServerTheWindowNeverStaysOpen) {
     EXPECT_EQ(textos(), QStringList{mensaje});
     w->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return p.isNull(); })) << "the window closes itself";
+    EXPECT_FALSE(DataModule2->base_norvalia.isOpen());
+}
+
+// A server that would take the personal data in clear: the window says why it cannot work and
+// does not stay open.
+TEST_F(VentanaExporta, ServerWithoutEncryptionTheWindowNamesTheCause) {
+    const auto c = servidor::desdeEntorno("NORVALIA_TEST_SERVER_SIN_CIFRADO");
+    if (!c) GTEST_SKIP() << "NORVALIA_TEST_SERVER_SIN_CIFRADO no esta definido (scripts/test.sh lo inicia)";
+    base = std::make_unique<servidor::BaseUnion>(*c);
+    DataModule2->base_norvalia.setDatabaseName(base->conexion());
+    DataModule2->base_norvalia.setParams(c->params());
+
+    TFmenu menu;
+    menu.EnviarInformacion1Click();
+    EXPECT_EQ(menu.findChildWindow("Fexporta"), nullptr);
+    ASSERT_EQ(textos().size(), 1);
+    EXPECT_TRUE(textos()[0].startsWith("No hay conexion con la base de Norvalia.\n" +
+                                       db::fraseDeCausa(db::CausaError::SinCifrado) + "\n\nDetalle:\n"))
+        << textos()[0].toStdString();
     EXPECT_FALSE(DataModule2->base_norvalia.isOpen());
 }
 

@@ -3,6 +3,7 @@
 // scripts/union_server.sh (NORVALIA_TEST_SERVER, _USER, _PASSWORD, _DATA).
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -44,17 +45,19 @@ struct Conexion {
     QStringList params() const { return {"user_name=" + usuario, "password=" + clave}; }
 };
 
-// The server given by the environment; nothing when the tests run without one.
-inline std::optional<Conexion> desdeEntorno() {
-    const QString cs = qEnvironmentVariable("NORVALIA_TEST_SERVER");
+// The server given by the environment; nothing when the tests run without one. Another
+// variable names one of the servers a careful client must refuse (union_server.sh's
+// NORVALIA_SERVER_VARIANT): NORVALIA_TEST_SERVER_SIN_CIFRADO, ..._SOLO_LEGACY.
+inline std::optional<Conexion> desdeEntorno(const QString& variable = QStringLiteral("NORVALIA_TEST_SERVER")) {
+    const QString cs = qEnvironmentVariable(variable.toUtf8().constData());
     if (cs.isEmpty()) return std::nullopt;
     Conexion c;
     const int dosPuntos = cs.indexOf(':');
     c.host = cs.left(dosPuntos);
-    c.carpeta = qEnvironmentVariable("NORVALIA_TEST_SERVER_DATA");
+    c.carpeta = qEnvironmentVariable((variable + "_DATA").toUtf8().constData());
     if (c.carpeta.isEmpty()) c.carpeta = QFileInfo(cs.mid(dosPuntos + 1)).absolutePath();
-    c.usuario = qEnvironmentVariable("NORVALIA_TEST_SERVER_USER");
-    c.clave = qEnvironmentVariable("NORVALIA_TEST_SERVER_PASSWORD");
+    c.usuario = qEnvironmentVariable((variable + "_USER").toUtf8().constData());
+    c.clave = qEnvironmentVariable((variable + "_PASSWORD").toUtf8().constData());
     return c;
 }
 
@@ -241,6 +244,13 @@ public:
         cortado_.wait(lock, [this] { return !perder_; });
     }
 
+    // Every byte the clients have sent through the relay so far: what a listener on the
+    // office's network would read.
+    QByteArray enviadoPorClientes() const {
+        std::lock_guard<std::mutex> lock(m_);
+        return capturado_;
+    }
+
 private:
     void despertar() { const char c = 1; (void)!::write(aviso_[1], &c, 1); }
 
@@ -290,6 +300,10 @@ private:
                 const int hacia = desde == par.first ? par.second : par.first;
                 const ssize_t n = ::read(desde, buf, sizeof buf);
                 if (n > 0 && desde == par.first && hablando_.insert(par.first).second) ++pedidos_;
+                if (n > 0 && desde == par.first) {
+                    std::lock_guard<std::mutex> lock(m_);
+                    capturado_.append(buf, int(n));
+                }
                 if (n > 0 && desde == par.second) hablando_.erase(par.first);
                 const bool perdida = n > 0 && desde == par.second && sinRespuesta_.count(par.first) > 0;
                 if (n <= 0 || (perdida && cortando_)) {
@@ -321,8 +335,9 @@ private:
     std::atomic<bool> perder_{false};
     std::atomic<bool> cortando_{false};
     std::atomic<int> pedidos_{0};
-    std::mutex m_;
+    mutable std::mutex m_;
     std::condition_variable cortado_;
+    QByteArray capturado_;
     std::vector<std::pair<int, int>> pares_;
     std::set<int> hablando_;  // clients that spoke and wait for the server's answer
     std::set<int> sinRespuesta_;  // clients whose answers are lost

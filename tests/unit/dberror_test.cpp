@@ -23,7 +23,13 @@ TEST(DbError, CauseFromTheCodes) {
     const Caso casos[] = {
         {"host down", {335544721, 335544722}, 111, 0, CausaError::ServidorInaccesible},
         {"network error alone", {335544721}, 0, 0, CausaError::ServidorInaccesible},
-        {"host unknown", {335544721, 335544704}, 0, 0, CausaError::ServidorInaccesible},
+        // As the client library reports a name that does not resolve (seen on this machine).
+        {"host unknown", {335544721, 335544704, 335544706}, 0, 0, CausaError::ServidorDesconocido},
+        {"connect timed out", {335544721, 335544722}, 110, 0, CausaError::SinRespuesta},
+        {"no answer within connect_timeout", {335544421}, 0, 0, CausaError::SinRespuesta},
+        {"wire encryption refused", {335545064}, 0, 0, CausaError::SinCifrado},
+        {"wire encryption plugin missing", {335545065}, 0, 0, CausaError::SinCifrado},
+        {"no login method in common", {335545106}, 0, 0, CausaError::IngresoInseguro},
         {"unavailable", {335544375}, 0, 0, CausaError::ServidorInaccesible},
         {"read error", {335544721, 335544726}, 104, 0, CausaError::ConexionPerdida},
         {"write error", {335544721, 335544727}, 32, 0, CausaError::ConexionPerdida},
@@ -62,12 +68,13 @@ TEST(DbError, EveryCommonCauseHasItsOwnSentence) {
     std::set<QString> frases;
     for (CausaError c : {CausaError::ServidorInaccesible, CausaError::ConexionPerdida, CausaError::UsuarioOClave,
                          CausaError::DatosEnUso, CausaError::DiscoLleno, CausaError::SinPermiso,
-                         CausaError::ArchivoNoEncontrado, CausaError::BackupIncompleto}) {
+                         CausaError::ArchivoNoEncontrado, CausaError::BackupIncompleto, CausaError::SinCifrado,
+                         CausaError::IngresoInseguro, CausaError::ServidorDesconocido, CausaError::SinRespuesta}) {
         const QString f = db::fraseDeCausa(c);
         EXPECT_FALSE(f.isEmpty());
         frases.insert(f);
     }
-    EXPECT_EQ(frases.size(), 8u);
+    EXPECT_EQ(frases.size(), 12u);
     EXPECT_TRUE(db::fraseDeCausa(CausaError::Otra).isEmpty());
     // Any other exception keeps its own text.
     EXPECT_EQ(db::textoParaUsuario(std::runtime_error("otro error")), "otro error");
@@ -95,6 +102,8 @@ TEST(DbError, CauseFromGbaksOutput) {
         {"gbak: ERROR:Your user name and password are not defined. Ask your database administrator",
          false, CausaError::UsuarioOClave},
         {"gbak: ERROR:Unable to complete network request to host \"x\".", false, CausaError::ServidorInaccesible},
+        {"gbak: ERROR:Unable to complete network request to host \"x\".\n"
+         "gbak: ERROR:    Failed to locate host machine.", false, CausaError::ServidorDesconocido},
         {"gbak: ERROR:Error reading data from the connection.", false, CausaError::ConexionPerdida},
         {"gbak: ERROR:action cancelled by trigger (0) to preserve data integrity", false, CausaError::Otra},
         {"", true, CausaError::Otra},
