@@ -97,8 +97,7 @@ void TFliquidacion_2::mostrarLineas(const std::vector<settlement::LineaGuardada>
             Rxliq->setValue(r, rxliq::servicios, l.servicios.toDouble());
             Rxliq->setValue(r, rxliq::ajustes, l.ajustes.toDouble());
             Rxliq->setValue(r, rxliq::total, total.toDouble());
-            sumarLinea(l.cuotaSindical.toDouble(), l.contribucionSolidaria.toDouble(), l.servicios.toDouble(),
-                       l.ajustes.toDouble(), total.toDouble());
+            sumarLinea(l);
             Rxliq->post();
         }
         Rxliq->first();
@@ -106,8 +105,8 @@ void TFliquidacion_2::mostrarLineas(const std::vector<settlement::LineaGuardada>
     mostrarTotales();
 }
 
-void TFliquidacion_2::sumarLinea(double cuota, double contribucion, double servicios, double ajustes, double total) {
-    totales_.agregar(cuota, contribucion, servicios, ajustes, total);
+void TFliquidacion_2::sumarLinea(const settlement::LineaGuardada& l) {
+    totales_.agregar(l.cuotaSindical, l.contribucionSolidaria, l.servicios, l.ajustes);
 }
 
 void TFliquidacion_2::mostrarTotales() { cajas_.mostrar(totales_); }

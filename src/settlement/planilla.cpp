@@ -22,11 +22,7 @@ QString campo(QString texto) {
 }  // namespace
 
 QString importePlanilla(db::Money importe) {
-    QString t = importe.toPlainString();
-    const qsizetype punto = t.indexOf(QLatin1Char('.'));
-    if (punto < 0) t += QStringLiteral(".00");
-    else if (t.size() - punto - 1 < 2) t += QLatin1Char('0');
-    return t.replace(QLatin1Char('.'), QLatin1Char(','));
+    return db::textoImporte(importe, QStringLiteral("0.00"), QLocale(QLocale::Spanish, QLocale::Argentina));
 }
 
 QByteArray planillaCsv(const std::vector<LineaGuardada>& lineas, const Totales& totales) {

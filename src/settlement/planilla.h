@@ -9,8 +9,8 @@
 // A saved period as a spreadsheet file.
 namespace settlement {
 
-// An amount as Spanish spreadsheets read it: decimal comma, no grouping, at least two
-// decimals and the stored four when they are there ("1234,50", "15,0004", "-1,25").
+// An amount as Spanish spreadsheets read it and the screens show it: decimal comma, no
+// grouping, two decimals rounded a half away from zero ("1234,50", "15,05", "-1,25").
 QString importePlanilla(db::Money importe);
 
 // The lines as CSV: ";" separated, UTF-8 with a BOM (so spreadsheets set to Spanish take the
