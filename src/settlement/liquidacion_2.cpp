@@ -115,14 +115,17 @@ void TFliquidacion_2::Button1Click() { accept(); }
 
 void TFliquidacion_2::ExportarPlanillaClick() {
     // Beside the program's other documents (the export folder), like the PDFs.
-    const QString sugerido = QDir(report::pdfFolder()).filePath(QStringLiteral("liquidacion_%1.csv").arg(periodo->text()));
+    // An Excel workbook opens right in any spreadsheet; the CSV stays for whoever asks for it.
+    const QString sugerido = QDir(report::pdfFolder()).filePath(QStringLiteral("liquidacion_%1.xlsx").arg(periodo->text()));
     const QString archivo = modal::saveFileName(this, QStringLiteral("Exportar planilla"), sugerido,
-                                                QStringLiteral("Planilla CSV (*.csv)"));
+                                                QStringLiteral("Planilla de Excel (*.xlsx);;Planilla CSV (*.csv)"));
     if (archivo.isEmpty()) return;
+    const bool csv = archivo.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+    const QByteArray datos = csv ? settlement::planillaCsv(lineas_, totales_) : settlement::planillaXlsx(lineas_, totales_);
     QSaveFile f(archivo);
     // Salaries are personal data: readable by their owner only.
-    if (!f.open(QIODevice::WriteOnly) ||
-        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || f.write(settlement::planillaCsv(lineas_, totales_)) < 0 || !f.commit()) {
+    if (datos.isEmpty() || !f.open(QIODevice::WriteOnly) ||
+        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || f.write(datos) < 0 || !f.commit()) {
         modal::error(this, QStringLiteral("No se pudo grabar la planilla en %1.\n%2").arg(archivo, f.errorString()));
         return;
     }

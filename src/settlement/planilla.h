@@ -18,4 +18,10 @@ QString importePlanilla(db::Money importe);
 // row with the salaries summed and the window's total boxes.
 QByteArray planillaCsv(const std::vector<LineaGuardada>& lineas, const Totales& totales);
 
+// The same as an Excel workbook (.xlsx): names and CUILs as text, amounts as numbers with the
+// format "#,##0.00" holding the stored four decimals, and under the lines a totals row of
+// formulas (each column's SUM rounded to cents, the total their sum, as the boxes count) with
+// a row of the program's boxes under it. Empty when the workbook could not be made.
+QByteArray planillaXlsx(const std::vector<LineaGuardada>& lineas, const Totales& totales);
+
 }  // namespace settlement

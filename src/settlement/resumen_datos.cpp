@@ -26,7 +26,8 @@ std::vector<FilaResumen> leerResumen(db::Transaction& tr, db::Statement& st, int
         "(select coalesce(sum(l.\"cuota_sindical\"), 0) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"cs\", "
         "(select coalesce(sum(l.\"contribucion_solidaria\"), 0) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"csol\", "
         "(select coalesce(sum(l.\"servicios\"), 0) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"serv\", "
-        "(select coalesce(sum(l.\"ajustes\"), 0) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"aj\" "
+        "(select coalesce(sum(l.\"ajustes\"), 0) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"aj\", "
+        "(select count(*) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"n\" "
         "from \"enviado\" e"));
     st.execute();
     while (!st.eof()) {
@@ -43,7 +44,9 @@ std::vector<FilaResumen> leerResumen(db::Transaction& tr, db::Statement& st, int
         f.contribucionSolidaria = csol.roundedToCents();
         f.servicios = serv.roundedToCents();
         f.ajustes = aj.roundedToCents();
-        f.total = importeDeposito(cs, csol, serv, aj);
+        // A period without lines keeps the amount it was saved with.
+        f.total = st.field(QStringLiteral("n")).asInteger() > 0 ? importeDeposito(cs, csol, serv, aj)
+                                                                : st.field(QStringLiteral("importe")).asMoney();
         filas.push_back(std::move(f));
         st.next();
     }

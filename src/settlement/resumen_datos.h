@@ -14,7 +14,7 @@ namespace settlement {
 struct FilaResumen {
     QString periodo;  // "mmaa"
     db::Money cuotaSindical, contribucionSolidaria, servicios, ajustes;  // each in cents
-    db::Money total;  // the period's deposit: the four columns added
+    db::Money total;  // the period's deposit: the four columns added (the saved amount without lines)
     bool enviado = false;
     QDate fechaEnvio;  // day zero when not sent
     bool impreso = false;

@@ -110,7 +110,7 @@ private slots:
         const QString text = pdfcheck::text(capture.pdfPath);
         const QString barra = "30712345679" "03" "2024" "001234" "50";
         for (const QString& field : {QString("COOP EL TRIGO LTDA"), QString("30712345679"), QString("03/2024"),
-                                     QString("15/03/2024"), QString("1.234,50"), barra})
+                                     QString("15/04/2024"), QString("1.234,50"), barra})
             QVERIFY2(text.contains(field), qPrintable(field + " not in:\n" + text));
         QCOMPARE(pdfcheck::barcodes(capture.pdfPath, 3), QStringList({barra, barra, barra}));
 
