@@ -82,7 +82,7 @@ TFresumen::TFresumen(QWidget* parent)
     : QWidget(parent), tresumen(DataModule1->ibd1, db::Transaction::readCommitted()), sqlresumen(DataModule1->ibd1, tresumen) {
     setObjectName(QStringLiteral("Fresumen"));
     setWindowTitle(QStringLiteral("Resumen de aportes"));
-    resize(720, 560);
+    resize(960, 560);  // nine columns of amounts in the millions without a scroll bar
 
     tabla = new QTableWidget(0, 9, this);
     tabla->setObjectName(QStringLiteral("tabla"));
