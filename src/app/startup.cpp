@@ -23,6 +23,10 @@
 #include "app/window_registry.h"
 #include "data/embedded.h"
 #include "modal/modal.h"
+#include "settlement/liquidacion_datos.h"
+#include "data/dberror.h"
+#include "data/statement.h"
+#include "data/transaction.h"
 
 bool cargarFuenteTahoma(const QString& programDir) {
     if (QFontInfo(QFont(QStringLiteral("Tahoma"))).family() == QLatin1String("Tahoma")) return true;
@@ -47,6 +51,21 @@ bool cargarTraduccionesQt(const QString& programDir) {
     delete traductor;
     return false;
 }
+
+namespace {
+
+// Periods saved by earlier versions carry a total a few cents away from their lines' deposit;
+// a failure here leaves them for the next start.
+void corregirImportesGuardados(db::Database& base) {
+    try {
+        db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+        db::Statement st(base, tr);
+        settlement::corregirImportesGuardados(tr, st);
+    } catch (const db::DbError&) {
+    }
+}
+
+}  // namespace
 
 int runApplication(int argc, char** argv) {
     NorvaliaApplication app(argc, argv);
@@ -82,6 +101,7 @@ int runApplication(int argc, char** argv) {
         modal::error(nullptr, failure);
     } else {
         esquema::agregarIndicesFaltantes(DataModule1->ibd1);
+        corregirImportesGuardados(DataModule1->ibd1);
         QPointer<TFmenu> menu = Fmenu = new TFmenu;
         windows::liberarAlCerrar(Fmenu);
         Fmenu->show();

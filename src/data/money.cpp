@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <QStringList>
+
 namespace db {
 namespace {
 
@@ -138,6 +140,12 @@ Money Money::centsHalfAwayFromZero(double value, Money plus) {
     return redondear(plus, value, kScale / 100, lejosDeCero);
 }
 
+Money Money::roundHalfAwayFromZero(double value, int decimals) {
+    std::int64_t paso = 1;
+    for (int d = std::clamp(decimals, 0, 4); d < 4; ++d) paso *= 10;
+    return redondear(Money(), value, paso, lejosDeCero);
+}
+
 Money Money::parse(const QString& text) {
     QString t = text.trimmed();
     t.replace(',', '.');
@@ -178,6 +186,14 @@ Money Money::roundedToCents() const {
     return fromUnits(units_ < 0 ? -cents : cents);
 }
 
+Money Money::rounded(int decimals) const {
+    std::int64_t paso = 1;
+    for (int d = std::clamp(decimals, 0, 4); d < 4; ++d) paso *= 10;
+    const std::int64_t a = units_ < 0 ? -units_ : units_;
+    const std::int64_t r = (a + paso / 2) / paso * paso;
+    return fromUnits(units_ < 0 ? -r : r);
+}
+
 QString Money::toPlainString() const {
     const std::int64_t a = units_ < 0 ? -units_ : units_;
     QString s = QString::number(a / kScale);
@@ -194,6 +210,108 @@ QString Money::toFixed4() const {
     const std::int64_t a = units_ < 0 ? -units_ : units_;
     const QString s = QString::number(a / kScale) + '.' + QString::number(a % kScale).rightJustified(4, '0');
     return units_ < 0 ? '-' + s : s;
+}
+
+namespace {
+
+// One section of a display format: the text around the digits and what the digits ask for.
+struct Seccion {
+    QString prefijo, sufijo;
+    int minEnteros = 0;
+    bool agrupa = false;
+    int minDecimales = 0, maxDecimales = 0;
+};
+
+Seccion leerSeccion(const QString& s) {
+    static const QString marcas = QStringLiteral("0#,.");
+    Seccion r;
+    qsizetype primero = -1, ultimo = -1;
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (marcas.contains(s[i])) {
+            if (primero < 0) primero = i;
+            ultimo = i;
+        }
+    if (primero < 0) {
+        r.prefijo = s;
+        return r;
+    }
+    r.prefijo = s.left(primero);
+    r.sufijo = s.mid(ultimo + 1);
+    const QString cuerpo = s.mid(primero, ultimo - primero + 1);
+    const qsizetype punto = cuerpo.indexOf(QLatin1Char('.'));
+    const QString entero = punto < 0 ? cuerpo : cuerpo.left(punto);
+    const QString fraccion = punto < 0 ? QString() : cuerpo.mid(punto + 1);
+    r.agrupa = entero.contains(QLatin1Char(','));
+    r.minEnteros = int(entero.count(QLatin1Char('0')));
+    r.minDecimales = int(fraccion.count(QLatin1Char('0')));
+    r.maxDecimales = r.minDecimales + int(fraccion.count(QLatin1Char('#')));
+    return r;
+}
+
+// The digits of |amount| (already rounded) as the section asks for them.
+QString digitos(Money amount, const Seccion& s, const QLocale& locale) {
+    const std::int64_t a = amount.units() < 0 ? -amount.units() : amount.units();
+    QString entero = QString::number(a / Money::kScale);
+    if (entero == QLatin1String("0") && s.minEnteros == 0) entero.clear();
+    while (entero.size() < s.minEnteros) entero.prepend(QLatin1Char('0'));
+    if (s.agrupa) {
+        const QString grupo = locale.groupSeparator();
+        for (qsizetype i = entero.size() - 3; i > 0; i -= 3) entero.insert(i, grupo);
+    }
+    QString fraccion = QString::number(a % Money::kScale).rightJustified(4, QLatin1Char('0'));
+    fraccion.truncate(std::min(s.maxDecimales, 4));
+    while (fraccion.size() > s.minDecimales && fraccion.endsWith(QLatin1Char('0'))) fraccion.chop(1);
+    while (fraccion.size() < s.minDecimales) fraccion += QLatin1Char('0');
+    QString texto = entero;
+    if (!fraccion.isEmpty()) texto += locale.decimalPoint() + fraccion;
+    return texto.isEmpty() ? QStringLiteral("0") : texto;
+}
+
+bool esMoneda(const QString& format) { return format == QLatin1String("currency"); }
+
+// The section that shows an amount of this sign, and its decimals.
+Seccion seccionPara(const QString& format, bool negativo, bool* usaNegativa) {
+    const QStringList secciones = format.split(QLatin1Char(';'));
+    *usaNegativa = negativo && secciones.size() > 1 && !secciones.at(1).isEmpty();
+    return leerSeccion(*usaNegativa ? secciones.at(1) : secciones.first());
+}
+
+}  // namespace
+
+QString textoImporte(Money amount, const QString& format, const QLocale& locale) {
+    if (esMoneda(format)) {
+        // The locale's currency pattern around our own digits, so the rounding stays ours.
+        const Money r = amount.rounded(2);
+        Seccion s;
+        s.minEnteros = 1;
+        s.agrupa = true;
+        s.minDecimales = s.maxDecimales = 2;
+        const bool negativo = r.units() < 0;
+        const QString patron = locale.toCurrencyString(negativo ? -1.0 : 1.0, QString(), 2);
+        QString texto = patron;
+        return texto.replace(locale.toString(1.0, 'f', 2), digitos(r, s, locale));
+    }
+    bool usaNegativa = false;
+    Seccion s = seccionPara(format, amount.units() < 0, &usaNegativa);
+    Money r = amount.rounded(s.maxDecimales);
+    if (r.units() == 0 && usaNegativa) {
+        // A negative amount that shows as zero is shown as zero, without its sign.
+        s = seccionPara(format, false, &usaNegativa);
+        r = Money();
+    }
+    const bool signo = r.units() < 0 && !usaNegativa;
+    return (signo ? locale.negativeSign() : QString()) + s.prefijo + digitos(r, s, locale) + s.sufijo;
+}
+
+QString textoImporte(double amount, const QString& format, const QLocale& locale) {
+    bool usaNegativa = false;
+    const int decimales =
+        esMoneda(format) ? 2 : std::min(seccionPara(format, std::signbit(amount), &usaNegativa).maxDecimales, 4);
+    try {
+        return textoImporte(Money::roundHalfAwayFromZero(amount, decimales), format, locale);
+    } catch (const std::exception&) {
+        return locale.toString(amount, 'f', decimales);
+    }
 }
 
 }  // namespace db

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <QLocale>
 #include <QString>
 
 namespace db {
@@ -22,6 +23,8 @@ public:
     // value, or plus + value added as exact decimals, rounded to cents, a half away from zero.
     static Money centsHalfAwayFromZero(double value);
     static Money centsHalfAwayFromZero(double value, Money plus);
+    // value rounded to `decimals` places (0 to 4), a half away from zero, read as above.
+    static Money roundHalfAwayFromZero(double value, int decimals);
     // "1234.5", "-0.25", "12,50" (comma taken as decimal point); throws std::invalid_argument on anything else.
     static Money parse(const QString& text);
 
@@ -29,6 +32,8 @@ public:
     double toDouble() const { return double(units_) / kScale; }
     // Rounded to two decimals, half away from zero (what the screens show).
     Money roundedToCents() const;
+    // Rounded to `decimals` places (0 to 4), half away from zero.
+    Money rounded(int decimals) const;
     // Plain decimal text with '.' and no trailing zeros: "1234.5", "0", "-3.25".
     QString toPlainString() const;
     // Always four decimals with '.': "1234.5000" (what Firebird takes as text).
@@ -43,6 +48,19 @@ public:
 private:
     std::int64_t units_ = 0;
 };
+
+// The one text of an amount for screens, reports, previews and files. `format` is a display
+// format of the kind "###,##0.00" or ",0.00;-,0.00": "0" a digit always shown, "#" a digit
+// shown when needed, "," before the point groups thousands, an optional second section
+// (after ";") for negative amounts, text around the digits kept as it stands. "currency" gives
+// the locale's currency form with two decimals. The amount is rounded to the format's
+// decimals (at most four) from its exact value, a half away from zero; a negative amount that
+// rounds to zero shows as zero. Separators follow `locale`.
+QString textoImporte(Money amount, const QString& format, const QLocale& locale = QLocale());
+// The same for an amount kept unrounded in a double: it stands for the decimal of its
+// shortest text, and that decimal is what gets rounded. Values no Money holds (infinite, or
+// beyond its range) fall back to the locale's own formatting.
+QString textoImporte(double amount, const QString& format, const QLocale& locale = QLocale());
 
 }  // namespace db
 

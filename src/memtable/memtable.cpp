@@ -6,57 +6,13 @@
 #include <stdexcept>
 
 #include "data/dates.h"
+#include "data/money.h"
 
 namespace memtable {
 
 QString formatFloat(const QString& format, double value) {
     if (format.isEmpty()) return QLocale().toString(value, 'g', 15);
-    if (format == QLatin1String("currency")) return QLocale().toCurrencyString(value);
-
-    const QStringList sections = format.split(';');
-    QString section = sections.first();
-    bool useNegativeSection = value < 0 && sections.size() > 1;
-    if (useNegativeSection) section = sections.at(1);
-    // A negative amount that shows as zero is shown as zero, without its sign.
-    {
-        const int p = section.indexOf('.');
-        int d = 0;
-        if (p >= 0)
-            for (int i = p + 1; i < section.size() && (section[i] == '0' || section[i] == '#'); ++i) ++d;
-        if (value < 0 && QString::number(-value, 'f', d).toDouble() == 0) {
-            value = 0;
-            useNegativeSection = false;
-            section = sections.first();
-        }
-    }
-
-    const int point = section.indexOf('.');
-    const QString integerPart = point < 0 ? section : section.left(point);
-    const QString fractionPart = point < 0 ? QString() : section.mid(point + 1);
-    int decimals = 0;
-    for (QChar c : fractionPart) {
-        if (c == '0' || c == '#') ++decimals;
-        else break;
-    }
-    const bool grouping = integerPart.contains(',');
-    // Literal text in front of the digits (the "-" of a negative section).
-    QString prefix;
-    for (QChar c : integerPart) {
-        if (c == '0' || c == '#' || c == ',') break;
-        prefix += c;
-    }
-
-    QLocale locale;
-    locale.setNumberOptions(grouping ? QLocale::NumberOptions() : QLocale::OmitGroupSeparator);
-    const double shown = useNegativeSection ? -value : value;
-    QString digits = locale.toString(shown, 'f', decimals);
-    // "-0.00" reads as zero.
-    if (digits.startsWith(locale.negativeSign())) {
-        bool allZero = true;
-        for (QChar c : digits) if (c.isDigit() && c != '0') { allZero = false; break; }
-        if (allZero) digits.remove(0, locale.negativeSign().size());
-    }
-    return prefix + digits;
+    return db::textoImporte(value, format);
 }
 
 MemTable::MemTable(std::vector<FieldDef> fields, QObject* parent)

@@ -39,9 +39,9 @@ struct FieldDef {
     Qt::Alignment titleAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
 };
 
-// Formats a number the way the display formats above describe: "," anywhere before the
-// point asks for group separators, the zeros after the point give the decimals, a second
-// section is used for negative values. Separators follow the default QLocale.
+// Formats a number the way the display formats above describe (db::textoImporte: rounded
+// from the decimal the double stands for, a half away from zero). Separators follow the
+// default QLocale.
 QString formatFloat(const QString& format, double value);
 
 class MemTable : public QAbstractTableModel {

@@ -1,5 +1,7 @@
 #include "report/renderer.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QFont>
 #include <QFontMetricsF>
@@ -220,7 +222,9 @@ void paint(QPainter& painter, const PreparedReport& report, double dotsPerMm) {
             // of it stays on the form instead of running past the border or the page.
             QFont font = fontOf(e);
             const double room = e.w * k;
-            const double needed = QFontMetricsF(font, painter.device()).horizontalAdvance(item.text);
+            double needed = 0;
+            for (const QString& renglon : item.text.split(QLatin1Char('\n')))
+                needed = std::max(needed, QFontMetricsF(font, painter.device()).horizontalAdvance(renglon));
             if (needed > room && room > 0 && font.pointSizeF() > 0)
                 font.setPointSizeF(font.pointSizeF() * room / needed * 0.98);
             painter.setFont(font);

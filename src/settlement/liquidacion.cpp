@@ -290,8 +290,7 @@ void TFliquidacion::CalcularTotales() {
     const int n = Rxliq->recordCount();
     for (int r = 0; r < n; ++r)
         t.agregar(Rxliq->asCurrency(r, rxliq::cta_sind), Rxliq->asCurrency(r, rxliq::cont_sol),
-                  Rxliq->asCurrency(r, rxliq::servicios), Rxliq->asCurrency(r, rxliq::ajustes),
-                  Rxliq->asCurrency(r, rxliq::total));
+                  Rxliq->asCurrency(r, rxliq::servicios), Rxliq->asCurrency(r, rxliq::ajustes));
     totales_ = t;
     cajas_.mostrar(t);
 }

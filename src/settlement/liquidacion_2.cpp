@@ -98,8 +98,7 @@ void TFliquidacion_2::mostrarLineas(const std::vector<settlement::LineaGuardada>
             Rxliq->setValue(r, rxliq::servicios, l.servicios.toDouble());
             Rxliq->setValue(r, rxliq::ajustes, l.ajustes.toDouble());
             Rxliq->setValue(r, rxliq::total, total.toDouble());
-            sumarLinea(l.cuotaSindical.toDouble(), l.contribucionSolidaria.toDouble(), l.servicios.toDouble(),
-                       l.ajustes.toDouble(), total.toDouble());
+            sumarLinea(l);
             Rxliq->post();
         }
         Rxliq->first();
@@ -107,8 +106,8 @@ void TFliquidacion_2::mostrarLineas(const std::vector<settlement::LineaGuardada>
     mostrarTotales();
 }
 
-void TFliquidacion_2::sumarLinea(double cuota, double contribucion, double servicios, double ajustes, double total) {
-    totales_.agregar(cuota, contribucion, servicios, ajustes, total);
+void TFliquidacion_2::sumarLinea(const settlement::LineaGuardada& l) {
+    totales_.agregar(l.cuotaSindical, l.contribucionSolidaria, l.servicios, l.ajustes);
 }
 
 void TFliquidacion_2::mostrarTotales() { cajas_.mostrar(totales_); }
@@ -117,13 +116,17 @@ void TFliquidacion_2::Button1Click() { accept(); }
 
 void TFliquidacion_2::ExportarPlanillaClick() {
     // Beside the program's other documents (the export folder), like the PDFs.
-    const QString sugerido = QDir(report::pdfFolder()).filePath(QStringLiteral("liquidacion_%1.csv").arg(periodo->text()));
+    // An Excel workbook opens right in any spreadsheet; the CSV stays for whoever asks for it.
+    const QString sugerido = QDir(report::pdfFolder()).filePath(QStringLiteral("liquidacion_%1.xlsx").arg(periodo->text()));
     const QString archivo = modal::saveFileName(this, QStringLiteral("Exportar planilla"), sugerido,
-                                                QStringLiteral("Planilla CSV (*.csv)"));
+                                                QStringLiteral("Planilla de Excel (*.xlsx);;Planilla CSV (*.csv)"));
     if (archivo.isEmpty()) return;
+    const bool csv = archivo.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
     // Salaries are personal data: readable by their owner only, never written through a link.
     try {
-        privado::escribirArchivo(archivo, settlement::planillaCsv(lineas_, totales_));
+        const QByteArray datos = csv ? settlement::planillaCsv(lineas_, totales_) : settlement::planillaXlsx(lineas_, totales_);
+        if (datos.isEmpty()) throw db::DbError(QStringLiteral("No se pudo armar la planilla."));
+        privado::escribirArchivo(archivo, datos);
     } catch (const db::DbError& e) {
         modal::error(this, QStringLiteral("No se pudo grabar la planilla en %1.\n%2").arg(archivo, db::textoParaUsuario(e)));
         return;

@@ -32,9 +32,8 @@ public:
 
     // Shows a stored period's lines with their totals.
     void mostrarLineas(const std::vector<settlement::LineaGuardada>& lineas);
-    // Adds one line's amounts to the totals, each keeping two decimals; mostrarTotales()
-    // puts them into the boxes.
-    void sumarLinea(double cuota, double contribucion, double servicios, double ajustes, double total);
+    // Adds one stored line's amounts to the totals; mostrarTotales() puts them into the boxes.
+    void sumarLinea(const settlement::LineaGuardada& l);
     void mostrarTotales();
     const settlement::Totales& totales() const { return totales_; }
 

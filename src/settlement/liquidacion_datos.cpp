@@ -123,6 +123,39 @@ FinGrabacion grabarLiquidacion(db::Transaction& tliq, db::Statement& sqlliq, con
     return FinGrabacion::Grabada;
 }
 
+QStringList corregirImportesGuardados(db::Transaction& tr, db::Statement& st) {
+    db::RollbackOnExit fin(tr);
+    tr.setActive(true);
+    st.setSql(QStringLiteral(
+        "select e.\"periodo\", e.\"importe\", sum(l.\"cuota_sindical\") as \"cs\", "
+        "sum(l.\"contribucion_solidaria\") as \"csol\", sum(l.\"servicios\") as \"serv\", "
+        "sum(l.\"ajustes\") as \"aj\" from \"enviado\" e join \"liquidacion\" l on l.\"periodo\" = e.\"periodo\" "
+        "group by e.\"periodo\", e.\"importe\""));
+    st.execute();
+    std::vector<std::pair<QString, db::Money>> cambios;
+    for (; !st.eof(); st.next()) {
+        auto m = [&st](const char* c) { return st.field(QString::fromLatin1(c)).asMoney(); };
+        const db::Money deposito = importeDeposito(m("cs"), m("csol"), m("serv"), m("aj"));
+        if (deposito != m("importe")) cambios.emplace_back(st.field(QStringLiteral("periodo")).asString(), deposito);
+    }
+    st.close();
+    QStringList corregidos;
+    if (cambios.empty()) {
+        tr.setActive(false);
+        return corregidos;
+    }
+    st.setSql(QStringLiteral("update \"enviado\" set \"importe\" = :i where \"periodo\" = :p"));
+    for (const auto& [periodo, importe] : cambios) {
+        st.setMoney(QStringLiteral("i"), importe);
+        st.setString(QStringLiteral("p"), periodo);
+        st.execute();
+        corregidos << periodo;
+    }
+    st.close();
+    tr.commit();
+    return corregidos;
+}
+
 db::Money LineaGuardada::total() const { return totalLinea(cuotaSindical, contribucionSolidaria, servicios, ajustes); }
 
 namespace {
@@ -186,7 +219,10 @@ std::vector<PeriodoGuardado> leerPeriodos(db::Transaction& tvcc, db::Statement& 
     std::vector<PeriodoGuardado> periodos;
     db::RollbackOnExit fin(tvcc);
     tvcc.setActive(true);
-    sqltvcc.setSql(QStringLiteral("select * from \"enviado\" order by \"fecha_envio\" DESC "));
+    // Periods sent the same day follow each other in time, the latest first, and not in
+    // whatever order the database returns them.
+    sqltvcc.setSql(QStringLiteral("select * from \"enviado\" order by \"fecha_envio\" DESC , "
+                                  "substring(\"periodo\" from 3 for 2) DESC, substring(\"periodo\" from 1 for 2) DESC"));
     sqltvcc.execute();
     while (!sqltvcc.eof()) {
         periodos.push_back({sqltvcc.field(QStringLiteral("periodo")).asString(),

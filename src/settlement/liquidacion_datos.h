@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -77,6 +78,12 @@ struct PeriodoRecuperado {
     std::vector<LineaGuardada> lineas;
 };
 std::optional<PeriodoRecuperado> recuperarUltimoPeriodo(db::Transaction& tliq, db::Statement& sqlliq);
+
+// Stored periods whose amount in "enviado" is not the deposit of their stored lines
+// (importeDeposito) get that amount; periods without lines keep theirs. Earlier versions
+// stored the sum of each line's total rounded to cents, a few cents away from what the
+// union's lines add up to. Commits; returns the periods corrected.
+QStringList corregirImportesGuardados(db::Transaction& tr, db::Statement& st);
 
 // A row of "enviado": the saved periods, the latest sending first.
 struct PeriodoGuardado {

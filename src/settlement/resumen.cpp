@@ -14,13 +14,12 @@
 #include "modal/modal.h"
 #include "report/report.h"
 #include "widgets/atajos.h"
-#include "widgets/numberbox.h"
 
 using namespace settlement;
 
 namespace {
 
-QString importe(const db::Money& m) { return widgets::NumberBox::format(m.toDouble(), QStringLiteral("##,##0.00")); }
+QString importe(const db::Money& m) { return db::textoImporte(m, QStringLiteral("##,##0.00")); }
 
 class GraficoAportes : public QWidget {
 public:
@@ -83,13 +82,14 @@ TFresumen::TFresumen(QWidget* parent)
     : QWidget(parent), tresumen(DataModule1->ibd1, db::Transaction::readCommitted()), sqlresumen(DataModule1->ibd1, tresumen) {
     setObjectName(QStringLiteral("Fresumen"));
     setWindowTitle(QStringLiteral("Resumen de aportes"));
-    resize(720, 560);
+    resize(960, 560);  // nine columns of amounts in the millions without a scroll bar
 
-    tabla = new QTableWidget(0, 7, this);
+    tabla = new QTableWidget(0, 9, this);
     tabla->setObjectName(QStringLiteral("tabla"));
     tabla->setAccessibleName(QStringLiteral("Periodos liquidados"));
     tabla->setHorizontalHeaderLabels({QStringLiteral("Periodo"), QStringLiteral("Cuota sindical"),
-                                      QStringLiteral("Contribucion solidaria"), QStringLiteral("Total"),
+                                      QStringLiteral("Contribucion solidaria"), QStringLiteral("Servicios"),
+                                      QStringLiteral("Ajustes"), QStringLiteral("Total"),
                                       QStringLiteral("Enviado"), QStringLiteral("Fecha envio"),
                                       QStringLiteral("Boleta impresa")});
     tabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -138,6 +138,8 @@ void TFresumen::cargar() {
         const QStringList textos{periodoMostrado(f.periodo),
                                  importe(f.cuotaSindical),
                                  importe(f.contribucionSolidaria),
+                                 importe(f.servicios),
+                                 importe(f.ajustes),
                                  importe(f.total),
                                  f.enviado ? QStringLiteral("Si") : QStringLiteral("No"),
                                  f.enviado && f.fechaEnvio.isValid() && f.fechaEnvio > QDate(1899, 12, 30)
@@ -146,7 +148,7 @@ void TFresumen::cargar() {
                                  f.impreso ? QStringLiteral("Si") : QStringLiteral("No")};
         for (int c = 0; c < textos.size(); ++c) {
             auto* item = new QTableWidgetItem(textos[c]);
-            item->setTextAlignment(c >= 1 && c <= 3 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter);
+            item->setTextAlignment(c >= 1 && c <= 5 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter);
             tabla->setItem(r, c, item);
         }
     }
@@ -156,8 +158,16 @@ void TFresumen::cargar() {
 
 void TFresumen::imprimirClick() {
     const std::vector<FilaResumen> periodos = filas_;
+    QString empresa;
+    try {
+        empresa = empresaResumen(tresumen, sqlresumen);
+    } catch (const db::DbError&) {
+    }
+    // Whose summary and of which day, as any printed statement says.
+    const QString encabezado = (empresa.isEmpty() ? QString() : empresa + QStringLiteral("   ")) +
+                               QStringLiteral("Emitido el ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     // A4 across: the table of periods on top, the chart under it.
-    report::preview(this, QStringLiteral("Resumen de aportes"), QSizeF(297, 210), [periodos](QPainter& p, const QRectF& page) {
+    report::preview(this, QStringLiteral("Resumen de aportes"), QSizeF(297, 210), [periodos, encabezado](QPainter& p, const QRectF& page) {
         const double margen = page.width() * 0.04;
         const QRectF area = page.adjusted(margen, margen, -margen, -margen);
         QFont titulo(QStringLiteral("DejaVu Sans"), 14, QFont::Bold);
@@ -168,10 +178,12 @@ void TFresumen::imprimirClick() {
         QFont texto(QStringLiteral("DejaVu Sans"), 7);
         p.setFont(texto);
         const double renglon = QFontMetricsF(texto, p.device()).height() * 1.2;
-        const QStringList titulos{"Periodo", "Cuota sindical", "Contribucion solidaria", "Total", "Enviado", "Fecha envio",
-                                  "Boleta impresa"};
+        p.drawText(QRectF(area.left(), area.top() + altoTitulo, area.width(), renglon), Qt::AlignLeft | Qt::AlignVCenter,
+                   encabezado);
+        const QStringList titulos{"Periodo", "Cuota sindical", "Contribucion solidaria", "Servicios", "Ajustes", "Total",
+                                  "Enviado", "Fecha envio", "Boleta impresa"};
         const double ancho = area.width() / double(titulos.size());
-        double y = area.top() + altoTitulo;
+        double y = area.top() + altoTitulo + renglon * 1.5;
         auto fila = [&](const QStringList& celdas) {
             for (int c = 0; c < celdas.size(); ++c)
                 p.drawText(QRectF(area.left() + ancho * c, y, ancho, renglon), Qt::AlignCenter, celdas[c]);
@@ -180,7 +192,8 @@ void TFresumen::imprimirClick() {
         fila(titulos);
         p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
         for (const FilaResumen& f : periodos)
-            fila({periodoMostrado(f.periodo), importe(f.cuotaSindical), importe(f.contribucionSolidaria), importe(f.total),
+            fila({periodoMostrado(f.periodo), importe(f.cuotaSindical), importe(f.contribucionSolidaria),
+                  importe(f.servicios), importe(f.ajustes), importe(f.total),
                   f.enviado ? "Si" : "No",
                   f.enviado && f.fechaEnvio > QDate(1899, 12, 30) ? f.fechaEnvio.toString("dd/MM/yyyy") : QString(),
                   f.impreso ? "Si" : "No"});

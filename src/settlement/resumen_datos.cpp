@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "core/cuil.h"
+#include "settlement/retenciones.h"
+
 namespace settlement {
 
 int ordenCronologico(const QString& periodo) {
@@ -21,18 +24,29 @@ std::vector<FilaResumen> leerResumen(db::Transaction& tr, db::Statement& st, int
     st.setSql(QStringLiteral(
         "select e.\"periodo\", e.\"importe\", e.\"enviado\", e.\"fecha_envio\", e.\"impresion\", "
         "(select coalesce(sum(l.\"cuota_sindical\"), 0) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"cs\", "
-        "(select coalesce(sum(l.\"contribucion_solidaria\"), 0) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"csol\" "
+        "(select coalesce(sum(l.\"contribucion_solidaria\"), 0) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"csol\", "
+        "(select coalesce(sum(l.\"servicios\"), 0) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"serv\", "
+        "(select coalesce(sum(l.\"ajustes\"), 0) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"aj\", "
+        "(select count(*) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"n\" "
         "from \"enviado\" e"));
     st.execute();
     while (!st.eof()) {
         FilaResumen f;
         f.periodo = st.field(QStringLiteral("periodo")).asString();
-        f.total = st.field(QStringLiteral("importe")).asMoney();
         f.enviado = st.field(QStringLiteral("enviado")).asInteger() == 1;
         f.fechaEnvio = st.field(QStringLiteral("fecha_envio")).asDate();
         f.impreso = st.field(QStringLiteral("impresion")).asInteger() == 1;
-        f.cuotaSindical = st.field(QStringLiteral("cs")).asMoney();
-        f.contribucionSolidaria = st.field(QStringLiteral("csol")).asMoney();
+        const db::Money cs = st.field(QStringLiteral("cs")).asMoney();
+        const db::Money csol = st.field(QStringLiteral("csol")).asMoney();
+        const db::Money serv = st.field(QStringLiteral("serv")).asMoney();
+        const db::Money aj = st.field(QStringLiteral("aj")).asMoney();
+        f.cuotaSindical = cs.roundedToCents();
+        f.contribucionSolidaria = csol.roundedToCents();
+        f.servicios = serv.roundedToCents();
+        f.ajustes = aj.roundedToCents();
+        // A period without lines keeps the amount it was saved with.
+        f.total = st.field(QStringLiteral("n")).asInteger() > 0 ? importeDeposito(cs, csol, serv, aj)
+                                                                : st.field(QStringLiteral("importe")).asMoney();
         filas.push_back(std::move(f));
         st.next();
     }
@@ -44,6 +58,20 @@ std::vector<FilaResumen> leerResumen(db::Transaction& tr, db::Statement& st, int
     });
     if (int(filas.size()) > cuantos) filas.resize(std::max(0, cuantos));
     return filas;
+}
+
+QString empresaResumen(db::Transaction& tr, db::Statement& st) {
+    db::RollbackOnExit fin(tr);
+    tr.setActive(true);
+    st.setSql(QStringLiteral("select * from \"empresa\""));
+    st.execute();
+    QString texto;
+    if (st.recordCount() > 0)
+        texto = st.field(QStringLiteral("nombre")).asString().trimmed() + QStringLiteral(" - CUIT ") +
+                cuil::toShown(st.field(QStringLiteral("cuit")).asString().trimmed());
+    st.close();
+    tr.setActive(false);
+    return texto;
 }
 
 std::vector<QRectF> barrasGrafico(const QRectF& area, const std::vector<double>& valores) {

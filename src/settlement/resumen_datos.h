@@ -13,8 +13,8 @@ namespace settlement {
 // One saved period as the year's summary shows it.
 struct FilaResumen {
     QString periodo;  // "mmaa"
-    db::Money cuotaSindical, contribucionSolidaria;
-    db::Money total;  // the saved total of the period (withholdings, services and adjustments)
+    db::Money cuotaSindical, contribucionSolidaria, servicios, ajustes;  // each in cents
+    db::Money total;  // the period's deposit: the four columns added (the saved amount without lines)
     bool enviado = false;
     QDate fechaEnvio;  // day zero when not sent
     bool impreso = false;
@@ -28,8 +28,12 @@ int ordenCronologico(const QString& periodo);
 QString periodoMostrado(const QString& periodo);
 
 // The last `cuantos` saved periods in time, the most recent first, with their stored lines'
-// withholdings added up.
+// columns added up.
 std::vector<FilaResumen> leerResumen(db::Transaction& tr, db::Statement& st, int cuantos = 24);
+
+// The company the summary belongs to, as its printout names it ("NOMBRE - CUIT 30-71234567-9");
+// empty when there is no company row.
+QString empresaResumen(db::Transaction& tr, db::Statement& st);
 
 // The chart's bars inside `area`: one per value in the given order, side by side with a gap,
 // standing on the bottom edge, the largest value as tall as the area; zero and negative

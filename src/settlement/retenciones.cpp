@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace settlement {
 
@@ -71,8 +72,55 @@ Retenciones calcularRetenciones(double sueldo, bool afiliado, double porcentajeC
     return r;
 }
 
+namespace {
+
+// The sum of the decimals the doubles stand for, rounded once to the nearest double, so that a
+// line total such as 15.045 + 20.06 is the tie 35.105 its cells show and not a double next to it.
+double sumaDecimal(std::initializer_list<double> valores) {
+    struct Termino { unsigned __int128 digitos; int exponente; bool negativo; };
+    std::vector<Termino> terminos;
+    int menor = 0;
+    double doble = 0;
+    for (double v : valores) {
+        doble += v;
+        if (v == 0) continue;
+        Termino t{0, 0, std::signbit(v)};
+        if (!std::isfinite(v) || !digitosDe(v, t.digitos, t.exponente)) return doble;
+        if (terminos.empty() || t.exponente < menor) menor = t.exponente;
+        terminos.push_back(t);
+    }
+    if (terminos.empty()) return doble;
+    // Up to 17 digits each, aligned to the smallest place: beyond 36 digits the doubles' sum stands.
+    __int128 suma = 0;
+    for (const Termino& t : terminos) {
+        const int corrimiento = t.exponente - menor;
+        if (corrimiento > 19) return doble;
+        unsigned __int128 d = t.digitos;
+        for (int i = 0; i < corrimiento; ++i) d *= 10;
+        suma += t.negativo ? -static_cast<__int128>(d) : static_cast<__int128>(d);
+    }
+    const bool negativa = suma < 0;
+    using u128 = unsigned __int128;
+    u128 magnitud = negativa ? u128(-suma) : u128(suma);
+    char texto[64];
+    char* fin = texto + sizeof texto;
+    char* p = fin;
+    do {
+        *--p = char('0' + int(magnitud % 10));
+        magnitud /= 10;
+    } while (magnitud != 0);
+    std::string decimal(p, fin);
+    decimal += 'e';
+    decimal += std::to_string(menor);
+    double r = 0;
+    std::from_chars(decimal.data(), decimal.data() + decimal.size(), r);
+    return negativa ? -r : r;
+}
+
+}  // namespace
+
 double totalLinea(double cuotaSindical, double contribucionSolidaria, double servicios, double ajustes) {
-    return cuotaSindical + contribucionSolidaria + servicios + ajustes;
+    return sumaDecimal({cuotaSindical, contribucionSolidaria, servicios, ajustes});
 }
 
 db::Money totalLinea(db::Money cuotaSindical, db::Money contribucionSolidaria, db::Money servicios, db::Money ajustes) {
@@ -98,19 +146,33 @@ db::Money redondearCentavos(double valor) {
     return db::Money::centsHalfAwayFromZero(valor);
 }
 
-db::Money acumular(db::Money caja, double importe) {
-    // Added as decimals, not as doubles: 0.01 + 2.355 is 2.365, a tie, where the doubles give
-    // 2.3649999999999998.
-    if (!std::isfinite(importe)) return caja.roundedToCents();
-    return db::Money::centsHalfAwayFromZero(importe, caja.roundedToCents());
+db::Money importeDeposito(db::Money cuotas, db::Money contribuciones, db::Money servicios, db::Money ajustes) {
+    return cuotas.roundedToCents() + contribuciones.roundedToCents() + servicios.roundedToCents() +
+           ajustes.roundedToCents();
 }
 
-void Totales::agregar(double cuota, double contribucion, double serv, double aj, double tot) {
-    cuotaSindical = acumular(cuotaSindical, cuota);
-    contribucionSolidaria = acumular(contribucionSolidaria, contribucion);
-    servicios = acumular(servicios, serv);
-    ajustes = acumular(ajustes, aj);
-    total = acumular(total, tot);
+void Totales::agregar(db::Money cuota, db::Money contribucion, db::Money serv, db::Money aj) {
+    sumas_[0] += cuota;
+    sumas_[1] += contribucion;
+    sumas_[2] += serv;
+    sumas_[3] += aj;
+    cuotaSindical = sumas_[0].roundedToCents();
+    contribucionSolidaria = sumas_[1].roundedToCents();
+    servicios = sumas_[2].roundedToCents();
+    ajustes = sumas_[3].roundedToCents();
+    total = importeDeposito(sumas_[0], sumas_[1], sumas_[2], sumas_[3]);
+}
+
+void Totales::agregar(double cuota, double contribucion, double serv, double aj) {
+    // An amount no column can hold is left out here; the save refuses it.
+    auto guardado = [](double v) {
+        try {
+            return db::Money::roundHalfEven(v);
+        } catch (const std::exception&) {
+            return db::Money();
+        }
+    };
+    agregar(guardado(cuota), guardado(contribucion), guardado(serv), guardado(aj));
 }
 
 }  // namespace settlement

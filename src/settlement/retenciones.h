@@ -55,11 +55,15 @@ ImportesLinea conTotal(ImportesLinea linea);
 // text, so 1.005 rounds to 1.01 as written and not down as stored.
 db::Money redondearCentavos(double valor);
 
-// One total box under the grid: it keeps two decimals, and each addition adds the line's
-// unrounded amount to the box's value rounded to cents, both taken as exact decimals.
-db::Money acumular(db::Money caja, double importe);
+// The deposit of a period from the exact sums of its stored lines' four columns: each sum
+// rounded once to cents (a half away from zero), then added. These are the sums the union's
+// log row holds for the sending, so the deposit is what its lines add up to, and a row that
+// shows the four columns and the total adds up.
+db::Money importeDeposito(db::Money cuotas, db::Money contribuciones, db::Money servicios, db::Money ajustes);
 
-// The five boxes under the worksheet's columns.
+// The five boxes under the lines' columns. A column's box is the exact sum of its amounts as
+// stored (four decimals), rounded once to cents; the Total box is the period's deposit
+// (importeDeposito), the same in the worksheet, the detail, the list and on every slip.
 struct Totales {
     db::Money cuotaSindical;          // FloatEdit1
     db::Money contribucionSolidaria;  // FloatEdit2
@@ -67,7 +71,13 @@ struct Totales {
     db::Money ajustes;                // FloatEdit5
     db::Money total;                  // FloatEdit4: the grand total of the period
 
-    void agregar(double cuota, double contribucion, double servicios, double ajustes, double total);
+    // A stored line.
+    void agregar(db::Money cuota, db::Money contribucion, db::Money servicios, db::Money ajustes);
+    // A worksheet line, its amounts taken as the save stores them (four decimals, a half to even).
+    void agregar(double cuota, double contribucion, double servicios, double ajustes);
+
+private:
+    db::Money sumas_[4];
 };
 
 }  // namespace settlement

@@ -32,16 +32,20 @@ QString venceEnvio(const QString& periodo) {
     return QStringLiteral("15/%1/20").arg(month + 1, 2, 10, QLatin1Char('0')) + aa;
 }
 
-QString venceVentana(const QString& periodoListado) { return QStringLiteral("15/") + periodoListado.trimmed(); }
+QString venceVentana(const QString& periodoListado) {
+    const QString listado = periodoListado.trimmed();
+    return venceEnvio(firstChars(listado, 2) + lastChars(listado, 2));
+}
+
+db::Money importeMaximoBarra() { return db::Money::fromUnits(99999999 * (db::Money::kScale / 100)); }
+
+QString avisoSinBarra() {
+    return QStringLiteral("El importe supera $ 999.999,99, el máximo que admite el código de barras:\n"
+                          "esta boleta no lleva código de barras. Deposite el importe en la ventanilla del banco.");
+}
 
 QString formatImporte(db::Money amount, const QLocale& locale) {
-    const qint64 c = cents(amount);
-    const qint64 a = std::llabs(c);
-    QString whole = QString::number(a / 100);
-    const QString group = locale.groupSeparator();
-    for (qsizetype pos = whole.size() - 3; pos > 0; pos -= 3) whole.insert(pos, group);
-    const QString frac = QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
-    return (c < 0 ? QStringLiteral("-") : QString()) + whole + locale.decimalPoint() + frac;
+    return db::textoImporte(amount, QStringLiteral("###,##0.00"), locale);
 }
 
 QString importeBarra(db::Money amount) {
@@ -55,23 +59,34 @@ QString importeBarra(db::Money amount) {
 }
 
 QString barraEnvio(const QString& cuit, const QString& periodo, db::Money amount) {
+    if (amount.roundedToCents() > importeMaximoBarra()) return QString();
     return cuit + periodoListado(periodo) + importeBarra(amount);
 }
 
 QString barraVentana(const QString& cuit, const QString& listado, db::Money amount) {
+    if (amount.roundedToCents() > importeMaximoBarra()) return QString();
     return cuit + firstChars(listado, 2) + lastChars(listado, 4) + importeBarra(amount);
 }
 
+namespace {
+
+Boleta conAviso(Boleta b) {
+    if (b.barra.isEmpty()) b.aviso = avisoSinBarra();
+    return b;
+}
+
+}  // namespace
+
 Boleta desdeEnvio(const QString& razon, const QString& cuit, const QString& periodo, db::Money amount,
                   const QLocale& locale) {
-    return {razon, cuit, periodo, venceEnvio(periodo), formatImporte(amount, locale),
-            barraEnvio(cuit, periodo, amount)};
+    return conAviso({razon, cuit, periodo, venceEnvio(periodo), formatImporte(amount, locale),
+                     barraEnvio(cuit, periodo, amount), {}});
 }
 
 Boleta desdeVentana(const QString& razon, const QString& cuit, const QString& listado, db::Money amount,
                     const QLocale& locale) {
-    return {razon, cuit, listado, venceVentana(listado), formatImporte(amount, locale),
-            barraVentana(cuit, listado, amount)};
+    return conAviso({razon, cuit, listado, venceVentana(listado), formatImporte(amount, locale),
+                     barraVentana(cuit, listado, amount), {}});
 }
 
 report::Data reportData(const Boleta& b) {
@@ -83,6 +98,7 @@ report::Data reportData(const Boleta& b) {
                                                   {QStringLiteral("vence"), b.vence},
                                                   {QStringLiteral("importe"), b.importe},
                                                   {QStringLiteral("barra"), b.barra},
+                                                  {QStringLiteral("aviso"), b.aviso},
                                               }});
     return data;
 }

@@ -14,8 +14,14 @@ struct Boleta {
     QString periodo;  // send window: "mmaa"; slip window: "mm/20aa"
     QString vence;    // dd/mm/yyyy
     QString importe;  // "###,##0.00" with the locale's separators
-    QString barra;    // bar-code string
+    QString barra;    // bar-code string; empty when the amount does not fit in it
+    QString aviso;    // why the slip has no bar code; empty when it has one
 };
+
+// The largest amount the bar code's six whole digits and two cents can state.
+db::Money importeMaximoBarra();
+// The notice on a slip, and on screen, for an amount above importeMaximoBarra().
+QString avisoSinBarra();
 
 // "mm/20aa" as the slip window lists a period "mmaa".
 QString periodoListado(const QString& periodo);
@@ -23,7 +29,8 @@ QString periodoListado(const QString& periodo);
 // Due date from the send window: the 15th of the month after the period ("mmaa").
 // Empty when the month is not 01 to 12.
 QString venceEnvio(const QString& periodo);
-// Due date from the slip window: "15/" + the listed period ("mm/20aa"), trimmed.
+// Due date from the slip window, from the listed period ("mm/20aa"): the same 15th of the
+// month after the period as from the send window.
 QString venceVentana(const QString& periodoListado);
 
 // "###,##0.00" with the locale's group and decimal separators, rounded to cents.
@@ -33,7 +40,8 @@ QString formatImporte(db::Money amount, const QLocale& locale = QLocale());
 // a minus sign takes the first position).
 QString importeBarra(db::Money amount);
 
-// Bar-code strings: CUIT + period part + amount part, no separators, no check digit.
+// Bar-code strings: CUIT + period part + amount part, no separators, no check digit. Empty
+// for an amount above importeMaximoBarra(): a cut amount would state another deposit.
 QString barraEnvio(const QString& cuit, const QString& periodo, db::Money amount);
 QString barraVentana(const QString& cuit, const QString& periodoListado, db::Money amount);
 

@@ -16,6 +16,7 @@ QString faltaEmpresaTexto() {
 }
 
 bool imprimirYMarcar(QWidget* parent, db::Transaction& tr, const boleta::Boleta& b, const QString& periodo) {
+    if (!b.aviso.isEmpty()) modal::message(parent, b.aviso);
     if (!report::run(parent, QStringLiteral("boleta.rep"), QStringLiteral("Impresion Boleta"), boleta::reportData(b))) {
         tr.setActive(false);
         return false;

@@ -24,7 +24,7 @@ bool imprimirBoleta(QWidget* parent, const QString& periodo, std::optional<db::M
 namespace boleta { struct Boleta; }
 
 // Runs "boleta.rep" for `b` and, when it ran, marks `periodo` as printed on `tr` and commits
-// (shared by both slip windows). Leaves `tr` inactive; false when the report could not run.
+// (shared by both slip windows). A slip without a bar code tells why on screen first. Leaves `tr` inactive; false when the report could not run.
 bool imprimirYMarcar(QWidget* parent, db::Transaction& tr, const boleta::Boleta& b, const QString& periodo);
 
 // The message shown when the local company row is missing.

@@ -102,6 +102,7 @@ void TFenvboleta::Button1Click() {
         return;
     }
     ultimoArchivo_ = archivo;
+    if (!b.aviso.isEmpty()) modal::message(this, b.aviso);
     if (boleta_correo::entregar(archivo, boleta_correo::asunto(listado), s.slipEmail) ==
         boleta_correo::Entrega::Carpeta)
         modal::message(this, boleta_correo::textoSinCorreo(archivo));

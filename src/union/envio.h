@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include "data/money.h"
+#include "settlement/retenciones.h"
 
 namespace db { class Statement; class Transaction; }
 
@@ -57,8 +58,11 @@ struct ResultadoEnvio {
     int lineas = 0;
     db::Money sueldos, cuotas, contribuciones, servicios, ajustes;
     QString archivo;
-    // Dues + contributions + services + adjustments; the salaries are not deposited.
-    db::Money importeDeposito() const { return cuotas + contribuciones + servicios + ajustes; }
+    // Dues + contributions + services + adjustments, each sum in cents; the salaries are not
+    // deposited. The same figure the worksheet saved and every slip prints.
+    db::Money importeDeposito() const {
+        return settlement::importeDeposito(cuotas, contribuciones, servicios, ajustes);
+    }
 };
 
 // The union's record number of an employee: the trimmed document number as an integer

@@ -219,7 +219,7 @@ void TFexporta::volverAlPeriodo() { periodo->setFocus(Qt::OtherFocusReason); }
 
 void TFexporta::setImpb(db::Money valor) {
     impb_ = valor;
-    impb->setText(QLocale().toString(valor.roundedToCents().toDouble(), 'f', 2));
+    impb->setText(db::textoImporte(valor, QStringLiteral("###,##0.00")));
 }
 
 void TFexporta::agregarProgreso(const QString& linea) {

@@ -1,5 +1,7 @@
 #include "widgets/numberbox.h"
 
+#include "data/money.h"
+
 #include <QKeyEvent>
 #include <QLocale>
 #include <QValidator>
@@ -119,34 +121,8 @@ double NumberBox::parse(const QString& text, bool* ok) {
 }
 
 QString NumberBox::format(double v, const QString& fmt) {
-    const QLocale loc;
     if (fmt.isEmpty()) return editingText(v);
-    const int point = fmt.indexOf(QLatin1Char('.'));
-    const QString intPart = point >= 0 ? fmt.left(point) : fmt;
-    const QString decPart = point >= 0 ? fmt.mid(point + 1) : QString();
-    const int minDec = decPart.count(QLatin1Char('0'));
-    const int maxDec = minDec + decPart.count(QLatin1Char('#'));
-    const bool group = intPart.contains(QLatin1Char(','));
-    const int minInt = intPart.count(QLatin1Char('0'));
-
-    // Round half away from zero on the decimal text, as formatting routines of this kind do.
-    const double scale = std::pow(10.0, maxDec);
-    double r = std::round(std::abs(v) * scale) / scale;
-    QString digits = QString::number(r, 'f', maxDec);
-    QString whole = digits.section(QLatin1Char('.'), 0, 0);
-    QString frac = maxDec > 0 ? digits.section(QLatin1Char('.'), 1, 1) : QString();
-    while (frac.size() > minDec && frac.endsWith(QLatin1Char('0'))) frac.chop(1);
-    if (whole == QLatin1String("0") && minInt == 0) whole.clear();
-    while (whole.size() < minInt) whole.prepend(QLatin1Char('0'));
-    if (group) {
-        const QString sep = loc.groupSeparator();
-        for (int i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, sep);
-    }
-    QString out = whole;
-    if (!frac.isEmpty()) out += loc.decimalPoint() + frac;
-    if (out.isEmpty()) out = QStringLiteral("0");
-    const bool negative = v < 0 && (r != 0);
-    return negative ? QLatin1Char('-') + out : out;
+    return db::textoImporte(v, fmt);
 }
 
 }  // namespace widgets

@@ -124,7 +124,7 @@ private slots:
         // The slip is what the slip window prints for that row; sending it marks nothing.
         const QString text = pdfcheck::text(pdf);
         for (const QString& field : {QString("COOP EL TRIGO LTDA"), QString("30712345671"), QString("03/2024"),
-                                     QString("15/03/2024"), QString("1.234,50")})
+                                     QString("15/04/2024"), QString("1.234,50")})
             QVERIFY2(text.contains(field), qPrintable(field + " not in:\n" + text));
         QCOMPARE(testdb::count(app->localDb(), "enviado", "\"impresion\" = 1"), 1);
         QVERIFY(!w->tenvb.active());

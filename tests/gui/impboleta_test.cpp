@@ -16,6 +16,7 @@
 #include "support/testapp.h"
 #include "support/testdb.h"
 #include "union/boleta_print.h"
+#include "union/boleta.h"
 #include "union/impboleta.h"
 
 class ImpBoletaTest : public QObject {
@@ -110,7 +111,7 @@ private slots:
         const QString text = pdfcheck::text(capture.pdfPath);
         const QString barra = "30712345679" "03" "2024" "001234" "50";
         for (const QString& field : {QString("COOP EL TRIGO LTDA"), QString("30712345679"), QString("03/2024"),
-                                     QString("15/03/2024"), QString("1.234,50"), barra})
+                                     QString("15/04/2024"), QString("1.234,50"), barra})
             QVERIFY2(text.contains(field), qPrintable(field + " not in:\n" + text));
         QCOMPARE(pdfcheck::barcodes(capture.pdfPath, 3), QStringList({barra, barra, barra}));
 
@@ -121,6 +122,35 @@ private slots:
 
         QTest::mouseClick(w->Button2, Qt::LeftButton);
         QTRY_VERIFY(guard.isNull());  // Salir closes, and closing frees the window
+    }
+
+    // A deposit of today's size: the bar code cannot state it, so the slip carries none and
+    // says why, on screen before the preview and on each copy; the due date is the month after.
+    void aDepositAboveTheBarCodeLimitPrintsANoticeInstead() {
+        addCompany();
+        testdb::exec(app->localDb(), "insert into \"enviado\" values ('1026','2026-11-02',3021326.48,1,'2026-11-05',0,0)");
+        PrintCapture capture{out.filePath("grande.pdf")};
+        capture.install();
+        TFimpboleta w(nullptr);
+        w.show();
+        clickRow(&w, 0);
+        modal::clearLog();
+        QTest::mouseClick(w.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+
+        QStringList avisos;
+        for (const modal::Request& r : modal::log())
+            if (r.kind == modal::Kind::Message) avisos << r.text;
+        // The notice first; what follows is the preview's own word on the saved PDF.
+        QVERIFY(!avisos.isEmpty());
+        QCOMPARE(avisos.first(), boleta::avisoSinBarra());
+        QCOMPARE(avisos.count(boleta::avisoSinBarra()), 1);
+        QCOMPARE(capture.saves, 1);
+        const QString text = pdfcheck::text(capture.pdfPath);
+        QCOMPARE(text.count("3.021.326,48"), 3);
+        QCOMPARE(text.count("15/11/2026"), 3);
+        QCOMPARE(text.count(QString::fromUtf8("no lleva código de barras")), 3);
+        QCOMPARE(pdfcheck::barcodes(capture.pdfPath, 3), QStringList());
+        QCOMPARE(impresion("1026"), QString("1"));
     }
 
     void doesNothingOnAnEmptyList() {

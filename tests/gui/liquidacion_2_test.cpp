@@ -1,6 +1,7 @@
 // "Exportar planilla..." in the detail of a saved period, opened from the list of periods.
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -65,20 +66,59 @@ private slots:
         const QString path = app->dir() + "/planilla.csv";
         exportFromDetail(path);
         QCOMPARE(buttonText, QString("Exportar planilla..."));
-        QCOMPARE(suggested, report::pdfFolder() + "/liquidacion_0324.csv");
+        QCOMPARE(suggested, report::pdfFolder() + "/liquidacion_0324.xlsx");
         QCOMPARE(messages, QStringList{"La planilla del periodo 0324 se grabo en " + path});
         QFile f(path);
         // Salaries are personal data: the file is its owner's only.
         QCOMPARE(f.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        // Boxes: 20.00; 15.0004 -> 15.00, + 18.5175 -> 33.52; 2.00; -1.25; 35.0004 -> 35.00, + 19.2675 -> 54.27.
+        // Lines at two decimals as the detail shows them (15.0004 -> 15,00, 18.5175 -> 18,52);
+        // boxes: 20.00; 15.0004 + 18.5175 = 33.5179 -> 33.52; 2.00; -1.25; total 20 + 33.52 + 2 - 1.25.
         QCOMPARE(f.readAll(),
                  QByteArray("\xEF\xBB\xBF"
                             "CUIL;Nombre;Afiliado;Sueldo;Cta.Sindical;Cont.Solidaria;Servicios;Ajustes;Total\r\n"
-                            "20-11111111-2;ALVAREZ ANA;Si;1000,00;20,00;15,0004;0,00;0,00;35,0004\r\n"
-                            "20-22222222-3;\"PE\xC3\x91" "A; BETO\";No;1234,50;0,00;18,5175;2,00;-1,25;19,2675\r\n"
+                            "20-11111111-2;ALVAREZ ANA;Si;1000,00;20,00;15,00;0,00;0,00;35,00\r\n"
+                            "20-22222222-3;\"PE\xC3\x91" "A; BETO\";No;1234,50;0,00;18,52;2,00;-1,25;19,27\r\n"
                             "Totales;;;2234,50;20,00;33,52;2,00;-1,25;54,27\r\n"));
+    }
+
+    // The workbook, read back by a real reader (openpyxl): names and CUILs are text, amounts
+    // numbers with the stored decimals and the format "#,##0.00", and the totals row holds the
+    // formulas whose values are the program's boxes in the row under it.
+    void writesAnExcelWorkbookThatReadsBackTyped() {
+        const QString path = app->dir() + "/planilla.xlsx";
+        exportFromDetail(path);
+        QCOMPARE(messages, QStringList{"La planilla del periodo 0324 se grabo en " + path});
+        QCOMPARE(QFile(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const char* leer = R"py(
+import sys, openpyxl
+for data_only in (False, True):
+    ws = openpyxl.load_workbook(sys.argv[1], data_only=data_only).active
+    for row in ws.iter_rows():
+        print("|".join("%s:%s:%s" % (c.data_type, c.value, c.number_format) for c in row if c.value is not None))
+)py";
+        QProcess py;
+        py.start("/usr/bin/python3", {"-c", leer, path});  // Debian's, with python3-openpyxl
+        QVERIFY(py.waitForFinished(60000));
+        QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+        const QStringList rows = QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 10);
+        QCOMPARE(rows[0], QString("s:CUIL:General|s:Nombre:General|s:Afiliado:General|s:Sueldo:General|"
+                                  "s:Cta.Sindical:General|s:Cont.Solidaria:General|s:Servicios:General|s:Ajustes:General|s:Total:General"));
+        QCOMPARE(rows[1], QString("s:20-11111111-2:General|s:ALVAREZ ANA:General|s:Si:General|n:1000:#,##0.00|"
+                                  "n:20:#,##0.00|n:15.0004:#,##0.00|n:0:#,##0.00|n:0:#,##0.00|n:35.0004:#,##0.00"));
+        QCOMPARE(rows[2], QString::fromUtf8("s:20-22222222-3:General|s:PE\xC3\x91" "A; BETO:General|s:No:General|n:1234.5:#,##0.00|"
+                                  "n:0:#,##0.00|n:18.5175:#,##0.00|n:2:#,##0.00|n:-1.25:#,##0.00|n:19.2675:#,##0.00"));
+        QCOMPARE(rows[3], QString("s:Totales:General|f:=SUM(D2:D3):#,##0.00|f:=ROUND(SUM(E2:E3),2):#,##0.00|"
+                                  "f:=ROUND(SUM(F2:F3),2):#,##0.00|f:=ROUND(SUM(G2:G3),2):#,##0.00|"
+                                  "f:=ROUND(SUM(H2:H3),2):#,##0.00|f:=SUM(E4:H4):#,##0.00"));
+        QCOMPARE(rows[4], QString("s:Cajas del programa:General|n:20:#,##0.00|n:33.52:#,##0.00|n:2:#,##0.00|"
+                                  "n:-1.25:#,##0.00|n:54.27:#,##0.00"));
+        // The values stored with the formulas are the boxes.
+        QCOMPARE(rows[8], QString("s:Totales:General|n:2234.5:#,##0.00|n:20:#,##0.00|n:33.52:#,##0.00|n:2:#,##0.00|"
+                                  "n:-1.25:#,##0.00|n:54.27:#,##0.00"));
     }
 
     // The spreadsheet goes where the program leaves its other documents.
@@ -88,7 +128,7 @@ private slots:
         report::setPdfFolder(folder);
         exportFromDetail(QString());
         report::setPdfFolder(QString());
-        QCOMPARE(suggested, folder + "/liquidacion_0324.csv");
+        QCOMPARE(suggested, folder + "/liquidacion_0324.xlsx");
     }
 
     void cancelledWritesNothing() {

@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(w->FloatEdit4->text(), memtable::formatFloat(",0.00;-,0.00", cuota + contribucion));
     }
 
-    void amountsStayUnroundedAndBoxesRoundAtEachAddition() {
+    void amountsStayUnroundedAndBoxesRoundTheirExactSum() {
         testdb::exec(db(), "update \"conceptos\" set \"valor\" = 3 where \"codigo\" = 5935;"
                            "update \"legajos\" set \"afiliado\" = 0;");
         open();
@@ -165,10 +165,11 @@ private slots:
             QCOMPARE(cell(r, rxliq::cont_sol), 1234.57 * 3 / 100);
             QCOMPARE(w->Rxliq->displayText(r, rxliq::cont_sol), QString("37.04"));
         }
-        // 37.04, then 37.04 + 37.0371 -> 74.08, then 74.08 + 37.0371 -> 111.12 (not 111.11).
-        QCOMPARE(w->FloatEdit2->text(), QString("111.12"));
-        QCOMPARE(w->FloatEdit4->text(), QString("111.12"));
-        QCOMPARE(w->totales().total.units(), 1111200);
+        // 3 x 37.0371 = 111.1113, as the lines are stored, shown 111.11: the figure the union's
+        // lines add up to (a box that rounded at each addition would say 111.12).
+        QCOMPARE(w->FloatEdit2->text(), QString("111.11"));
+        QCOMPARE(w->FloatEdit4->text(), QString("111.11"));
+        QCOMPARE(w->totales().total.units(), 1111100);
     }
 
     void zeroSalaryLeavesTheLineAsItWas() {

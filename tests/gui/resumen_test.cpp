@@ -9,6 +9,7 @@
 #include "modal/modal.h"
 #include "settlement/resumen.h"
 #include "support/modo.h"
+#include "support/pdfcheck.h"
 #include "support/printcapture.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
@@ -56,13 +57,15 @@ private slots:
         QCOMPARE(w.tabla->rowCount(), 24);
         QStringList titulos;
         for (int c = 0; c < w.tabla->columnCount(); ++c) titulos << w.tabla->horizontalHeaderItem(c)->text();
-        QCOMPARE(titulos, (QStringList{"Periodo", "Cuota sindical", "Contribucion solidaria", "Total", "Enviado",
-                                       "Fecha envio", "Boleta impresa"}));
+        QCOMPARE(titulos, (QStringList{"Periodo", "Cuota sindical", "Contribucion solidaria", "Servicios", "Ajustes",
+                                       "Total", "Enviado", "Fecha envio", "Boleta impresa"}));
         QCOMPARE(w.tabla->item(0, 0)->text(), QString("01/2024"));
         QCOMPARE(w.tabla->item(1, 0)->text(), QString("12/2023"));
         QCOMPARE(w.tabla->item(23, 0)->text(), QString("02/2022"));  // December 2021 and January 2022 left out
-        QCOMPARE(fila(w, 2), (QStringList{"11/2023", "2,000.00", "3,000.00", "5,000.00", "Si", "10/02/2024", "Si"}));
-        QCOMPARE(fila(w, 1), (QStringList{"12/2023", "0.00", "0.00", "124.00", "No", "", "No"}));
+        // The row adds up: the lines' deposit (6,500.00), not the 5,000 stored with it.
+        QCOMPARE(fila(w, 2),
+                 (QStringList{"11/2023", "2,000.00", "3,000.00", "1,000.00", "500.00", "6,500.00", "Si", "10/02/2024", "Si"}));
+        QCOMPARE(fila(w, 1), (QStringList{"12/2023", "0.00", "0.00", "0.00", "0.00", "124.00", "No", "", "No"}));
         QCOMPARE(w.filas().size(), size_t(24));
         QVERIFY(w.tabla->editTriggers() == QAbstractItemView::NoEditTriggers);
     }
@@ -102,7 +105,9 @@ private slots:
 
     // "Imprimir" goes through the report preview, which saves the page as PDF.
     void printsAndSavesAsPdf() {
-        testdb::exec(app->localDb(), "insert into \"enviado\" values ('0124','2024-01-05',300,1,'2024-02-01',1,0);");
+        testdb::exec(app->localDb(), "insert into \"enviado\" values ('0124','2024-01-05',300,1,'2024-02-01',1,0);"
+                                      "delete from \"empresa\";"
+                                      "insert into \"empresa\" values ('30712345679','COOP PRUEBA','','','','');");
         TFresumen w;
         PrintCapture capture{app->dir() + "/resumen.pdf"};
         capture.install();
@@ -115,6 +120,10 @@ private slots:
         QVERIFY(pdf.size() > 1000);
         QVERIFY(modal::log().back().text.contains("resumen.pdf"));
         QCOMPARE(modo(capture.pdfPath), 0600u);  // the office's amounts: the owner's alone
+        // Whose summary and of which day.
+        const QString texto = pdfcheck::text(capture.pdfPath);
+        QVERIFY2(texto.contains("COOP PRUEBA - CUIT 30-71234567-9"), qPrintable(texto));
+        QVERIFY2(texto.contains("Emitido el " + QDate::currentDate().toString("dd/MM/yyyy")), qPrintable(texto));
     }
 
     void emptyWhenNothingSaved() {

@@ -167,7 +167,8 @@ TEST_F(Envio, FirstSendingRegistersTheCompanyAndSendsEverything) {
     EXPECT_EQ(base->rows("select * from \"registro\""),
               (std::vector<QStringList>{{"30712345678", "03/2024", "10/04/2024 00:00:00", "1500.5", "20",
                                          "15.0075", "5", "-1.25"}}));
-    EXPECT_EQ(r.importeDeposito(), Money::fromUnits(387575)) << "salaries are not deposited";
+    // 20 + 15.0075 (15.01 in cents) + 5 - 1.25: each column's sum in cents; salaries are not deposited.
+    EXPECT_EQ(r.importeDeposito(), Money::fromUnits(387600)) << "salaries are not deposited";
 
     EXPECT_EQ(localScalar("select \"enviado\" || ' ' || \"fecha_envio\" from \"enviado\" where \"periodo\" = '0324'"),
               "1 2024-04-10");

@@ -30,7 +30,7 @@ TEST(BoletaTemplate, ShowsTheSixFieldsAndScansBackInEveryCopy) {
     const boleta::Boleta cases[] = {
         boleta::desdeEnvio("COOPERATIVA DE TRABAJO EL TRIGO LTDA", "30712345679", "0324",
                            db::Money::parse("1234.5"), argentina),
-        boleta::desdeVentana("COOP SUR", "20111222333", "12/2023", db::Money::parse("1234567.89"), argentina),
+        boleta::desdeVentana("COOP SUR", "20111222333", "12/2023", db::Money::parse("999999.99"), argentina),
         boleta::desdeEnvio("COOP NEGATIVA", "30712345679", "0724", db::Money::parse("-15.25"), argentina),
     };
     for (const boleta::Boleta& b : cases) {
@@ -45,6 +45,39 @@ TEST(BoletaTemplate, ShowsTheSixFieldsAndScansBackInEveryCopy) {
         EXPECT_TRUE(text.contains("NORVALIA"));
 
         EXPECT_EQ(pdfcheck::barcodes(pdf, 3), QStringList({b.barra, b.barra, b.barra}));
+    }
+    report::setTemplateFolder(QString());
+}
+
+// Above 999.999,99 the bar code's six whole digits would state another deposit (3.021.326,48
+// read as 302.132,48): the slip carries no bar code a scanner could read, and says why in
+// every copy; 999.999,99 is the largest that still carries one, read back exactly.
+TEST(BoletaTemplate, AmountsBeyondTheBarCodeGetANoticeAndNoBarCode) {
+    ensureApp();
+    report::setTemplateFolder(QStringLiteral(NORVALIA_SOURCE_DIR) + "/reports");
+    const QLocale argentina(QLocale::Spanish, QLocale::Argentina);
+    struct Case { const char* amount; const char* shown; QStringList codes; };
+    const Case cases[] = {
+        {"999999.99", "999.999,99", QStringList(3, "3071234567910/202699999999")},
+        {"1000000", "1.000.000,00", {}},
+        {"3021326.48", "3.021.326,48", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        for (const boleta::Boleta& b : {boleta::desdeEnvio("COOP", "30712345679", "1026", db::Money::parse(c.amount), argentina),
+                                        boleta::desdeVentana("COOP", "30712345679", "10/2026", db::Money::parse(c.amount), argentina)}) {
+            QTemporaryDir dir;
+            const QString pdf = dir.filePath("boleta.pdf");
+            ASSERT_TRUE(report::renderPdf("boleta.rep", boleta::reportData(b), pdf)) << report::lastError().toStdString();
+            const QString text = pdfcheck::text(pdf);
+            EXPECT_EQ(text.count(c.shown), 3) << text.toStdString();
+            EXPECT_EQ(text.count("15/11/2026"), 3);
+            QStringList codes = c.codes;
+            if (b.periodo == "10/2026") codes.replaceInStrings("10/2026", "102026");
+            EXPECT_EQ(pdfcheck::barcodes(pdf, 3), codes);
+            EXPECT_EQ(text.count(QString::fromUtf8("no lleva código de barras")), codes.isEmpty() ? 3 : 0)
+                << text.toStdString();
+        }
     }
     report::setTemplateFolder(QString());
 }

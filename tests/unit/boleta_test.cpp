@@ -24,10 +24,14 @@ TEST(BoletaRules, DueDateFromSendWindow) {
     for (const Case& c : cases) EXPECT_EQ(boleta::venceEnvio(c.periodo), c.vence) << c.periodo;
 }
 
-TEST(BoletaRules, DueDateFromSlipWindowIsTheFifteenthOfTheListedMonth) {
+// The slip window's due date is the send window's: the 15th of the month after the period,
+// never a day before the month is over.
+TEST(BoletaRules, DueDateFromSlipWindowIsTheSameAsFromTheSendWindow) {
     EXPECT_EQ(boleta::periodoListado("0324"), "03/2024");
-    EXPECT_EQ(boleta::venceVentana("03/2024"), "15/03/2024");
-    EXPECT_EQ(boleta::venceVentana(" 12/2023 "), "15/12/2023");
+    EXPECT_EQ(boleta::venceVentana("03/2024"), "15/04/2024");
+    EXPECT_EQ(boleta::venceVentana(" 12/2023 "), "15/01/2024");
+    for (const char* p : {"0124", "1026", "1126", "1226", "1299"})
+        EXPECT_EQ(boleta::venceVentana(boleta::periodoListado(p)), boleta::venceEnvio(p)) << p;
 }
 
 TEST(BoletaRules, AmountFormatWithTheSystemSeparators) {
@@ -76,7 +80,7 @@ TEST(BoletaRules, SlipRecordFromSendWindow) {
 TEST(BoletaRules, SlipRecordFromSlipWindow) {
     const Boleta b = boleta::desdeVentana("COOP EL TRIGO", kCuit, "03/2024", Money::parse("1234.5"), kArgentina);
     EXPECT_EQ(b.periodo, "03/2024");
-    EXPECT_EQ(b.vence, "15/03/2024");
+    EXPECT_EQ(b.vence, "15/04/2024");
     EXPECT_EQ(b.importe, "1.234,50");
     EXPECT_EQ(b.barra, kCuit + "03" + "2024" + "001234" + "50");
     EXPECT_EQ(b.barra.size(), 25);
@@ -86,7 +90,13 @@ TEST(BoletaRules, BarCodeStringsAtTheEdges) {
     struct Case { const char* periodo; const char* amount; QString envio; QString ventana; };
     const Case cases[] = {
         {"1224", "0", kCuit + "12/2024" + "00000000", kCuit + "122024" + "00000000"},
-        {"0108", "1234567.89", kCuit + "01/2008" + "12345689", kCuit + "012008" + "12345689"},
+        {"0108", "999999.99", kCuit + "01/2008" + "99999999", kCuit + "012008" + "99999999"},
+        {"0108", "999999.994", kCuit + "01/2008" + "99999999", kCuit + "012008" + "99999999"},
+        // Above what six whole digits state: no bar code rather than one for another amount.
+        {"0108", "999999.995", "", ""},
+        {"0108", "1000000", "", ""},
+        {"1026", "3021326.48", "", ""},
+        {"0108", "1234567.89", "", ""},
         {"0724", "-1234.5", kCuit + "07/2024" + "-0012350", kCuit + "072024" + "-0012350"},
     };
     for (const Case& c : cases) {
@@ -98,7 +108,7 @@ TEST(BoletaRules, BarCodeStringsAtTheEdges) {
 }
 
 TEST(BoletaRules, ReportDataCarriesTheSixFieldsUnderAliasBB) {
-    const Boleta b{"R", "C", "P", "V", "I", "B"};
+    const Boleta b{"R", "C", "P", "V", "I", "B", "A"};
     const report::Data d = boleta::reportData(b);
     ASSERT_EQ(d.aliases.value("BB").size(), 1);
     const QVariantMap row = d.aliases.value("BB").first();
@@ -108,4 +118,23 @@ TEST(BoletaRules, ReportDataCarriesTheSixFieldsUnderAliasBB) {
     EXPECT_EQ(row.value("vence"), "V");
     EXPECT_EQ(row.value("importe"), "I");
     EXPECT_EQ(row.value("barra"), "B");
+    EXPECT_EQ(row.value("aviso"), "A");
+}
+
+// A slip whose amount does not fit in the bar code says so instead of carrying one; up to
+// 999.999,99 the slip is today's, bar code and all.
+TEST(BoletaRules, SlipAboveTheBarCodeLimitHasANoticeInstead) {
+    const Boleta chica = boleta::desdeEnvio("COOP", kCuit, "1026", Money::parse("999999.99"), kArgentina);
+    EXPECT_EQ(chica.barra, kCuit + "10/2026" + "99999999");
+    EXPECT_TRUE(chica.aviso.isEmpty());
+    for (const char* amount : {"1000000", "3021326.48"}) {
+        const Boleta envio = boleta::desdeEnvio("COOP", kCuit, "1026", Money::parse(amount), kArgentina);
+        const Boleta ventana = boleta::desdeVentana("COOP", kCuit, "10/2026", Money::parse(amount), kArgentina);
+        for (const Boleta& b : {envio, ventana}) {
+            EXPECT_TRUE(b.barra.isEmpty()) << amount;
+            EXPECT_EQ(b.aviso, boleta::avisoSinBarra()) << amount;
+            EXPECT_EQ(b.vence, "15/11/2026");
+        }
+    }
+    EXPECT_EQ(boleta::desdeEnvio("COOP", kCuit, "1026", Money::parse("3021326.48"), kArgentina).importe, "3.021.326,48");
 }

@@ -268,8 +268,11 @@ TEST(Planilla, AmountsAndRows) {
         const char* units;
         const char* text;
     };
-    for (const Case& c : std::vector<Case>{{"0", "0,00"}, {"1234.5", "1234,50"}, {"15.0004", "15,0004"},
-                                           {"-1.25", "-1,25"}, {"1000000", "1000000,00"}, {"0.001", "0,001"}})
+    // Two decimals as the screens show them, rounded from the stored decimals, a half away from zero.
+    for (const Case& c : std::vector<Case>{{"0", "0,00"}, {"1234.5", "1234,50"}, {"15.0004", "15,00"},
+                                           {"15.045", "15,05"}, {"43895.515", "43895,52"}, {"-15.045", "-15,05"},
+                                           {"-1.25", "-1,25"}, {"1000000", "1000000,00"}, {"0.001", "0,00"},
+                                           {"999999999.99", "999999999,99"}})
         EXPECT_EQ(importePlanilla(db::Money::parse(c.units)), c.text) << c.units;
 
     LineaGuardada a;
@@ -292,7 +295,7 @@ TEST(Planilla, AmountsAndRows) {
     EXPECT_EQ(planillaCsv({a, b}, t),
               QByteArray("\xEF\xBB\xBF"
                          "CUIL;Nombre;Afiliado;Sueldo;Cta.Sindical;Cont.Solidaria;Servicios;Ajustes;Total\r\n"
-                         "20-11111111-2;\"ALVAREZ; \"\"ANA\"\"\";Si;1000,00;20,00;15,0004;0,00;0,00;35,0004\r\n"
+                         "20-11111111-2;\"ALVAREZ; \"\"ANA\"\"\";Si;1000,00;20,00;15,00;0,00;0,00;35,00\r\n"
                          "20-22222222-3;BENITEZ BETO;No;500,50;0,00;0,00;0,00;-1,25;-1,25\r\n"
                          "Totales;;;1500,50;20,00;15,00;0,00;-1,25;33,75\r\n"));
     EXPECT_EQ(planillaCsv({}, Totales{}),

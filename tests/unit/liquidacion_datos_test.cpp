@@ -194,4 +194,40 @@ TEST_F(LiquidacionDatos, PeriodsListTheLatestSendingFirst) {
     EXPECT_FALSE(tliq.active());
 }
 
+// Periods sent the same day come in time order, the latest first, whatever order the
+// database keeps them in; those never sent stay where the database puts empty dates.
+TEST_F(LiquidacionDatos, PeriodsSentTheSameDayFollowTime) {
+    testdb::exec(path, "insert into \"enviado\" values ('1026','2026-11-02',1,1,'2026-12-14',0,0);"
+                       "insert into \"enviado\" values ('0926','2026-10-02',1,1,'2026-12-14',0,0);"
+                       "insert into \"enviado\" values ('1126','2026-12-02',1,1,'2026-12-14',0,0);"
+                       "insert into \"enviado\" values ('1225','2026-01-02',1,1,'2026-12-14',0,0);"
+                       "insert into \"enviado\" values ('0826','2026-09-02',1,1,'2026-12-14',0,0);"
+                       "insert into \"enviado\" values ('0727','2027-08-02',1,1,'2027-08-03',0,0);");
+    QStringList orden;
+    for (const PeriodoGuardado& p : leerPeriodos(tliq, sqlliq)) orden << p.periodo;
+    EXPECT_EQ(orden, (QStringList{"0727", "1126", "1026", "0926", "0826", "1225"}));
+}
+
+// Periods saved by earlier versions hold the sum of each line's total rounded to cents; at
+// start they get their lines' deposit, the figure the union's lines add up to. A period
+// without lines keeps its amount, and a second pass finds nothing to do.
+TEST_F(LiquidacionDatos, StoredAmountsAwayFromTheirLinesAreCorrected) {
+    testdb::exec(path,
+                 "insert into \"enviado\" values ('1026','2026-11-02',70.16,1,'2026-11-05',1,0);"  // the old box: 35,11 + 35,05
+                 "insert into \"liquidacion\" values ('1026','20111111112',1000,20.06,15.0450,0,0,0);"
+                 "insert into \"liquidacion\" values ('1026','20222222223',1000,20.06,15.0450,0,-0.0600,0);"
+                 "insert into \"enviado\" values ('0926','2026-10-02',12.5,0,null,0,0);"
+                 "insert into \"enviado\" values ('0826','2026-09-02',35.11,0,null,0,0);"
+                 "insert into \"liquidacion\" values ('0826','20111111112',1000,20.06,15.0450,0,0,0);");
+    EXPECT_EQ(corregirImportesGuardados(tliq, sqlliq), QStringList{"1026"});
+    EXPECT_FALSE(tliq.active());
+    // 40.12 + 30.09 + 0 - 0.06 = 70.15.
+    EXPECT_EQ(sql("select cast(\"importe\" as varchar(30)) from \"enviado\" where \"periodo\" = '1026'"), "70.1500");
+    EXPECT_EQ(sql("select cast(\"importe\" as varchar(30)) from \"enviado\" where \"periodo\" = '0926'"), "12.5000");
+    EXPECT_EQ(sql("select cast(\"importe\" as varchar(30)) from \"enviado\" where \"periodo\" = '0826'"), "35.1100");
+    EXPECT_EQ(sql("select \"enviado\" || \"impresion\" || \"fecha_envio\" from \"enviado\" where \"periodo\" = '1026'"),
+              "112026-11-05");
+    EXPECT_EQ(corregirImportesGuardados(tliq, sqlliq), QStringList());
+}
+
 }  // namespace

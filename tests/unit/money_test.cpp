@@ -114,3 +114,42 @@ TEST(Money, CentsOfASumAddDecimalsNotDoubles) {
         EXPECT_EQ(Money::centsHalfAwayFromZero(c.in, Money::parse(c.plus)).toPlainString(), QString(c.cents))
             << c.plus << " + " << c.in;
 }
+
+// Every amount on screen, on paper and in files goes through one text: rounded from the exact
+// decimal it holds, a half away from zero, never through a double's own formatting.
+TEST(Money, TextoImporteRoundsTheExactDecimal) {
+    const QLocale ar(QLocale::Spanish, QLocale::Argentina);
+    struct Case { const char* stored; const char* format; const char* shown; };
+    const Case cases[] = {
+        {"15.0450", "###,##0.00", "15,05"},          // 1.003,00 x 1,5 %: a tie goes up
+        {"43895.5150", "###,##0.00", "43.895,52"},   // 2.194.775,75 x 2 %
+        {"35.1050", "###,##0.00", "35,11"},          // the line total 20,06 + 15,045
+        {"15.0449", "###,##0.00", "15,04"},
+        {"-15.0450", "###,##0.00", "-15,05"},        // negatives go away from zero too
+        {"-15.0450", ",0.00;-,0.00", "-15,05"},
+        {"-0.0049", ",0.00;-,0.00", "0,00"},         // a negative that shows as zero has no sign
+        {"-0.0050", "###,##0.00", "-0,01"},
+        {"999999999.9900", "###,##0.00", "999.999.999,99"},
+        {"999999999.9950", "###,##0.00", "1.000.000.000,00"},
+        {"3021326.4812", "##,##0.00", "3.021.326,48"},
+        {"1234567.8950", "#######0.00", "1234567,90"},
+        {"1234.5", "0.00", "1234,50"},
+        {"0", ",0.00;-,0.00", "0,00"},
+        {"2.5", "0", "3"},
+        {"0.125", "#.##", ",13"},
+        {"1.1", "0.0#", "1,1"},
+    };
+    for (const Case& c : cases) {
+        const Money m = Money::parse(c.stored);
+        EXPECT_EQ(db::textoImporte(m, c.format, ar), c.shown) << c.stored << " " << c.format;
+        // The same amount kept as a double in a worksheet line gives the same text.
+        EXPECT_EQ(db::textoImporte(m.toDouble(), c.format, ar), c.shown) << c.stored << " as double";
+    }
+    // Worksheet amounts carry more than four decimals until they are saved.
+    EXPECT_EQ(db::textoImporte(15.004999, "###,##0.00", ar), "15,00");
+    EXPECT_EQ(db::textoImporte(Money::parse("1234.5"), "###,##0.00", QLocale::c()), "1,234.50");
+    // The currency form keeps the locale's symbol and places and our rounding.
+    const QString moneda = db::textoImporte(Money::parse("1234.005"), "currency", ar);
+    EXPECT_TRUE(moneda.contains("1.234,01")) << moneda.toStdString();
+    EXPECT_TRUE(moneda.contains(ar.currencySymbol())) << moneda.toStdString();
+}

@@ -91,7 +91,11 @@ TEST_F(ResumenDatos, LastPeriodsInTimeWithTheirWithholdings) {
     const FilaResumen& enero = filas[1];
     EXPECT_EQ(enero.cuotaSindical, db::Money::parse("20"));
     EXPECT_EQ(enero.contribucionSolidaria, db::Money::parse("30.75"));
-    EXPECT_EQ(enero.total, db::Money::parse("101"));
+    // The total is the deposit of the stored lines, whatever "enviado" held (101 here), and
+    // the row adds up.
+    EXPECT_EQ(enero.servicios, db::Money::parse("14"));
+    EXPECT_EQ(enero.total, db::Money::parse("64.75"));
+    EXPECT_EQ(enero.total, enero.cuotaSindical + enero.contribucionSolidaria + enero.servicios + enero.ajustes);
     EXPECT_TRUE(enero.enviado);
     EXPECT_EQ(enero.fechaEnvio, QDate(2024, 2, 10));
     EXPECT_TRUE(enero.impreso);

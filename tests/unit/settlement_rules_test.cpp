@@ -87,23 +87,62 @@ TEST(Retenciones, CentsRoundHalfAwayFromZeroAsWritten) {
     for (const Case& c : cases) EXPECT_EQ(redondearCentavos(c.value).units(), c.units) << c.value;
 }
 
-TEST(Retenciones, TotalBoxesRoundAtEveryAddition) {
-    // Three lines of 37.0371: the box reads 37.04, then 37.04 + 37.0371 = 74.0771 -> 74.08,
-    // then 74.08 + 37.0371 = 111.1171 -> 111.12; the exact sum would be 111.11.
+// A box is its column's exact sum, as the lines are stored, rounded once; the Total box adds
+// the four boxes, so that the row adds up and equals what the union's lines add up to.
+TEST(Retenciones, TotalBoxesAreTheStoredSumsRoundedOnce) {
+    // Three lines of 37.0371: stored 111.1113, shown 111.11 (a box that rounded at every
+    // addition would read 111.12, a cent above the lines the union holds).
     Totales t;
-    for (int i = 0; i < 3; ++i) t.agregar(0, 37.0371, 0, 0, 37.0371);
-    EXPECT_EQ(t.contribucionSolidaria.units(), 1111200);
-    EXPECT_EQ(t.total.units(), 1111200);
+    for (int i = 0; i < 3; ++i) t.agregar(0, 37.0371, 0, 0);
+    EXPECT_EQ(t.contribucionSolidaria.units(), 1111100);
+    EXPECT_EQ(t.total.units(), 1111100);
     EXPECT_EQ(t.cuotaSindical.units(), 0);
 
     Totales mixed;
-    mixed.agregar(20, 15, 5, -2.5, 37.5);
-    mixed.agregar(0, 15, 0, 1.255, 16.255);
+    mixed.agregar(20, 15, 5, -2.5);
+    mixed.agregar(0, 15, 0, 1.255);
     EXPECT_EQ(mixed.cuotaSindical.units(), 200000);
     EXPECT_EQ(mixed.contribucionSolidaria.units(), 300000);
     EXPECT_EQ(mixed.servicios.units(), 50000);
     EXPECT_EQ(mixed.ajustes.units(), -12500);   // -2.50 + 1.255 = -1.245 -> -1.25, away from zero
-    EXPECT_EQ(mixed.total.units(), 537600);     // 37.50 + 16.255 = 53.755 -> 53.76
+    EXPECT_EQ(mixed.total.units(), 537500);     // 20 + 30 + 5 - 1.25: the row adds up
+
+    // Two columns each a half cent over: each box rounds up, the total is their sum.
+    Totales mitades;
+    mitades.agregar(db::Money::parse("10.0050"), db::Money::parse("20.0050"), db::Money(), db::Money());
+    EXPECT_EQ(mitades.total, mitades.cuotaSindical + mitades.contribucionSolidaria);
+    EXPECT_EQ(mitades.total.toPlainString(), "30.02");
+    // A worksheet line and the same line stored give the same boxes: its amounts count as
+    // the save stores them (four decimals, a half to even), 15.00075 as 15.0008.
+    Totales hoja, guardada;
+    hoja.agregar(0, 15.00075, 0, 0);
+    guardada.agregar(db::Money(), db::Money::parse("15.0008"), db::Money(), db::Money());
+    EXPECT_EQ(hoja.total, guardada.total);
+}
+
+// The figures of a month of today's amounts: period 10/2026 of the clerk's month, 50 lines
+// of which the dues and contributions come to 1.330.380,0812 and 1.690.946,3988.
+TEST(Retenciones, DepositOfALargePeriodIsItsColumnsInCents) {
+    EXPECT_EQ(importeDeposito(db::Money::parse("1330380.0812"), db::Money::parse("1690946.3988"), db::Money(),
+                              db::Money()).toPlainString(),
+              "3021326.48");
+    EXPECT_EQ(importeDeposito(db::Money::parse("0.0050"), db::Money::parse("-0.0050"), db::Money::parse("1.2349"),
+                              db::Money::parse("-0.0049")).toPlainString(),
+              "1.23");
+}
+
+// 1.003,00 at 2 % and 1,5 %: 20,06 + 15,045; the line's total is the tie 35,105 and shows 35,11,
+// as its two cells do (20,06 and 15,05).
+TEST(Retenciones, LineTotalIsTheExactSumOfItsAmounts) {
+    const ImportesLinea l = conSueldo({true, 0, 0, 0, 0, 0}, 1003, 2, 1.5);
+    EXPECT_EQ(db::textoImporte(l.contribucionSolidaria, "###,##0.00", QLocale(QLocale::Spanish, QLocale::Argentina)),
+              "15,05");
+    EXPECT_EQ(db::textoImporte(l.total, "###,##0.00", QLocale(QLocale::Spanish, QLocale::Argentina)), "35,11");
+    EXPECT_EQ(db::Money::roundHalfEven(totalLinea(0.1, 0.2, 0.3, -0.6)).units(), 0);
+    EXPECT_EQ(db::Money::roundHalfEven(totalLinea(0, 43895.515, 0.005, -0.01)).toPlainString(),
+              "43895.51");
+    EXPECT_EQ(db::textoImporte(totalLinea(43895.515, 0, 0, 0), "###,##0.00", QLocale(QLocale::Spanish, QLocale::Argentina)),
+              "43.895,52");
 }
 
 TEST(Retenciones, StoredAmountsSumExactly) {
@@ -170,7 +209,7 @@ TEST(Retenciones, LargeSalariesKeepTheirExactFourthDecimal) {
         EXPECT_EQ(db::Money::roundHalfEven(r.contribucionSolidaria).toPlainString(), QString(c.contribucionGuardada))
             << c.sueldo;
         Totales t;
-        t.agregar(r.cuotaSindical, r.contribucionSolidaria, 0, 0, totalLinea(r.cuotaSindical, r.contribucionSolidaria, 0, 0));
+        t.agregar(r.cuotaSindical, r.contribucionSolidaria, 0, 0);
         EXPECT_EQ(t.total.toPlainString(), QString(c.totalCaja)) << c.sueldo;
     }
 }
