@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "widgets/titulo.h"
 
 namespace modal {
 namespace {
@@ -46,8 +49,20 @@ QString applicationCaption() {
     return name.isEmpty() ? QStringLiteral("Norvalia") : name;
 }
 
+// Qt sizes a message box by its text and leaves too little room for the window manager's title
+// bar: "Retenciones NORVALIA" showed as "Retencio...". The text's label is given the rest of the
+// width the whole title needs.
+static void anchoDelTitulo(QMessageBox& box) {
+    QLabel* texto = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!texto) return;
+    // What the box adds around the label, and the layout's spacing it does not report here.
+    const int resto = box.sizeHint().width() - texto->sizeHint().width() - 24;
+    texto->setMinimumWidth(std::max(0, widgets::anchoParaTitulo(box.windowTitle()) - resto));
+}
+
 static int showBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
     QMessageBox box(icon, caption.isEmpty() ? applicationCaption() : caption, text, QMessageBox::Ok, parent);
+    anchoDelTitulo(box);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
     return box.exec();
 }
@@ -67,6 +82,7 @@ bool okCancel(QWidget* parent, const QString& caption, const QString& text) {
     return ask(r, [&] {
                QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
                box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
+               anchoDelTitulo(box);
                box.setDefaultButton(QMessageBox::Ok);
                return box.exec() == QMessageBox::Ok ? 1 : 0;
            }) == 1;
