@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QLabel>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -50,14 +50,15 @@ QString applicationCaption() {
 }
 
 // Qt sizes a message box by its text and leaves too little room for the window manager's title
-// bar: "Retenciones NORVALIA" showed as "Retencio...". The text's label is given the rest of the
-// width the whole title needs.
+// bar: "Retenciones NORVALIA" showed as "Retencio...". An empty row as wide as the whole title
+// needs keeps the box at least that wide; the text keeps the room it needs.
 static void anchoDelTitulo(QMessageBox& box) {
-    QLabel* texto = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    if (!texto) return;
-    // What the box adds around the label, and the layout's spacing it does not report here.
-    const int resto = box.sizeHint().width() - texto->sizeHint().width() - 24;
-    texto->setMinimumWidth(std::max(0, widgets::anchoParaTitulo(box.windowTitle()) - resto));
+    auto* grilla = qobject_cast<QGridLayout*>(box.layout());
+    if (!grilla) return;
+    const QMargins m = grilla->contentsMargins();
+    const int ancho = widgets::anchoParaTitulo(box.windowTitle()) - m.left() - m.right();
+    grilla->addItem(new QSpacerItem(ancho, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grilla->rowCount(), 0, 1,
+                    grilla->columnCount());
 }
 
 static int showBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {

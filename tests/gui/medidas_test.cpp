@@ -201,19 +201,30 @@ private slots:
     void titlesFit() {
         const QString titulo = QStringLiteral("Retenciones NORVALIA");
         modal::clearResponder();
-        int anchoDelMensaje = 0;
-        QTimer vigia;
-        QObject::connect(&vigia, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                anchoDelMensaje = box->width();
-                box->accept();
-            }
-        });
-        vigia.start(10);
-        modal::message(nullptr, QStringLiteral("Ok."), titulo);
-        vigia.stop();
-        QVERIFY2(anchoDelMensaje >= widgets::anchoParaTitulo(titulo),
-                 qPrintable(QString("%1 < %2").arg(anchoDelMensaje).arg(widgets::anchoParaTitulo(titulo))));
+        // A short text and a long one: the box is as wide as its title needs, and its text whole.
+        for (const QString& texto : {QStringLiteral("Ok."),
+                                     QStringLiteral("Recuerde ingresar los datos generales de la cooperativa.\n"
+                                                    "Puede hacerlo desde el menu general - datos cooperativa")}) {
+            int anchoDelMensaje = 0;
+            bool textoEntero = false;
+            QTimer vigia;
+            QObject::connect(&vigia, &QTimer::timeout, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                    anchoDelMensaje = box->width();
+                    // Wrapped or not, the label has the room its text needs.
+                    const QLabel* l = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                    textoEntero = l->wordWrap() ? l->heightForWidth(l->width()) <= l->height()
+                                                : l->sizeHint().width() <= l->width();
+                    box->accept();
+                }
+            });
+            vigia.start(10);
+            modal::message(nullptr, texto, titulo);
+            vigia.stop();
+            QVERIFY2(anchoDelMensaje >= widgets::anchoParaTitulo(titulo),
+                     qPrintable(QString("%1 < %2").arg(anchoDelMensaje).arg(widgets::anchoParaTitulo(titulo))));
+            QVERIFY2(textoEntero, qPrintable(texto));
+        }
 
         TFormaDialogo pregunta(titulo, QStringLiteral("Si?"), mtConfirmation, {"Si", "No"}, 1);
         QVERIFY(pregunta.width() >= widgets::anchoParaTitulo(titulo));
