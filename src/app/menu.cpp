@@ -2,14 +2,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 
 #include "app/backup.h"
@@ -22,6 +26,7 @@
 #include "data/dberror.h"
 #include "help/help.h"
 #include "modal/modal.h"
+#include "widgets/atajos.h"
 
 TFmenu* Fmenu = nullptr;
 
@@ -47,41 +52,65 @@ TFmenu::TFmenu(QWidget* parent) : QMainWindow(parent) {
     statusBar()->addWidget(versionLabel_);
     statusBar()->addWidget(notaLabel_, 1);
 
-    QMenu* general = menuBar()->addMenu(QStringLiteral("General"));
+    QMenu* general = menuBar()->addMenu(QStringLiteral("&General"));
     general->setObjectName("General1");
-    addItem(general, "Datos1", "Datos Cooperativa / Empresa", &TFmenu::Datos1Click);
-    addItem(general, "Localidades1", "Localidades", &TFmenu::Localidades1Click);
+    addItem(general, "Datos1", "&Datos Cooperativa / Empresa", &TFmenu::Datos1Click);
+    addItem(general, "Localidades1", "&Localidades", &TFmenu::Localidades1Click);
 
-    QMenu* afiliados = menuBar()->addMenu(QStringLiteral("Afiliados"));
+    QMenu* afiliados = menuBar()->addMenu(QStringLiteral("&Afiliados"));
     afiliados->setObjectName("Afiliados1");
-    addItem(afiliados, "Afiliados2", "Afiliados", &TFmenu::Afiliados2Click);
-    addItem(afiliados, "Conceptos1", "Conceptos", &TFmenu::Conceptos1Click)->setEnabled(false);
+    addItem(afiliados, "Afiliados2", "&Afiliados", &TFmenu::Afiliados2Click);
+    addItem(afiliados, "Conceptos1", "&Conceptos", &TFmenu::Conceptos1Click)->setEnabled(false);
 
-    QMenu* liquidacion = menuBar()->addMenu(QStringLiteral("Liquidacion"));
+    QMenu* liquidacion = menuBar()->addMenu(QStringLiteral("&Liquidacion"));
     liquidacion->setObjectName("ImportarDatos1");
-    addItem(liquidacion, "LiquidarConceptos1", "Liquidar Conceptos", &TFmenu::LiquidarConceptos1Click);
-    addItem(liquidacion, "EnviarInformacion1", "Enviar Informacion a NORVALIA", &TFmenu::EnviarInformacion1Click);
-    addItem(liquidacion, "ImprimirBoletadeposito1", "Imprimir Boleta deposito", &TFmenu::ImprimirBoletadeposito1Click)
+    addItem(liquidacion, "LiquidarConceptos1", "&Liquidar Conceptos", &TFmenu::LiquidarConceptos1Click);
+    addItem(liquidacion, "EnviarInformacion1", "&Enviar Informacion a NORVALIA", &TFmenu::EnviarInformacion1Click);
+    addItem(liquidacion, "ImprimirBoletadeposito1", "&Imprimir Boleta deposito", &TFmenu::ImprimirBoletadeposito1Click)
         ->setVisible(false);
-    addItem(liquidacion, "VerLiquidacionesenviadas1", "Ver Liquidaciones enviadas", &TFmenu::VerLiquidacionesenviadas1Click);
-    addItem(liquidacion, "EnviarboletadepositoenPDF1", "Enviar boleta deposito en PDF", &TFmenu::EnviarboletadepositoenPDF1Click);
-    addItem(liquidacion, "ResumendeAportes1", "Resumen de aportes", &TFmenu::ResumendeAportes1Click);
+    addItem(liquidacion, "VerLiquidacionesenviadas1", "&Ver Liquidaciones enviadas", &TFmenu::VerLiquidacionesenviadas1Click);
+    addItem(liquidacion, "EnviarboletadepositoenPDF1", "Enviar &boleta deposito en PDF", &TFmenu::EnviarboletadepositoenPDF1Click);
+    addItem(liquidacion, "ResumendeAportes1", "&Resumen de aportes", &TFmenu::ResumendeAportes1Click);
 
-    QMenu* mant = menuBar()->addMenu(QStringLiteral("Mantenimiento"));
+    QMenu* mant = menuBar()->addMenu(QStringLiteral("&Mantenimiento"));
     mant->setObjectName("Mantenimiento1");
-    addItem(mant, "backup1", "Backup", &TFmenu::backup1Click);
-    addItem(mant, "RecuperarBackup1", "Recuperar Backup", &TFmenu::RecuperarBackup1Click);
+    addItem(mant, "backup1", "&Backup", &TFmenu::backup1Click);
+    addItem(mant, "RecuperarBackup1", "&Recuperar Backup", &TFmenu::RecuperarBackup1Click);
 
-    QMenu* ayuda = menuBar()->addMenu(QStringLiteral("Ayuda"));
+    QMenu* ayuda = menuBar()->addMenu(QStringLiteral("A&yuda"));
     ayuda->setObjectName("Ayuda1");
-    addItem(ayuda, "Ayuda2", "Ayuda", &TFmenu::Ayuda2Click);
+    addItem(ayuda, "Ayuda2", "&Ayuda", &TFmenu::Ayuda2Click);
 
     // "Salir" is a top-level entry that acts at once.
-    QAction* salir = menuBar()->addAction(QStringLiteral("Salir"));
+    QAction* salir = menuBar()->addAction(QStringLiteral("&Salir"));
     salir->setObjectName("Salir1");
     connect(salir, &QAction::triggered, this, &TFmenu::Salir1Click);
 
+    prepararTeclado();
+
     FormCreate();
+}
+
+namespace {
+// Alt pressed and released alone puts the menu bar under the keyboard, as on the desktops the
+// office knows; Qt's own style here leaves it to the mouse.
+class MenuConAlt : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+}  // namespace
+
+void TFmenu::prepararTeclado() {
+    auto* estilo = new MenuConAlt;
+    estilo->setParent(menuBar());
+    menuBar()->setStyle(estilo);
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(menuBar()->actions().first()); });
+    widgets::cederAtajosDeVentanas(menuBar());
 }
 
 QAction* TFmenu::addItem(QMenu* menu, const QString& objectName, const QString& caption, void (TFmenu::*slot)()) {
@@ -103,8 +132,25 @@ void TFmenu::FormCreate() {
     help::setApplicationHelpFile(Settings::current().sharedDir + "/ayuda.html");
 }
 
+// The window covers the screen frame included: the title bar and borders the window manager
+// adds would otherwise push the status bar, with the version, below the screen's edge. The
+// frame is known only once the window is on screen, and it is fitted again if it changes.
+void TFmenu::encajarMarco() {
+    if (!windowHandle() || isMaximized() || isFullScreen() || !screen()) return;
+    const QMargins m = windowHandle()->frameMargins();
+    if (m.isNull() || m == marcoEncajado_) return;
+    marcoEncajado_ = m;
+    setGeometry(screen()->availableGeometry().marginsRemoved(m));
+}
+
+void TFmenu::moveEvent(QMoveEvent* e) {
+    QMainWindow::moveEvent(e);
+    encajarMarco();
+}
+
 void TFmenu::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
+    encajarMarco();
     if (shownOnce_) return;
     shownOnce_ = true;
     // After the window is on screen, so that the start messages sit over it.
@@ -147,7 +193,7 @@ void TFmenu::verificarVersion() {
                             (frase.isEmpty() ? QString() : QLatin1Char(' ') + frase));
         notaLabel_->setToolTip(mensajeSinConexionNorvalia(e));
     }
-    if (marcadoParaCerrar_) close();
+    if (marcadoParaCerrar_) cerrarSinPreguntar();
 }
 
 QWidget* TFmenu::findChildWindow(const QString& name) const {
@@ -209,7 +255,8 @@ void TFmenu::EnviarboletadepositoenPDF1Click() { AbrirForm("TFenvboleta", window
 void TFmenu::backup1Click() { hacerBackup(this); }
 
 void TFmenu::RecuperarBackup1Click() {
-    if (recuperarBackup(this)) close();
+    // The restored database replaces whatever a window had not saved.
+    if (recuperarBackup(this)) cerrarSinPreguntar();
 }
 
 void TFmenu::Ayuda2Click() { help::HtmlHelp(this, QString(), help::HH_DISPLAY_TOC, 0); }
@@ -217,6 +264,10 @@ void TFmenu::Ayuda2Click() { help::HtmlHelp(this, QString(), help::HH_DISPLAY_TO
 void TFmenu::salirPorSenal() {
     // Work under way that can stop without losing anything (a sending before its commit) stops.
     interrupcion::solicitar();
+    // A signal comes from a session that ends or from an administrator: nobody is there to
+    // answer whether unsaved changes may go, and a question would hold the program until it
+    // is killed outright. So windows close without asking.
+    sinPreguntar_ = true;
     // A message or question still open ends as if cancelled, so that the handler that opened
     // it returns first; then the same steps as "Salir".
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
@@ -239,7 +290,31 @@ void TFmenu::salirPorSenal() {
     Salir1Click();
 }
 
+bool TFmenu::cerrarVentanas() {
+    mdi_->closeAllSubWindows();
+    // A window freed on closing may stay in the list until its handlers return; a window the
+    // user kept is still visible.
+    for (const QMdiSubWindow* sub : mdi_->subWindowList())
+        if (sub->isVisible()) return false;
+    return true;
+}
+
+void TFmenu::cerrarSinPreguntar() {
+    sinPreguntar_ = true;
+    close();
+}
+
+void TFmenu::closeEvent(QCloseEvent* e) {
+    if (!sinPreguntar_ && !cerrarVentanas()) {
+        e->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(e);
+}
+
 void TFmenu::Salir1Click() {
+    if (!sinPreguntar_ && !cerrarVentanas()) return;
+    sinPreguntar_ = true;
     try { DataModule1->ibt1.setActive(false); } catch (const db::DbError&) {}
     DataModule1->ibd1.close();
     close();

@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QMargins>
 #include <functional>
 
 class QAction;
@@ -46,12 +47,22 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // Closing the frame is "Salir": each open window first asks about its unsaved changes.
+    void closeEvent(QCloseEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
 
 private:
     void FormCreate();
     void verificarEmpresa();
     void verificarVersion();
     QAction* addItem(QMenu* menu, const QString& objectName, const QString& caption, void (TFmenu::*slot)());
+    // Closes every child window, each asking about unsaved changes; false when the user kept one.
+    bool cerrarVentanas();
+    // Alt alone and F10 reach the menu bar; a window's own Alt keys win over the titles' letters.
+    void prepararTeclado();
+    // Covering the screen includes the frame the window manager adds, once it is known.
+    void encajarMarco();
+    void cerrarSinPreguntar();
 
     // How often an exit by signal looks again whether the work it waits for has ended.
     static constexpr int kEsperaDeTrabajoMs = 100;
@@ -62,6 +73,8 @@ private:
     int tag_ = kVersion;
     bool shownOnce_ = false;
     bool marcadoParaCerrar_ = false;
+    bool sinPreguntar_ = false;
+    QMargins marcoEncajado_;  // the exit no longer asks: decided, or asked by a signal
 };
 
 extern TFmenu* Fmenu;

@@ -41,8 +41,23 @@ bool cargarFuenteTahoma(const QString& programDir) {
     return found;
 }
 
+namespace {
+// Qt's Spanish says "fichero" where the program and the office say "archivo" (same gender and
+// number, so the sentences around the word stay right).
+class TraductorQt : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override {
+        QString t = QTranslator::translate(context, sourceText, disambiguation, n);
+        t.replace(QStringLiteral("fichero"), QStringLiteral("archivo"));
+        t.replace(QStringLiteral("Fichero"), QStringLiteral("Archivo"));
+        return t;
+    }
+};
+}  // namespace
+
 bool cargarTraduccionesQt(const QString& programDir) {
-    auto* traductor = new QTranslator(QCoreApplication::instance());
+    auto* traductor = new TraductorQt(QCoreApplication::instance());
     const QString nombre = QStringLiteral("qtbase_es");
     if (traductor->load(nombre, programDir) ||
         traductor->load(nombre, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "modal/modal.h"
+#include "widgets/titulo.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ TFormaDialogo::TFormaDialogo(const QString& caption, const QString& text, int ty
     const int count = int(buttons.size());
     const int strip = stripWidth(count, buttonWidth_);
     const int labelRight = label_->geometry().right() + 1;
-    const int clientWidth = std::max(labelRight + 16, strip + 20);
+    // Wide enough for the window manager to show the whole caption.
+    const int clientWidth = std::max({labelRight + 16, strip + 20, widgets::anchoParaTitulo(caption)});
     const int contentBottom = std::max(icon_->geometry().bottom() + 1, label_->geometry().bottom() + 1);
     const int h = std::max(tallest + 8, 25);
     const int clientHeight = contentBottom + 16 + h + 12;
@@ -113,4 +115,9 @@ int MsgBox(const QString& caption, const QString& text, int type, const QStringL
         dialog.exec();
         return dialog.result();
     });
+}
+
+bool salirSinGrabar(const QString& pregunta) {
+    return MsgBox(QStringLiteral("Cambios sin grabar"), pregunta, mtConfirmation, {QStringLiteral("Si"), QStringLiteral("No")},
+                  1) == 0;
 }

@@ -10,6 +10,10 @@ class QPushButton;
 // the caller gives ("Si", "No"). Returns the position of the pressed button.
 int MsgBox(const QString& caption, const QString& text, int type, const QStringList& buttons, int defaultButton);
 
+// The question before a window with unsaved changes closes, with "No" the default: true when
+// the user answers "Si" and the changes may be dropped.
+bool salirSinGrabar(const QString& pregunta);
+
 // Message types, in the order of the icon table.
 enum MsgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
 

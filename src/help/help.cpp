@@ -4,8 +4,10 @@
 #include <QAccessibleWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScrollBar>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QUrl>
@@ -131,6 +133,19 @@ int HtmlHelp(QWidget* owner, const QString& file, int command, int datum) {
         w->resize(640, 560);
         widgets::closeOnEscape(w);
         viewer() = w;
+        // Centred over the program (a window placed by default lands on its menu bar), inside
+        // the screen.
+        const QWidget* programa = owner ? owner->window() : nullptr;
+        const QScreen* pantalla = programa ? programa->screen() : QGuiApplication::primaryScreen();
+        const QRect sobre = programa ? programa->frameGeometry() : pantalla->availableGeometry();
+        QRect lugar(QPoint(), w->size());
+        lugar.moveCenter(sobre.center());
+        if (pantalla) {
+            const QRect libre = pantalla->availableGeometry();
+            lugar.moveLeft(std::clamp(lugar.left(), libre.left(), std::max(libre.left(), libre.right() - lugar.width())));
+            lugar.moveTop(std::clamp(lugar.top(), libre.top(), std::max(libre.top(), libre.bottom() - lugar.height())));
+        }
+        w->move(lugar.topLeft());
     }
     auto* browser = viewer()->findChild<QTextBrowser*>("AyudaTexto");
     browser->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));

@@ -296,7 +296,7 @@ Grid::Grid(QWidget* parent) : QTableView(parent), delegate_(new GridDelegate(thi
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setWordWrap(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setFixedWidth(12);
+    anchoDeNumerosDeFila();
     horizontalHeader()->setHighlightSections(false);
 }
 
@@ -306,11 +306,54 @@ Grid::~Grid() {
     if (editor_) editor_->removeEventFilter(delegate_);
 }
 
+// The row numbers show whole up to 9999 (more digits once there are more rows).
+void Grid::anchoDeNumerosDeFila() {
+    const int filas = table_ ? table_->recordCount() : 0;
+    const QString mayor(std::max<qsizetype>(4, QString::number(filas).size()), QLatin1Char('9'));
+    const int margen = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, verticalHeader());
+    verticalHeader()->setFixedWidth(verticalHeader()->fontMetrics().horizontalAdvance(mayor) + 2 * margen + 4);
+}
+
+void Grid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) anchoDeNumerosDeFila();
+}
+
+int Grid::anchoDeImporte() const {
+    // The cell's text margins (Qt's delegate) and a box's frame and margins both fit in the slack.
+    return fontMetrics().horizontalAdvance(QStringLiteral("-999.999.999,99")) + 16;
+}
+
+void Grid::ensancharImportes(const QStringList& campos) {
+    std::vector<GridColumn> cols = columns_;
+    for (GridColumn& c : cols)
+        if (campos.contains(c.field, Qt::CaseInsensitive)) c.width = std::max(c.width, anchoDeImporte());
+    setColumns(std::move(cols));
+}
+
+int Grid::anchoCompleto() const {
+    int ancho = 2 * frameWidth() + verticalHeader()->width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    for (const GridColumn& c : columns_) ancho += c.width;
+    return ancho;
+}
+
+std::pair<int, int> Grid::columnaEn(const QString& field, const QWidget* en) const {
+    const int f = columnOfField(field);
+    if (f < 0) return {0, 0};
+    const int x = frameWidth() + verticalHeader()->width() + horizontalHeader()->sectionPosition(f);
+    return {mapTo(en, QPoint(x, 0)).x(), horizontalHeader()->sectionSize(f)};
+}
+
 void Grid::setTable(MemTable* table) {
     if (table_) disconnect(table_, nullptr, this, nullptr);
     table_ = table;
     setModel(table);
-    if (table_) connect(table_, &MemTable::currentRowChanged, this, &Grid::tableRowChanged);
+    if (table_) {
+        connect(table_, &MemTable::currentRowChanged, this, &Grid::tableRowChanged);
+        connect(table_, &QAbstractItemModel::rowsInserted, this, &Grid::anchoDeNumerosDeFila);
+        connect(table_, &QAbstractItemModel::modelReset, this, &Grid::anchoDeNumerosDeFila);
+    }
+    anchoDeNumerosDeFila();
     layoutColumns();
 }
 

@@ -104,6 +104,17 @@ public:
     QWidget* activeEditor() const { return editor_; }
     QModelIndex editingIndex() const { return editingIndex_; }
 
+    // Room for real amounts: the width a column (or a box beside the grid in its font) needs to
+    // show "-999.999.999,99" whole.
+    int anchoDeImporte() const;
+    // Widens each of these columns to anchoDeImporte() where it is narrower.
+    void ensancharImportes(const QStringList& campos);
+    // The width at which every column shows without scrolling sideways: the frame, the row
+    // numbers, the columns and the vertical scroll bar.
+    int anchoCompleto() const;
+    // Left edge and width of a field's column, in the coordinates of `en` (the grid's parent).
+    std::pair<int, int> columnaEn(const QString& field, const QWidget* en) const;
+
     // Ticks or unticks a check cell as a click on it does. False when it is not an editable one.
     bool toggleCheck(const QModelIndex& index);
     // The editable check cell of `index`'s row that Space toggles: `index` itself when it is
@@ -111,6 +122,7 @@ public:
     QModelIndex checkCellOfRow(const QModelIndex& index) const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -119,6 +131,7 @@ private:
     friend class GridDelegate;
     void tableRowChanged(int row);
     void layoutColumns();
+    void anchoDeNumerosDeFila();
     void editorOpened(QWidget* editor, const QModelIndex& index);
     bool formaEnDestruccion() const;
 

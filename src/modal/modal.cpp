@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "widgets/titulo.h"
 
 namespace modal {
 namespace {
@@ -46,8 +49,21 @@ QString applicationCaption() {
     return name.isEmpty() ? QStringLiteral("Norvalia") : name;
 }
 
+// Qt sizes a message box by its text and leaves too little room for the window manager's title
+// bar: "Retenciones NORVALIA" showed as "Retencio...". An empty row as wide as the whole title
+// needs keeps the box at least that wide; the text keeps the room it needs.
+static void anchoDelTitulo(QMessageBox& box) {
+    auto* grilla = qobject_cast<QGridLayout*>(box.layout());
+    if (!grilla) return;
+    const QMargins m = grilla->contentsMargins();
+    const int ancho = widgets::anchoParaTitulo(box.windowTitle()) - m.left() - m.right();
+    grilla->addItem(new QSpacerItem(ancho, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grilla->rowCount(), 0, 1,
+                    grilla->columnCount());
+}
+
 static int showBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
     QMessageBox box(icon, caption.isEmpty() ? applicationCaption() : caption, text, QMessageBox::Ok, parent);
+    anchoDelTitulo(box);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
     return box.exec();
 }
@@ -67,6 +83,7 @@ bool okCancel(QWidget* parent, const QString& caption, const QString& text) {
     return ask(r, [&] {
                QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
                box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
+               anchoDelTitulo(box);
                box.setDefaultButton(QMessageBox::Ok);
                return box.exec() == QMessageBox::Ok ? 1 : 0;
            }) == 1;

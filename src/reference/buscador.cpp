@@ -14,6 +14,7 @@
 #include "modal/modal.h"
 #include "reference/buscador_datos.h"
 #include "widgets/atajos.h"
+#include "widgets/titulo.h"
 #include "widgets/enterkey.h"
 #include "widgets/focusexit.h"
 #include "widgets/keyfilters.h"
@@ -172,6 +173,13 @@ void TFbuscador::PrepararBusqueda(const QString& tipoBusqueda) {
     cbusq->sql().clear();
     if (const Modo* m = modoDe(tipo)) {
         setWindowTitle(QString::fromUtf8(m->caption));
+        // Wide enough for the window manager to show the whole title.
+        const int ancho = widgets::anchoParaTitulo(windowTitle());
+        if (ancho > width()) {
+            setMaximumWidth(std::max(maximumWidth(), ancho));
+            setMinimumWidth(ancho);
+            resize(ancho, height());
+        }
         buscador_datos::prepararConsulta(cbusq->sql(), *m, QStringLiteral("%"));
     }
     abrir();

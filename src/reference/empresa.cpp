@@ -1,5 +1,6 @@
 #include "reference/empresa.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -126,6 +127,16 @@ void TFempresas::FormCreate() {
     cargando_ = true;
     DBEdit4Exit();
     cargando_ = false;
+    cambios_.marcarGrabado();
+}
+
+void TFempresas::closeEvent(QCloseEvent* e) {
+    if (cambios_.hayCambios() &&
+        !salirSinGrabar(QStringLiteral("Los datos de la empresa tienen cambios sin grabar. \u00BFSalir sin grabar?"))) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
 }
 
 void TFempresas::showEvent(QShowEvent* e) {
@@ -181,6 +192,7 @@ void TFempresas::Button2Click() {
         modal::message(this, QStringLiteral("Se produjo un error no se guardaron los datos."));
         return;
     }
+    cambios_.marcarGrabado();
     modal::message(this, QStringLiteral("Datos guardados con exito."));
 }
 

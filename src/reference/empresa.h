@@ -3,6 +3,7 @@
 
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "widgets/cambios.h"
 
 class QLineEdit;
 class QPushButton;
@@ -37,9 +38,11 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     bool buscarLocalidad();  // false when the code is not in "localidad"
     bool cargando_ = false;
     bool avisoPendiente_ = false;
+    widgets::CambiosSinGrabar cambios_{this};
 };

@@ -1,6 +1,8 @@
 #include "reference/legajos.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDate>
 #include <QEvent>
 #include <QGridLayout>
@@ -213,13 +215,31 @@ TFlegajos::TFlegajos(QWidget* parent)
     widgets::teclaDeCampo(this, localidad, QKeySequence(Qt::ALT | Qt::Key_L));
 
     cuil->setFocus(Qt::OtherFocusReason);
+    cambios_.marcarGrabado();
 }
 
 TFlegajos::~TFlegajos() = default;
 
+void TFlegajos::closeEvent(QCloseEvent* event) {
+    if (cambios_.hayCambios() &&
+        !salirSinGrabar(QStringLiteral("El legajo tiene cambios sin grabar. \u00BFSalir sin grabar?"))) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 void TFlegajos::legajoExit() {
+    // The record on screen is already this CUIL's (or the new one prepared for it): looking
+    // it up again would put back what the user has typed since.
+    if (cuilBuscado_ == cuil::toKey(cuil->editText())) return;
+    buscarLegajo();
+}
+
+void TFlegajos::buscarLegajo() {
     legajos_datos::DatosLegajos datos(Tlegajo, sqlegajo);
-    if (const std::optional<legajos_datos::Legajo> l = datos.buscar(cuil::toKey(cuil->editText()))) {
+    const QString clave = cuil::toKey(cuil->editText());
+    if (const std::optional<legajos_datos::Legajo> l = datos.buscar(clave)) {
         llenarDesdeRegistro(*l);
     } else {
         cuilGuardado_ = cuil->editText();
@@ -227,15 +247,23 @@ void TFlegajos::legajoExit() {
         cuil->setEditText(cuilGuardado_);
         tipo_dni->setText(QStringLiteral("DNI"));
         convenio->setText(QStringLiteral("502/07"));
+        // The box cannot be changed here, so a new record is "Activo", as the box shows it,
+        // and shows so again when it is opened after saving.
+        categoria->setItemIndex(0);
         // No company data yet: the workplace fields start empty.
         const legajos_datos::LugarDeTrabajo lugar = datos.lugarDeTrabajo().value_or(legajos_datos::LugarDeTrabajo{});
         localidad->setText(lugar.localidad);
         loclab->setText(lugar.localidad);
         domlab->setText(lugar.domicilio);
         tellab->setText(lugar.telefono);
-        nombre->setFocus(Qt::OtherFocusReason);
+        // The member box and the locality code are outside the Tab order: the focus is in one
+        // of them only because the user took it there with its key or a click, and stays.
+        QWidget* foco = QApplication::focusWidget();
+        if (foco != localidad && foco != afiliado) nombre->setFocus(Qt::OtherFocusReason);
     }
+    cuilBuscado_ = clave;
     localidadExit();
+    cambios_.marcarGrabado();
 }
 
 void TFlegajos::llenarDesdeRegistro(const legajos_datos::Legajo& l) {
@@ -268,7 +296,7 @@ void TFlegajos::Button1Click() {
     const bool elegido = buscar(this, QStringLiteral("afiliado"), [this](TFbuscador& b) {
         cuil->setEditText(cuil::toShown(b.campo(QStringLiteral("cuil")).asString()));
     });
-    if (elegido) legajoExit();
+    if (elegido) buscarLegajo();
 }
 
 void TFlegajos::localidadDblClick() {
@@ -289,6 +317,7 @@ void TFlegajos::localidadExit() {
 }
 
 void TFlegajos::limpiarcampos() {
+    cuilBuscado_.reset();
     cuil->setEditText(QString());
     nroafiliado->setValue(0);
     nombre->clear();
@@ -309,6 +338,7 @@ void TFlegajos::Button3Click() {
     limpiarcampos();
     fecha_inicio->setDate(QDate::currentDate());
     cuil->setFocus(Qt::OtherFocusReason);
+    cambios_.marcarGrabado();
 }
 
 void TFlegajos::Button4Click() {
@@ -370,6 +400,8 @@ void TFlegajos::Button4Click() {
         modal::message(this, QStringLiteral("Se produjo un error.El Legajo no fue grabado."));
         return;
     }
+    cuilBuscado_ = l.cuil;
+    cambios_.marcarGrabado();
     modal::message(this, QStringLiteral("La Grabacion fue exitosa!!!"));
 }
 
@@ -381,6 +413,7 @@ void TFlegajos::Button5Click() {
     if (datos.confirmar()) {
         limpiarcampos();
         cuil->setFocus(Qt::OtherFocusReason);
+        cambios_.marcarGrabado();
     } else {
         modal::message(this, QStringLiteral("Se produjo un error en el borrado.No se realiza ninguna accion."));
     }

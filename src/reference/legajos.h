@@ -1,8 +1,10 @@
 #pragma once
 #include <QWidget>
+#include <optional>
 
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "widgets/cambios.h"
 
 class QCheckBox;
 class QLabel;
@@ -70,7 +72,15 @@ public slots:
     void Button5Click();
     void Button6Click();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void buscarLegajo();
     void llenarDesdeRegistro(const legajos_datos::Legajo& l);
     QString cuilGuardado_;  // the CUIL field's text kept while the fields are cleared
+    // The key of the record on screen, once looked up: leaving the CUIL field with that same
+    // key again looks nothing up, so what was typed since stays.
+    std::optional<QString> cuilBuscado_;
+    widgets::CambiosSinGrabar cambios_{this};
 };

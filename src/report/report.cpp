@@ -145,6 +145,8 @@ void addPdfSave(QPrintPreviewDialog& preview, std::function<bool(const QString&)
     if (!toolbar) return;
     QAction* save = toolbar->addAction(QStringLiteral("Guardar PDF"));
     save->setObjectName(QStringLiteral("guardarPdf"));
+    save->setShortcut(QKeySequence::Save);
+    save->setToolTip(QStringLiteral("Guardar PDF (%1)").arg(save->shortcut().toString(QKeySequence::NativeText)));
     QObject::connect(save, &QAction::triggered, &preview, [&preview, write = std::move(write)] {
         QFileDialog dialog(&preview, QStringLiteral("Guardar PDF"), pdfFolder(), QStringLiteral("PDF (*.pdf)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -189,6 +191,14 @@ void prepararVistaPrevia(QPrintPreviewDialog& preview) {
         }
     }
     widgets::closeOnEscape(&preview);
+    // Qt's print action has no key of its own; Ctrl+P prints, as everywhere else.
+    const QString imprimir = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* a : preview.findChildren<QAction*>())
+        if (a->text() == imprimir && a->shortcut().isEmpty()) {
+            a->setObjectName(QStringLiteral("imprimir"));
+            a->setShortcut(QKeySequence::Print);
+            a->setToolTip(QStringLiteral("%1 (%2)").arg(imprimir, a->shortcut().toString(QKeySequence::NativeText)));
+        }
     abrirAlTamanoDeSuBarra(preview);
 }
 

@@ -15,6 +15,7 @@
 #include "core/modulo_database.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
+#include "settlement/hoja_medidas.h"
 #include "settlement/liquidacion_datos.h"
 #include "settlement/periodo.h"
 #include "settlement/rxliq.h"
@@ -54,8 +55,6 @@ TFliquidacion::TFliquidacion(QWidget* parent)
     setWindowTitle(QStringLiteral("Liquidacion"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(834, 317);
-    setMinimumSize(834, 317);
-    setMaximumSize(834, 329);
 
     Label1 = new QLabel(QStringLiteral("Periodo"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -132,6 +131,7 @@ TFliquidacion::TFliquidacion(QWidget* parent)
     widgets::atajo(this, ImportarSueldos, QKeySequence(Qt::ALT | Qt::Key_M));
     widgets::atajo(this, Button2, QKeySequence(Qt::ALT | Qt::Key_G));
     widgets::atajo(this, Button1, QKeySequence(Qt::ALT | Qt::Key_S));
+    medidasDeHoja(this, JvDBGrid1, cajas_, {Button2, Button1});
 
     setTabOrder(periodo, JvDBGrid1);
     FormCreate();
@@ -145,8 +145,22 @@ TFliquidacion::~TFliquidacion() {
 }
 
 void TFliquidacion::closeEvent(QCloseEvent* event) {
+    if (Rxliq->recNo() >= 0) Rxliq->post();
+    if (valoresLineas() != grabado_ &&
+        !salirSinGrabar(QStringLiteral("La liquidacion tiene cambios sin grabar. \u00BFSalir sin grabar?"))) {
+        event->ignore();
+        return;
+    }
     closing_ = true;
     QWidget::closeEvent(event);
+}
+
+QVariantList TFliquidacion::valoresLineas() const {
+    QVariantList v;
+    v.reserve(Rxliq->recordCount() * Rxliq->fieldCount());
+    for (int r = 0; r < Rxliq->recordCount(); ++r)
+        for (int f = 0; f < Rxliq->fieldCount(); ++f) v << Rxliq->value(r, f);
+    return v;
 }
 
 void TFliquidacion::FormCreate() {
@@ -175,6 +189,7 @@ void TFliquidacion::FormCreate() {
         Rxliq->first();
     }
     cargado_ = true;
+    grabado_ = valoresLineas();
 }
 
 bool TFliquidacion::eventFilter(QObject* watched, QEvent* event) {
@@ -313,6 +328,7 @@ void TFliquidacion::Button2Click() {
         return;
     }
     if (!grabar(p)) return;
+    grabado_ = valoresLineas();
     modal::message(this, QStringLiteral("La liquidacion se grabo con exito!!!"));
 }
 

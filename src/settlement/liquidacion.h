@@ -77,6 +77,10 @@ private:
     void escribirImportes(int row, const settlement::ImportesLinea& l);
     void aplicarSueldos(const settlement::PlanSueldos& plan, double porcentajeCuota, double porcentajeContribucion);
 
+    // The lines' values as last loaded or saved, to tell unsaved changes on closing.
+    QVariantList valoresLineas() const;
+    QVariantList grabado_;
+
     bool cargado_ = false;
     bool closing_ = false;
     QSet<QString> activos_;  // CUILs of the active employees, as stored

@@ -10,6 +10,7 @@
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "report/report.h"
+#include "settlement/hoja_medidas.h"
 #include "settlement/planilla.h"
 #include "settlement/rxliq.h"
 #include "widgets/atajos.h"
@@ -19,8 +20,9 @@ TFliquidacion_2::TFliquidacion_2(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Liquidacion"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(784, 317);
-    setMinimumSize(784, 317);
-    setMaximumSize(784, 329);
+    // A period's lines can be read at any size: the dialog may be enlarged and maximised.
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setSizeGripEnabled(true);
 
     Label1 = new QLabel(QStringLiteral("Periodo"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -78,6 +80,7 @@ TFliquidacion_2::TFliquidacion_2(QWidget* parent) : QDialog(parent) {
     connect(ExportarPlanilla, &QPushButton::clicked, this, &TFliquidacion_2::ExportarPlanillaClick);
     widgets::atajo(this, Button1, QKeySequence(Qt::ALT | Qt::Key_S));
     widgets::atajo(this, ExportarPlanilla, QKeySequence(Qt::ALT | Qt::Key_E));
+    settlement::medidasDeHoja(this, JvDBGrid1, cajas_, {Button1, ExportarPlanilla});
 }
 
 void TFliquidacion_2::mostrarLineas(const std::vector<settlement::LineaGuardada>& lineas) {

@@ -10,6 +10,7 @@
 #include "modal/modal.h"
 #include "settlement/liquidacion_2.h"
 #include "settlement/liquidacion_datos.h"
+#include "widgets/anclas.h"
 #include "widgets/closable.h"
 
 using namespace settlement;
@@ -22,8 +23,6 @@ TFvcheque::TFvcheque(QWidget* parent)
     setWindowTitle(QStringLiteral("Liquidaciones enviadas a NORVALIA"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(442, 297);
-    setMinimumSize(442, 297);
-    setMaximumSize(450, 304);
 
     using memtable::FieldType;
     const QString dia = QStringLiteral("dd/MM/yyyy");
@@ -48,6 +47,12 @@ TFvcheque::TFvcheque(QWidget* parent)
         {QStringLiteral("importe"), QStringLiteral("Importe"), 102, true, centro, nullptr, {}},
         {QStringLiteral("enciado"), QStringLiteral("Enviado"), 64, true, centro, nullptr, {}},
     });
+    // Amounts of today's size show whole; the list opens as wide as its columns and may grow.
+    JvDBGrid1->ensancharImportes({QStringLiteral("importe")});
+    const int crece = std::max(0, JvDBGrid1->anchoCompleto() - JvDBGrid1->width());
+    JvDBGrid1->resize(JvDBGrid1->width() + crece, JvDBGrid1->height());
+    resize(width() + crece, height());
+    widgets::anclar(this, {JvDBGrid1}, {});
     connect(JvDBGrid1, &QAbstractItemView::doubleClicked, this, [this] { JvDBGrid1DblClick(); });
     JvDBGrid1->installEventFilter(this);
     JvDBGrid1->setAccessibleDescription(QStringLiteral("Doble clic o Enter: ver las lineas del periodo"));

@@ -324,6 +324,12 @@ void TFexporta::Button1Click() {
     if (r.fin == envio::FinEnvio::Completo) {
         setImpb(r.importeDeposito());
         Button2->show();
+    } else if (r.fin == envio::FinEnvio::Cancelado) {
+        // The lines above told what had gone when it was stopped; all of it was undone, and
+        // the log and the bar end saying so.
+        agregarProgreso(QStringLiteral("Envío cancelado: no quedó nada enviado ni guardado."));
+        ProgressBar1->setValue(0);
+        ProgressBar1->setFormat(QStringLiteral("Envío cancelado"));
     }
 }
 

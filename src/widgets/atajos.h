@@ -3,6 +3,7 @@
 
 class QAbstractButton;
 class QWidget;
+class QString;
 
 namespace widgets {
 
@@ -14,6 +15,9 @@ namespace widgets {
 // two MDI windows that use the same keys (all of them share one top-level window) do not
 // clash: only the one that holds the focus answers. The button's tooltip and accessible
 // description name the keys ("Alt+G"), added after any text they already had.
+// The caption shows the key's letter underlined: an "&" goes before its first occurrence
+// (the start of a word preferred), so the text read stays the same; the mnemonic Qt would make
+// of it for the whole top-level window is dropped, these keys answer instead.
 void atajo(QWidget* ventana, QAbstractButton* boton, const QKeySequence& teclas);
 
 // The keys as `atajo` shows them to the user.
@@ -33,5 +37,11 @@ void teclaDeCampo(QWidget* ventana, QWidget* campo, const QKeySequence& teclas);
 
 // How `teclaDeCampo` names its keys to the user.
 QString textoDeTeclaDeCampo(const QKeySequence& teclas);
+
+// The frame's menu bar answers Alt and a title's underlined letter anywhere in the frame, so
+// the same keys of the window with the focus would reach one or the other in turn. Installed
+// on the bar, the window's keys win: the menu opens with them only where no window uses them
+// (and always with Alt alone or F10, then the letter).
+void cederAtajosDeVentanas(QWidget* barraDeMenu);
 
 }  // namespace widgets

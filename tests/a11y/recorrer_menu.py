@@ -312,7 +312,8 @@ def control(win, role, name):
 
 def search_locality_from_the_keyboard(app, failures, seen):
     """The company window's locality field opened with F2, the search answered the way
-    assistive technology types and presses; the window closes without saving."""
+    assistive technology types and presses; the window closes without saving, after its
+    question about the unsaved change."""
     before = window_keys(app)
     press(item_node(app, "General", "Datos Cooperativa / Empresa"))
     wait_for(lambda: (window_keys(app) - before) or questions(app), "ventana de la empresa", 10)
@@ -346,6 +347,15 @@ def search_locality_from_the_keyboard(app, failures, seen):
     key = (win.getRoleName(), win.name)
     if not close_window(app, win):
         raise RuntimeError("la ventana de la empresa no se cierra por el bus")
+    # The locality chosen is a change not saved: closing asks first, and "Si" closes without it.
+    pregunta = wait_for(lambda: [q for q in questions(app) if q.name == "Cambios sin grabar"],
+                        "la pregunta por los cambios sin grabar", 10)[0]
+    read_box(pregunta, failures, seen)
+    si = [b for b in buttons_of(pregunta) if (b.name or "").replace("&", "") == "Si"]
+    if not si:
+        raise RuntimeError("la pregunta por los cambios sin grabar no tiene 'Si'")
+    press(si[0])
+    gone(app, pregunta, "la pregunta por los cambios sin grabar")
     answer_questions(app, failures, seen)
     wait_for(lambda: key not in window_keys(app), "cierre de la ventana de la empresa")
 

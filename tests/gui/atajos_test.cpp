@@ -7,6 +7,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -26,6 +34,7 @@
 #include "reference/empresa.h"
 #include "reference/legajos.h"
 #include "reference/localidad.h"
+#include "report/report.h"
 #include "reference_support.h"
 #include "settlement/liquidacion.h"
 #include "settlement/liquidacion_2.h"
@@ -181,6 +190,17 @@ private slots:
             QVERIFY(texto.startsWith(QStringLiteral("Alt+")));
             QVERIFY2(b->accessibleDescription().contains(texto), qPrintable(b->accessibleDescription()));
             QVERIFY2(b->toolTip().contains(texto), qPrintable(b->toolTip()));
+            // The key's letter is underlined in the caption when the caption has it, the text
+            // read stays the same, and Qt's own window-wide mnemonic is not there to clash.
+            const QString leido = QString(b->text()).remove(QLatin1Char('&'));
+            const QChar letra = QChar(char(t.letra));
+            if (leido.contains(letra, Qt::CaseInsensitive)) {
+                const qsizetype amp = b->text().indexOf(QLatin1Char('&'));
+                QVERIFY2(amp >= 0 && b->text().at(amp + 1).toUpper() == letra, qPrintable(b->text()));
+            }
+            QVERIFY2(b->shortcut().isEmpty(), qPrintable(b->text()));
+            if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b); a && b->accessibleName().isEmpty())
+                QCOMPARE(a->text(QAccessible::Name), leido);
 
             // Only whether the button is pressed counts here: its own handler stays out.
             QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
@@ -293,7 +313,7 @@ private slots:
     }
 
     // A field's keys act only in the active MDI window: with the company window active they
-    // move nothing, in it or in the employee window behind.
+    // move nothing in the employee window behind (there they are the menu bar's letters).
     void fieldKeysActOnlyInTheActiveMdiWindow() {
         auto menu = std::make_unique<TFmenu>();
         menu->show();
@@ -313,7 +333,11 @@ private slots:
         QWidget* antes = QApplication::focusWidget();
         for (Qt::Key k : {Qt::Key_A, Qt::Key_L}) {
             pulsar(empresa, conAlt(k));
-            QCOMPARE(QApplication::focusWidget(), antes);
+            QVERIFY(!legajos->isAncestorOf(QApplication::focusWidget()));
+            // Escape closes the menu, and again leaves the menu bar, back where the keys were pressed.
+            if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+            if (QApplication::focusWidget() == menu->menuBar()) QTest::keyClick(menu->menuBar(), Qt::Key_Escape);
+            QTRY_COMPARE(QApplication::focusWidget(), antes);
         }
         QVERIFY(!legajos->afiliado->isChecked());
 
@@ -325,10 +349,89 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(legajos->afiliado));
     }
 
+    // The menu bar's underlined letters share Alt+G, Alt+S... with the windows' buttons: in a
+    // window that uses the key, the button is pressed every time and no menu opens.
+    void windowKeysWinOverTheMenuLetters() {
+        TFmenu menu;
+        menu.resize(1000, 700);
+        menu.show();
+        QApplication::setActiveWindow(&menu);
+        QVERIFY(QTest::qWaitForWindowActive(&menu));
+        menu.Datos1Click();
+        auto* empresa = qobject_cast<TFempresas*>(menu.findChildWindow("Fempresas"));
+        QVERIFY(empresa);
+        empresa->DBEdit2->setFocus();
+        QTRY_VERIFY(empresa->DBEdit2->hasFocus());
+        QObject::disconnect(empresa->Button2, &QAbstractButton::clicked, nullptr, nullptr);
+        QSignalSpy clics(empresa->Button2, &QAbstractButton::clicked);
+        for (int i = 1; i <= 3; ++i) {
+            pulsar(empresa, conAlt(Qt::Key_G));  // "&General" in the menu bar
+            QCOMPARE(clics.size(), i);
+            QVERIFY(!QApplication::activePopupWidget());
+        }
+        // Where no window holds the focus the letter opens its menu.
+        menu.mdiArea()->closeAllSubWindows();
+        QTRY_VERIFY(menu.mdiArea()->subWindowList().isEmpty());
+        menu.setFocus();
+        QTest::keyClick(&menu, Qt::Key_G, Qt::AltModifier);
+        QTRY_VERIFY(menu.findChild<QMenu*>("General1")->isVisible());
+        menu.findChild<QMenu*>("General1")->close();
+    }
+
+    // A print preview from the keyboard alone: Ctrl+S saves the PDF, Ctrl+P prints (the print
+    // dialog opens), Escape closes it.
+    void previewKeys() {
+        QTemporaryDir carpeta;
+        const QString pdf = carpeta.filePath("prueba.pdf");
+        int guardados = 0;
+        QStringList dialogosDeImpresion;
+        bool cerrada = false;
+        modal::setResponder([&](const modal::Request& r) -> int {
+            if (auto* archivos = qobject_cast<QFileDialog*>(r.dialog)) {
+                archivos->setOption(QFileDialog::DontUseNativeDialog);
+                archivos->selectFile(pdf);
+                ++guardados;
+                return QDialog::Accepted;
+            }
+            auto* vista = qobject_cast<QPrintPreviewDialog*>(r.dialog);
+            if (!vista) return 0;
+            vista->show();
+            QApplication::setActiveWindow(vista);
+            if (!QTest::qWaitForWindowActive(vista)) return QDialog::Rejected;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : vista, Qt::Key_S,
+                            Qt::ControlModifier);
+            // The print dialog is cancelled as soon as it shows.
+            QTimer vigia;
+            QObject::connect(&vigia, &QTimer::timeout, [&] {
+                QWidget* m = QApplication::activeModalWidget();
+                if (auto* d = qobject_cast<QDialog*>(m); d && d != vista) {
+                    dialogosDeImpresion << d->metaObject()->className();
+                    d->reject();
+                }
+            });
+            vigia.start(10);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : vista, Qt::Key_P,
+                            Qt::ControlModifier);
+            vigia.stop();
+            QApplication::setActiveWindow(vista);
+            if (!QTest::qWaitForWindowActive(vista)) return QDialog::Rejected;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : vista, Qt::Key_Escape);
+            cerrada = !vista->isVisible();
+            return QDialog::Rejected;
+        });
+        report::preview(nullptr, QStringLiteral("Prueba"), QSizeF(210, 297),
+                        [](QPainter& p, const QRectF& r) { p.drawText(r, QStringLiteral("Prueba")); });
+        QCOMPARE(guardados, 1);
+        QVERIFY(QFile::exists(pdf));
+        QCOMPARE(dialogosDeImpresion, QStringList{"QPrintDialog"});
+        QVERIFY(cerrada);
+    }
+
     // A field's keys leave the field they are pressed in as a click on the field does: the
-    // CUIL is looked up first. For a stored CUIL the record fills the form and the focus
-    // stays where the keys sent it; for a new one the lookup sends the focus to the name,
-    // after the keys as after the click. The keys never mark the check box.
+    // CUIL is looked up first: a stored CUIL's record fills the form, a new one gets the new
+    // record's defaults. Either way the focus stays where the keys or the click sent it (the
+    // lookup of a new record sends it to the name only when the user went nowhere else). The
+    // keys never mark the check box.
     void fieldKeysLeaveTheCuilThroughItsRuleAsAClick_data() {
         QTest::addColumn<QString>("campo");
         QTest::addColumn<bool>("conTeclas");
@@ -354,7 +457,7 @@ private slots:
         if (conTeclas) pulsar(w, conAlt(campo == "afiliado" ? Qt::Key_A : Qt::Key_L));
         else QTest::mouseClick(f, Qt::LeftButton);
         QCOMPARE(w->nombre->text(), guardado ? QStringLiteral("ALVAREZ ANA") : QString());
-        QCOMPARE(QApplication::focusWidget(), guardado ? f : static_cast<QWidget*>(w->nombre));
+        QCOMPARE(QApplication::focusWidget(), f);
         if (conTeclas) QCOMPARE(w->afiliado->isChecked(), guardado);
         QVERIFY(reftest::textos().isEmpty());
         delete w.data();

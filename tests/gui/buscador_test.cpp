@@ -10,6 +10,7 @@
 #include "modal/modal.h"
 #include "reference/buscador.h"
 #include "reference_support.h"
+#include "support/caption.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
 
@@ -113,8 +114,8 @@ private slots:
         b.PrepararBusqueda("localidad");
         QCOMPARE(b.Label1->text(), QStringLiteral("Buscar"));
         QCOMPARE(b.Label1->buddy(), static_cast<QWidget*>(b.Edit1));
-        QCOMPARE(b.Button1->text(), QStringLiteral("Seleccionar"));
-        QCOMPARE(b.Button2->text(), QStringLiteral("Salir"));
+        QCOMPARE(captionVisible(b.Button1), QStringLiteral("Seleccionar"));
+        QCOMPARE(captionVisible(b.Button2), QStringLiteral("Salir"));
         // Client area 392 by 420, held within what a 400-408 by 447-459 frame leaves.
         QCOMPARE(b.size(), QSize(392, 420));
         QCOMPARE(b.minimumSize(), QSize(392, 420));

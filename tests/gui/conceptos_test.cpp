@@ -10,6 +10,7 @@
 #include "modal/modal.h"
 #include "reference/conceptos.h"
 #include "reference_support.h"
+#include "support/caption.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
 #include "widgets/numberbox.h"
@@ -81,14 +82,14 @@ private slots:
         QStringList captions;
         int left = -1;
         for (QToolButton* b : {w->nuevo, w->grabar, w->Borrar, w->SpeedButton3}) {
-            captions << b->text();
+            captions << captionVisible(b);
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
             if (b->isHidden()) continue;
             QVERIFY(b->x() > left);
             left = b->x();
         }
         QCOMPARE(captions, (QStringList{"Agregar", "Grabar", "Borrar", "Salir"}));
-        QCOMPARE(w->buscar->text(), QStringLiteral("Buscar"));
+        QCOMPARE(captionVisible(w->buscar), QStringLiteral("Buscar"));
         QCOMPARE(w->buscar->focusPolicy(), Qt::NoFocus);
         QCOMPARE(reftest::ordenTab(w->codigo), (QStringList{"codigo", "nombre", "importe", "CheckBox1"}));
     }

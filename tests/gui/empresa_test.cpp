@@ -7,6 +7,7 @@
 #include "modal/modal.h"
 #include "reference/empresa.h"
 #include "reference_support.h"
+#include "support/caption.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
 #include "widgets/maskedit.h"
@@ -76,8 +77,8 @@ private slots:
             {w->DBEdit7, "E-Mail", 40, false, false},
         });
         QVERIFY(w->Edit1->isReadOnly());
-        QCOMPARE(w->Button1->text(), QStringLiteral("Salir"));
-        QCOMPARE(w->Button2->text(), QStringLiteral("Grabar"));
+        QCOMPARE(captionVisible(w->Button1), QStringLiteral("Salir"));
+        QCOMPARE(captionVisible(w->Button2), QStringLiteral("Grabar"));
         QCOMPARE(reftest::ordenTab(w->DBEdit8),
                  (QStringList{"DBEdit8", "DBEdit2", "DBEdit3", "DBEdit4", "DBEdit6", "DBEdit7"}));
     }
@@ -281,6 +282,51 @@ private slots:
         QTest::mouseDClick(w->DBEdit4, Qt::LeftButton);
         QCOMPARE(user.captions, (QStringList{"Busqueda en localidades", "Busqueda en localidades"}));
         QCOMPARE((QStringList{w->DBEdit4->text(), w->Edit1->text()}), porTeclado);
+    }
+
+    // Unsaved edits are asked about on "Salir", with "No" the default; saved ones are not.
+    void closingWithUnsavedEditsAsks_data() {
+        QTest::addColumn<bool>("editar");
+        QTest::addColumn<bool>("grabar");
+        QTest::addColumn<int>("respuesta");
+        QTest::addColumn<bool>("pregunta");
+        QTest::addColumn<bool>("cerrada");
+        QTest::newRow("untouched") << false << false << 1 << false << true;
+        QTest::newRow("edited, No") << true << false << 1 << true << false;
+        QTest::newRow("edited, Si") << true << false << 0 << true << true;
+        QTest::newRow("edited and saved") << true << true << 1 << false << true;
+    }
+    void closingWithUnsavedEditsAsks() {
+        QFETCH(bool, editar);
+        QFETCH(bool, grabar);
+        QFETCH(int, respuesta);
+        QFETCH(bool, pregunta);
+        QFETCH(bool, cerrada);
+        conEmpresa("LPL");
+        w = reftest::abrir<TFempresas>();
+        modal::setResponder([&](const modal::Request& r) {
+            if (r.text == kPreguntaCuit) return 0;  // the stored CUIT is kept
+            return r.kind == modal::Kind::Choice ? respuesta : 1;
+        });
+        if (editar) escribir(w->DBEdit6, "4999-0000");
+        if (grabar) QTest::mouseClick(w->Button2, Qt::LeftButton);
+        modal::clearLog();
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        if (pregunta) {
+            QCOMPARE(modal::log().size(), size_t(1));
+            QCOMPARE(modal::log()[0].text,
+                     QString::fromUtf8("Los datos de la empresa tienen cambios sin grabar. ¿Salir sin grabar?"));
+            QCOMPARE(modal::log()[0].defaultButton, 1);
+        } else {
+            QVERIFY2(modal::log().empty(), qPrintable(reftest::textos().join('|')));
+        }
+        if (cerrada) {
+            QTRY_VERIFY(w.isNull());
+        } else {
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->DBEdit6->text(), QStringLiteral("4999-0000"));
+        }
+        QCOMPARE(empresa("telefono"), grabar ? QStringLiteral("4999-0000") : QStringLiteral("4444-5555"));
     }
 
     void salirClosesAndFrees() {

@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "modal/modal.h"
 #include "report/report.h"
+#include "support/caption.h"
 #include "support/enlace_plantado.h"
 #include "support/modo.h"
 #include "support/pdfcheck.h"
@@ -95,8 +96,8 @@ private slots:
         QCOMPARE(w.Rxb->item(1, TFimpboleta::ColPeriodo)->text(), QString("03/2024"));
         QCOMPARE(w.Rxb->item(2, TFimpboleta::ColPeriodo)->text(), QString("01/2024"));
         QCOMPARE(w.Rxb->item(0, TFimpboleta::ColImporte)->text(), QString("1.234,50"));
-        QCOMPARE(w.Button1->text(), QString("Enviar"));
-        QCOMPARE(w.Button2->text(), QString("Salir"));
+        QCOMPARE(captionVisible(w.Button1), QString("Enviar"));
+        QCOMPARE(captionVisible(w.Button2), QString("Salir"));
         QVERIFY(!w.tenvb.active());
         QVERIFY(modal::log().empty());
     }

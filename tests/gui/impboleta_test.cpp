@@ -11,6 +11,7 @@
 
 #include "modal/modal.h"
 #include "report/report.h"
+#include "support/caption.h"
 #include "support/pdfcheck.h"
 #include "support/printcapture.h"
 #include "support/testapp.h"
@@ -75,8 +76,8 @@ private slots:
         QVERIFY(checked(2, TFimpboleta::ColImpreso) && !checked(0, TFimpboleta::ColImpreso));
         QVERIFY(checked(1, TFimpboleta::ColDepositado) && !checked(2, TFimpboleta::ColDepositado));
         QCOMPARE(m->horizontalHeaderItem(TFimpboleta::ColEnviado)->text(), QString("Env."));
-        QCOMPARE(w.Button1->text(), QString("Imprimir"));
-        QCOMPARE(w.Button2->text(), QString("Salir"));
+        QCOMPARE(captionVisible(w.Button1), QString("Imprimir"));
+        QCOMPARE(captionVisible(w.Button2), QString("Salir"));
         QCOMPARE(w.Button1->focusPolicy(), Qt::ClickFocus);
 
         // Every title and value shows whole ("12/2023", not "12/2..."), never narrower than

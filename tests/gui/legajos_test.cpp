@@ -11,6 +11,7 @@
 #include "reference/legajos.h"
 #include "reference_support.h"
 #include "report/report.h"
+#include "support/caption.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
 #include "widgets/datebox.h"
@@ -140,7 +141,7 @@ private slots:
         QStringList captions;
         int left = -1;
         for (QPushButton* b : {w->Button3, w->Button4, w->Button5, w->Button6, w->Button1, w->Button2}) {
-            captions << b->text();
+            captions << captionVisible(b);
             QVERIFY(!(b->focusPolicy() & Qt::TabFocus));
             if (b->isHidden()) continue;
             QVERIFY(b->x() > left);
@@ -226,7 +227,8 @@ private slots:
         QCOMPARE(w->nroafiliado->value(), 0.0);
         QVERIFY(w->nacimiento->isEmptyDate());
         QVERIFY(w->fecha_inicio->isEmptyDate());
-        QCOMPARE(w->categoria->itemIndex(), -1);
+        QCOMPARE(w->categoria->itemIndex(), 0);  // "Activo", as the box shows before the lookup
+        QCOMPARE(w->categoria->currentText(), QStringLiteral("Activo"));
         QCOMPARE(w->motivo_baja->itemIndex(), -1);
         QCOMPARE(w->tipo_dni->text(), QStringLiteral("DNI"));
         QCOMPARE(w->convenio->text(), QStringLiteral("502/07"));
@@ -284,7 +286,7 @@ private slots:
         QCOMPARE(col(k, "nacimiento"), QStringLiteral("02/03/1990"));
         QCOMPARE(col(k, "localidad"), QStringLiteral("LPL"));
         QCOMPARE(col(k, "destino"), QStringLiteral("0"));
-        QCOMPARE(col(k, "categoria"), QStringLiteral("-1"));
+        QCOMPARE(col(k, "categoria"), QStringLiteral("0"));  // "Activo"
         QCOMPARE(col(k, "afiliado"), QStringLiteral("1"));
         QCOMPARE(col(k, "nro_afiliado"), QStringLiteral("1"));
         QCOMPARE(col(k, "domicilio"), QStringLiteral(" MITRE 5 "));  // as typed
@@ -667,6 +669,113 @@ private slots:
         report::setTemplateFolder(QString());
         QCOMPARE(previews, QStringList{"Impresion Legajo"});
         QVERIFY2(reftest::textos().isEmpty(), qPrintable(reftest::textos().join('|')));
+    }
+
+    // The category box cannot be changed: a new record shows "Activo" and, once saved, shows it
+    // again when it is looked up in a fresh window.
+    void newRecordKeepsItsCategoryAfterSavingAndReopening() {
+        w = reftest::abrir<TFlegajos>();
+        QCOMPARE(w->categoria->placeholderText(), QStringLiteral("Activo"));
+        buscarCuil("20333333334");
+        QCOMPARE(w->categoria->currentText(), QStringLiteral("Activo"));
+        QTest::keyClicks(w->nombre, "GOMEZ ANA");
+        escribir(w->nro_dni, "30111222");
+        QTest::mouseClick(w->Button4, Qt::LeftButton);
+        QCOMPARE(reftest::textos(), QStringList{"La Grabacion fue exitosa!!!"});
+        delete w.data();
+        w = reftest::abrir<TFlegajos>();
+        buscarCuil("20333333334");
+        QCOMPARE(w->nombre->text(), QStringLiteral("GOMEZ ANA"));
+        QCOMPARE(w->categoria->currentText(), QStringLiteral("Activo"));
+    }
+
+    // "No" to the check-digit question puts the focus back on the CUIL; leaving it again with
+    // the same CUIL looks nothing up, so the name and document typed for the new record stay.
+    // Another CUIL is still looked up.
+    void leavingTheSameCuilAgainKeepsWhatWasTyped() {
+        testdb::exec(app->localDb(), kEmpresa);
+        w = reftest::abrir<TFlegajos>();
+        buscarCuil("20333333335");  // wrong check digit
+        QTest::keyClicks(w->nombre, "GOMEZ ANA");
+        escribir(w->nro_dni, "30111222");
+        escribir(w->domicilio, "MITRE 5");
+        QTest::mouseClick(w->Button4, Qt::LeftButton);  // the responder answers "No"
+        QCOMPARE(reftest::textos(), QStringList{kPreguntaCuil});
+        QTRY_VERIFY(w->cuil->hasFocus());
+        QTest::keyClick(w->cuil, Qt::Key_Tab);
+        QCOMPARE(w->nombre->text(), QStringLiteral("GOMEZ ANA"));
+        QCOMPARE(w->nro_dni->text(), QStringLiteral("30111222"));
+        QCOMPARE(w->domicilio->text(), QStringLiteral("MITRE 5"));
+        QCOMPARE(testdb::count(app->localDb(), "legajos"), 0);
+        // The same after a save: the record on screen is the one just written.
+        modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 1; });
+        QTest::mouseClick(w->Button4, Qt::LeftButton);
+        QCOMPARE(testdb::count(app->localDb(), "legajos"), 1);
+        escribir(w->email, "ana@coop");
+        buscarCuil("20333333335");
+        QCOMPARE(w->email->text(), QStringLiteral("ana@coop"));
+        // A different CUIL is a different record.
+        buscarCuil("20333333334");
+        QCOMPARE(w->nombre->text(), QString());
+        QCOMPARE(w->email->text(), QString());
+    }
+
+    // Alt+L pressed in the CUIL of a new record: the lookup runs, and the focus stays in the
+    // locality the user asked for instead of going to the name.
+    void altLFromANewCuilReachesTheLocality() {
+        testdb::exec(app->localDb(), kEmpresa);
+        w = reftest::abrir<TFlegajos>();
+        QTest::keyClicks(w->cuil, "20333333334");
+        QTest::keyClick(w->cuil, Qt::Key_L, Qt::AltModifier);
+        QCOMPARE(w->localidad->text(), QStringLiteral("LPL"));  // the new record's lookup ran
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->localidad));
+    }
+
+    // Closing with unsaved edits asks first; "No" (the default) keeps the window and its fields.
+    void closingWithUnsavedEditsAsks_data() {
+        QTest::addColumn<bool>("editar");
+        QTest::addColumn<bool>("grabar");
+        QTest::addColumn<int>("respuesta");
+        QTest::addColumn<bool>("pregunta");
+        QTest::addColumn<bool>("cerrada");
+        QTest::newRow("looked up, untouched") << false << false << 1 << false << true;
+        QTest::newRow("edited, No") << true << false << 1 << true << false;
+        QTest::newRow("edited, Si") << true << false << 0 << true << true;
+        QTest::newRow("edited and saved") << true << true << 1 << false << true;
+    }
+    void closingWithUnsavedEditsAsks() {
+        QFETCH(bool, editar);
+        QFETCH(bool, grabar);
+        QFETCH(int, respuesta);
+        QFETCH(bool, pregunta);
+        QFETCH(bool, cerrada);
+        testdb::exec(app->localDb(), kRegistro);
+        w = reftest::abrir<TFlegajos>();
+        modal::setResponder([&](const modal::Request& r) {
+            if (r.text == kPreguntaCuil) return 0;  // the stored CUIL is kept
+            return r.kind == modal::Kind::Choice ? respuesta : 1;
+        });
+        buscarCuil("20123456789");
+        if (editar) escribir(w->email, "nuevo@mail");
+        if (grabar) QTest::mouseClick(w->Button4, Qt::LeftButton);
+        modal::clearLog();
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        if (pregunta) {
+            QCOMPARE(modal::log().size(), size_t(1));
+            const modal::Request& r = modal::log()[0];
+            QCOMPARE(r.kind, modal::Kind::Choice);
+            QCOMPARE(r.text, QString::fromUtf8("El legajo tiene cambios sin grabar. ¿Salir sin grabar?"));
+            QCOMPARE(r.buttons, (QStringList{"Si", "No"}));
+            QCOMPARE(r.defaultButton, 1);
+        } else {
+            QVERIFY2(modal::log().empty(), qPrintable(reftest::textos().join('|')));
+        }
+        if (cerrada) {
+            QTRY_VERIFY(w.isNull());
+        } else {
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->email->text(), QStringLiteral("nuevo@mail"));
+        }
     }
 
     void salirClosesAndFrees() {

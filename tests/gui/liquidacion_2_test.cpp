@@ -9,6 +9,7 @@
 #include "report/report.h"
 #include "settlement/liquidacion_2.h"
 #include "settlement/vcheque.h"
+#include "support/caption.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
 
@@ -30,7 +31,7 @@ class Liquidacion2Test : public QObject {
             if (r.kind == modal::Kind::Dialog) {
                 auto* d = qobject_cast<TFliquidacion_2*>(r.dialog);
                 if (!d) return 0;
-                buttonText = d->ExportarPlanilla->text();
+                buttonText = captionVisible(d->ExportarPlanilla);
                 QTest::mouseClick(d->ExportarPlanilla, Qt::LeftButton);
                 return 1;
             }

@@ -116,7 +116,10 @@ private slots:
         }
         QCOMPARE(titles, (QStringList{"CUIL", "Nombre", "Afiliado", "Sueldo", "Cta.Sindical", "Cont.Solidaria",
                                       "Servicios", "Ajustes", "Total"}));
-        QCOMPARE(widths, (QList<int>{93, 213, 36, 86, 75, 78, 56, 61, 82}));
+        // The amount columns at least as wide as 999.999.999,99 needs.
+        const int importe = w->JvDBGrid1->anchoDeImporte();
+        QCOMPARE(widths, (QList<int>{93, 213, 36, std::max(86, importe), std::max(75, importe), std::max(78, importe),
+                                     std::max(56, importe), std::max(61, importe), std::max(82, importe)}));
 
         // Read-only columns take no typing.
         for (const char* f : {"cuil", "nombre", "total"}) {
@@ -435,6 +438,48 @@ private slots:
         QVERIFY(w->JvDBGrid1->activeEditor());
         w.reset();
         QCOMPARE(testdb::count(app->localDb(), "liquidacion"), 0);
+    }
+
+    // Closing a worksheet whose lines changed since they were loaded or saved asks first, with
+    // "No" the default: the window and its lines stay. By "Salir" or by closing the window.
+    void closingWithUnsavedLinesAsks_data() {
+        QTest::addColumn<bool>("tipear");
+        QTest::addColumn<bool>("grabar");
+        QTest::addColumn<bool>("conSalir");
+        QTest::addColumn<int>("respuesta");
+        QTest::addColumn<bool>("pregunta");
+        QTest::addColumn<bool>("cerrada");
+        QTest::newRow("untouched") << false << false << true << 1 << false << true;
+        QTest::newRow("typed, Salir, No") << true << false << true << 1 << true << false;
+        QTest::newRow("typed, closed, No") << true << false << false << 1 << true << false;
+        QTest::newRow("typed, Salir, Si") << true << false << true << 0 << true << true;
+        QTest::newRow("typed and saved") << true << true << true << 1 << false << true;
+    }
+    void closingWithUnsavedLinesAsks() {
+        QFETCH(bool, tipear);
+        QFETCH(bool, grabar);
+        QFETCH(bool, conSalir);
+        QFETCH(int, respuesta);
+        QFETCH(bool, pregunta);
+        QFETCH(bool, cerrada);
+        open();
+        w->setAttribute(Qt::WA_DeleteOnClose, false);  // the test owns it
+        if (tipear) typeInCell(1, "sueldo", "1000");
+        if (grabar) QTest::mouseClick(w->Button2, Qt::LeftButton);
+        modal::setResponder([&](const modal::Request& r) { return r.kind == modal::Kind::Choice ? respuesta : 0; });
+        modal::clearLog();
+        if (conSalir) QTest::mouseClick(w->Button1, Qt::LeftButton);
+        else w->close();
+        if (pregunta) {
+            QCOMPARE(messages(), QStringList{QString::fromUtf8("La liquidacion tiene cambios sin grabar. ¿Salir sin grabar?")});
+            QCOMPARE(modal::log()[0].kind, modal::Kind::Choice);
+            QCOMPARE(modal::log()[0].buttons, (QStringList{"Si", "No"}));
+            QCOMPARE(modal::log()[0].defaultButton, 1);
+        } else {
+            QVERIFY2(modal::log().empty(), qPrintable(messages().join('|')));
+        }
+        QCOMPARE(w->isVisible(), !cerrada);
+        if (!cerrada) QCOMPARE(cell(1, rxliq::sueldo), 1000.0);
     }
 
     void saveRefusesAShortPeriod() {

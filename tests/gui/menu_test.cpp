@@ -1,6 +1,7 @@
 // The main window: its menu, the open-or-bring-forward rule, the start checks and help.
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -47,15 +48,15 @@ private slots:
         QCOMPARE(menu->windowTitle(), QString("Menu General  - Retenciones NORVALIA Cooperativas / Empresas"));
         QCOMPARE(menu->findChild<QLabel*>("Label1")->text(), QString("Aplicativo Version  6"));
         QStringList tops;
-        for (QAction* a : menu->menuBar()->actions()) tops << a->text();
+        for (QAction* a : menu->menuBar()->actions()) tops << a->iconText();  // the text shown
         QCOMPARE(tops, (QStringList{"General", "Afiliados", "Liquidacion", "Mantenimiento", "Ayuda", "Salir"}));
         auto item = [&](const char* name) { return menu->findChild<QAction*>(name); };
-        QCOMPARE(item("Datos1")->text(), QString("Datos Cooperativa / Empresa"));
+        QCOMPARE(item("Datos1")->iconText(), QString("Datos Cooperativa / Empresa"));
         QVERIFY(!item("Conceptos1")->isEnabled());
         QVERIFY(!item("ImprimirBoletadeposito1")->isVisible());
         QVERIFY(item("EnviarboletadepositoenPDF1")->isEnabled());
         QStringList liq;
-        for (QAction* a : menu->findChild<QMenu*>("ImportarDatos1")->actions()) liq << a->text();
+        for (QAction* a : menu->findChild<QMenu*>("ImportarDatos1")->actions()) liq << a->iconText();
         QCOMPARE(liq, (QStringList{"Liquidar Conceptos", "Enviar Informacion a NORVALIA", "Imprimir Boleta deposito",
                                    "Ver Liquidaciones enviadas", "Enviar boleta deposito en PDF", "Resumen de aportes"}));
         item("EnviarboletadepositoenPDF1")->trigger();  // opens its window, asks nothing
@@ -213,6 +214,36 @@ private slots:
         QCOMPARE(messages(), QStringList());
     }
 
+    // "Salir" closes every window first: one with unsaved edits asks, and "No" keeps it and
+    // the program open. A signal's exit asks nothing (nobody may be there to answer).
+    void salirAsksForUnsavedEditsButASignalDoesNot() {
+        menu->Datos1Click();
+        auto* empresa = qobject_cast<QWidget*>(menu->findChildWindow("Fempresas"));
+        QVERIFY(empresa);
+        QLineEdit* nombre = empresa->findChild<QLineEdit*>("DBEdit2");
+        nombre->setText("COOP NUEVA");
+        QPointer<TFmenu> frame = menu.release();
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+        QTRY_COMPARE(messages(), QStringList{kReminder});
+        modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 1 : 0; });
+        modal::clearLog();
+        frame->Salir1Click();
+        QCOMPARE(messages(), QStringList{QString::fromUtf8("Los datos de la empresa tienen cambios sin grabar. ¿Salir sin grabar?")});
+        QVERIFY(DataModule1->ibd1.isOpen());
+        QVERIFY(frame->isVisible());
+        QCOMPARE(nombre->text(), QString("COOP NUEVA"));
+        frame->close();  // the frame's own close button asks the same
+        QCOMPARE(messages().size(), 2);
+        QVERIFY(frame->isVisible());
+
+        modal::clearLog();
+        frame->salirPorSenal();
+        QTRY_VERIFY(frame.isNull());
+        QVERIFY(!DataModule1->ibd1.isOpen());
+        QCOMPARE(messages(), QStringList());
+    }
+
     void helpIsInertWithoutItsFile() {
         help::setApplicationHelpFile(app->dir() + "/ayuda.html");
         menu->Ayuda2Click();
@@ -224,6 +255,50 @@ private slots:
         QVERIFY(help::currentViewer() != nullptr);
         QVERIFY(help::currentViewer()->isVisible());
         delete help::currentViewer();
+    }
+
+    // The help opens centred over the program, not on its menu bar in the top-left corner.
+    void helpOpensCentredOverTheProgram() {
+        help::setApplicationHelpFile(testdb::sourceDir() + "/help/ayuda.html");
+        menu->setGeometry(0, 0, 1280, 800);
+        menu->show();
+        QVERIFY(QTest::qWaitForWindowExposed(menu.get()));
+        menu->Ayuda2Click();
+        QPointer<QWidget> v = help::currentViewer();
+        QVERIFY(v && v->isVisible());
+        const QPoint centro = v->frameGeometry().center() - menu->frameGeometry().center();
+        QVERIFY2(centro.manhattanLength() <= 4, qPrintable(QString("%1,%2").arg(centro.x()).arg(centro.y())));
+        QVERIFY(!v->geometry().intersects(menu->menuBar()->geometry().translated(menu->geometry().topLeft())));
+        delete v.data();
+    }
+
+    // The menus have their underlined letters (the texts read stay the same), F10 opens the
+    // first one, and Alt pressed alone puts the menu bar under the keyboard, where a letter
+    // opens its menu.
+    void menuBarFromTheKeyboard() {
+        QStringList tops;
+        for (QAction* a : menu->menuBar()->actions()) tops << a->text();
+        QCOMPARE(tops, (QStringList{"&General", "&Afiliados", "&Liquidacion", "&Mantenimiento", "A&yuda", "&Salir"}));
+        for (QMenu* m : menu->menuBar()->findChildren<QMenu*>())
+            for (QAction* a : m->actions())
+                QVERIFY2(a->text().contains('&'), qPrintable(a->text()));
+        menu->show();
+        QApplication::setActiveWindow(menu.get());
+        QVERIFY(QTest::qWaitForWindowActive(menu.get()));
+        QMenuBar* barra = menu->menuBar();
+
+        QTest::keyClick(menu.get(), Qt::Key_F10);
+        QTRY_VERIFY(menu->findChild<QMenu*>("General1")->isVisible());
+        menu->findChild<QMenu*>("General1")->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+
+        QWidget* foco = QApplication::focusWidget() ? QApplication::focusWidget() : menu.get();
+        QTest::keyPress(foco, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(foco, Qt::Key_Alt, Qt::NoModifier);
+        QTRY_VERIFY(barra->activeAction() != nullptr);
+        QTest::keyClick(barra, Qt::Key_M);
+        QTRY_VERIFY(menu->findChild<QMenu*>("Mantenimiento1")->isVisible());
+        QTest::keyClick(menu->findChild<QMenu*>("Mantenimiento1"), Qt::Key_Escape);
     }
 
     void localDatabaseThatCannotOpenSaysWhichAndWhy() {

@@ -1,5 +1,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -40,6 +42,22 @@ private slots:
 
         QDialogButtonBox botones(QDialogButtonBox::Cancel);
         QCOMPARE(botones.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+    }
+
+    // Qt's Spanish file dialog says "fichero"; the program says "archivo" everywhere.
+    void fileDialogsSayArchivo() {
+        QTemporaryDir carpeta;
+        QVERIFY(cargarTraduccionesQt(carpeta.path()));
+        QFileDialog dialogo(nullptr, QStringLiteral("Guardar PDF"), carpeta.path(), QStringLiteral("PDF (*.pdf)"));
+        dialogo.setOption(QFileDialog::DontUseNativeDialog);
+        dialogo.setAcceptMode(QFileDialog::AcceptSave);
+        QStringList textos;
+        for (QLabel* l : dialogo.findChildren<QLabel*>()) textos << l->text();
+        QVERIFY2(textos.join('|').contains(QStringLiteral("Nombre de archivo")), qPrintable(textos.join('|')));
+        QVERIFY2(textos.join('|').contains(QStringLiteral("Archivos de tipo")), qPrintable(textos.join('|')));
+        QVERIFY2(!textos.join('|').contains(QStringLiteral("ichero")), qPrintable(textos.join('|')));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?"),
+                 QString::fromUtf8("El archivo %1 ya existe.\n¿Desea reemplazarlo?"));
     }
 };
 

@@ -31,6 +31,7 @@
 #include "report/report.h"
 #include <QTableView>
 #include "server_support.h"
+#include "support/caption.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
 #include "union/exporta.h"
@@ -186,8 +187,8 @@ TEST_F(VentanaExporta, MenuOpensTheWindowAndTheConnectionOutlivesIt) {
     EXPECT_EQ(w->periodo->maxLength(), 4);
     EXPECT_TRUE(w->Memo1->isReadOnly());
     EXPECT_EQ(w->Memo1->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(w->Button1->text(), "Procesar");
-    EXPECT_EQ(w->Button2->text(), "Imprimir Boleta");
+    EXPECT_EQ(captionVisible(w->Button1), "Procesar");
+    EXPECT_EQ(captionVisible(w->Button2), "Imprimir Boleta");
     EXPECT_TRUE(w->Button2->isHidden());
     EXPECT_TRUE(w->impb->isHidden());
     EXPECT_TRUE(DataModule2->base_norvalia.isOpen());
@@ -512,6 +513,11 @@ TEST_F(VentanaExporta, ProgressMovesAndCancelarStopsTheSending) {
         EXPECT_EQ(textos(), (QStringList{"Ya existe una liquidacion de ese periodo ingresada.Sobreescribe la anterior?",
                                          "Envio cancelado.\nNo se envio ningun dato a NORVALIA y no se guardo nada del envio."}));
         EXPECT_TRUE(w.isVisible());
+        // The log and the bar do not end as if the employees had gone.
+        const QStringList log = w.Memo1->toPlainText().split('\n');
+        EXPECT_EQ(log.last(), QString::fromUtf8("Envío cancelado: no quedó nada enviado ni guardado."));
+        EXPECT_EQ(w.ProgressBar1->value(), 0);
+        EXPECT_EQ(w.ProgressBar1->text(), QString::fromUtf8("Envío cancelado"));
         EXPECT_FALSE(w.texporta.active());
         EXPECT_FALSE(w.Tnorvalia.active());
         EXPECT_TRUE(w.Button3->isHidden());

@@ -197,7 +197,8 @@ TEST_F(Recorrido, OneMonthFromCompanyDataToTheUnion) {
     for (const QString& l : lineas)
         if (l.startsWith("Leg;30111222;")) gomez = l.split(';');
     ASSERT_EQ(gomez.size(), 24);  // "Leg", 22 fields, and the empty text after the last ";"
-    EXPECT_EQ(gomez.mid(1, 12), (QStringList{"30111222", "GOMEZ ANA", "DNI", "02/03/1990", "LPL", "-1", "1", "MITRE 5", "",
+    // A record created in the window is "Activo" (category 0).
+    EXPECT_EQ(gomez.mid(1, 12), (QStringList{"30111222", "GOMEZ ANA", "DNI", "02/03/1990", "LPL", "0", "1", "MITRE 5", "",
                                              "", "", "20333333334"}));
     EXPECT_EQ(gomez.mid(13), (QStringList{"-1", "", "", "", "502/07", "", "SARMIENTO 10", "LPL", "4444-5555", "", ""}));
     EXPECT_TRUE(lineas.contains("Liq0324;20111111112;1000;0;15;0;0;"));
