@@ -14,6 +14,7 @@
 
 #include "app/backup.h"
 #include "app/startup_checks.h"
+#include "core/interrupcion.h"
 #include "core/modulo_database.h"
 #include "core/modulo_norvalia.h"
 #include "core/settings.h"
@@ -207,6 +208,8 @@ void TFmenu::RecuperarBackup1Click() {
 void TFmenu::Ayuda2Click() { help::HtmlHelp(this, QString(), help::HH_DISPLAY_TOC, 0); }
 
 void TFmenu::salirPorSenal() {
+    // Work under way that can stop without losing anything (a sending before its commit) stops.
+    interrupcion::solicitar();
     // A message or question still open ends as if cancelled, so that the handler that opened
     // it returns first; then the same steps as "Salir".
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();

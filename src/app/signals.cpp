@@ -1,5 +1,7 @@
 #include "app/signals.h"
 
+#include "core/interrupcion.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -16,6 +18,8 @@ namespace {
 int pipeFds[2] = {-1, -1};
 
 void avisar() {
+    // Work blocked on the window's thread (a stalled sending) is broken off from its own thread.
+    interrupcion::solicitar();
     const int saved = errno;
     const char c = 1;
     [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &c, 1);

@@ -265,6 +265,11 @@ void Statement::prepare() {
     ensurePrepared();
 }
 
+bool Statement::isPlainSelect() {
+    prepare();
+    return d_->type == isc_info_sql_stmt_select;
+}
+
 void Statement::execute() {
     if (!trAlive_) throw DbError(QStringLiteral("La transacción de la sentencia ya no existe."));
     close();

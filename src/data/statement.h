@@ -67,6 +67,9 @@ public:
     QStringList paramNames() const;      // distinct names in order of first use
 
     void prepare();                      // done by execute() when needed
+    // Prepares the text and tells whether the engine takes it for a select without FOR UPDATE
+    // or WITH LOCK. A selectable EXECUTE BLOCK is one too: this is not the whole of a check.
+    bool isPlainSelect();
     void execute();                      // throws DbError
     void close();                        // closes an open cursor; keeps text and parameters
     bool isOpen() const;                 // a select's cursor is open

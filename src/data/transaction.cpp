@@ -26,6 +26,16 @@ std::vector<unsigned char> buildTpb(const QStringList& params) {
         else if (p == "consistency") tpb.push_back(isc_tpb_consistency);
         else if (p == "read") tpb.push_back(isc_tpb_read);
         else if (p == "write") tpb.push_back(isc_tpb_write);
+        else if (p.startsWith(QLatin1String(Transaction::kProtectedWrite))) {
+            // RESERVING "t" FOR PROTECTED WRITE: no other transaction writes the table until
+            // this one ends. The table's name keeps its case.
+            const QByteArray tabla = raw.trimmed().mid(int(qstrlen(Transaction::kProtectedWrite))).toUtf8();
+            if (tabla.isEmpty() || tabla.size() > 255) throw DbError(QStringLiteral("Tabla a reservar no valida: %1").arg(raw));
+            tpb.push_back(isc_tpb_lock_write);
+            tpb.push_back(static_cast<unsigned char>(tabla.size()));
+            tpb.insert(tpb.end(), tabla.begin(), tabla.end());
+            tpb.push_back(isc_tpb_protected);
+        }
         else throw DbError(QStringLiteral("Parámetro de transacción desconocido: %1").arg(raw));
     }
     return tpb;
@@ -44,6 +54,12 @@ Transaction::~Transaction() {
     closeCursors(true);
     for (Statement* s : statements_) s->trDestroyed();
     db_.unregisterTransaction(this);
+}
+
+void Transaction::setParams(QStringList params) {
+    if (tra_) throw DbError(QStringLiteral("La transacción está activa: sus parámetros no cambian."));
+    buildTpb(params);
+    params_ = std::move(params);
 }
 
 void Transaction::setActive(bool on) {

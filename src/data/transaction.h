@@ -19,6 +19,9 @@ class Transaction {
 public:
     static QStringList readCommitted() { return {"read_committed", "rec_version", "nowait"}; }
     static QStringList concurrency() { return {"concurrency", "nowait"}; }
+    // A parameter that reserves a table for this transaction's writes alone, followed by the
+    // table's name: "protected_write=empresa".
+    static constexpr const char* kProtectedWrite = "protected_write=";
 
     explicit Transaction(Database& db, QStringList params = readCommitted(),
                          DefaultAction action = DefaultAction::Commit);
@@ -28,6 +31,7 @@ public:
 
     Database& database() const { return db_; }
     const QStringList& params() const { return params_; }
+    void setParams(QStringList params);  // only while inactive; takes effect at the next start
     DefaultAction defaultAction() const { return action_; }
 
     bool active() const { return bool(tra_); }

@@ -3,7 +3,6 @@
 #include "data/dberror.h"
 #include "data/statement.h"
 #include "data/transaction.h"
-#include "reference/reglas.h"
 
 namespace conceptos_datos {
 
@@ -13,7 +12,8 @@ DatosConceptos::DatosConceptos(db::Transaction& Tconcepto, db::Statement& sqlcon
 std::optional<Concepto> DatosConceptos::cargar(const QString& codigo) {
     db::RollbackOnExit fin(Tconcepto_);
     Tconcepto_.setActive(true);
-    sqlconcepto_.setSql(QStringLiteral("select * from \"conceptos\" where \"codigo\" = ") + reglas::textoCitado(codigo));
+    sqlconcepto_.setSql(QStringLiteral("select * from \"conceptos\" where \"codigo\" = :c"));
+    sqlconcepto_.setString(QStringLiteral("c"), codigo);
     sqlconcepto_.execute();
     std::optional<Concepto> c;
     if (sqlconcepto_.recordCount() > 0)
@@ -40,7 +40,8 @@ bool DatosConceptos::grabar(const Concepto& c) {
 
 bool DatosConceptos::borrar(const QString& codigo) {
     Tconcepto_.setActive(true);
-    sqlconcepto_.setSql(QStringLiteral("delete from \"conceptos\" where \"codigo\" = ") + reglas::textoCitado(codigo));
+    sqlconcepto_.setSql(QStringLiteral("delete from \"conceptos\" where \"codigo\" = :c"));
+    sqlconcepto_.setString(QStringLiteral("c"), codigo);
     sqlconcepto_.execute();
     sqlconcepto_.close();
     return confirmar();

@@ -20,7 +20,8 @@ class DatosConceptos {
 public:
     DatosConceptos(db::Transaction& Tconcepto, db::Statement& sqlconcepto);
 
-    // The concept of a code (the code quoted into the text), nothing when there is none.
+    // The concept of a code (bound as a parameter, never pasted into the text), nothing when
+    // there is none.
     // Ends the transaction.
     std::optional<Concepto> cargar(const QString& codigo);
     // Writes the concept under its code, replacing an existing one, and commits.

@@ -66,9 +66,15 @@ db::Database* localDatabase = nullptr;
 AliasTable runQuery(const Query& q, const QVariantMap& params) {
     if (!localDatabase || !localDatabase->isOpen())
         throw std::runtime_error("No hay conexion con la base de datos local.");
-    db::Transaction tr(*localDatabase, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    // Read-only: a procedure the query selects from cannot write either, not even through an
+    // autonomous transaction, which takes its parent's access mode.
+    db::Transaction tr(*localDatabase, db::Transaction::readCommitted() << QStringLiteral("read"),
+                       db::DefaultAction::Rollback);
     db::Statement st(*localDatabase, tr);
     st.setSql(q.sql);
+    if (!st.isPlainSelect())
+        throw std::runtime_error(
+            QStringLiteral("linea %1: la consulta no es un SELECT de solo lectura").arg(q.line).toStdString());
     for (const QString& name : st.paramNames()) {
         bool found = false;
         const QVariant v = lookupCaseInsensitive(params, name, &found);

@@ -1,7 +1,11 @@
 #include "report/reporttemplate.h"
 
+#include "report/readonlysql.h"
+
 #include <QRegularExpression>
 #include <QStringList>
+#include <QStringView>
+#include <algorithm>
 #include <stdexcept>
 
 namespace report {
@@ -71,6 +75,8 @@ Template parseTemplate(const QString& text) {
             QString sql;
             const QStringList w = splitWords(rest, 1, &sql);
             if (w.isEmpty() || sql.isEmpty()) fail(ln, QStringLiteral("query <alias> <sql>"));
+            // A template only reads: whatever else its query does is refused before it runs.
+            if (const QString why = whyNotReadOnly(sql); !why.isEmpty()) fail(ln, why);
             t.queries.append({w[0], sql, ln});
         } else if (keyword == QLatin1String("copy")) {
             QString label;
@@ -83,15 +89,18 @@ Template parseTemplate(const QString& text) {
             if (w.isEmpty()) fail(ln, QStringLiteral("font <puntos> [bold] [italic] [familia]"));
             size = number(w[0], ln);
             bold = italic = false;
+            // The words read move a position forward: the rest is cut once, at the family.
+            QStringView resto(fam);
             for (;;) {
-                QString after;
-                const QString word = splitWords(fam, 1, &after).value(0);
+                resto = resto.trimmed();
+                const qsizetype fin = std::find_if(resto.begin(), resto.end(), [](QChar c) { return c.isSpace(); }) - resto.begin();
+                const QStringView word = resto.first(fin);
                 if (word == QLatin1String("bold")) bold = true;
                 else if (word == QLatin1String("italic")) italic = true;
                 else break;
-                fam = after;
+                resto = resto.sliced(fin);
             }
-            if (!fam.isEmpty()) family = fam;
+            if (!resto.isEmpty()) family = resto.toString();
         } else if (keyword == QLatin1String("text") || keyword == QLatin1String("barcode")) {
             const bool isText = keyword == QLatin1String("text");
             QString body;

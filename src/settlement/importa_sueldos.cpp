@@ -1,11 +1,16 @@
 #include "settlement/importa_sueldos.h"
 
 #include <QFile>
-#include <QHash>
 #include <QStringDecoder>
 #include <QStringList>
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/cuil.h"
+#include "memtable/memtable.h"
 
 namespace settlement {
 
@@ -17,54 +22,65 @@ constexpr char16_t kCp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026
                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-QString soloDigitos(const QString& s) {
+// A CUIL's digits are 0 to 9: other scripts' digits are no CUIL's.
+bool digito(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+QString soloDigitos(QStringView s) {
     QString out;
+    out.reserve(s.size());
     for (QChar c : s)
-        if (c.isDigit()) out += c;
+        if (digito(c)) out += c;
     return out;
 }
 
 // A cell that is a CUIL and nothing else: eleven digits, perhaps with dashes, dots or blanks.
-bool pareceCuil(const QString& celda) {
+bool pareceCuil(QStringView celda) {
     int digitos = 0;
     for (QChar c : celda) {
-        if (c.isDigit()) ++digitos;
-        else if (c != '-' && c != ' ' && c != '.' && c != '/') return false;
+        if (digito(c)) {
+            if (++digitos > 11) return false;
+        } else if (c != '-' && c != ' ' && c != '.' && c != '/') {
+            return false;
+        }
     }
     return digitos == 11;
 }
 
-// Splits one line at the separator; a field in double quotes may hold the separator, and
-// a doubled quote inside it is one quote.
-QStringList campos(const QString& linea, QChar sep) {
-    QStringList out;
-    QString actual;
-    bool comillas = false;
-    for (qsizetype i = 0; i < linea.size(); ++i) {
-        const QChar c = linea[i];
-        if (comillas) {
-            if (c == '"' && i + 1 < linea.size() && linea[i + 1] == '"') {
-                actual += '"';
-                ++i;
-            } else if (c == '"') {
-                comillas = false;
-            } else {
-                actual += c;
+// Calls campo(indice, texto) for each field of one line, in order, until it returns false.
+// A field in double quotes may hold the separator, and a doubled quote inside it is one
+// quote. A field without quotes is passed as a view of the line: nothing is copied.
+template <typename Campo>
+void recorrerCampos(QStringView linea, QChar sep, Campo&& campo) {
+    const qsizetype n = linea.size();
+    int indice = 0;
+    qsizetype inicio = 0;
+    QString armado;  // the field's text, once a quote makes it differ from the line's
+    bool conComillas = false, comillas = false;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i == n || (!comillas && linea[i] == sep)) {
+            const QStringView texto = conComillas ? QStringView(armado) : linea.sliced(inicio, i - inicio);
+            if (!campo(indice++, texto.trimmed())) return;
+            armado.clear();
+            conComillas = comillas = false;
+            inicio = i + 1;
+        } else if (linea[i] == '"') {
+            if (!conComillas) {
+                armado = linea.sliced(inicio, i - inicio).toString();
+                conComillas = true;
             }
-        } else if (c == '"') {
-            comillas = true;
-        } else if (c == sep) {
-            out << actual.trimmed();
-            actual.clear();
-        } else {
-            actual += c;
+            if (comillas && i + 1 < n && linea[i + 1] == '"') {
+                armado += '"';
+                ++i;
+            } else {
+                comillas = !comillas;
+            }
+        } else if (conComillas) {
+            armado += linea[i];
         }
     }
-    out << actual.trimmed();
-    return out;
 }
 
-int contarFuera(const QString& linea, QChar sep) {
+int contarFuera(QStringView linea, QChar sep) {
     int n = 0;
     bool comillas = false;
     for (QChar c : linea) {
@@ -75,26 +91,74 @@ int contarFuera(const QString& linea, QChar sep) {
 }
 
 // A header name with only its letters, without accents or case ("C.U.I.L." is "cuil").
-QString normalizado(const QString& s) {
+QString normalizado(QStringView s) {
     QString out;
-    for (QChar c : s.normalized(QString::NormalizationForm_D))
+    for (QChar c : s.toString().normalized(QString::NormalizationForm_D))
         if (c.isLetter()) out += c.toLower();
     return out;
 }
 
 // Thousands groups: one to three digits, then groups of exactly three.
-bool gruposDeMil(const QStringList& grupos) {
-    if (grupos.isEmpty() || grupos[0].isEmpty() || grupos[0].size() > 3) return false;
-    for (qsizetype i = 1; i < grupos.size(); ++i)
-        if (grupos[i].size() != 3) return false;
-    return true;
+bool gruposDeMil(std::string_view texto, char sep) {
+    for (size_t inicio = 0, grupo = 0;; ++grupo) {
+        const size_t fin = std::min(texto.find(sep, inicio), texto.size());
+        const size_t largo = fin - inicio;
+        if (grupo == 0 ? largo == 0 || largo > 3 : largo != 3) return false;
+        if (fin == texto.size()) return true;
+        inicio = fin + 1;
+    }
 }
 
-CeldaImporte celda(const QStringList& f, int columna) {
+CeldaImporte celda(QStringView texto) {
     CeldaImporte c;
-    if (columna >= 0 && columna < f.size()) c.texto = f[columna];
+    c.texto = texto.toString();
     if (!c.vacia()) c.valor = leerImporte(c.texto);
     return c;
+}
+
+// The lines of a text, without their line ends, each with its number from 1.
+class Lineas {
+public:
+    explicit Lineas(const QString& texto) : texto_(texto) {}
+    bool siguiente(QStringView* linea, int* numero) {
+        if (pos_ > texto_.size()) return false;
+        qsizetype fin = texto_.indexOf(QLatin1Char('\n'), pos_);
+        if (fin < 0) fin = texto_.size();
+        QStringView l = QStringView(texto_).sliced(pos_, fin - pos_);
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+        pos_ = fin + 1;
+        *linea = l;
+        *numero = ++numero_;
+        return true;
+    }
+
+private:
+    const QString& texto_;
+    qsizetype pos_ = 0;
+    int numero_ = 0;
+};
+
+QString sinColumnaCuil() {
+    return QStringLiteral("El archivo no tiene una columna CUIL: la primera linea debe nombrarla "
+                          "o las lineas deben empezar con el CUIL.");
+}
+
+bool enBlanco(QStringView linea) { return linea.trimmed().isEmpty(); }
+
+// The column of the first cell that is a CUIL other than the company's; -1 when none is.
+// `algunCuil` tells whether the line holds any CUIL at all, the company's included.
+int columnaCuil(QStringView linea, QChar sep, const QString& cuitEmpresa, bool* algunCuil, int* campos) {
+    int columna = -1;
+    *algunCuil = false;
+    recorrerCampos(linea, sep, [&](int i, QStringView texto) {
+        *campos = i + 1;
+        if (columna < 0 && pareceCuil(texto)) {
+            *algunCuil = true;
+            if (cuitEmpresa.isEmpty() || soloDigitos(texto) != cuitEmpresa) columna = i;
+        }
+        return true;
+    });
+    return columna;
 }
 
 }  // namespace
@@ -116,68 +180,82 @@ QString decodificarTexto(const QByteArray& bytes) {
 }
 
 std::optional<double> leerImporte(const QString& texto) {
-    QString t;
-    for (QChar c : texto)
-        if (!c.isSpace() && c != '$') t += c;
-    bool negativo = false;
-    if (t.startsWith('-') || t.startsWith('+')) {
-        negativo = t.startsWith('-');
-        t.remove(0, 1);
+    // Only ASCII can be a number here: the text is taken as bytes, without its blanks and "$".
+    std::string t;
+    t.reserve(size_t(texto.size()));
+    for (QChar c : texto) {
+        if (c.isSpace() || c == '$') continue;
+        if (c.unicode() > 0x7F) return std::nullopt;
+        t += char(c.unicode());
     }
-    if (t.isEmpty()) return std::nullopt;
-    for (QChar c : t)
-        if (!c.isDigit() && c != '.' && c != ',') return std::nullopt;
+    std::string_view v = t;
+    bool negativo = false;
+    if (!v.empty() && (v.front() == '-' || v.front() == '+')) {
+        negativo = v.front() == '-';
+        v.remove_prefix(1);
+    }
+    if (v.empty()) return std::nullopt;
+    for (char c : v)
+        if ((c < '0' || c > '9') && c != '.' && c != ',') return std::nullopt;
 
-    const qsizetype punto = t.lastIndexOf('.');
-    const qsizetype coma = t.lastIndexOf(',');
-    QString entero = t, decimales;
-    QChar miles;
-    if (punto >= 0 && coma >= 0) {
-        const QChar decimal = punto > coma ? QChar('.') : QChar(',');
-        miles = punto > coma ? QChar(',') : QChar('.');
-        const qsizetype d = std::max(punto, coma);
-        if (t.count(decimal) != 1) return std::nullopt;
-        entero = t.left(d);
-        decimales = t.mid(d + 1);
-    } else if (punto >= 0 || coma >= 0) {
-        const QChar sep = punto >= 0 ? QChar('.') : QChar(',');
-        const QStringList partes = t.split(sep);
-        const bool comoMiles = partes.size() > 2 || (partes[1].size() == 3 && gruposDeMil(partes) && partes[0] != "0");
+    const size_t punto = v.rfind('.');
+    const size_t coma = v.rfind(',');
+    std::string_view entero = v, decimales;
+    char miles = 0;
+    if (punto != std::string_view::npos && coma != std::string_view::npos) {
+        const char decimal = punto > coma ? '.' : ',';
+        miles = punto > coma ? ',' : '.';
+        const size_t d = std::max(punto, coma);
+        if (std::count(v.begin(), v.end(), decimal) != 1) return std::nullopt;
+        entero = v.substr(0, d);
+        decimales = v.substr(d + 1);
+    } else if (punto != std::string_view::npos || coma != std::string_view::npos) {
+        const char sep = punto != std::string_view::npos ? '.' : ',';
+        const size_t primera = v.find(sep);
+        const std::string_view antes = v.substr(0, primera), despues = v.substr(primera + 1);
+        const bool comoMiles = despues.find(sep) != std::string_view::npos ||
+                               (despues.size() == 3 && gruposDeMil(v, sep) && antes != "0");
         if (comoMiles) {
             miles = sep;
         } else {
-            entero = partes[0];
-            decimales = partes[1];
+            entero = antes;
+            decimales = despues;
         }
     }
-    if (!miles.isNull()) {
-        const QStringList grupos = entero.split(miles);
-        if (grupos.size() > 1 && !gruposDeMil(grupos)) return std::nullopt;
-        entero = grupos.join(QString());
+    std::string numero;
+    if (miles && entero.find(miles) != std::string_view::npos) {
+        if (!gruposDeMil(entero, miles)) return std::nullopt;
+        for (char c : entero)
+            if (c != miles) numero += c;
+    } else {
+        numero = entero;
     }
-    if (entero.isEmpty()) entero = QStringLiteral("0");
-    if (decimales.contains('.') || decimales.contains(',')) return std::nullopt;
-    if (entero == "0" && decimales.isEmpty() && t.front() != '0') return std::nullopt;
-    bool ok = false;
-    const double v = (entero + '.' + (decimales.isEmpty() ? QStringLiteral("0") : decimales)).toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return negativo ? -v : v;
+    if (numero.empty()) numero = "0";
+    if (decimales.find_first_of(".,") != std::string_view::npos) return std::nullopt;
+    if (numero == "0" && decimales.empty() && v.front() != '0') return std::nullopt;
+    numero += '.';
+    numero += decimales.empty() ? std::string_view("0") : decimales;
+    double valor = 0;
+    const auto [fin, error] = std::from_chars(numero.data(), numero.data() + numero.size(), valor);
+    if (error != std::errc() || fin != numero.data() + numero.size()) return std::nullopt;
+    return negativo ? -valor : valor;
 }
 
-ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido) {
+ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido, const QString& cuitEmpresa) {
     ArchivoSueldos a;
-    const QString texto = decodificarTexto(contenido);
-    QStringList lineas = texto.split('\n');
-    for (QString& l : lineas)
-        if (l.endsWith('\r')) l.chop(1);
-    qsizetype primera = 0;
-    while (primera < lineas.size() && lineas[primera].trimmed().isEmpty()) ++primera;
-    if (primera == lineas.size()) {
+    const QString cuit = soloDigitos(cuitEmpresa);
+    if (cuit.size() == 11) a.cuitEmpresa = cuit;
+    const QString todo = decodificarTexto(contenido);
+    Lineas lineas(todo);
+    QStringView cabeza;
+    int primera = 0;
+    while (lineas.siguiente(&cabeza, &primera) && enBlanco(cabeza)) {
+    }
+    if (enBlanco(cabeza)) {
         a.error = QStringLiteral("El archivo esta vacio.");
         return a;
     }
 
-    const QString& cabeza = lineas[primera];
     a.separador = ';';
     int mejor = contarFuera(cabeza, ';');
     for (QChar sep : {QChar('\t'), QChar(',')}) {
@@ -188,30 +266,45 @@ ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido) {
         }
     }
 
-    const QStringList primeros = campos(cabeza, a.separador);
     int cCuil = -1, cSueldo = -1, cServicios = -1, cAjustes = -1;
-    for (int i = 0; i < primeros.size() && cCuil < 0; ++i)
-        if (pareceCuil(primeros[i])) cCuil = i;
-    a.encabezado = cCuil < 0;
+    bool algunCuil = false;
+    int campos = 0;
+    cCuil = columnaCuil(cabeza, a.separador, a.cuitEmpresa, &algunCuil, &campos);
+    a.encabezado = !algunCuil;
     if (a.encabezado) {
-        for (int i = 0; i < primeros.size(); ++i) {
-            const QString n = normalizado(primeros[i]);
-            if (cCuil < 0 && (n.contains("cuil") || n.contains("cuit"))) cCuil = i;
-            else if (cSueldo < 0 && (n.contains("sueldo") || n.contains("remuneracion") || n.contains("salario") ||
-                                     n.contains("importe") || n.contains("bruto")))
+        cCuil = -1;
+        recorrerCampos(cabeza, a.separador, [&](int i, QStringView nombre) {
+            if (nombre.isEmpty()) return true;
+            const QString n = normalizado(nombre);
+            if (cCuil < 0 && n.contains(QLatin1String("cuil"))) cCuil = i;
+            else if (n.contains(QLatin1String("cuit"))) return true;  // the employer's
+            else if (cSueldo < 0 && (n.contains(QLatin1String("sueldo")) || n.contains(QLatin1String("remuneracion")) ||
+                                     n.contains(QLatin1String("salario")) || n.contains(QLatin1String("importe")) ||
+                                     n.contains(QLatin1String("bruto"))))
                 cSueldo = i;
-            else if (cServicios < 0 && n.contains("servicio")) cServicios = i;
-            else if (cAjustes < 0 && n.contains("ajuste")) cAjustes = i;
-        }
+            else if (cServicios < 0 && n.contains(QLatin1String("servicio"))) cServicios = i;
+            else if (cAjustes < 0 && n.contains(QLatin1String("ajuste"))) cAjustes = i;
+            return true;
+        });
         if (cCuil < 0) {
-            a.error = QStringLiteral("El archivo no tiene una columna CUIL: la primera linea debe nombrarla "
-                                     "o las lineas deben empezar con el CUIL.");
+            a.error = sinColumnaCuil();
             return a;
         }
     } else {
-        cSueldo = cCuil + 1 < primeros.size() ? cCuil + 1 : -1;
-        cServicios = cCuil + 2 < primeros.size() ? cCuil + 2 : -1;
-        cAjustes = cCuil + 3 < primeros.size() ? cCuil + 3 : -1;
+        // A line that holds only the company's own CUIT (its heading record) chooses no
+        // column: the first line with an employee's CUIL does.
+        Lineas siguientes = lineas;
+        QStringView l;
+        int numero = 0;
+        while (cCuil < 0 && siguientes.siguiente(&l, &numero))
+            if (!enBlanco(l)) cCuil = columnaCuil(l, a.separador, a.cuitEmpresa, &algunCuil, &campos);
+        if (cCuil < 0) {
+            a.error = sinColumnaCuil();
+            return a;
+        }
+        cSueldo = cCuil + 1 < campos ? cCuil + 1 : -1;
+        cServicios = cCuil + 2 < campos ? cCuil + 2 : -1;
+        cAjustes = cCuil + 3 < campos ? cCuil + 3 : -1;
     }
     if (cSueldo < 0) {
         a.error = QStringLiteral("El archivo no tiene una columna de sueldos.");
@@ -220,55 +313,107 @@ ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido) {
     a.conServicios = cServicios >= 0;
     a.conAjustes = cAjustes >= 0;
 
-    for (qsizetype i = a.encabezado ? primera + 1 : primera; i < lineas.size(); ++i) {
-        if (lineas[i].trimmed().isEmpty()) continue;
-        const QStringList f = campos(lineas[i], a.separador);
+    const int ultima = std::max({cCuil, cSueldo, cServicios, cAjustes});
+    auto leerFila = [&](QStringView linea, int numero) {
         FilaSueldo fila;
-        fila.linea = int(i + 1);
-        fila.cuilTexto = cCuil < f.size() ? f[cCuil] : QString();
-        fila.cuil = soloDigitos(fila.cuilTexto);
-        fila.sueldo = celda(f, cSueldo);
-        fila.servicios = celda(f, cServicios);
-        fila.ajustes = celda(f, cAjustes);
+        fila.linea = numero;
+        recorrerCampos(linea, a.separador, [&](int i, QStringView texto) {
+            if (i == cCuil) {
+                fila.cuilTexto = texto.toString();
+                fila.cuil = soloDigitos(texto);
+            } else if (i == cSueldo) {
+                fila.sueldo = celda(texto);
+            } else if (i == cServicios) {
+                fila.servicios = celda(texto);
+            } else if (i == cAjustes) {
+                fila.ajustes = celda(texto);
+            }
+            return i < ultima;
+        });
         a.filas.push_back(std::move(fila));
-    }
+    };
+    if (!a.encabezado) leerFila(cabeza, primera);
+    QStringView linea;
+    int numero = 0;
+    while (lineas.siguiente(&linea, &numero))
+        if (!enBlanco(linea)) leerFila(linea, numero);
     if (a.filas.empty()) a.error = QStringLiteral("El archivo no tiene ningun sueldo.");
     return a;
 }
 
-ArchivoSueldos leerArchivoSueldos(const QString& ruta) {
+ArchivoSueldos leerArchivoSueldos(const QString& ruta, const QString& cuitEmpresa) {
     QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly)) {
         ArchivoSueldos a;
         a.error = QStringLiteral("No se pudo leer el archivo %1: %2").arg(ruta, f.errorString());
         return a;
     }
-    return leerArchivoSueldos(f.readAll());
+    return leerArchivoSueldos(f.readAll(), cuitEmpresa);
 }
+
+namespace {
+
+// Where a CUIL appears in the file: its first two lines and how many lines in all.
+struct Apariciones {
+    int primera = 0;
+    int segunda = 0;
+    int cuantas = 0;
+};
+
+// An eleven-digit CUIL as a number: hashing a number is far cheaper than hashing its text.
+quint64 clave(const QString& digitos) {
+    quint64 n = 0;
+    for (QChar c : digitos) n = n * 10 + quint64(c.unicode() - '0');
+    return n;
+}
+
+QString motivoRepetido(const Apariciones& a, int linea) {
+    const int otra = linea == a.primera ? a.segunda : a.primera;
+    const int mas = a.cuantas - 2;
+    return mas > 0 ? QStringLiteral("El CUIL se repite en el archivo (linea %1 y %2 mas).").arg(otra).arg(mas)
+                   : QStringLiteral("El CUIL se repite en el archivo (linea %1).").arg(otra);
+}
+
+// An amount as the worksheet's amount columns show it.
+QString importe(double valor) { return memtable::formatFloat(QStringLiteral("###,##0.00"), valor); }
+
+}  // namespace
 
 PlanSueldos planificarSueldos(const ArchivoSueldos& archivo, const std::vector<LineaDestino>& destinos) {
     PlanSueldos plan;
-    QHash<QString, int> porCuil;
-    porCuil.reserve(qsizetype(destinos.size()));
-    for (size_t i = 0; i < destinos.size(); ++i) porCuil.insert(destinos[i].cuil, int(i));
-    QHash<QString, QList<int>> apariciones;
-    for (const FilaSueldo& f : archivo.filas)
-        if (!f.cuil.isEmpty()) apariciones[f.cuil] << f.linea;
+    std::unordered_map<quint64, int> porCuil;
+    porCuil.reserve(destinos.size());
+    for (size_t i = 0; i < destinos.size(); ++i)
+        if (destinos[i].cuil.size() == 11) porCuil.emplace(clave(destinos[i].cuil), int(i));
+    std::unordered_map<quint64, Apariciones> apariciones;
+    apariciones.reserve(archivo.filas.size());
+    for (const FilaSueldo& f : archivo.filas) {
+        if (f.cuil.size() != 11) continue;  // refused before repetitions count
+        Apariciones& a = apariciones[clave(f.cuil)];
+        if (a.cuantas == 0) a.primera = f.linea;
+        else if (a.cuantas == 1) a.segunda = f.linea;
+        ++a.cuantas;
+    }
 
     std::vector<bool> conSueldo(destinos.size(), false);
     for (const FilaSueldo& f : archivo.filas) {
-        const int d = porCuil.value(f.cuil, -1);
+        if (f.cuil.size() != 11) {
+            plan.noAplicadas.push_back({f.linea, f.cuilTexto, QString(),
+                                        f.cuil.isEmpty() ? QStringLiteral("La linea no tiene CUIL.")
+                                                         : QStringLiteral("El CUIL no tiene 11 digitos.")});
+            continue;
+        }
+        const quint64 k = clave(f.cuil);
+        const auto destino = porCuil.find(k);
+        const int d = destino != porCuil.end() ? destino->second : -1;
         const QString nombre = d >= 0 ? destinos[size_t(d)].nombre : QString();
         auto rechazar = [&](const QString& motivo) { plan.noAplicadas.push_back({f.linea, f.cuilTexto, nombre, motivo}); };
         const bool digitoMal = cuil::checkDigit(f.cuil) == cuil::CheckDigit::Wrong;
-        if (f.cuil.size() != 11) {
-            rechazar(f.cuil.isEmpty() ? QStringLiteral("La linea no tiene CUIL.") : QStringLiteral("El CUIL no tiene 11 digitos."));
-        } else if (apariciones.value(f.cuil).size() > 1) {
-            QStringList otras;
-            for (int l : apariciones.value(f.cuil))
-                if (l != f.linea) otras << QString::number(l);
-            rechazar(QStringLiteral("El CUIL se repite en el archivo (%1 %2).")
-                         .arg(otras.size() == 1 ? QStringLiteral("linea") : QStringLiteral("lineas"), otras.join(", ")));
+        const Apariciones& repetido = apariciones.at(k);
+        if (d < 0 && f.cuil == archivo.cuitEmpresa) {
+            rechazar(QStringLiteral("Es el CUIT de la empresa, no el CUIL de un empleado."));
+        } else if (repetido.cuantas > 1) {
+            rechazar(motivoRepetido(repetido, f.linea));
         } else if (d < 0) {
             rechazar(digitoMal ? QStringLiteral("El CUIL no es de un legajo activo y su digito verificador no es valido.")
                                : QStringLiteral("El CUIL no es de un legajo activo."));
@@ -295,30 +440,40 @@ PlanSueldos planificarSueldos(const ArchivoSueldos& archivo, const std::vector<L
 
 QString resumenPlan(const PlanSueldos& plan) {
     QStringList out;
+    const auto masSinMostrar = [](size_t cuantas) { return QStringLiteral("  ... y %1 mas.").arg(cuantas); };
     out << QStringLiteral("Se aplicaran %1 sueldos:").arg(plan.aplicar.size());
-    for (const SueldoAplicable& a : plan.aplicar) {
-        QString s = QStringLiteral("  Linea %1: %2 %3 - sueldo %4").arg(a.linea).arg(a.cuil, a.nombre, QString::number(a.sueldo, 'f', 2));
-        if (a.servicios) s += QStringLiteral(", servicios ") + QString::number(*a.servicios, 'f', 2);
-        if (a.ajustes) s += QStringLiteral(", ajustes ") + QString::number(*a.ajustes, 'f', 2);
+    double total = 0;
+    for (size_t i = 0; i < plan.aplicar.size(); ++i) {
+        const SueldoAplicable& a = plan.aplicar[i];
+        total += a.sueldo;
+        if (i >= kLineasEnVista) continue;
+        QString s = QStringLiteral("  Linea %1: %2 %3 - sueldo %4").arg(a.linea).arg(a.cuil, a.nombre, importe(a.sueldo));
+        if (a.servicios) s += QStringLiteral(", servicios ") + importe(*a.servicios);
+        if (a.ajustes) s += QStringLiteral(", ajustes ") + importe(*a.ajustes);
         out << s;
     }
-    auto linea = [](const Observacion& o) {
+    if (plan.aplicar.size() > kLineasEnVista) out << masSinMostrar(plan.aplicar.size() - kLineasEnVista);
+    if (!plan.aplicar.empty()) out << QStringLiteral("  Total de sueldos: %1").arg(importe(total));
+
+    // The problems share one budget of lines, in the order the sections come.
+    size_t quedan = kLineasEnVista;
+    const auto seccion = [&](const QString& titulo, const std::vector<Observacion>& lista, auto&& texto) {
+        if (lista.empty()) return;
+        out << QString() << titulo.arg(lista.size());
+        const size_t mostradas = std::min(lista.size(), quedan);
+        for (size_t i = 0; i < mostradas; ++i) out << texto(lista[i]);
+        quedan -= mostradas;
+        if (mostradas < lista.size()) out << masSinMostrar(lista.size() - mostradas);
+    };
+    const auto linea = [](const Observacion& o) {
         QString s = QStringLiteral("  Linea %1: %2").arg(o.linea).arg(o.cuil);
         if (!o.nombre.isEmpty()) s += QStringLiteral(" ") + o.nombre;
         return s + QStringLiteral(" - ") + o.motivo;
     };
-    if (!plan.avisos.empty()) {
-        out << QString() << QStringLiteral("Se aplican, pero revise (%1):").arg(plan.avisos.size());
-        for (const Observacion& o : plan.avisos) out << linea(o);
-    }
-    if (!plan.noAplicadas.empty()) {
-        out << QString() << QStringLiteral("No se aplicaran (%1):").arg(plan.noAplicadas.size());
-        for (const Observacion& o : plan.noAplicadas) out << linea(o);
-    }
-    if (!plan.sinSueldo.empty()) {
-        out << QString() << QStringLiteral("Legajos activos sin sueldo en el archivo (%1):").arg(plan.sinSueldo.size());
-        for (const Observacion& o : plan.sinSueldo) out << QStringLiteral("  %1 %2").arg(o.cuil, o.nombre);
-    }
+    seccion(QStringLiteral("Se aplican, pero revise (%1):"), plan.avisos, linea);
+    seccion(QStringLiteral("No se aplicaran (%1):"), plan.noAplicadas, linea);
+    seccion(QStringLiteral("Legajos activos sin sueldo en el archivo (%1):"), plan.sinSueldo,
+            [](const Observacion& o) { return QStringLiteral("  %1 %2").arg(o.cuil, o.nombre); });
     return out.join('\n');
 }
 

@@ -37,6 +37,7 @@ struct FilaSueldo {
 
 struct ArchivoSueldos {
     QString error;  // why the file cannot be used (Spanish); empty when it can
+    QString cuitEmpresa;  // the company's own CUIT, digits: a line holding it is not an employee
     QChar separador;
     bool encabezado = false;
     bool conServicios = false;
@@ -46,12 +47,14 @@ struct ArchivoSueldos {
 
 // Reads the text of a file: the separator (";", tab or ",") is the one the first line uses
 // most outside quotes; a first line without a CUIL in it is a header whose names choose the
-// columns (CUIL/CUIT, sueldo/remuneracion/salario/importe, servicios, ajustes); without a
-// header the CUIL is the first column holding one and the salary, services and adjustments
-// follow it in that order. Blank lines are skipped.
-ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido);
+// columns (CUIL, sueldo/remuneracion/salario/importe, servicios, ajustes; a "CUIT" column is
+// the employer's, never the CUIL); without a header the CUIL is the first column holding one
+// other than the company's own CUIT (`cuitEmpresa`, eleven digits, may be empty), and the
+// salary, services and adjustments follow it in that order. Blank lines are skipped. Time
+// and memory grow with the size of the file, whatever its shape.
+ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido, const QString& cuitEmpresa = {});
 // The same from a file; an unreadable file gives an error.
-ArchivoSueldos leerArchivoSueldos(const QString& ruta);
+ArchivoSueldos leerArchivoSueldos(const QString& ruta, const QString& cuitEmpresa = {});
 
 // A worksheet line that may take a salary: an active employee.
 struct LineaDestino {
@@ -85,10 +88,16 @@ struct PlanSueldos {
 };
 
 // What the file changes: a line applies when its CUIL is an active employee's, appears
-// once in the file and its amounts are numbers.
+// once in the file and its amounts are numbers. A repeated CUIL names the first other line
+// that holds it and how many more do.
 PlanSueldos planificarSueldos(const ArchivoSueldos& archivo, const std::vector<LineaDestino>& destinos);
 
-// The preview's text: what will be applied and what will not.
+// How many lines the preview lists of the salaries applied, and of the problems (warnings,
+// lines left out, employees without a salary) all together; the rest is counted.
+inline constexpr size_t kLineasEnVista = 200;
+
+// The preview's text: what will be applied, with the total of the salaries, and what will
+// not. Amounts are shown as the worksheet shows them.
 QString resumenPlan(const PlanSueldos& plan);
 
 }  // namespace settlement

@@ -35,6 +35,17 @@ CargaHoja cargarHoja(db::Transaction& tliq, db::Statement& sqlliq) {
     return carga;
 }
 
+QString cuitEmpresa(db::Transaction& tliq, db::Statement& sqlliq) {
+    db::RollbackOnExit fin(tliq);
+    tliq.setActive(true);
+    sqlliq.setSql(QStringLiteral("select \"cuit\" from \"empresa\""));
+    sqlliq.execute();
+    const QString cuit = sqlliq.recordCount() > 0 ? sqlliq.field(QStringLiteral("cuit")).asString().trimmed() : QString();
+    sqlliq.close();
+    tliq.setActive(false);
+    return cuit;
+}
+
 FinGrabacion grabarLiquidacion(db::Transaction& tliq, db::Statement& sqlliq, const QString& periodo,
                                const std::vector<LineaHoja>& lineas, db::Money importe, const QDate& hoy,
                                const std::function<bool(bool enviado)>& reemplazar) {

@@ -33,6 +33,9 @@ struct CargaHoja {
 };
 CargaHoja cargarHoja(db::Transaction& tliq, db::Statement& sqlliq);
 
+// The company's own CUIT as stored (eleven digits); empty when the company is not recorded.
+QString cuitEmpresa(db::Transaction& tliq, db::Statement& sqlliq);
+
 // One worksheet line as it is saved: amounts as the worksheet holds them, unrounded.
 struct LineaHoja {
     QString cuil;

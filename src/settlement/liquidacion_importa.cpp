@@ -36,7 +36,8 @@ void TFliquidacion::ImportarSueldosClick() {
                                              QStringLiteral("Archivos de sueldos (*.csv *.txt);;Todos los archivos (*)"));
     if (ruta.isEmpty()) return;
     ultimaCarpeta = QFileInfo(ruta).absolutePath();
-    const ArchivoSueldos archivo = leerArchivoSueldos(ruta);
+    // Payroll systems often write the employer's CUIT beside each CUIL: it is no employee's.
+    const ArchivoSueldos archivo = leerArchivoSueldos(ruta, cuitEmpresa(tliq, sqlliq));
     if (!archivo.error.isEmpty()) {
         modal::error(this, archivo.error + QStringLiteral("\nNo se modifico la liquidacion."));
         return;

@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "data/database.h"
@@ -12,6 +15,7 @@
 #include "data/dberror.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "core/interrupcion.h"
 #include "union/envio_datos.h"
 #include "union/exportfile.h"
 #include "union/periodo_envio.h"
@@ -50,9 +54,15 @@ QString mensajeSinRespuesta() {
                           "Intentelo nuevamente en unos minutos.");
 }
 
+QString mensajeCancelado() {
+    return QStringLiteral("Envio cancelado.\nNo se envio ningun dato a NORVALIA y no se guardo nada del envio.");
+}
+
 QString mensajeOtroEnvio() {
     return QStringLiteral("Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
-                          "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos.");
+                          "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos.\n"
+                          "Si un envio anterior quedo cortado (se cerro el programa o se corto la conexion), "
+                          "el servidor de NORVALIA libera por si solo sus datos en unos minutos.");
 }
 
 // What a failure says: the Spanish sentence of its cause (empty when it is none of the
@@ -81,17 +91,48 @@ QString mensajeError(const QString& etapa, const Motivo& m) {
         .arg(etapa, m.frase, m.original.trimmed());
 }
 
-// The server's commit failed: the local side keeps nothing, whatever the first line (a fixed
-// text of the program) suggests. A connection lost during the commit itself may still have
-// left the data on the server, so the text does not say it has none: a new sending replaces
-// whatever is there.
-QString mensajeCommitRechazado(const Motivo& m) {
-    QString texto = QStringLiteral("Se produjo un error en la generacion del archivo exportable.\n"
-                                   "NORVALIA no confirmo la recepcion de los datos y el periodo no quedo marcado como enviado: "
-                                   "envielo nuevamente; el nuevo envio reemplazara al anterior.");
+// The cause's sentence and the original text under "Detalle:", after the first lines.
+QString conMotivo(QString texto, const Motivo& m) {
     if (!m.frase.isEmpty()) texto += QLatin1Char('\n') + m.frase + QStringLiteral("\n\nDetalle:");
     if (!m.original.trimmed().isEmpty()) texto += QLatin1Char('\n') + m.original.trimmed();
     return texto;
+}
+
+// The server refused its commit (a connection cut during it is asked about instead): the
+// local side keeps nothing, whatever the first line (a fixed text of the program) suggests.
+QString mensajeCommitRechazado(const Motivo& m) {
+    return conMotivo(QStringLiteral("Se produjo un error en la generacion del archivo exportable.\n"
+                                    "NORVALIA no confirmo la recepcion de los datos y el periodo no quedo marcado "
+                                    "como enviado: envielo nuevamente; el nuevo envio reemplazara al anterior."),
+                     m);
+}
+
+// The connection broke while a request was on its way: whether the server took the request
+// cannot be told from the error.
+bool conexionCortada(const std::exception& e) {
+    const auto* d = dynamic_cast<const db::DbError*>(&e);
+    if (!d) return false;
+    const db::CausaError causa = db::causaDe(*d);
+    return causa == db::CausaError::ConexionPerdida || causa == db::CausaError::ServidorInaccesible;
+}
+
+// The commit's answer was lost and the server, asked again, has nothing of the sending.
+QString mensajeNoRecibido(const Motivo& m) {
+    return conMotivo(QStringLiteral("NORVALIA no recibio el envio: se perdio la conexion con el servidor al "
+                                    "confirmarlo y, consultado nuevamente, el servidor no tiene ningun dato de "
+                                    "este envio.\nNo se guardo nada del envio y el periodo no quedo marcado como "
+                                    "enviado: envielo nuevamente."),
+                     m);
+}
+
+// The commit's answer was lost and the server could not be asked afterwards.
+QString mensajeSinConfirmar(const Motivo& m) {
+    return conMotivo(QStringLiteral("No se pudo confirmar si NORVALIA recibio el envio: se perdio la respuesta del "
+                                    "servidor al confirmarlo y no se lo pudo consultar despues.\nEl periodo no "
+                                    "quedo marcado como enviado. Antes de enviarlo nuevamente, consulte con "
+                                    "NORVALIA: si ya tiene la liquidacion del periodo, el nuevo envio preguntara "
+                                    "si se sobreescribe la anterior y la reemplazara."),
+                     m);
 }
 
 }  // namespace
@@ -144,6 +185,8 @@ public:
     void marcarPeriodoEnviado();
     void registrarEnvio();
     ArchivoExporta& archivo() { return archivo_; }
+    const QString& cuit() const { return cuit_; }
+    qint64 transaccionServidor() const { return transaccion_; }
 
 private:
     db::Database& servidor() const { return Tnorvalia_.database(); }
@@ -171,6 +214,8 @@ private:
         vigia_.armar();
         if (avisos_.avance && !avisos_.avance(r_.legajos, totalLegajos, r_.lineas, totalLineas))
             throw EnvioCancelado();
+        // The program is asked to end (a signal): nothing is committed yet, so it stops here.
+        if (interrupcion::solicitada()) throw EnvioCancelado();
     }
     // The user's time to answer is not the server's.
     template <typename F>
@@ -193,6 +238,7 @@ private:
     QString cuit_;
     qint64 codigo_ = 0;
     qint64 inspeccion_ = 0;
+    qint64 transaccion_ = 0;  // the sending's transaction on the server, which wrote its log row
     std::vector<LineaLiquidacion> lineas_;
 
 public:
@@ -225,17 +271,36 @@ void Corrida::buscarORegistrarEmpresa() {
     // company that reads it meanwhile stops here, before it decides anything from what the
     // server holds. Without the lock, a sending that found no lines of the period could
     // write its own next to those another sending committed in the meantime.
-    sqlnorvalia_.setSql(QStringLiteral("select * from \"empresa\" where \"cuit\" = :ct with lock"));
-    sqlnorvalia_.setString(QStringLiteral("ct"), cuit_);
-    ejecutar(sqlnorvalia_);
-    if (sqlnorvalia_.recordCount() > 0) {
+    const auto encontrada = [this] {
+        sqlnorvalia_.setSql(QStringLiteral("select * from \"empresa\" where \"cuit\" = :ct with lock"));
+        sqlnorvalia_.setString(QStringLiteral("ct"), cuit_);
+        ejecutar(sqlnorvalia_);
+        if (sqlnorvalia_.recordCount() == 0) return false;
         codigo_ = sqlnorvalia_.field(QStringLiteral("codigo")).asInteger();
         inspeccion_ = sqlnorvalia_.field(QStringLiteral("inspeccion")).asInteger();
         sqlnorvalia_.close();
         sqlexporta_.close();
-        return;
-    }
+        return true;
+    };
+    if (encontrada()) return;
     fase(QStringLiteral("al registrar la cooperativa en NORVALIA"));
+    // A server whose company table has no unique key on the CUIT would take two registrations
+    // of one company. The registration then keeps the table to itself: the transaction, which
+    // holds nothing yet, starts again reserving it, and looks for the company once more.
+    sqlnorvalia_.close();
+    if (!cuitUnicoEnServidor(servidor(), Tnorvalia_)) {
+        Tnorvalia_.rollback();
+        Tnorvalia_.setParams(Tnorvalia_.params() +
+                             QStringList{QLatin1String(db::Transaction::kProtectedWrite) + QStringLiteral("empresa")});
+        try {
+            Tnorvalia_.start();
+        } catch (const db::DbError& e) {
+            // Another transaction writes the table: another sending in progress.
+            if (!vigia_.vencido()) siOtroEnvio(e);
+            throw;
+        }
+        if (encontrada()) return;
+    }
     inspeccion_ = 0;
     sqlnorvalia_.setSql(QStringLiteral("select max(\"codigo\") as \"ui\" from \"empresa\""));
     sqlnorvalia_.execute();
@@ -523,6 +588,12 @@ void Corrida::registrarEnvio() {
     sqlnorvalia_.setMoney(QStringLiteral("aj"), r_.ajustes);
     sqlnorvalia_.execute();
     sqlnorvalia_.close();
+    // The row's own mark on the server: should the commit's answer be lost, the server is
+    // asked for the row this transaction wrote, which no other sending can have written.
+    sqlnorvalia_.setSql(QStringLiteral("select current_transaction as \"t\" from rdb$database"));
+    sqlnorvalia_.execute();
+    transaccion_ = sqlnorvalia_.field(QStringLiteral("t")).asInteger();
+    sqlnorvalia_.close();
 }
 
 }  // namespace
@@ -531,39 +602,85 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
                                     const AvisosEnvio& avisos) {
     ResultadoEnvio r;
     db::Database& servidor = Tnorvalia_.database();
+    // A registration's reservation of the company table lasts for its transaction only.
+    struct SinReserva {
+        db::Transaction& t;
+        void operator()() const {
+            if (t.active()) return;
+            QStringList p = t.params();
+            if (p.removeIf([](const QString& x) { return x.startsWith(QLatin1String(db::Transaction::kProtectedWrite)); }) > 0)
+                t.setParams(p);
+        }
+        ~SinReserva() {
+            try { (*this)(); } catch (const std::exception&) {}
+        }
+    } sinReserva{Tnorvalia_};
+    sinReserva();
     // A server that stops answering (a link that holds the traffic) would leave a request
     // waiting for ever: past the time given, the connection is broken off and the request fails.
     Vigia vigia(op.plazoRespuesta, [&servidor] { servidor.abortConnection(); });
     Corrida corrida(sqlexporta_, sqlnorvalia_, Tnorvalia_, periodo, op, avisos, r, vigia);
     // A sending that does not complete leaves the file of an earlier one as it was.
     auto cerrarArchivo = [&corrida] { corrida.archivo().descartar(); };
-    // Ends a sending that wrote nothing that stays: both sides rolled back, the file removed.
-    auto terminarSinGuardar = [&](FinEnvio fin, const QString& mensaje, bool cerrarConexion) {
+    // Ends a sending that leaves nothing on this side: the local transaction rolled back,
+    // the file removed, and the message given.
+    auto terminar = [&](FinEnvio fin, const QString& mensaje) {
         vigia.desarmar();
         deshacer();
         cerrarArchivo();
+        avisos.mensaje(mensaje);
+        r.fin = fin;
+        return r;
+    };
+    // A request to end the program before the commit stage breaks off the request the server
+    // is answering, however long it would take: nothing is committed yet, so the sending rolls
+    // back and the program can end at once. From the commit stage on, the sending ends first.
+    std::mutex mInterrumpir;
+    bool interrumpible = false;
+    std::atomic<bool> interrumpida{false};
+    std::optional<interrupcion::Vigilante> vigilante;
+    auto noInterrumpir = [&] {
+        std::lock_guard<std::mutex> lock(mInterrumpir);
+        interrumpible = false;
+    };
+    // Ends a sending that wrote nothing that stays: both sides rolled back, the file removed.
+    auto terminarSinGuardar = [&](FinEnvio fin, const QString& mensaje, bool cerrarConexion) {
+        noInterrumpir();
+        vigia.desarmar();
         // The server may be gone: drop the connection so that the next attempt opens a new one.
-        if (cerrarConexion || vigia.vencido()) {
+        if (cerrarConexion || vigia.vencido() || interrumpida) {
+            deshacer();
             try { servidor.close(); } catch (const std::exception&) {}
         }
-        avisos.mensaje(vigia.vencido() ? mensajeSinRespuesta() : mensaje);
-        r.fin = vigia.vencido() ? FinEnvio::SinRespuesta : fin;
-        return r;
+        if (interrumpida) return terminar(FinEnvio::Cancelado, mensajeCancelado());
+        return vigia.vencido() ? terminar(FinEnvio::SinRespuesta, mensajeSinRespuesta()) : terminar(fin, mensaje);
     };
     try {
         // An earlier failure closed the connection: open it again.
         if (!servidor.isOpen()) servidor.open();
+        {
+            std::lock_guard<std::mutex> lock(mInterrumpir);
+            interrumpible = true;
+        }
+        vigilante.emplace([&] {
+            std::lock_guard<std::mutex> lock(mInterrumpir);
+            if (!interrumpible) return;
+            interrumpida = true;
+            servidor.abortConnection();
+        });
         vigia.armar();
         texporta_.setActive(true);
         Tnorvalia_.setActive(true);
 
         // The early ends leave both transactions open, as they are.
         if (!corrida.leerEmpresaLocal()) {
+            if (interrumpida) throw EnvioCancelado();
             r.fin = FinEnvio::SinEmpresa;
             return r;
         }
         corrida.buscarORegistrarEmpresa();
         if (!corrida.reemplazarLineasAnteriores()) {
+            if (interrumpida) throw EnvioCancelado();
             r.fin = FinEnvio::NoSobrescribe;
             return r;
         }
@@ -579,13 +696,18 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
         corrida.marcarPeriodoEnviado();
         corrida.registrarEnvio();
     } catch (const EnvioCancelado&) {
-        return terminarSinGuardar(FinEnvio::Cancelado, QStringLiteral(
-            "Envio cancelado.\nNo se envio ningun dato a NORVALIA y no se guardo nada del envio."), false);
+        return terminarSinGuardar(FinEnvio::Cancelado, mensajeCancelado(), false);
     } catch (const ErrorDocumento& e) {
         return terminarSinGuardar(FinEnvio::Error, e.mensaje, false);
     } catch (const std::exception& e) {
         return terminarSinGuardar(FinEnvio::Error, mensajeError(corrida.etapa, motivoDe(e)), true);
     }
+
+    // The commit stage is never broken off; a request to end that came before it ends the
+    // sending here, with nothing committed.
+    noInterrumpir();
+    if (interrumpida || interrupcion::solicitada())
+        return terminarSinGuardar(FinEnvio::Cancelado, mensajeCancelado(), false);
 
     // Commit stage. The file is completed first, so that a file that cannot be completed
     // leaves nothing committed; then the server, so that a period is never marked as sent
@@ -596,12 +718,32 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
         return terminarSinGuardar(FinEnvio::ErrorAlConfirmar,
                                   QStringLiteral("Se produjo un error en la generacion del archivo exportable."), true);
     }
+    if (avisos.confirmando) avisos.confirmando();
+    // The late note, when the server's answer to the commit was lost and its outcome was
+    // asked for on a new connection.
+    QString nota;
     try {
         vigia.armar();
         Tnorvalia_.commit();
         vigia.desarmar();
     } catch (const std::exception& e) {
-        return terminarSinGuardar(FinEnvio::ErrorAlConfirmar, mensajeCommitRechazado(motivoDe(e)), true);
+        const Motivo m = motivoDe(e);
+        if (!vigia.vencido() && !conexionCortada(e))
+            return terminarSinGuardar(FinEnvio::ErrorAlConfirmar, mensajeCommitRechazado(m), true);
+        // The commit may have been taken or not: the server is asked, not guessed.
+        vigia.desarmar();
+        try { Tnorvalia_.rollback(); } catch (const std::exception&) {}
+        try { servidor.close(); } catch (const std::exception&) {}
+        switch (buscarEnvioEnServidor(servidor, corrida.transaccionServidor(), corrida.cuit(), op.plazoRespuesta)) {
+        case EstadoEnServidor::Recibido:
+            nota = QStringLiteral("\nLa respuesta del servidor a la confirmacion del envio se perdio; se verifico "
+                                  "despues, con una nueva conexion, que NORVALIA recibio todos los datos.");
+            break;
+        case EstadoEnServidor::NoRecibido:
+            return terminar(FinEnvio::ErrorAlConfirmar, mensajeNoRecibido(m));
+        case EstadoEnServidor::Desconocido:
+            return terminar(FinEnvio::SinConfirmar, mensajeSinConfirmar(m));
+        }
     }
     try {
         texporta_.commit();
@@ -620,11 +762,11 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
     } catch (const ErrorArchivo& e) {
         cerrarArchivo();
         avisos.mensaje(QStringLiteral("Datos enviados a NORVALIA con exito, pero no se pudo guardar el "
-                                      "archivo exportable.\n%1").arg(e.mensaje()));
+                                      "archivo exportable.\n%1").arg(e.mensaje()) + nota);
         r.fin = FinEnvio::Completo;
         return r;
     }
-    avisos.mensaje(QStringLiteral("Datos enviados a NORVALIA con exito."));
+    avisos.mensaje(QStringLiteral("Datos enviados a NORVALIA con exito.") + nota);
     r.fin = FinEnvio::Completo;
     return r;
 }

@@ -32,6 +32,9 @@ struct AvisosEnvio {
     // After each block of rows: employees and lines sent so far, of their totals (optional).
     // Returning false stops the sending: both sides rolled back, nothing kept.
     std::function<bool(int legajos, int totalLegajos, int lineas, int totalLineas)> avance;
+    // The commit stage begins: from here on the sending is no longer stopped, neither by
+    // "Cancelar" nor by a signal (optional).
+    std::function<void()> confirmando;
 };
 
 enum class FinEnvio {
@@ -44,6 +47,8 @@ enum class FinEnvio {
     RecibidoSinMarcaLocal, // the server committed, the local mark did not: sending again replaces it
     Cancelado,             // stopped by the user between blocks: both rolled back
     SinRespuesta,          // the server stopped answering: broken off, both rolled back
+    SinConfirmar,          // the commit's answer was lost and the server could not be asked
+                           // afterwards: the period stays unmarked, the server may hold it
 };
 
 struct ResultadoEnvio {

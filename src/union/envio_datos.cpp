@@ -1,5 +1,8 @@
 #include "union/envio_datos.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "data/database.h"
 #include "data/statement.h"
 #include "data/transaction.h"
@@ -111,6 +114,19 @@ QSet<int> legajosNoAfiliados(db::Database& servidor, db::Transaction& tr, qint64
     return out;
 }
 
+bool cuitUnicoEnServidor(db::Database& servidor, db::Transaction& tr) {
+    // A unique index (a unique or primary key makes one) on the CUIT alone, in use.
+    db::Statement st(servidor, tr);
+    st.setSql(QStringLiteral(
+        "select count(*) from rdb$indices i where i.rdb$relation_name = 'empresa' and i.rdb$unique_flag = 1 "
+        "and coalesce(i.rdb$index_inactive, 0) = 0 and i.rdb$segment_count = 1 and exists(select 1 from "
+        "rdb$index_segments s where s.rdb$index_name = i.rdb$index_name and s.rdb$field_name = 'cuit')"));
+    st.execute();
+    const bool unico = st.field(0).asInteger() > 0;
+    st.close();
+    return unico;
+}
+
 SentenciaEnBloques::SentenciaEnBloques(db::Database& db, db::Transaction& tr, std::vector<ColumnaBloque> comunes,
                                        std::vector<ColumnaBloque> porFila, const QString& sentenciaFila,
                                        int filasPorBloque)
@@ -128,6 +144,54 @@ db::Statement& SentenciaEnBloques::para(int filas) {
         st = std::move(nueva);
     }
     return *st;
+}
+
+EstadoEnServidor buscarEnvioEnServidor(const db::Database& servidor, qint64 transaccion, const QString& cuit,
+                                       std::chrono::milliseconds plazo) {
+    using reloj = std::chrono::steady_clock;
+    const auto limite = reloj::now() + plazo;
+    for (;;) {
+        const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj::now());
+        if (resta.count() <= 0) return EstadoEnServidor::Desconocido;
+        try {
+            // The connection's own settings, but connecting within the time left.
+            QStringList params;
+            qint64 segundos = (resta.count() + 999) / 1000;
+            for (const QString& p : servidor.params()) {
+                if (!p.trimmed().startsWith(QLatin1String("connect_timeout"), Qt::CaseInsensitive)) params << p;
+                else if (const int dado = p.section(QLatin1Char('='), 1).trimmed().toInt(); dado > 0)
+                    segundos = std::min<qint64>(segundos, dado);
+            }
+            db::Database d;
+            d.setDatabaseName(servidor.databaseName());
+            d.setParams(params << QStringLiteral("connect_timeout=%1").arg(segundos));
+            d.open();
+            Vigia vigia(resta, [&d] { d.abortConnection(); });
+            vigia.armar();
+            db::Transaction tr(d, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+            db::Statement st(d, tr);
+            // First whether the transaction still runs (the server has not yet seen its
+            // connection go), then its row: a commit between the two is still found.
+            st.setSql(QStringLiteral("select count(*) as \"n\" from mon$transactions where mon$transaction_id = :t"));
+            st.setInteger(QStringLiteral("t"), transaccion);
+            st.execute();
+            const bool enCurso = st.field(QStringLiteral("n")).asInteger() > 0;
+            st.setSql(QStringLiteral("select count(*) as \"n\" from \"registro\" where \"cuit\" = :c "
+                                     "and rdb$record_version = :t"));
+            st.setString(QStringLiteral("c"), cuit);
+            st.setInteger(QStringLiteral("t"), transaccion);
+            st.execute();
+            const bool registrado = st.field(QStringLiteral("n")).asInteger() > 0;
+            tr.rollback();
+            d.close();
+            if (registrado) return EstadoEnServidor::Recibido;
+            if (!enCurso) return EstadoEnServidor::NoRecibido;
+        } catch (const std::exception&) {
+            // Not reachable yet, or the new connection failed too: tried again while time remains.
+        }
+        std::this_thread::sleep_for(std::min(std::chrono::milliseconds(200),
+                                             std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj::now())));
+    }
 }
 
 Vigia::Vigia(std::chrono::milliseconds plazo, std::function<void()> alVencer)

@@ -40,6 +40,10 @@ EstadoLocalPeriodo estadoLocalPeriodo(db::Transaction& texporta, db::Statement& 
 // all read in one query.
 QSet<int> legajosNoAfiliados(db::Database& servidor, db::Transaction& tr, qint64 empresa);
 
+// Whether the server's company table has a unique key on the CUIT alone: then two
+// registrations of one company cannot both succeed.
+bool cuitUnicoEnServidor(db::Database& servidor, db::Transaction& tr);
+
 // A parameter of a block: its name and its SQL type.
 using ColumnaBloque = db::BlockColumn;
 
@@ -96,6 +100,16 @@ private:
     std::atomic<bool> vencido_{false};
     std::thread hilo_;
 };
+
+// What the server says of a sending whose commit answer was lost.
+enum class EstadoEnServidor { Recibido, NoRecibido, Desconocido };
+
+// Asks the server, on a new connection to the same database, whether the sending's
+// transaction (its number on the server, `transaccion`) committed: its log row, which only
+// that transaction wrote, is there. Not received only once that transaction has ended on the
+// server without it; it tries again until `plazo` has passed, and then says it cannot tell.
+EstadoEnServidor buscarEnvioEnServidor(const db::Database& servidor, qint64 transaccion, const QString& cuit,
+                                       std::chrono::milliseconds plazo);
 
 // Rows per block. Firebird 3 allows at most 255 contexts in one request: an "update or
 // insert" takes three (the search, the update and the insert), an insert one. Each block

@@ -279,6 +279,8 @@ void TFexporta::Button1Click() {
                       mtInformation, {QStringLiteral("Si"), QStringLiteral("No")}, 1) == 0;
     };
     opciones.plazoRespuesta = std::chrono::seconds(s.unionRequestTimeout);
+    // Once the sending commits, it is not stopped any more.
+    avisos.confirmando = [this] { Button3->setEnabled(false); };
     // The sending runs here, on the window's thread; between two blocks of rows the window
     // repaints, moves the bar and takes a press of "Cancelar".
     avisos.avance = [this](int legajos, int totalLegajos, int lineas, int totalLineas) {
@@ -309,6 +311,7 @@ void TFexporta::Button1Click() {
             w.periodo->setReadOnly(false);
             w.Button2->setEnabled(true);
             w.Button3->hide();
+            w.Button3->setEnabled(true);
         }
     };
     envio::ResultadoEnvio r;

@@ -122,7 +122,7 @@ private slots:
         QTest::newRow("windows-1252 names")
             << QByteArray("Nombre;CUIL;Sueldo b\xE1sico\n\xD1" "U\xD1" "EZ DORA;20044444445;1000\n")
             << Lineas{"1000.0000/0.0000/15.0000/0.0000/0.0000/15.0000", zero, zero} << "15.00"
-            << QStringList{"Linea 2: 20044444445 NU\u00d1EZ DORA - sueldo 1000.00"};
+            << QStringList{"Linea 2: 20044444445 NU\u00d1EZ DORA - sueldo 1,000.00", "Total de sueldos: 1,000.00"};
         QTest::newRow("a repeated CUIL applies neither line")
             << QByteArray("CUIL;Sueldo\n20111111112;1000\n20222222223;1000\n20111111112;2000\n")
             << Lineas{zero, zero, "1000.0000/0.0000/15.0000/0.0000/0.0000/15.0000"} << "15.00"
@@ -197,6 +197,36 @@ private slots:
         QCOMPARE(lines(), before);
         QCOMPARE(w->FloatEdit4->text(), QString());
         QCOMPARE(w->Rxliq->recNo(), 2);
+    }
+
+    // Payroll systems that write the employer's CUIT beside each CUIL: the CUIT is nobody's
+    // salary line, and the preview shows amounts and their total as the worksheet does.
+    void theEmployersCuitIsNoEmployee_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("inPreview");
+        QTest::newRow("header CUIT;CUIL")
+            << QByteArray("CUIT;CUIL;Apellido y nombre;Remuneracion\r\n30-71234567-9;20-11111111-2;ALVAREZ ANA;850.000,00\r\n"
+                          "30712345679;20222222223;BENITEZ BETO;1.200.000,50\r\n")
+            << QStringList{"Se aplicaran 2 sueldos:\n  Linea 2: 20-11111111-2 ALVAREZ ANA - sueldo 850.000,00\n"
+                           "  Linea 3: 20222222223 BENITEZ BETO - sueldo 1.200.000,50\n  Total de sueldos: 2.050.000,50"};
+        QTest::newRow("no header, the company's own line first")
+            << QByteArray("30712345679;EMPRESA SA;2.050.000,50\n20111111112;850000\n20222222223;1200000.5\n")
+            << QStringList{"Total de sueldos: 2.050.000,50",
+                           "No se aplicaran (1):\n  Linea 1: 30712345679 - Es el CUIT de la empresa, no el CUIL de un empleado."};
+    }
+    void theEmployersCuitIsNoEmployee() {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, inPreview);
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
+        testdb::exec(app->localDb(), "insert into \"empresa\" (\"cuit\", \"nombre\") values ('30712345679', 'EMPRESA SA')");
+        open();
+        answer(write(file), "Aplicar");
+        w->ImportarSueldosClick();
+        for (const QString& s : inPreview) QVERIFY2(preview.contains(s), qPrintable(preview));
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(lines(), (Lineas{"0.0000/0.0000/0.0000/0.0000/0.0000/0.0000",
+                                  "850000.0000/17000.0000/12750.0000/0.0000/0.0000/29750.0000",
+                                  "1200000.5000/0.0000/18000.0075/0.0000/0.0000/18000.0075"}));
     }
 
     void badFilesChangeNothing_data() {

@@ -1,6 +1,7 @@
 // SIGTERM / SIGINT while a backup, a restore or a sending runs: the exit ("Salir", which
-// closes the local database) waits until the work has ended with its own outcome, then the
-// program closes. The signal's handler is called from a timer inside the work's event loop.
+// closes the local database) waits until the work has ended with its own outcome (a sending
+// before its commit stage ends rolled back), then the program closes. The signal's handler
+// is called from a timer inside the work's event loop, or as the commit stage begins.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -8,14 +9,18 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/backup.h"
 #include "app/menu.h"
 #include "app/window_registry.h"
+#include "core/interrupcion.h"
 #include "core/modulo_database.h"
 #include "core/modulo_norvalia.h"
 #include "core/settings.h"
@@ -46,6 +51,19 @@ void writeScript(const QString& path, const QByteArray& body) {
     f.close();
     QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
+
+// Calls a function once, when the widget it watches is disabled.
+class AlDeshabilitar : public QObject {
+public:
+    AlDeshabilitar(QWidget* w, std::function<void()> f) : QObject(w), f_(std::move(f)) { w->installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::EnabledChange && !static_cast<QWidget*>(o)->isEnabled() && f_) std::exchange(f_, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> f_;
+};
 
 QStringList texts() {
     QStringList out;
@@ -125,8 +143,10 @@ private slots:
         app = std::make_unique<TestApp>();
         baseAbiertaAlTerminar = menuAlTerminar = senalDuranteElTrabajo = cajaSinCerrar = false;
         guardia = std::make_unique<QObject>();
+        interrupcion::olvidar();
     }
     void cleanup() {
+        interrupcion::olvidar();
         guardia.reset();
         delete menu.data();
         modal::clearResponder();
@@ -195,14 +215,15 @@ private slots:
         QCOMPARE(testdb::count(app->localDb(), "localidad"), localidades);
     }
 
-    // The sending completes and commits on both sides before the program closes; with the
-    // real message box its closing message is closed by the exit.
-    void sendingEndsBeforeTheExit_data() {
+    // A signal during the sending's commit stage: the sending completes and commits on both
+    // sides before the program closes; with the real message box its closing message is
+    // closed by the exit. "Cancelar" is disabled as the commit stage begins.
+    void sendingInItsCommitEndsBeforeTheExit_data() {
         QTest::addColumn<bool>("reales");
         QTest::newRow("messages answered") << false;
         QTest::newRow("real message boxes") << true;
     }
-    void sendingEndsBeforeTheExit() {
+    void sendingInItsCommitEndsBeforeTheExit() {
         QFETCH(bool, reales);
         testdb::exec(app->localDb(), kPeriodo);
         abrirMenu();
@@ -213,8 +234,10 @@ private slots:
         if (reales) cajasReales();
         else responder(kSent);
         modal::clearLog();
-        // The first events the sending lets through are those between two blocks of rows.
-        senalEn(0, [w] { return w && w->enviando(); });
+        new AlDeshabilitar(w->Button3, [this, w] {
+            senalDuranteElTrabajo = w && w->enviando();
+            menu->salirPorSenal();
+        });
         w->Button1Click();
 
         QVERIFY(senalDuranteElTrabajo);
@@ -230,6 +253,44 @@ private slots:
         QCOMPARE(testdb::count(app->unionDb(), "liqcoop"), 1);
         QCOMPARE(QDir(app->dir()).entryList({"30712345678p0324.nrv*"}, QDir::Files),
                  QStringList{"30712345678p0324.nrv"});
+    }
+
+    // A signal before the commit stage (here between two blocks of rows): nothing is committed
+    // yet, so the sending is rolled back on both sides and the program closes.
+    void sendingBeforeItsCommitIsRolledBack_data() {
+        QTest::addColumn<bool>("reales");
+        QTest::newRow("messages answered") << false;
+        QTest::newRow("real message boxes") << true;
+    }
+    void sendingBeforeItsCommitIsRolledBack() {
+        QFETCH(bool, reales);
+        const QString cancelado = "Envio cancelado.\nNo se envio ningun dato a NORVALIA y no se guardo nada del envio.";
+        testdb::exec(app->localDb(), kPeriodo);
+        abrirMenu();
+        menu->EnviarInformacion1Click();
+        QPointer<TFexporta> w = qobject_cast<TFexporta*>(menu->findChildWindow("Fexporta"));
+        QVERIFY(w && w->conectado());
+        w->periodo->setText("0324");
+        if (reales) cajasReales();
+        else responder(cancelado);
+        modal::clearLog();
+        // The first events the sending lets through are those between two blocks of rows.
+        senalEn(0, [w] { return w && w->enviando(); });
+        w->Button1Click();
+
+        QVERIFY(senalDuranteElTrabajo);
+        QCOMPARE(texts(), QStringList{cancelado});
+        if (!reales) {
+            QVERIFY(baseAbiertaAlTerminar);
+            QVERIFY(menuAlTerminar);
+        }
+        programaCerrado();
+        QCOMPARE(testdb::scalar(app->localDb(), "select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"),
+                 QString("0"));
+        QCOMPARE(testdb::count(app->unionDb(), "empresa"), 0);
+        QCOMPARE(testdb::count(app->unionDb(), "legajos"), 0);
+        QCOMPARE(testdb::count(app->unionDb(), "registro"), 0);
+        QCOMPARE(QDir(app->dir()).entryList({"*.nrv", "*.tmp"}, QDir::Files), QStringList{});
     }
 };
 

@@ -66,6 +66,9 @@ protected:
             avances.push_back({l, tl, q, tq});
             return !alAvanzar || alAvanzar();
         };
+        av.confirmando = [this] {
+            if (alConfirmar) alConfirmar();
+        };
         db::Transaction texporta(local);
         db::Transaction Tnorvalia(server);
         db::Statement sqlexporta(local, texporta);
@@ -103,6 +106,7 @@ protected:
     QStringList progreso, mensajes;
     std::vector<std::array<int, 4>> avances;
     std::function<bool()> alAvanzar;  // false stops the sending, as "Cancelar" does
+    std::function<void()> alConfirmar;  // just before the server's commit
     std::chrono::milliseconds plazo{60000};
     int idasYVueltas = 0;
 };
@@ -277,6 +281,66 @@ TEST_F(EnvioEnBloques, SilentLinkEndsTheSendingAndKeepsNothing) {
     EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\""), "0");
     EXPECT_TRUE(archivosExporta().isEmpty());
     EXPECT_FALSE(server.isOpen()) << "the broken connection is dropped; the next sending opens a new one";
+    relevo->soltar();
+}
+
+// The server's commit does not answer, or its connection is cut: the sending asks the server,
+// on a new connection, whether its log row is there, and says what it found. Each case on a
+// period not marked, as the one before left it.
+TEST_F(EnvioEnBloques, LostCommitAnswerIsResolvedByAskingTheServer) {
+    preparar(3);
+    if (IsSkipped()) return;
+    plazo = std::chrono::milliseconds(1500);
+    const QString exito = "Datos enviados a NORVALIA con exito.\n"
+                          "La respuesta del servidor a la confirmacion del envio se perdio; se verifico despues, "
+                          "con una nueva conexion, que NORVALIA recibio todos los datos.";
+    struct Caso {
+        const char* nombre;
+        std::function<void()> alConfirmar;
+        FinEnvio fin;
+        QString inicio;  // how the message starts
+    };
+    const Caso casos[] = {
+        {"answers lost", [&] { relevo->perderRespuestas(false); }, FinEnvio::Completo, exito},
+        {"cut after the commit reached the server", [&] { relevo->perderRespuestas(true); }, FinEnvio::Completo,
+         exito},
+        {"cut before the commit reached the server", [&] { relevo->cortar(); }, FinEnvio::ErrorAlConfirmar,
+         "NORVALIA no recibio el envio: se perdio la conexion con el servidor al confirmarlo y, consultado "
+         "nuevamente, el servidor no tiene ningun dato de este envio.\n"
+         "No se guardo nada del envio y el periodo no quedo marcado como enviado: envielo nuevamente.\n" +
+             db::fraseDeCausa(db::CausaError::ConexionPerdida) + "\n\nDetalle:\n"},
+        {"server out of reach afterwards", [&] { relevo->retener(); }, FinEnvio::SinConfirmar,
+         "No se pudo confirmar si NORVALIA recibio el envio: se perdio la respuesta del servidor al confirmarlo "
+         "y no se lo pudo consultar despues.\nEl periodo no quedo marcado como enviado. Antes de enviarlo "
+         "nuevamente, consulte con NORVALIA: si ya tiene la liquidacion del periodo, el nuevo envio preguntara "
+         "si se sobreescribe la anterior y la reemplazara."},
+    };
+    int registros = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        testdb::exec(localPath, "update \"enviado\" set \"enviado\" = 0");
+        mensajes.clear();
+        alConfirmar = c.alConfirmar;
+        const ResultadoEnvio r = enviar();
+        alConfirmar = nullptr;
+        EXPECT_EQ(r.fin, c.fin) << mensajes.join("|").toStdString();
+        ASSERT_EQ(mensajes.size(), 1);
+        EXPECT_TRUE(mensajes[0].startsWith(c.inicio)) << mensajes[0].toStdString();
+        EXPECT_FALSE(server.isOpen()) << "the connection that lost the answer is dropped";
+        const bool completo = c.fin == FinEnvio::Completo;
+        if (c.fin != FinEnvio::SinConfirmar) {
+            registros += completo ? 1 : 0;
+            EXPECT_EQ(base->count("registro"), registros);
+            EXPECT_EQ(base->count("liqcoop"), registros > 0 ? 3 : 0);
+        }
+        EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\""), completo ? "1" : "0");
+        if (completo) {
+            EXPECT_EQ(archivosExporta(), QStringList{kCuit + "p0324.nrv"});
+            EXPECT_EQ(leerArchivoExporta(archivo(), bytesDeTexto(claveExportaPredeterminada())), lineasEsperadas());
+        } else {
+            EXPECT_EQ(archivosExporta(), registros > 0 ? QStringList{kCuit + "p0324.nrv"} : QStringList{});
+        }
+    }
     relevo->soltar();
 }
 

@@ -45,7 +45,9 @@ const QString kCuit = QStringLiteral("30712345678");
 const QString kExito = QStringLiteral("Datos enviados a NORVALIA con exito.");
 const QString kOtroEnvio = QStringLiteral(
     "Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
-    "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos.");
+    "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos.\n"
+    "Si un envio anterior quedo cortado (se cerro el programa o se corto la conexion), "
+    "el servidor de NORVALIA libera por si solo sus datos en unos minutos.");
 
 const char* kLocal = R"SQL(
 insert into "empresa" values ('30712345678 ', 'COOP TEST', 'CALLE 1', 'CAB', '4444', 'a@b.c');
@@ -193,9 +195,19 @@ protected:
 
     std::unique_ptr<servidor::BaseUnion> base;
     std::array<Oficina, 2> oficinas;
+
+    void rondas();
 };
 
-TEST_F(EnvioDosProcesos, OneCompanyRowAndOneSetOfLinesWhateverTheOrder) {
+TEST_F(EnvioDosProcesos, OneCompanyRowAndOneSetOfLinesWhateverTheOrder) { rondas(); }
+
+// The union's own server may lack the unique key on the CUIT: still one company row.
+TEST_F(EnvioDosProcesos, WithoutTheServersUniqueKeyStillOneCompanyRow) {
+    base->exec("alter table \"empresa\" drop constraint \"uq_empresa_cuit\"");
+    rondas();
+}
+
+void EnvioDosProcesos::rondas() {
     struct Caso {
         const char* nombre;
         bool registrada;        // the server knows the company already

@@ -417,7 +417,9 @@ struct OtraOficina {
 };
 
 const QStringList kOtroEnvio{"Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
-                             "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos."};
+                             "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos.\n"
+                             "Si un envio anterior quedo cortado (se cerro el programa o se corto la conexion), "
+                             "el servidor de NORVALIA libera por si solo sus datos en unos minutos."};
 
 // Two machines of one office send the same new company at once: the second registration
 // meets the first one's uncommitted row, by its code or (when the codes differ because
@@ -450,6 +452,54 @@ TEST_F(Envio, TwoSendingsOfOneCompanyAtOnceLeaveOneCompanyRow) {
         EXPECT_EQ(base->count("empresa", "\"cuit\" = '30712345678'"), 1);
         EXPECT_EQ(base->count("liqcoop"), 2) << "one set of lines";
         EXPECT_EQ(base->count("registro"), 1);
+    }
+}
+
+// A union server without the unique key on the CUIT: the first registration of a company
+// keeps the company table to itself until its sending ends, so neither a second sending of
+// the company nor another company's registration can slip in beside it.
+TEST_F(Envio, WithoutTheServersUniqueKeyTwoFirstSendingsStillLeaveOneCompanyRow) {
+    base->exec("alter table \"empresa\" drop constraint \"uq_empresa_cuit\"");
+    struct Caso { const char* nombre; bool otraEmpresaEnMedio; };
+    const Caso casos[] = {{"same code", false}, {"another company registers meanwhile", true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        base->exec("delete from \"registro\"; delete from \"liqcoop\"; delete from \"legajos\"; delete from \"empresa\"");
+        localUna("update \"enviado\" set \"enviado\" = 0");
+        mensajes.clear();
+
+        OtraOficina otra(conexion, base->conexion());
+        bool otraEmpresaRechazada = false;
+        alProgresar = [&](const QString& linea) {
+            if (linea != "CUIT de la Cooperativa chequeado.") return;
+            if (c.otraEmpresaEnMedio) {
+                try {
+                    base->exec("insert into \"empresa\" values (2, 'OTRA', '', '', '', '', '20999999990', '', 0, null)");
+                } catch (const db::DbError&) {
+                    otraEmpresaRechazada = true;
+                }
+            }
+            otra.enviar("0324");
+        };
+        EXPECT_EQ(enviar("0324").fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
+        alProgresar = nullptr;
+        ASSERT_TRUE(otra.fin.has_value());
+        EXPECT_EQ(*otra.fin, FinEnvio::Error);
+        EXPECT_EQ(otra.mensajes, kOtroEnvio);
+        EXPECT_EQ(otra.enviado("0324"), "0");
+        EXPECT_EQ(base->count("empresa", "\"cuit\" = '30712345678'"), 1);
+        EXPECT_EQ(base->count("liqcoop"), 2) << "one set of lines";
+        EXPECT_EQ(base->count("registro"), 1);
+        if (c.otraEmpresaEnMedio) {
+            EXPECT_TRUE(otraEmpresaRechazada) << "the table is kept until the registering sending ends";
+            base->exec("insert into \"empresa\" values (2, 'OTRA', '', '', '', '', '20999999990', '', 0, null)");
+        }
+        // Once it has ended, the company is found and nothing is reserved any more.
+        localUna("update \"enviado\" set \"enviado\" = 0");
+        mensajes.clear();
+        EXPECT_EQ(enviar("0324").fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
+        EXPECT_EQ(base->count("empresa", "\"cuit\" = '30712345678'"), 1);
+        EXPECT_EQ(Tnorvalia.params(), db::Transaction::readCommitted());
     }
 }
 

@@ -15,6 +15,13 @@
 #include <memory>
 
 #include "app/menu.h"
+#include "app/signals.h"
+#include "app/window_registry.h"
+#include "core/interrupcion.h"
+#include <QElapsedTimer>
+#include <csignal>
+#include <iostream>
+#include <thread>
 #include "core/modulo_database.h"
 #include "core/modulo_norvalia.h"
 #include "core/settings.h"
@@ -491,6 +498,51 @@ TEST_F(VentanaExporta, ProgressMovesAndCancelarStopsTheSending) {
         EXPECT_EQ(f.readAll(), antes);
         f.close();
     }
+}
+
+// SIGTERM while the server holds a request of the sending unanswered: the request is broken
+// off at once, instead of after the request time, the sending is rolled back on both sides
+// and the program ends.
+TEST_F(VentanaExporta, SignalDuringAStalledSendingRollsItBackAndEnds) {
+    if (!conServidor()) GTEST_SKIP() << "NORVALIA_TEST_SERVER no esta definido";
+    interrupcion::olvidar();
+    servidor::Relevo relevo(servidor::puertoDelServidor(base->datos()));
+    DataModule2->base_norvalia.setDatabaseName(base->conexionPorPuerto(relevo.puerto()));
+    Settings::current().unionRequestTimeout = 60;
+    QPointer<TFmenu> menu = new TFmenu;
+    windows::liberarAlCerrar(menu);
+    senales::instalar([&menu] {
+        if (menu) menu->salirPorSenal();
+    });
+    menu->EnviarInformacion1Click();
+    QPointer<TFexporta> w = qobject_cast<TFexporta*>(menu->findChildWindow("Fexporta"));
+    ASSERT_TRUE(w && w->conectado());
+    w->periodo->setText("0324");
+
+    // The server's answers are lost from now on; once the sending has asked something, the
+    // signal comes from another thread, as from outside.
+    const int antes = relevo.pedidos();
+    relevo.perderRespuestas(false);
+    std::thread senal([&relevo, antes] {
+        while (relevo.pedidos() == antes) std::this_thread::yield();
+        ::kill(::getpid(), SIGTERM);
+    });
+    QElapsedTimer reloj;
+    reloj.start();
+    w->Button1Click();
+    const qint64 ms = reloj.elapsed();
+    senal.join();
+    std::cout << "[ measure  ] sending broken off " << ms << " ms after it started (request time 60 s)" << std::endl;
+
+    EXPECT_EQ(textos(), QStringList{"Envio cancelado.\nNo se envio ningun dato a NORVALIA y no se guardo nada del envio."})
+        << "stopped by the signal, not by the request time";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }, 10000)) << "the program ends";
+    EXPECT_FALSE(DataModule1->ibd1.isOpen());
+    EXPECT_EQ(base->count("empresa"), 0);
+    EXPECT_EQ(base->count("registro"), 0);
+    EXPECT_EQ(local("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
+    EXPECT_TRUE(QDir(app->dir()).entryList({"*.nrv", "*.tmp"}, QDir::Files).isEmpty());
+    interrupcion::olvidar();
 }
 
 }  // namespace

@@ -229,6 +229,18 @@ public:
     void retener() { retenido_ = true; despertar(); }
     void soltar() { retenido_ = false; despertar(); }
 
+    // From now on the server's answers on the connections open now are lost: the requests
+    // still reach the server, their answers never come back. With `cortando`, the first
+    // answer lost closes its connection as well, as a link cut while the answer travels.
+    // Connections opened later pass both ways.
+    void perderRespuestas(bool cortando) {
+        cortando_ = cortando;
+        perder_ = true;
+        despertar();
+        std::unique_lock<std::mutex> lock(m_);
+        cortado_.wait(lock, [this] { return !perder_; });
+    }
+
 private:
     void despertar() { const char c = 1; (void)!::write(aviso_[1], &c, 1); }
 
@@ -248,7 +260,15 @@ private:
                 }
                 pares_.clear();
                 hablando_.clear();
+                sinRespuesta_.clear();
                 cortar_ = false;
+                cortado_.notify_all();
+                continue;
+            }
+            if (perder_) {
+                std::lock_guard<std::mutex> lock(m_);
+                for (auto& p : pares_) sinRespuesta_.insert(p.first);
+                perder_ = false;
                 cortado_.notify_all();
                 continue;
             }
@@ -271,12 +291,16 @@ private:
                 const ssize_t n = ::read(desde, buf, sizeof buf);
                 if (n > 0 && desde == par.first && hablando_.insert(par.first).second) ++pedidos_;
                 if (n > 0 && desde == par.second) hablando_.erase(par.first);
-                if (n <= 0) {
+                const bool perdida = n > 0 && desde == par.second && sinRespuesta_.count(par.first) > 0;
+                if (n <= 0 || (perdida && cortando_)) {
                     hablando_.erase(par.first);
+                    sinRespuesta_.erase(par.first);
+                    if (n > 0) { ::shutdown(par.first, SHUT_RDWR); ::shutdown(par.second, SHUT_RDWR); }
                     ::close(par.first); ::close(par.second);
                     pares_.erase(pares_.begin() + long((i - 2) / 2));
                     break;
                 }
+                if (perdida) continue;
                 ssize_t hecho = 0;
                 while (hecho < n) {
                     const ssize_t w = ::write(hacia, buf + hecho, size_t(n - hecho));
@@ -294,11 +318,14 @@ private:
     std::atomic<bool> terminar_{false};
     std::atomic<bool> cortar_{false};
     std::atomic<bool> retenido_{false};
+    std::atomic<bool> perder_{false};
+    std::atomic<bool> cortando_{false};
     std::atomic<int> pedidos_{0};
     std::mutex m_;
     std::condition_variable cortado_;
     std::vector<std::pair<int, int>> pares_;
     std::set<int> hablando_;  // clients that spoke and wait for the server's answer
+    std::set<int> sinRespuesta_;  // clients whose answers are lost
     std::thread hilo_;
 };
 

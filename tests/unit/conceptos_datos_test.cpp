@@ -51,8 +51,8 @@ TEST_F(ConceptosDatos, DeleteByCode) {
     EXPECT_FALSE(Tconcepto.active());
 }
 
-// The code is spliced into the text as one quoted literal: a quote inside it cannot end the
-// literal and reach other rows.
+// The code is bound as a parameter: a quote inside it cannot end a literal and reach other
+// rows; a code that is no whole number is refused by the engine.
 TEST_F(ConceptosDatos, QuotedCodeStaysOneLiteral) {
     for (const QString& codigo : {QString("1' or '1'='1"), QString("5916'--")}) {
         EXPECT_THROW(datos.borrar(codigo), db::DbError) << codigo.toStdString();  // not a whole number

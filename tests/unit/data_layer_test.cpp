@@ -190,6 +190,31 @@ TEST_F(DataLayer, TwoTransactionsOnOneConnection) {
     EXPECT_EQ(r.field("valor").asMoney(), Money::fromInt(9));
 }
 
+// A transaction that reserves a table for its writes keeps every other transaction from
+// writing it (nowait: they fail at once) until it ends; reading it stays possible.
+TEST_F(DataLayer, ProtectedWriteReservationKeepsOtherWritersOut) {
+    Transaction reserva(database);
+    EXPECT_THROW(reserva.setParams({"read_committed", "mejor"}), DbError) << "unknown parameters are refused";
+    reserva.setParams(Transaction::readCommitted() << QString(Transaction::kProtectedWrite) + "conceptos");
+    reserva.start();
+    EXPECT_THROW(reserva.setParams(Transaction::readCommitted()), DbError) << "not while it is active";
+
+    Transaction otra(database);
+    Statement lee(database, otra), escribe(database, otra);
+    lee.setSql("select count(*) from \"conceptos\"");
+    EXPECT_NO_THROW(lee.execute());
+    escribe.setSql("update \"conceptos\" set \"valor\" = 7 where \"codigo\" = '5916'");
+    EXPECT_THROW(escribe.execute(), DbError);
+    Statement otraTabla(database, otra);
+    otraTabla.setSql("update \"localidad\" set \"nombre\" = \"nombre\"");
+    EXPECT_NO_THROW(otraTabla.execute()) << "only the reserved table is kept";
+    otra.rollback();
+
+    reserva.rollback();
+    EXPECT_NO_THROW(escribe.execute());
+    otra.rollback();
+}
+
 TEST_F(DataLayer, DefaultActionOnDestructionAndOnClose) {
     {
         Transaction keep(database);  // commit by default

@@ -1,6 +1,7 @@
 // Reading payroll files and planning what they change in the worksheet.
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include "settlement/importa_sueldos.h"
@@ -9,6 +10,13 @@
 using namespace settlement;
 
 namespace {
+
+// Amounts as the program shows them where the system has no Spanish locale.
+struct LocaleArgentina {
+    QLocale antes;
+    LocaleArgentina() { QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina)); }
+    ~LocaleArgentina() { QLocale::setDefault(antes); }
+};
 
 TEST(LeerImporte, TakesBothDecimalFormsAndThousands) {
     struct Case {
@@ -104,16 +112,80 @@ TEST(LeerArchivoSueldos, BadFilesSayWhy) {
     EXPECT_TRUE(leerArchivoSueldos(QString("/no/such/dir/sueldos.csv")).error.startsWith("No se pudo leer el archivo"));
 }
 
-TEST(PlanificarSueldos, ARepeatedCuilNamesEveryOtherLineOfIt) {
-    const std::vector<LineaDestino> destinos{{0, "20111111112", "ALVAREZ ANA"}};
-    const PlanSueldos p = planificarSueldos(
-        leerArchivoSueldos(QByteArray("20111111112;1\n20111111112;2\n20111111112;3\n")), destinos);
+// The employer's CUIT is written by many payroll systems beside the employee's CUIL.
+TEST(LeerArchivoSueldos, TheEmployersCuitIsNeverTheCuil) {
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QString cuitEmpresa;
+        QStringList cuils;  // empty: the file is refused
+        std::vector<std::optional<double>> salaries;
+    };
+    const std::vector<Case> cases{
+        {"CUIT before CUIL in the header", "CUIT;CUIL;Apellido y nombre;Remuneracion\n30712345679;20111111112;ANA;1000\n",
+         "30712345679", {"20111111112"}, {1000}},
+        {"CUIL before CUIT in the header", "CUIL;CUIT;Sueldo\n20111111112;30712345679;5\n", "", {"20111111112"}, {5}},
+        {"a header naming both takes the CUIL", "C.U.I.T./C.U.I.L.;Sueldo\n20111111112;7\n", "", {"20111111112"}, {7}},
+        {"a header naming only the CUIT has no CUIL column", "CUIT;Nombre;Sueldo\n20111111112;ANA;1\n", "", {}, {}},
+        {"no header, the company's CUIT first on each line", "30-71234567-9;20111111112;1000\n30712345679;20222222223;2000\n",
+         "30-71234567-9", {"20111111112", "20222222223"}, {1000, 2000}},
+        {"no header, the company's own line first", "30712345679;EMPRESA SA;3000\n\n20111111112;1000\n", "30712345679",
+         {"30712345679", "20111111112"}, {std::nullopt, 1000}},
+        {"no header, the company unknown: the first CUIL is taken", "30712345679;20111111112\n", "", {"30712345679"}, {20111111112}},
+        {"only the company's CUIT", "30712345679;EMPRESA SA;3000\n", "30712345679", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ArchivoSueldos a = leerArchivoSueldos(c.content, c.cuitEmpresa);
+        if (c.cuils.isEmpty()) {
+            EXPECT_TRUE(a.error.startsWith("El archivo no tiene una columna CUIL")) << a.error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(a.error.isEmpty()) << a.error.toStdString();
+        QStringList cuils;
+        std::vector<std::optional<double>> salaries;
+        for (const FilaSueldo& f : a.filas) {
+            cuils << f.cuil;
+            salaries.push_back(f.sueldo.valor);
+        }
+        EXPECT_EQ(cuils, c.cuils);
+        EXPECT_EQ(salaries, c.salaries);
+    }
+}
+
+// The file that applied nothing: every line's CUIT taken for the CUIL made each one repeated.
+TEST(PlanificarSueldos, AFileWithTheEmployersCuitFirstAppliesEveryLine) {
+    QByteArray contenido = "CUIT;CUIL;Apellido y nombre;Remuneracion\r\n30712345679;30712345679;EMPRESA SA;0\r\n";
+    std::vector<LineaDestino> destinos;
+    for (int i = 0; i < 5000; ++i) {
+        const QString cuil = QString("20%1").arg(i, 9, 10, QChar('0'));
+        destinos.push_back({i, cuil, QString("EMPLEADO %1").arg(i)});
+        contenido += "30712345679;" + cuil.toLatin1() + ";EMPLEADO;1000,00\r\n";
+    }
+    const PlanSueldos p = planificarSueldos(leerArchivoSueldos(contenido, "30712345679"), destinos);
+    EXPECT_EQ(p.aplicar.size(), 5000u);
+    ASSERT_EQ(p.noAplicadas.size(), 1u);
+    EXPECT_EQ(p.noAplicadas[0].linea, 2);
+    EXPECT_EQ(p.noAplicadas[0].motivo, "Es el CUIT de la empresa, no el CUIL de un empleado.");
+    EXPECT_TRUE(p.sinSueldo.empty());
+}
+
+TEST(PlanificarSueldos, ARepeatedCuilNamesItsFirstOtherLineAndACount) {
+    const std::vector<LineaDestino> destinos{{0, "20111111112", "ALVAREZ ANA"}, {1, "20222222223", "BENITEZ BETO"}};
+    const PlanSueldos p = planificarSueldos(leerArchivoSueldos(QByteArray("20111111112;1\n20111111112;2\n20222222223;5\n"
+                                                                          "20111111112;3\n20111111112;4\n20111111112;5\n"
+                                                                          "20111111112;6\n20222222223;7\n")),
+                                            destinos);
     EXPECT_TRUE(p.aplicar.empty());
-    std::vector<QString> motivos;
-    for (const Observacion& o : p.noAplicadas) motivos.push_back(o.motivo);
-    EXPECT_EQ(motivos, (std::vector<QString>{"El CUIL se repite en el archivo (lineas 2, 3).",
-                                             "El CUIL se repite en el archivo (lineas 1, 3).",
-                                             "El CUIL se repite en el archivo (lineas 1, 2)."}));
+    std::vector<std::pair<int, QString>> motivos;
+    for (const Observacion& o : p.noAplicadas) motivos.push_back({o.linea, o.motivo});
+    const std::vector<std::pair<int, QString>> esperado{
+        {1, "El CUIL se repite en el archivo (linea 2 y 4 mas)."}, {2, "El CUIL se repite en el archivo (linea 1 y 4 mas)."},
+        {3, "El CUIL se repite en el archivo (linea 8)."},         {4, "El CUIL se repite en el archivo (linea 1 y 4 mas)."},
+        {5, "El CUIL se repite en el archivo (linea 1 y 4 mas)."}, {6, "El CUIL se repite en el archivo (linea 1 y 4 mas)."},
+        {7, "El CUIL se repite en el archivo (linea 1 y 4 mas)."}, {8, "El CUIL se repite en el archivo (linea 3)."},
+    };
+    EXPECT_EQ(motivos, esperado);
 }
 
 TEST(PlanificarSueldos, EachLineAppliedOrToldWhyNot) {
@@ -158,10 +230,37 @@ TEST(PlanificarSueldos, EachLineAppliedOrToldWhyNot) {
     EXPECT_EQ(p.sinSueldo[0].cuil, "20-04444444-5");
     EXPECT_EQ(p.sinSueldo[1].nombre, "BENITEZ BETO");
 
+    const LocaleArgentina argentina;
     const QString texto = resumenPlan(p);
-    EXPECT_TRUE(texto.startsWith("Se aplicaran 2 sueldos:\n  Linea 2: 20-11111111-2 ALVAREZ ANA - sueldo 1000.00\n"));
+    EXPECT_TRUE(texto.startsWith("Se aplicaran 2 sueldos:\n  Linea 2: 20-11111111-2 ALVAREZ ANA - sueldo 1.000,00\n"
+                                 "  Linea 5: 20111111113 MAL DIGITO - sueldo 10,00, servicios 2,50\n"
+                                 "  Total de sueldos: 1.010,00\n"))
+        << texto.toStdString();
     EXPECT_TRUE(texto.contains("No se aplicaran (7):\n  Linea 3: 20333333334 - El CUIL no es de un legajo activo.\n"));
     EXPECT_TRUE(texto.contains("Legajos activos sin sueldo en el archivo (2):\n  20-04444444-5 DIAZ DORA\n"));
+}
+
+// A long preview lists the first lines of each kind and counts the rest: the salaries
+// applied up to their own limit, the problems up to one limit shared in their order.
+TEST(ResumenPlan, ShowsAmountsAsTheWorksheetAndStaysBounded) {
+    const LocaleArgentina argentina;
+    PlanSueldos p;
+    for (int i = 0; i < 300; ++i) p.aplicar.push_back({i, i + 2, "20111111112", "ANA", 850000 + i * 0.5, std::nullopt, -1250.5});
+    for (int i = 0; i < 150; ++i) p.avisos.push_back({i + 2, "20111111113", "X", "aviso"});
+    for (int i = 0; i < 100; ++i) p.noAplicadas.push_back({i + 400, "20333333334", "", "fuera"});
+    p.sinSueldo.push_back({0, "20-04444444-5", "DIAZ DORA", ""});
+    const QString texto = resumenPlan(p);
+    const QStringList lineas = texto.split('\n');
+    EXPECT_EQ(lineas.value(1), "  Linea 2: 20111111112 ANA - sueldo 850.000,00, ajustes -1.250,50");
+    EXPECT_EQ(lineas.value(200), "  Linea 201: 20111111112 ANA - sueldo 850.099,50, ajustes -1.250,50");
+    EXPECT_EQ(lineas.value(201), "  ... y 100 mas.");
+    // 300 x 850.000 + 0,5 x (0 + 1 + ... + 299)
+    EXPECT_EQ(lineas.value(202), "  Total de sueldos: 255.022.425,00");
+    EXPECT_TRUE(texto.contains("Se aplican, pero revise (150):\n  Linea 2: 20111111113 X - aviso\n"));
+    EXPECT_TRUE(texto.contains("  Linea 151: 20111111113 X - aviso\n\nNo se aplicaran (100):\n  Linea 400: 20333333334 - fuera\n"));
+    EXPECT_TRUE(texto.contains("  Linea 449: 20333333334 - fuera\n  ... y 50 mas.\n\n"));
+    EXPECT_TRUE(texto.endsWith("Legajos activos sin sueldo en el archivo (1):\n  ... y 1 mas.")) << texto.toStdString();
+    EXPECT_EQ(lineas.size(), 1 + 200 + 2 + (2 + 150) + (2 + 50 + 1) + (2 + 1));
 }
 
 TEST(Planilla, AmountsAndRows) {
