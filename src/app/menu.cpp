@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QMdiArea>
@@ -13,6 +14,7 @@
 
 
 #include "app/backup.h"
+#include "app/backup_automatico.h"
 #include "app/startup_checks.h"
 #include "core/interrupcion.h"
 #include "core/modulo_database.h"
@@ -69,6 +71,7 @@ TFmenu::TFmenu(QWidget* parent) : QMainWindow(parent) {
     mant->setObjectName("Mantenimiento1");
     addItem(mant, "backup1", "Backup", &TFmenu::backup1Click);
     addItem(mant, "RecuperarBackup1", "Recuperar Backup", &TFmenu::RecuperarBackup1Click);
+    addItem(mant, "RecuperarBackupAutomatico1", "Recuperar backup automatico...", &TFmenu::RecuperarBackupAutomatico1Click);
 
     QMenu* ayuda = menuBar()->addMenu(QStringLiteral("Ayuda"));
     ayuda->setObjectName("Ayuda1");
@@ -80,6 +83,7 @@ TFmenu::TFmenu(QWidget* parent) : QMainWindow(parent) {
     connect(salir, &QAction::triggered, this, &TFmenu::Salir1Click);
 
     FormCreate();
+    escriturasAlEmpezar_ = automaticos::escrituras(backup::BackupConfig::fromSettings());
 }
 
 QAction* TFmenu::addItem(QMenu* menu, const QString& objectName, const QString& caption, void (TFmenu::*slot)()) {
@@ -113,6 +117,7 @@ void TFmenu::FormShow() {
     // A signal can end the program before these queued checks run: "Salir" has closed the
     // database by then, and there is nothing left to check or show.
     if (!DataModule1->ibd1.isOpen()) return;
+    automaticos::avisarFalloAnterior(this, backup::BackupConfig::fromSettings());
     verificarEmpresa();
     if (tag_ == 0) return;
     verificarVersion();
@@ -203,6 +208,17 @@ void TFmenu::backup1Click() { hacerBackup(this); }
 
 void TFmenu::RecuperarBackup1Click() {
     if (recuperarBackup(this)) close();
+}
+
+void TFmenu::RecuperarBackupAutomatico1Click() {
+    if (automaticos::recuperar(this, backup::BackupConfig::fromSettings())) close();
+}
+
+void TFmenu::closeEvent(QCloseEvent* e) {
+    QMainWindow::closeEvent(e);
+    if (!e->isAccepted() || respaldado_) return;
+    respaldado_ = true;
+    automaticos::alSalir(backup::BackupConfig::fromSettings(), escriturasAlEmpezar_);
 }
 
 void TFmenu::Ayuda2Click() { help::HtmlHelp(this, QString(), help::HH_DISPLAY_TOC, 0); }

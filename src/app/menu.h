@@ -38,6 +38,7 @@ public slots:
     void ResumendeAportes1Click();
     void backup1Click();
     void RecuperarBackup1Click();
+    void RecuperarBackupAutomatico1Click();
     void Ayuda2Click();
     void Salir1Click();
     // SIGTERM / SIGINT: what "Salir" does, once no message or question is open and no
@@ -46,6 +47,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;  // the automatic backup, when the exit goes on
 
 private:
     void FormCreate();
@@ -62,6 +64,8 @@ private:
     int tag_ = kVersion;
     bool shownOnce_ = false;
     bool marcadoParaCerrar_ = false;
+    int escriturasAlEmpezar_ = 0;  // what the start-up itself wrote does not ask for a backup
+    bool respaldado_ = false;      // the frame's close after "Salir" is the same exit
 };
 
 extern TFmenu* Fmenu;

@@ -93,6 +93,7 @@ Settings Settings::load(const Ubicaciones& u) {
     for (const Clave& k : kClaves) s.*k.field = ini.value(k.name, s.*k.field).toString();
     s.unionConnectTimeout = ini.value("union/connect_timeout", s.unionConnectTimeout).toInt();
     s.unionRequestTimeout = ini.value("union/request_timeout", s.unionRequestTimeout).toInt();
+    s.backupAutomatico = ini.value("backup/automatico", s.backupAutomatico).toBool();
     return s;
 }
 
@@ -103,6 +104,7 @@ bool Settings::save(const QString& file) const {
         for (const Clave& k : kClaves) ini.setValue(k.name, this->*k.field);
         ini.setValue("union/connect_timeout", unionConnectTimeout);
         ini.setValue("union/request_timeout", unionRequestTimeout);
+        ini.setValue("backup/automatico", backupAutomatico ? 1 : 0);
     });
 }
 
