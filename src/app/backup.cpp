@@ -464,7 +464,7 @@ void hacerBackup(QWidget* parent) { hacerBackup(parent, BackupConfig::fromSettin
 
 void hacerBackup(QWidget* parent, const BackupConfig& config) {
     if (config.gbak.isEmpty()) return;
-    const QString failure = QString::fromLatin1(kBackupFailed);
+    const QString failure = QString::fromLatin1(kBackupFallido);
     try {
         if (!ensureFolder(config.backupFolder)) {
             modal::error(parent, failure + QLatin1Char('\n') +

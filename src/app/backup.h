@@ -81,7 +81,7 @@ struct BackupEscrito {
     QString causa;
 };
 BackupEscrito escribirBackup(const BackupConfig& config, const QString& target, QDialog* ventana = nullptr);
-inline constexpr const char* kBackupFailed = "Se produjo un error.No se genero el backup.";
+inline constexpr const char* kBackupFallido = "Se produjo un error.No se genero el backup.";
 QProcessEnvironment toolEnvironment(const BackupConfig& config);
 
 // The question asked before a restore, naming when the backup was taken.

@@ -85,7 +85,7 @@ QDialog* crearVentana(QWidget* parent) {
 
 Resultado hacer(const backup::BackupConfig& config, const QDateTime& ahora) {
     Resultado r;
-    const QString failure = QString::fromLatin1(backup::kBackupFailed);
+    const QString failure = QString::fromLatin1(backup::kBackupFallido);
     const QString folder = carpeta(config);
     if (!backup::ensureFolder(folder)) {
         r.motivo = failure + QLatin1Char('\n') +
@@ -136,7 +136,7 @@ void alSalir(const backup::BackupConfig& config, int escriturasAlEmpezar) {
     try {
         r = hacer(config, ahora);
     } catch (const std::exception&) {
-        r.motivo = QString::fromLatin1(backup::kBackupFailed);
+        r.motivo = QString::fromLatin1(backup::kBackupFallido);
     }
     if (r.hecho || r.omitido) return;
     const QString aviso = QStringLiteral("El backup automatico del %1 a las %2 no se pudo hacer.\n")
