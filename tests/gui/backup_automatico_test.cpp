@@ -268,6 +268,32 @@ private slots:
         QCOMPARE(testdb::count(app->localDb(), "localidad"), filas);
     }
 
+    // A week of days of use, some with a change and some without: one backup per day with a
+    // change; the third newest brings back the rows of its day.
+    void aWeekOfUseAndTheThirdNewestRestored() {
+        const bool cambios[] = {true, false, true, true, false, true, false};
+        for (int dia = 0; dia < 7; ++dia) {
+            if (!DataModule1->ibd1.isOpen()) DataModule1->ibd1.open();
+            abrirMenu();
+            if (cambios[dia]) addLocalidad(QString::number(940 + dia));
+            salir();
+        }
+        QCOMPARE(automaticos::listar(carpeta(), kCuit).size(), size_t(4));
+        DataModule1->ibd1.open();
+        abrirMenu();
+        modal::setResponder([](const modal::Request& r) {
+            if (r.kind != modal::Kind::Dialog) return r.kind == modal::Kind::Choice ? 0 : 1;
+            r.dialog->findChild<QTableWidget*>("Backups")->selectRow(2);
+            return int(QDialog::Accepted);
+        });
+        menu->findChild<QAction*>("RecuperarBackupAutomatico1")->trigger();
+        QTRY_VERIFY(menu.isNull());
+        // Days 0 and 2 are in it; days 3 and 5 came later.
+        QCOMPARE(testdb::count(app->localDb(), "localidad", "\"codigo\" in ('940', '942')"), 2);
+        QCOMPARE(testdb::count(app->localDb(), "localidad", "\"codigo\" in ('943', '945')"), 0);
+        QCOMPARE(automaticos::listar(carpeta(), kCuit).size(), size_t(6));  // + before the restore, + its exit
+    }
+
     // The signal's exit goes the way of "Salir": it backs up too.
     void sigtermExitBacksUp() {
         abrirMenu();
