@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <system_error>
 
+#include "app/backup_automatico.h"
 #include "app/esquema_local.h"
 #include "core/CustomMsgBox.h"
 #include "core/cuil.h"
@@ -31,7 +32,6 @@ namespace backup {
 
 namespace {
 
-const char* const kBackupFailed = "Se produjo un error.No se genero el backup.";
 const char* const kRestoreFailed = "Se produjo un error, la Base de Datos no pudo ser restaurada.";
 const char* const kRestoreDone =
     "Base de Datos restaurada con Exito.\nEl Programa se cerrara.Al ejecutarlo nuevamente el proceso estara finalizado!!!";
@@ -216,7 +216,7 @@ QProcessEnvironment toolEnvironment(const BackupConfig& config) {
     return env;
 }
 
-ToolResult runGbak(const BackupConfig& config, const QString& parameters) {
+ToolResult runGbak(const BackupConfig& config, const QString& parameters, QDialog* ventana) {
     ToolResult result;
     QProcess process;
     process.setProgram(config.gbak);
@@ -237,7 +237,8 @@ ToolResult runGbak(const BackupConfig& config, const QString& parameters) {
         if (::getppid() != programa) ::_exit(127);  // the program died before the line above
     });
 
-    BusyCursor busy;
+    std::optional<BusyCursor> busy;
+    if (!ventana) busy.emplace();
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop, &process](QProcess::ProcessError) {
@@ -253,13 +254,23 @@ ToolResult runGbak(const BackupConfig& config, const QString& parameters) {
         // has ended the program is busy: a signal's "Salir" does not close the database under
         // a backup or a restore, nor is a window freed under the handler that started it.
         const modal::Anidado ocupado;
-        if (process.state() != QProcess::NotRunning) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (ventana) {
+            QObject::connect(ventana, &QDialog::rejected, &process, [&] {
+                result.skipped = true;
+                process.kill();
+            });
+            ventana->setWindowModality(Qt::ApplicationModal);
+            ventana->show();
+        }
+        if (process.state() != QProcess::NotRunning)
+            loop.exec(ventana ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        if (ventana) ventana->hide();
     } else {
         process.waitForFinished(-1);
     }
     result.output = QString::fromLocal8Bit(process.readAll());
     result.exitCode = process.exitCode();
-    result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    result.ok = !result.skipped && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return result;
 }
 
@@ -323,6 +334,13 @@ QStringList limpiarRestos(const QString& databaseFile, const QString& backupFold
         }
     };
     barrerCarpetas(backupFolder, fbkBase, QStringLiteral("nuevo"));
+    // Those of the automatic backups, each named after the dated file it was to become.
+    const QString carpetaAutomaticos = QDir(backupFolder).filePath(QLatin1String(automaticos::kCarpeta));
+    QStringList basesAutomaticas;
+    for (const QString& name : QDir(carpetaAutomaticos).entryList({QStringLiteral("norvalia-*.nuevo-*")}, QDir::Dirs | QDir::NoSymLinks))
+        basesAutomaticas << name.left(name.indexOf(QStringLiteral(".nuevo-")));
+    basesAutomaticas.removeDuplicates();
+    for (const QString& b : basesAutomaticas) barrerCarpetas(carpetaAutomaticos, b, QStringLiteral("nuevo"));
     barrerCarpetas(db.absolutePath(), base, QStringLiteral("restaurada"));
     barrer(backupFolder, fbkBase, QStringLiteral("nuevo"), fbkSuffix, borrar);
     barrer(db.absolutePath(), base, QStringLiteral("restaurada"), dbSuffix, borrar);
@@ -414,11 +432,39 @@ QString paraUsuario(const ToolResult& r, bool restaurando) {
 }
 }  // namespace
 
+BackupEscrito backup::escribirBackup(const BackupConfig& config, const QString& target, QDialog* ventana) {
+    BackupEscrito out;
+    // The tool writes into a folder only this user can enter, under a name nobody else can
+    // reach; the old backup is replaced only by a complete new one, moved in by rename.
+    const QFileInfo destino(target);
+    int numero = 0;
+    const CarpetaPrivada carpeta(destino.absolutePath(), destino.completeBaseName() + QStringLiteral(".nuevo"), &numero);
+    if (carpeta.ruta().isEmpty()) {
+        out.causa = db::textoParaUsuario(db::DbError(QDir::toNativeSeparators(destino.absolutePath()), {}, numero));
+        return out;
+    }
+    const QString partial = QDir(carpeta.ruta()).filePath(destino.fileName());
+    const ToolResult r = runGbak(
+        config, backupParameters(config.user, nameForTool(config.databaseFile, config.programDir),
+                                 QDir::toNativeSeparators(partial)),
+        ventana);
+    out.omitido = r.skipped;
+    if (r.skipped) return out;
+    const QFileInfo written(partial);
+    if (written.isFile()) privado::restringir(partial);
+    if (!r.ok || !written.isFile() || written.size() == 0 || !replaceFile(partial, target)) {
+        out.causa = paraUsuario(r, false);
+        return out;
+    }
+    out.ok = true;
+    return out;
+}
+
 void hacerBackup(QWidget* parent) { hacerBackup(parent, BackupConfig::fromSettings()); }
 
 void hacerBackup(QWidget* parent, const BackupConfig& config) {
     if (config.gbak.isEmpty()) return;
-    const QString failure = QString::fromLatin1(kBackupFailed);
+    const QString failure = QString::fromLatin1(kBackupFallido);
     try {
         if (!ensureFolder(config.backupFolder)) {
             modal::error(parent, failure + QLatin1Char('\n') +
@@ -426,26 +472,9 @@ void hacerBackup(QWidget* parent, const BackupConfig& config) {
                                                           QDir::toNativeSeparators(config.backupFolder)));
             return;
         }
-        // The tool writes into a folder only this user can enter, under a name nobody else can
-        // reach; the old backup is replaced only by a complete new one, moved in by rename.
-        const QString target = config.backupFile();
-        int numero = 0;
-        const CarpetaPrivada carpeta(config.backupFolder,
-                                     QFileInfo(target).completeBaseName() + QStringLiteral(".nuevo"), &numero);
-        if (carpeta.ruta().isEmpty()) {
-            modal::error(parent, failure + QLatin1Char('\n') +
-                                     db::textoParaUsuario(db::DbError(QDir::toNativeSeparators(config.backupFolder), {}, numero)));
-            return;
-        }
-        const QString partial = QDir(carpeta.ruta()).filePath(QLatin1String(kBackupFileName));
-        const ToolResult r = runGbak(
-            config, backupParameters(config.user, nameForTool(config.databaseFile, config.programDir),
-                                     QDir::toNativeSeparators(partial)));
-        const QFileInfo written(partial);
-        if (written.isFile()) privado::restringir(partial);
-        if (!r.ok || !written.isFile() || written.size() == 0 || !replaceFile(partial, target)) {
-            const QString lines = paraUsuario(r, false);
-            modal::error(parent, lines.isEmpty() ? failure : failure + QLatin1Char('\n') + lines);
+        const BackupEscrito escrito = escribirBackup(config, config.backupFile());
+        if (!escrito.ok) {
+            modal::error(parent, escrito.causa.isEmpty() ? failure : failure + QLatin1Char('\n') + escrito.causa);
             return;
         }
         modal::message(parent, QStringLiteral("Backup realizado con Exito!!!\nEl mismo esta en la carpeta ") +
@@ -469,7 +498,7 @@ bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
         return false;
     };
     try {
-        const QFileInfo source(config.backupFile());
+        const QFileInfo source(config.restoreFrom.isEmpty() ? config.backupFile() : config.restoreFrom);
         if (!source.exists())
             return fail(db::textoParaUsuario(db::CausaError::ArchivoNoEncontrado,
                                              QDir::toNativeSeparators(source.absoluteFilePath())));
@@ -494,6 +523,8 @@ bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
             return fail(QStringLiteral("El backup elegido no contiene una base de datos de este programa que pueda "
                                        "usarse.\n\nDetalle:\n") + motivo);
         privado::restringir(restored);
+        if (config.beforeReplacing)
+            if (const QString cause = config.beforeReplacing(); !cause.isEmpty()) return fail(cause);
 
         if (config.connection && config.connection->isOpen()) config.connection->close();
 
@@ -506,6 +537,7 @@ bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
         }
         carpeta.reset();
         QFile::remove(previous);
+        automaticos::anotarEscritura();
         modal::message(parent, QString::fromLatin1(kRestoreDone));
         return true;
     } catch (const std::exception&) {

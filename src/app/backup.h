@@ -7,6 +7,7 @@
 #include <QStringList>
 #include "data/archivo_privado.h"
 
+class QDialog;
 class QWidget;
 namespace db { class Database; }
 
@@ -23,6 +24,10 @@ struct BackupConfig {
     QString user;              // account named on the command line
     QString password;          // given to the tool through ISC_PASSWORD, never on its command line
     db::Database* connection = nullptr;  // the program's open connection to databaseFile
+    QString restoreFrom;       // the backup a restore reads; empty: backupFile()
+    // Run by a restore once the rebuilt copy has proved good, before the database is
+    // replaced; a non-empty answer stops the restore with it as the cause.
+    std::function<QString()> beforeReplacing;
 
     static BackupConfig fromSettings();
     QString backupFile() const;  // <backupFolder>/norvalia.fbk
@@ -54,6 +59,7 @@ QString nameForTool(const QString& file, const QString& workingDir);
 
 struct ToolResult {
     bool ok = false;    // started, ended normally, exit code 0
+    bool skipped = false;  // the user stopped it from its window
     int exitCode = -1;
     QString output;     // what the tool wrote (both channels)
     QString errorLines() const;  // its non-empty output lines, joined with '\n'
@@ -62,7 +68,20 @@ struct ToolResult {
 // Runs the tool with the given parameter text and waits for it (busy cursor, window
 // repainted, user input held back). Its environment is the embedded engine's (same
 // Firebird root, same lock folder as this process) plus ISC_USER / ISC_PASSWORD.
-ToolResult runGbak(const BackupConfig& config, const QString& parameters);
+// With `ventana`, that window is shown meanwhile and takes the user's input; its rejection
+// kills the tool.
+ToolResult runGbak(const BackupConfig& config, const QString& parameters, QDialog* ventana = nullptr);
+
+// A backup of config.databaseFile into `target` through the manual backup's road: written in
+// a private folder beside it, checked, then renamed onto `target`. Empty when it is there;
+// otherwise the cause's lines for the user (possibly empty too: see `ok`).
+struct BackupEscrito {
+    bool ok = false;
+    bool omitido = false;  // stopped from `ventana`: nothing left behind
+    QString causa;
+};
+BackupEscrito escribirBackup(const BackupConfig& config, const QString& target, QDialog* ventana = nullptr);
+inline constexpr const char* kBackupFallido = "Se produjo un error.No se genero el backup.";
 QProcessEnvironment toolEnvironment(const BackupConfig& config);
 
 // The question asked before a restore, naming when the backup was taken.

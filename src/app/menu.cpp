@@ -17,6 +17,7 @@
 
 
 #include "app/backup.h"
+#include "app/backup_automatico.h"
 #include "app/startup_checks.h"
 #include "core/interrupcion.h"
 #include "core/modulo_database.h"
@@ -76,6 +77,7 @@ TFmenu::TFmenu(QWidget* parent) : QMainWindow(parent) {
     mant->setObjectName("Mantenimiento1");
     addItem(mant, "backup1", "&Backup", &TFmenu::backup1Click);
     addItem(mant, "RecuperarBackup1", "&Recuperar Backup", &TFmenu::RecuperarBackup1Click);
+    addItem(mant, "RecuperarBackupAutomatico1", "Recuperar backup &automatico...", &TFmenu::RecuperarBackupAutomatico1Click);
 
     QMenu* ayuda = menuBar()->addMenu(QStringLiteral("A&yuda"));
     ayuda->setObjectName("Ayuda1");
@@ -89,6 +91,7 @@ TFmenu::TFmenu(QWidget* parent) : QMainWindow(parent) {
     prepararTeclado();
 
     FormCreate();
+    escriturasAlEmpezar_ = automaticos::escrituras(backup::BackupConfig::fromSettings());
 }
 
 namespace {
@@ -161,6 +164,7 @@ void TFmenu::FormShow() {
     // A signal can end the program before these queued checks run: "Salir" has closed the
     // database by then, and there is nothing left to check or show.
     if (!DataModule1->ibd1.isOpen()) return;
+    automaticos::avisarFalloAnterior(this, backup::BackupConfig::fromSettings());
     verificarEmpresa();
     if (tag_ == 0) return;
     verificarVersion();
@@ -259,6 +263,11 @@ void TFmenu::RecuperarBackup1Click() {
     if (recuperarBackup(this)) cerrarSinPreguntar();
 }
 
+void TFmenu::RecuperarBackupAutomatico1Click() {
+    // The restored database replaces whatever a window had not saved.
+    if (automaticos::recuperar(this, backup::BackupConfig::fromSettings())) cerrarSinPreguntar();
+}
+
 void TFmenu::Ayuda2Click() { help::HtmlHelp(this, QString(), help::HH_DISPLAY_TOC, 0); }
 
 void TFmenu::salirPorSenal() {
@@ -310,6 +319,10 @@ void TFmenu::closeEvent(QCloseEvent* e) {
         return;
     }
     QMainWindow::closeEvent(e);
+    // The exit goes on: the automatic backup, once (the frame's close after "Salir" is the same exit).
+    if (!e->isAccepted() || respaldado_) return;
+    respaldado_ = true;
+    automaticos::alSalir(backup::BackupConfig::fromSettings(), escriturasAlEmpezar_);
 }
 
 void TFmenu::Salir1Click() {

@@ -39,6 +39,7 @@ public slots:
     void ResumendeAportes1Click();
     void backup1Click();
     void RecuperarBackup1Click();
+    void RecuperarBackupAutomatico1Click();
     void Ayuda2Click();
     void Salir1Click();
     // SIGTERM / SIGINT: what "Salir" does, once no message or question is open and no
@@ -47,7 +48,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    // Closing the frame is "Salir": each open window first asks about its unsaved changes.
+    // Closing the frame is "Salir": each open window first asks about its unsaved changes;
+    // then the automatic backup, when the exit goes on.
     void closeEvent(QCloseEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
 
@@ -75,6 +77,8 @@ private:
     bool marcadoParaCerrar_ = false;
     bool sinPreguntar_ = false;
     QMargins marcoEncajado_;  // the exit no longer asks: decided, or asked by a signal
+    int escriturasAlEmpezar_ = 0;  // what the start-up itself wrote does not ask for a backup
+    bool respaldado_ = false;      // the frame's close after "Salir" is the same exit
 };
 
 extern TFmenu* Fmenu;

@@ -94,6 +94,7 @@ Settings Settings::load(const Ubicaciones& u) {
     s.unionConnectTimeout = ini.value("union/connect_timeout", s.unionConnectTimeout).toInt();
     s.unionRequestTimeout = ini.value("union/request_timeout", s.unionRequestTimeout).toInt();
     s.unionCompression = ini.value("union/compresion", s.unionCompression ? 1 : 0).toInt() != 0;
+    s.backupAutomatico = ini.value("backup/automatico", s.backupAutomatico).toBool();
     return s;
 }
 
@@ -105,6 +106,7 @@ bool Settings::save(const QString& file) const {
         ini.setValue("union/connect_timeout", unionConnectTimeout);
         ini.setValue("union/request_timeout", unionRequestTimeout);
         ini.setValue("union/compresion", unionCompression ? 1 : 0);
+        ini.setValue("backup/automatico", backupAutomatico ? 1 : 0);
     });
 }
 

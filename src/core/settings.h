@@ -28,6 +28,7 @@ struct Settings {
     QString backupFolder;        // c:\bkp_norvalia on Windows, ~/bkp_norvalia elsewhere
     QString backupUser;          // SYSDBA
     QString backupPassword;      // the administrator's password, given to gbak by environment
+    bool backupAutomatico = true;  // [backup] automatico: a dated backup when the program ends after a change
 
     QString exportFolder;        // where the export files are written; default beside the program
                                  // (portable) or the documents folder's "NORVALIA"

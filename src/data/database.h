@@ -56,6 +56,10 @@ public:
 
     Firebird::IAttachment* attachment() const { return attachment_.get(); }
 
+    // How many transactions that ran a statement other than a query have committed through
+    // this object since it was made (across closes and opens): nothing written means zero.
+    int committedWrites() const { return committedWrites_; }
+
     // Creates a new database file (used by tools and tests, never by the program's windows).
     static void createDatabase(const QString& name, const QStringList& params, int pageSize = 8192);
 
@@ -71,6 +75,7 @@ private:
     bool requireEncryption_ = false;
     fbapi::Ref<Firebird::IAttachment> attachment_;
     std::vector<Transaction*> transactions_;
+    int committedWrites_ = 0;
 };
 
 }  // namespace db

@@ -288,6 +288,7 @@ void Statement::execute() {
             fetch();
             recordCount_ = eof_ ? 0 : 1;
         } else {
+            tr_.wrote_ = true;
             const bool hasOut = d_->outMeta->getCount(&st) > 0;
             d_->stmt->execute(&st, tr_.handle(), meta, inBuf, hasOut ? d_->outMeta.get() : nullptr,
                               hasOut ? d_->outBuf.data() : nullptr);

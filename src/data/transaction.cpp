@@ -87,6 +87,8 @@ void Transaction::commit() {
         fbapi::Status st;
         tra_->commit(&st);
         tra_.take();  // the commit gave it back
+        if (wrote_) ++db_.committedWrites_;
+        wrote_ = false;
     } catch (const FbException& e) {
         fbapi::raise(e);  // still active: the caller rolls back
     }
@@ -96,6 +98,7 @@ void Transaction::rollback() {
     if (!tra_) return;
     closeCursors();
     fbapi::Ref<ITransaction> t = std::move(tra_);  // inactive from here on, whatever happens
+    wrote_ = false;
     try {
         fbapi::Status st;
         t->rollback(&st);

@@ -57,6 +57,7 @@ private:
     DefaultAction action_;
     fbapi::Ref<Firebird::ITransaction> tra_;
     std::vector<Statement*> statements_;
+    bool wrote_ = false;  // a statement other than a query ran since it started
 };
 
 // Rolls back a transaction that is still active when the scope ends, so that whatever a

@@ -341,3 +341,40 @@ TEST_F(DataLayer, ReusedStatementTakesChangingKindsAndLengths) {
 }
 
 }  // namespace
+
+// What "something was written" rests on: only a committed transaction that ran a statement
+// other than a query counts, whichever way it ends with a commit, across a reconnection.
+TEST_F(DataLayer, CommittedWritesCountOnlyWritesThatWereCommitted) {
+    const auto run = [this](const QString& sql, const std::function<void(Transaction&)>& end,
+                            DefaultAction action = DefaultAction::Commit) {
+        Transaction tr(database, Transaction::readCommitted(), action);
+        Statement st(database, tr);
+        st.setSql(sql);
+        st.execute();
+        end(tr);
+    };
+    const QString insert = "insert into \"localidad\" (\"codigo\", \"nombre\") values ('999', 'PRUEBA')";
+    const QString remove = "delete from \"localidad\" where \"codigo\" = '999'";
+    EXPECT_EQ(database.committedWrites(), 0);
+    run("select * from \"conceptos\"", [](Transaction& tr) { tr.commit(); });
+    EXPECT_EQ(database.committedWrites(), 0) << "a committed query writes nothing";
+    run(insert, [](Transaction& tr) { tr.rollback(); });
+    EXPECT_EQ(database.committedWrites(), 0) << "a rolled back write is no write";
+    run(insert, [](Transaction&) {}, DefaultAction::Rollback);
+    EXPECT_EQ(database.committedWrites(), 0) << "nor one its default action rolls back";
+    run(insert, [](Transaction& tr) { tr.commit(); });
+    EXPECT_EQ(database.committedWrites(), 1);
+    run(remove, [](Transaction&) {});  // its default action commits
+    EXPECT_EQ(database.committedWrites(), 2);
+    database.close();
+    database.open();
+    EXPECT_EQ(database.committedWrites(), 2) << "a reconnection does not forget";
+    {
+        Transaction tr(database);
+        Statement st(database, tr);
+        st.setSql(insert);
+        st.execute();
+        database.close();  // the transaction ends with its default action: commit
+    }
+    EXPECT_EQ(database.committedWrites(), 3);
+}

@@ -109,9 +109,13 @@ TEST(RestosBackup, RemovesThePrivateFoldersOfDeadProcesses) {
     ASSERT_TRUE(QDir().mkpath(bkp));
     const QString db = dir.filePath("norvalia.fdb");
     touch(db, "base");
-    const QStringList dead = {bkp + "/norvalia.nuevo-100-aB3xYz", dir.filePath("norvalia.restaurada-101-Q9w8e7")};
+    const QString aut = bkp + "/automaticos";
+    const QStringList dead = {bkp + "/norvalia.nuevo-100-aB3xYz", dir.filePath("norvalia.restaurada-101-Q9w8e7"),
+                              aut + "/norvalia-30712345678-20261213-101010.nuevo-100-aB3xYz"};
     const QStringList kept = {bkp + "/norvalia.nuevo-200-aB3xYz", bkp + "/norvalia.nuevo-100-abc",
-                              dir.filePath("otra.restaurada-101-Q9w8e7"), bkp + "/norvalia.nuevo-100"};
+                              dir.filePath("otra.restaurada-101-Q9w8e7"), bkp + "/norvalia.nuevo-100",
+                              aut + "/norvalia-30712345678-20261213-101011.nuevo-200-aB3xYz",
+                              aut + "/norvalia-30712345678-20261213-101012.fbk.d"};
     for (const QString& d : dead + kept) {
         ASSERT_TRUE(QDir().mkpath(d + "/sub"));
         touch(d + "/norvalia.fbk");
