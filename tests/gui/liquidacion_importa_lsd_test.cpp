@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "modal/modal.h"
@@ -233,6 +234,19 @@ private slots:
         QVERIFY(preview.contains("Período: 05/2024"));
         QVERIFY(lines() != before);
         QCOMPARE(w->Rxliq->asCurrency(0, rxliq::sueldo), 850000.0);
+    }
+
+    // The help tells the clerk which field of each file becomes the salary.
+    void helpNamesTheFieldTakenFromEachFile() {
+        QFile f(testdb::sourceDir() + "/help/ayuda.html");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QTextDocument doc;
+        doc.setHtml(QString::fromUtf8(f.readAll()));
+        const QString ayuda = doc.toPlainText().simplified();
+        for (const char* s : {"LSD: el sueldo es la remuneracion bruta de cada registro 04 (columnas 161 a 175",
+                              "F.931: el sueldo es la Remuneracion Total (columnas 70 a 81",
+                              "Archivos de sueldos (*.txt *.csv)"})
+            QVERIFY2(ayuda.contains(QString::fromUtf8(s)), s);
     }
 };
 

@@ -188,3 +188,26 @@ TEST(ResumenImportacion, NamesTheFileAndTheField) {
     EXPECT_TRUE(resumenImportacion(csv, planificarSueldos(csv.sueldos, {})).startsWith("Se aplicaran 0 sueldos:"));
     QLocale::setDefault(antes);
 }
+
+// The CSV rules hold for every kind: a repeated CUIL applies neither line, a wrong check digit
+// is applied and questioned.
+TEST(ResumenImportacion, TheCsvRulesHoldForEveryKind) {
+    QList<Empleado> e = empleados();
+    e << e[0];                                   // repeated
+    QString digitoMal = e[1].cuil;
+    digitoMal[10] = QChar('0' + (digitoMal[10].digitValue() + 1) % 10);
+    e[1].cuil = digitoMal;
+    const std::vector<LineaDestino> destinos{{0, e[0].cuil, "ALVAREZ ANA"}, {1, digitoMal, "MUNOZ JOSE"}};
+    for (const QByteArray& content : {archivos::unir(archivos::lineasLsd(kCuit, "202406", "SJ", e)),
+                                      archivos::unir(archivos::lineasF931(e))}) {
+        const ArchivoLeido a = leerSueldos(content, kCuit);
+        ASSERT_EQ(a.sueldos.error, QString());
+        const PlanSueldos plan = planificarSueldos(a.sueldos, destinos);
+        ASSERT_EQ(plan.aplicar.size(), 1u);
+        EXPECT_EQ(plan.aplicar[0].fila, 1);
+        ASSERT_EQ(plan.avisos.size(), 1u);
+        EXPECT_EQ(plan.avisos[0].motivo, "El digito verificador del CUIL no es valido.");
+        ASSERT_EQ(plan.noAplicadas.size(), 3u);  // both repeated lines, and the one not active
+        EXPECT_TRUE(plan.noAplicadas[0].motivo.startsWith("El CUIL se repite en el archivo")) << plan.noAplicadas[0].motivo.toStdString();
+    }
+}
