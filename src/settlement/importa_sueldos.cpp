@@ -1,6 +1,5 @@
 #include "settlement/importa_sueldos.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
@@ -327,16 +326,6 @@ ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido, const QString& cu
         if (!enBlanco(linea)) leerFila(linea, numero);
     if (a.filas.empty()) a.error = QStringLiteral("El archivo no tiene ningun sueldo.");
     return a;
-}
-
-ArchivoSueldos leerArchivoSueldos(const QString& ruta, const QString& cuitEmpresa) {
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ArchivoSueldos a;
-        a.error = QStringLiteral("No se pudo leer el archivo %1: %2").arg(ruta, f.errorString());
-        return a;
-    }
-    return leerArchivoSueldos(f.readAll(), cuitEmpresa);
 }
 
 namespace {

@@ -53,9 +53,8 @@ struct ArchivoSueldos {
 // other than the company's own CUIT (`cuitEmpresa`, eleven digits, may be empty), and the
 // salary, services and adjustments follow it in that order. Blank lines are skipped. Time
 // and memory grow with the size of the file, whatever its shape.
+// (A file is read through leerSueldos, importa_archivo.h, which tells its kind first.)
 ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido, const QString& cuitEmpresa = {});
-// The same from a file; an unreadable file gives an error.
-ArchivoSueldos leerArchivoSueldos(const QString& ruta, const QString& cuitEmpresa = {});
 
 // A worksheet line that may take a salary: an active employee.
 struct LineaDestino {
