@@ -1,6 +1,5 @@
 #include "settlement/importa_sueldos.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
@@ -10,17 +9,12 @@
 #include <unordered_map>
 
 #include "core/cuil.h"
+#include "data/cp1252.h"
 #include "memtable/memtable.h"
 
 namespace settlement {
 
 namespace {
-
-// Windows-1252 where it differs from Latin-1 (0x80 to 0x9F); 0 where it has no character.
-constexpr char16_t kCp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // A CUIL's digits are 0 to 9: other scripts' digits are no CUIL's.
 bool digito(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
@@ -169,14 +163,7 @@ QString decodificarTexto(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString texto = utf8.decode(b);
     if (!utf8.hasError()) return texto;
-    QString out;
-    out.reserve(b.size());
-    for (char ch : b) {
-        const unsigned char u = static_cast<unsigned char>(ch);
-        if (u >= 0x80 && u < 0xA0 && kCp1252[u - 0x80] != 0) out += QChar(kCp1252[u - 0x80]);
-        else out += QChar(u);
-    }
-    return out;
+    return cp1252::decodificar(b);
 }
 
 std::optional<double> leerImporte(const QString& texto) {
@@ -341,16 +328,6 @@ ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido, const QString& cu
     return a;
 }
 
-ArchivoSueldos leerArchivoSueldos(const QString& ruta, const QString& cuitEmpresa) {
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ArchivoSueldos a;
-        a.error = QStringLiteral("No se pudo leer el archivo %1: %2").arg(ruta, f.errorString());
-        return a;
-    }
-    return leerArchivoSueldos(f.readAll(), cuitEmpresa);
-}
-
 namespace {
 
 // Where a CUIL appears in the file: its first two lines and how many lines in all.
@@ -374,10 +351,9 @@ QString motivoRepetido(const Apariciones& a, int linea) {
                    : QStringLiteral("El CUIL se repite en el archivo (linea %1).").arg(otra);
 }
 
-// An amount as the worksheet's amount columns show it.
-QString importe(double valor) { return memtable::formatFloat(QStringLiteral("###,##0.00"), valor); }
-
 }  // namespace
+
+QString importeEnVista(double valor) { return memtable::formatFloat(QStringLiteral("###,##0.00"), valor); }
 
 PlanSueldos planificarSueldos(const ArchivoSueldos& archivo, const std::vector<LineaDestino>& destinos) {
     PlanSueldos plan;
@@ -406,7 +382,8 @@ PlanSueldos planificarSueldos(const ArchivoSueldos& archivo, const std::vector<L
         const quint64 k = clave(f.cuil);
         const auto destino = porCuil.find(k);
         const int d = destino != porCuil.end() ? destino->second : -1;
-        const QString nombre = d >= 0 ? destinos[size_t(d)].nombre : QString();
+        // The worksheet's name for an employee it holds; the file's own for anyone else.
+        const QString nombre = d >= 0 ? destinos[size_t(d)].nombre : f.nombre;
         auto rechazar = [&](const QString& motivo) { plan.noAplicadas.push_back({f.linea, f.cuilTexto, nombre, motivo}); };
         const bool digitoMal = cuil::checkDigit(f.cuil) == cuil::CheckDigit::Wrong;
         const Apariciones& repetido = apariciones.at(k);
@@ -447,13 +424,13 @@ QString resumenPlan(const PlanSueldos& plan) {
         const SueldoAplicable& a = plan.aplicar[i];
         total += a.sueldo;
         if (i >= kLineasEnVista) continue;
-        QString s = QStringLiteral("  Linea %1: %2 %3 - sueldo %4").arg(a.linea).arg(a.cuil, a.nombre, importe(a.sueldo));
-        if (a.servicios) s += QStringLiteral(", servicios ") + importe(*a.servicios);
-        if (a.ajustes) s += QStringLiteral(", ajustes ") + importe(*a.ajustes);
+        QString s = QStringLiteral("  Linea %1: %2 %3 - sueldo %4").arg(a.linea).arg(a.cuil, a.nombre, importeEnVista(a.sueldo));
+        if (a.servicios) s += QStringLiteral(", servicios ") + importeEnVista(*a.servicios);
+        if (a.ajustes) s += QStringLiteral(", ajustes ") + importeEnVista(*a.ajustes);
         out << s;
     }
     if (plan.aplicar.size() > kLineasEnVista) out << masSinMostrar(plan.aplicar.size() - kLineasEnVista);
-    if (!plan.aplicar.empty()) out << QStringLiteral("  Total de sueldos: %1").arg(importe(total));
+    if (!plan.aplicar.empty()) out << QStringLiteral("  Total de sueldos: %1").arg(importeEnVista(total));
 
     // The problems share one budget of lines, in the order the sections come.
     size_t quedan = kLineasEnVista;

@@ -30,6 +30,7 @@ struct FilaSueldo {
     int linea = 0;       // line of the file, from 1
     QString cuilTexto;   // as written
     QString cuil;        // its digits
+    QString nombre;      // as the file writes it; empty when the file names nobody
     CeldaImporte sueldo;
     CeldaImporte servicios;  // empty when the file has no such column
     CeldaImporte ajustes;
@@ -52,9 +53,8 @@ struct ArchivoSueldos {
 // other than the company's own CUIT (`cuitEmpresa`, eleven digits, may be empty), and the
 // salary, services and adjustments follow it in that order. Blank lines are skipped. Time
 // and memory grow with the size of the file, whatever its shape.
+// (A file is read through leerSueldos, importa_archivo.h, which tells its kind first.)
 ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido, const QString& cuitEmpresa = {});
-// The same from a file; an unreadable file gives an error.
-ArchivoSueldos leerArchivoSueldos(const QString& ruta, const QString& cuitEmpresa = {});
 
 // A worksheet line that may take a salary: an active employee.
 struct LineaDestino {
@@ -95,6 +95,9 @@ PlanSueldos planificarSueldos(const ArchivoSueldos& archivo, const std::vector<L
 // How many lines the preview lists of the salaries applied, and of the problems (warnings,
 // lines left out, employees without a salary) all together; the rest is counted.
 inline constexpr size_t kLineasEnVista = 200;
+
+// An amount as the worksheet's amount columns show it.
+QString importeEnVista(double valor);
 
 // The preview's text: what will be applied, with the total of the salaries, and what will
 // not. Amounts are shown as the worksheet shows them.

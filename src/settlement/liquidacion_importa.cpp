@@ -8,9 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/CustomMsgBox.h"
 #include "core/cuil.h"
 #include "memtable/memtable.h"
 #include "modal/modal.h"
+#include "settlement/importa_archivo.h"
 #include "settlement/liquidacion.h"
 #include "settlement/rxliq.h"
 
@@ -33,14 +35,19 @@ void TFliquidacion::ImportarSueldosClick() {
     static QString ultimaCarpeta;
     const QString desde = !ultimaCarpeta.isEmpty() && QDir(ultimaCarpeta).exists() ? ultimaCarpeta : QDir::homePath();
     const QString ruta = modal::openFileName(this, QStringLiteral("Importar sueldos"), desde,
-                                             QStringLiteral("Archivos de sueldos (*.csv *.txt);;Todos los archivos (*)"));
+                                             QStringLiteral("Archivos de sueldos (*.txt *.csv);;Todos los archivos (*)"));
     if (ruta.isEmpty()) return;
     ultimaCarpeta = QFileInfo(ruta).absolutePath();
-    // Payroll systems often write the employer's CUIT beside each CUIL: it is no employee's.
-    const ArchivoSueldos archivo = leerArchivoSueldos(ruta, cuitEmpresa(tliq, sqlliq));
-    if (!archivo.error.isEmpty()) {
-        modal::error(this, archivo.error + QStringLiteral("\nNo se modifico la liquidacion."));
+    // The company's CUIT: an LSD file of another employer is refused, and a CSV line holding
+    // it (payroll systems often write it beside each CUIL) is no employee's.
+    const ArchivoLeido archivo = leerSueldos(ruta, cuitEmpresa(tliq, sqlliq));
+    if (!archivo.sueldos.error.isEmpty()) {
+        modal::error(this, archivo.sueldos.error + QStringLiteral("\nNo se modifico la liquidacion."));
         return;
+    }
+    if (const std::optional<QString> pregunta = preguntaPeriodo(archivo, periodo->text())) {
+        if (MsgBox(QStringLiteral("Importar sueldos"), *pregunta, mtConfirmation, {QStringLiteral("Si"), QStringLiteral("No")}, 1) != 0)
+            return;
     }
 
     std::vector<LineaDestino> destinos;
@@ -48,13 +55,13 @@ void TFliquidacion::ImportarSueldosClick() {
         const QString c = cuil::toKey(Rxliq->asString(r, rxliq::cuil));
         if (activos_.contains(c)) destinos.push_back({r, c, Rxliq->asString(r, rxliq::nombre)});
     }
-    const PlanSueldos plan = planificarSueldos(archivo, destinos);
+    const PlanSueldos plan = planificarSueldos(archivo.sueldos, destinos);
 
     QDialog vista(this);
     vista.setObjectName(QStringLiteral("VistaImportacion"));
     vista.setWindowTitle(QStringLiteral("Importar sueldos"));
     vista.resize(640, 420);
-    auto* resumen = new QPlainTextEdit(resumenPlan(plan), &vista);
+    auto* resumen = new QPlainTextEdit(resumenImportacion(archivo, plan), &vista);
     resumen->setObjectName(QStringLiteral("resumen"));
     resumen->setAccessibleName(QStringLiteral("Resumen de la importacion"));  // a box without a label
     resumen->setReadOnly(true);

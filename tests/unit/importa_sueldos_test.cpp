@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include "settlement/importa_archivo.h"
 #include "settlement/importa_sueldos.h"
 #include "settlement/planilla.h"
 
@@ -109,7 +110,7 @@ TEST(LeerArchivoSueldos, BadFilesSayWhy) {
     };
     for (const Case& c : cases)
         EXPECT_TRUE(leerArchivoSueldos(c.content).error.startsWith(c.error)) << c.content.toStdString();
-    EXPECT_TRUE(leerArchivoSueldos(QString("/no/such/dir/sueldos.csv")).error.startsWith("No se pudo leer el archivo"));
+    EXPECT_TRUE(leerSueldos(QString("/no/such/dir/sueldos.csv"), {}).sueldos.error.startsWith("No se pudo leer el archivo"));
 }
 
 // The employer's CUIT is written by many payroll systems beside the employee's CUIL.

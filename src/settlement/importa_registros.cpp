@@ -1,0 +1,63 @@
+#include "settlement/importa_registros.h"
+
+#include <QByteArray>
+
+#include "data/cp1252.h"
+
+namespace settlement::registros {
+
+bool Lineas::siguiente(QByteArrayView* linea, int* numero) {
+    while (pos_ < texto_.size()) {
+        qsizetype fin = texto_.indexOf('\n', pos_);
+        if (fin < 0) fin = texto_.size();
+        QByteArrayView l = texto_.sliced(pos_, fin - pos_);
+        if (l.endsWith('\r')) l.chop(1);
+        pos_ = fin + 1;
+        ++numero_;
+        if (l.isEmpty() || (l == "\x1A" && pos_ >= texto_.size())) continue;
+        *linea = l;
+        *numero = numero_;
+        return true;
+    }
+    return false;
+}
+
+QByteArrayView primeraLinea(QByteArrayView texto) {
+    qsizetype fin = texto.indexOf('\n');
+    QByteArrayView l = fin < 0 ? texto : texto.first(fin);
+    if (l.endsWith('\r')) l.chop(1);
+    return l;
+}
+
+bool soloDigitos(QByteArrayView campo) {
+    for (char c : campo)
+        if (c < '0' || c > '9') return false;
+    return !campo.isEmpty();
+}
+
+QString texto(QByteArrayView campo) { return cp1252::decodificar(campo.toByteArray()); }
+
+namespace {
+
+std::optional<double> centavos(QByteArrayView enteros, QByteArrayView decimales) {
+    if (!soloDigitos(enteros) || decimales.size() != 2 || !soloDigitos(decimales)) return std::nullopt;
+    qint64 n = 0;
+    for (char c : enteros) n = n * 10 + (c - '0');
+    n = n * 100 + (decimales[0] - '0') * 10 + (decimales[1] - '0');
+    return double(n) / 100.0;
+}
+
+}  // namespace
+
+std::optional<double> importeConComa(QByteArrayView campo) {
+    const qsizetype coma = campo.indexOf(',');
+    if (coma < 0) return std::nullopt;
+    return centavos(campo.first(coma), campo.sliced(coma + 1));
+}
+
+std::optional<double> importeSinComa(QByteArrayView campo) {
+    if (campo.size() < 3) return std::nullopt;
+    return centavos(campo.first(campo.size() - 2), campo.last(2));
+}
+
+}  // namespace settlement::registros
