@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTranslator>
+#include <cstdio>
 
 #include "core/error_report.h"
 #include "app/menu.h"
@@ -61,6 +62,11 @@ int runApplication(int argc, char** argv) {
     bool configuracionNueva = false;
     Settings settings = inicio::cargarConfiguracion(QCoreApplication::applicationDirPath(), &configuracionNueva);
     Settings::setCurrent(settings);
+    const QString claves = Settings::protegerArchivo(settings.settingsFile);
+    if (!claves.isEmpty()) {
+        std::fprintf(stderr, "%s\n", claves.toLocal8Bit().constData());
+        modal::message(nullptr, claves);
+    }
     cargarTraduccionesQt(settings.programDir);
     cargarFuenteTahoma(settings.programDir);
     db::prepareEmbeddedEngine(settings.firebirdRoot);
@@ -77,7 +83,11 @@ int runApplication(int argc, char** argv) {
     int rc = 1;
     const inicio::PrimerInicio primero = inicio::crearBasesFaltantes(settings, configuracionNueva);
     if (!primero.aviso.isEmpty()) modal::message(nullptr, primero.aviso);
-    const QString failure = primero.fallo.isEmpty() ? abrirBaseLocal(*DataModule1, baseLocal) : primero.fallo;
+    // A database created just now gets the lock on its file too.
+    if (primero.fallo.isEmpty()) bloqueo->tomarArchivoDeLaBase();
+    const QString failure = !primero.fallo.isEmpty()                                ? primero.fallo
+                            : bloqueo->estado() != BloqueoBase::Estado::Tomado ? bloqueo->mensaje()
+                                                                                  : abrirBaseLocal(*DataModule1, baseLocal);
     if (!failure.isEmpty()) {
         modal::error(nullptr, failure);
     } else {
