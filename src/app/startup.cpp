@@ -15,6 +15,7 @@
 #include "app/menu.h"
 #include "core/modulo_database.h"
 #include "core/modulo_norvalia.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "app/signals.h"
 #include "app/esquema_local.h"
@@ -69,7 +70,12 @@ int runApplication(int argc, char** argv) {
     }
     cargarTraduccionesQt(settings.programDir);
     cargarFuenteTahoma(settings.programDir);
-    db::prepareEmbeddedEngine(settings.firebirdRoot);
+    const db::EmbeddedEngine motor = db::prepareEmbeddedEngine(settings.firebirdRoot, raizFirebirdPrivada());
+    if (!motor.problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", motor.problem.toLocal8Bit().constData());
+        modal::error(nullptr, motor.problem);
+        return 1;
+    }
 
     const QString baseLocal = settings.localDatabase;
     senales::instalar(salirPorSenal);

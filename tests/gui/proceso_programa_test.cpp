@@ -45,6 +45,7 @@ class ProcesoProgramaTest : public QObject {
         env.insert("HOME", tmp->filePath("home"));
         env.remove("FIREBIRD");
         env.remove("FIREBIRD_LOCK");
+        env.remove("XDG_CACHE_HOME");  // the user's cache is the one under HOME
         p->setProcessEnvironment(env);
         const QString programa = carpeta.isEmpty() ? dir : carpeta;
         p->setProgram(programa + "/norvalia");
@@ -184,6 +185,26 @@ private slots:
         const auto core = std::find_if(lineas.begin(), lineas.end(), [](const QByteArray& l) { return l.startsWith("Max core file size"); });
         QVERIFY(core != lineas.end());
         QCOMPARE(core->simplified(), QByteArray("Max core file size 0 0 bytes"));
+    }
+
+    // A portable copy whose engine folder another user reached: the intl module he planted
+    // there (here a copy of the real one, owned by "nobody") is never loaded; the engine runs
+    // from the user's own cache folder instead.
+    void moduleInAnEngineFolderOfAnotherUserIsNotLoaded() {
+        if (::geteuid() != 0) QSKIP("a file of another user needs root to be made");
+        const QString intl = dir + "/firebird/intl", plantado = intl + "/libfbintl.so";
+        QVERIFY(QDir().mkpath(intl));
+        QVERIFY(QFile::copy("/usr/lib/x86_64-linux-gnu/firebird/3.0/intl/libfbintl.so", plantado));
+        QVERIFY(::chown(QFile::encodeName(plantado).constData(), 65534, 65534) == 0);
+        QProcess* programa = iniciar();
+        QTRY_VERIFY_WITH_TIMEOUT(tieneAbierto(programa->processId(), base), 30000);
+        QFile mapas(QString("/proc/%1/maps").arg(programa->processId()));
+        QVERIFY(mapas.open(QIODevice::ReadOnly));
+        const QByteArray cargados = mapas.readAll();
+        QVERIFY2(!cargados.contains(QFile::encodeName(QFileInfo(plantado).canonicalFilePath())), cargados.constData());
+        const QString privada = QFileInfo(tmp->filePath("home")).canonicalFilePath() + "/.cache/norvalia/firebird";
+        QVERIFY2(cargados.contains(QFile::encodeName(privada + "/intl/libfbintl.so")), cargados.constData());
+        QCOMPARE(modo(privada), 0700u);
     }
 
     // Ends within 5 seconds with code 0, and leaves a database that opens and reads cleanly.
