@@ -25,6 +25,7 @@
 #include "app/window_registry.h"
 #include "data/embedded.h"
 #include "modal/modal.h"
+#include "modal/ventana_nativa.h"
 
 bool cargarFuenteTahoma(const QString& programDir) {
     if (QFontInfo(QFont(QStringLiteral("Tahoma"))).family() == QLatin1String("Tahoma")) return true;
@@ -79,6 +80,11 @@ int runApplication(int argc, char** argv) {
 
     const QString baseLocal = settings.localDatabase;
     senales::instalar(salirPorSenal);
+    // A window destroyed by another program: the main window ends the program like "Salir".
+    modal::vigilarVentanasNativas([](QWidget* ventana) {
+        if (ventana == Fmenu) salirPorSenal();
+        else ventana->close();
+    });
     const std::unique_ptr<BloqueoBase> bloqueo =
         tomarBaseLocal(baseLocal, settings.backupFolder, settings.effectiveExportFolder());
     if (!bloqueo) return 1;
