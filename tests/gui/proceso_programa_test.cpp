@@ -198,12 +198,15 @@ private slots:
         QVERIFY(::chown(QFile::encodeName(plantado).constData(), 65534, 65534) == 0);
         QProcess* programa = iniciar();
         QTRY_VERIFY_WITH_TIMEOUT(tieneAbierto(programa->processId(), base), 30000);
-        QFile mapas(QString("/proc/%1/maps").arg(programa->processId()));
-        QVERIFY(mapas.open(QIODevice::ReadOnly));
-        const QByteArray cargados = mapas.readAll();
-        QVERIFY2(!cargados.contains(QFile::encodeName(QFileInfo(plantado).canonicalFilePath())), cargados.constData());
+        // The engine loads its intl module once, just after the database opens.
         const QString privada = QFileInfo(tmp->filePath("home")).canonicalFilePath() + "/.cache/norvalia/firebird";
-        QVERIFY2(cargados.contains(QFile::encodeName(privada + "/intl/libfbintl.so")), cargados.constData());
+        QByteArray cargados;
+        const auto mapas = [&] {
+            QFile f(QString("/proc/%1/maps").arg(programa->processId()));
+            return cargados = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mapas().contains(QFile::encodeName(privada + "/intl/libfbintl.so")), 30000);
+        QVERIFY2(!cargados.contains(QFile::encodeName(QFileInfo(plantado).canonicalFilePath())), cargados.constData());
         QCOMPARE(modo(privada), 0700u);
     }
 
