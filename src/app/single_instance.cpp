@@ -12,9 +12,68 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+namespace {
+
+// The byte the programs lock in the database file: far beyond any page, so that no reader of
+// the file's own byte ranges can ever meet it.
+constexpr off_t kByteDelBloqueo = INT64_MAX - 1;
+
+// Locks the byte in the file open on `fd`; false when another open description holds it.
+bool bloquearByte(int fd) {
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kByteDelBloqueo;
+    fl.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+}  // namespace
+
+const char* sistemaDeRed(unsigned long fType) {
+    struct Tipo {
+        std::uint32_t magic;
+        const char* nombre;
+    };
+    static const Tipo kRed[] = {
+        {0x6969, "NFS"},           {0x517B, "SMB/CIFS"},    {0xFF534D42, "SMB/CIFS"}, {0xFE534D42, "SMB/CIFS"},
+        {0x65735546, "FUSE"},      {0x564C, "NCP"},         {0x73757245, "Coda"},     {0x5346414F, "AFS"},
+        {0x6B414653, "AFS"},       {0x01021997, "9P"},      {0x00C36400, "Ceph"},     {0x0BD00BD0, "Lustre"},
+        {0x01161970, "GFS2"},      {0x7461636F, "OCFS2"},
+    };
+    // The magic numbers are 32 bits; some systems give them sign-extended.
+    const auto magic = std::uint32_t(fType & 0xFFFFFFFFu);
+    for (const Tipo& t : kRed)
+        if (t.magic == magic) return t.nombre;
+    return nullptr;
+}
+
+QString sistemaDeRedDe(const QString& databaseFile) {
+    const QFileInfo base(databaseFile);
+    const QString donde = base.exists() ? base.absoluteFilePath() : base.absolutePath();
+    struct statfs fs = {};
+    if (::statfs(QFile::encodeName(donde).constData(), &fs) != 0) return QString();
+    const char* nombre = sistemaDeRed(static_cast<unsigned long>(fs.f_type));
+    return nombre ? QString::fromLatin1(nombre) : QString();
+}
+
+QString motivoBaseEnRed(const QString& databaseFile) {
+    const QString red = sistemaDeRedDe(databaseFile);
+    if (red.isEmpty()) return QString();
+    return QStringLiteral("La Base de Datos esta en una carpeta de red (%1):\n%2\n\n"
+                          "El programa no la abre desde alli: dos computadoras que escriben el mismo "
+                          "archivo a la vez lo corrompen, y una no ve el bloqueo de la otra.\n"
+                          "Copie la Base de Datos a un disco de esta computadora, o, para compartirla "
+                          "entre varias computadoras, instalela en un servidor Firebird de la oficina.")
+        .arg(red, QDir::toNativeSeparators(QFileInfo(databaseFile).absoluteFilePath()));
+}
 
 QString BloqueoBase::archivoDe(const QString& databaseFile) {
     // One database, one lock, however its name was written: through a link, relative to the
@@ -30,7 +89,7 @@ QString BloqueoBase::archivoDe(const QString& databaseFile) {
     return real + QStringLiteral(".lock");
 }
 
-BloqueoBase::BloqueoBase(const QString& databaseFile) : archivo_(archivoDe(databaseFile)) {
+BloqueoBase::BloqueoBase(const QString& databaseFile) : base_(databaseFile), archivo_(archivoDe(databaseFile)) {
     // Close-on-exec: a tool started by the program (gbak) must not keep the lock alive.
     fd_ = ::open(QFile::encodeName(archivo_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) {
@@ -44,6 +103,11 @@ BloqueoBase::BloqueoBase(const QString& databaseFile) : archivo_(archivoDe(datab
         return;
     }
     estado_ = Estado::Tomado;
+    if (!tomarArchivoDeLaBase() && estado_ == Estado::EnUso) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
     // Who holds it, for a person looking at the folder; the lock itself is the flock.
     const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
     if (::ftruncate(fd_, 0) == 0) {
@@ -52,7 +116,24 @@ BloqueoBase::BloqueoBase(const QString& databaseFile) : archivo_(archivoDe(datab
 }
 
 BloqueoBase::~BloqueoBase() {
-    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the flock
+    // Closing the last descriptor of each releases its lock.
+    if (fdBase_ >= 0) ::close(fdBase_);
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool BloqueoBase::tomarArchivoDeLaBase() {
+    if (fdBase_ >= 0) return true;
+    // O_NOFOLLOW is not wanted: a link to the database is just another of its names.
+    const int fd = ::open(QFile::encodeName(base_).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;  // not there yet: the lock file beside it guards the first start
+    if (!bloquearByte(fd)) {
+        // Held by a program that opened the same file under another name.
+        ::close(fd);
+        estado_ = Estado::EnUso;
+        return false;
+    }
+    fdBase_ = fd;
+    return true;
 }
 
 QString BloqueoBase::mensaje() const {
@@ -71,6 +152,12 @@ QString BloqueoBase::mensaje() const {
 
 std::unique_ptr<BloqueoBase> tomarBaseLocal(const QString& databaseFile, const QString& backupFolder,
                                             const QString& exportFolder) {
+    const QString enRed = motivoBaseEnRed(databaseFile);
+    if (!enRed.isEmpty()) {
+        std::fprintf(stderr, "%s\n", enRed.toLocal8Bit().constData());
+        modal::error(nullptr, enRed);
+        return nullptr;
+    }
     auto bloqueo = std::make_unique<BloqueoBase>(databaseFile);
     if (bloqueo->estado() != BloqueoBase::Estado::Tomado) {
         std::fprintf(stderr, "%s\n", bloqueo->mensaje().toLocal8Bit().constData());

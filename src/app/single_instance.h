@@ -2,14 +2,21 @@
 #include <QString>
 #include <memory>
 
-// One program per local database: a lock file beside the database, held open (flock) for as
-// long as the program runs. The system drops the lock when the process ends in any way, a
-// kill included, so a lock left behind never blocks the next start.
+// One program per local database, and so one embedded engine per database file.
+//
+// Two locks, both dropped by the system when the process ends in any way (a kill included), so
+// a lock left behind never blocks the next start:
+// - a lock file beside the database ("<database>.lock", flock), named after the database's real
+//   path: it exists before the database does, on a first start that creates it;
+// - an open-file-description lock (F_OFD_SETLK) on the database file itself, once it exists: it
+//   belongs to the file, not to a name, so a hard link in another program folder (whose engine
+//   would use its own lock folder) meets it too. The engine's own flock on the same file is a
+//   different kind of lock and does not see it.
 class BloqueoBase {
 public:
     enum class Estado { Tomado, EnUso, SinArchivo };
 
-    // Tries to take the lock of `databaseFile` (the file "<database>.lock" beside it).
+    // Tries to take both locks of `databaseFile` (the second only when the file exists).
     explicit BloqueoBase(const QString& databaseFile);
     ~BloqueoBase();
     BloqueoBase(const BloqueoBase&) = delete;
@@ -17,6 +24,9 @@ public:
 
     Estado estado() const { return estado_; }
     QString archivo() const { return archivo_; }
+
+    // Takes the lock on the database file once a first start has created it; true when held.
+    bool tomarArchivoDeLaBase();
 
     // The message shown when the lock could not be taken; empty when it was.
     QString mensaje() const;
@@ -26,14 +36,26 @@ public:
     static QString archivoDe(const QString& databaseFile);
 
 private:
+    QString base_;
     QString archivo_;
     int fd_ = -1;
+    int fdBase_ = -1;
     Estado estado_ = Estado::SinArchivo;
 };
 
-// Start-up: takes the lock of the local database, or shows why not (also on the error output)
-// and gives nothing; with the lock held, removes what an interrupted backup or restore left,
-// and the provisional files of sendings killed outright in the export folder.
+// Network file systems by statfs's f_type: the name to show ("NFS", "SMB/CIFS", "FUSE", ...),
+// or nullptr for a local one. Their locks do not reach the other computers' engines.
+const char* sistemaDeRed(unsigned long fType);
+// The network file system that holds `databaseFile` (or its folder, before it exists), or
+// empty when it is local or cannot be told.
+QString sistemaDeRedDe(const QString& databaseFile);
+// Why an embedded engine may not open `databaseFile` on a network folder; empty when it may.
+QString motivoBaseEnRed(const QString& databaseFile);
+
+// Start-up: refuses a database on a network folder, takes the lock of the local database, or
+// shows why not (also on the error output) and gives nothing; with the lock held, removes what
+// an interrupted backup or restore left, and the provisional files of sendings killed outright
+// in the export folder.
 std::unique_ptr<BloqueoBase> tomarBaseLocal(const QString& databaseFile, const QString& backupFolder,
                                             const QString& exportFolder);
 

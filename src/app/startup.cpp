@@ -9,11 +9,13 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTranslator>
+#include <cstdio>
 
 #include "core/error_report.h"
 #include "app/menu.h"
 #include "core/modulo_database.h"
 #include "core/modulo_norvalia.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "app/signals.h"
 #include "app/esquema_local.h"
@@ -27,6 +29,7 @@
 #include "data/dberror.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "modal/ventana_nativa.h"
 
 bool cargarFuenteTahoma(const QString& programDir) {
     if (QFontInfo(QFont(QStringLiteral("Tahoma"))).family() == QLatin1String("Tahoma")) return true;
@@ -95,12 +98,27 @@ int runApplication(int argc, char** argv) {
     bool configuracionNueva = false;
     Settings settings = inicio::cargarConfiguracion(QCoreApplication::applicationDirPath(), &configuracionNueva);
     Settings::setCurrent(settings);
+    const QString claves = Settings::protegerArchivo(settings.settingsFile);
+    if (!claves.isEmpty()) {
+        std::fprintf(stderr, "%s\n", claves.toLocal8Bit().constData());
+        modal::message(nullptr, claves);
+    }
     cargarTraduccionesQt(settings.programDir);
     cargarFuenteTahoma(settings.programDir);
-    db::prepareEmbeddedEngine(settings.firebirdRoot);
+    const db::EmbeddedEngine motor = db::prepareEmbeddedEngine(settings.firebirdRoot, raizFirebirdPrivada());
+    if (!motor.problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", motor.problem.toLocal8Bit().constData());
+        modal::error(nullptr, motor.problem);
+        return 1;
+    }
 
     const QString baseLocal = settings.localDatabase;
     senales::instalar(salirPorSenal);
+    // A window destroyed by another program: the main window ends the program like "Salir".
+    modal::vigilarVentanasNativas([](QWidget* ventana) {
+        if (ventana == Fmenu) salirPorSenal();
+        else ventana->close();
+    });
     const std::unique_ptr<BloqueoBase> bloqueo =
         tomarBaseLocal(baseLocal, settings.backupFolder, settings.effectiveExportFolder());
     if (!bloqueo) return 1;
@@ -111,7 +129,11 @@ int runApplication(int argc, char** argv) {
     int rc = 1;
     const inicio::PrimerInicio primero = inicio::crearBasesFaltantes(settings, configuracionNueva);
     if (!primero.aviso.isEmpty()) modal::message(nullptr, primero.aviso);
-    const QString failure = primero.fallo.isEmpty() ? abrirBaseLocal(*DataModule1, baseLocal) : primero.fallo;
+    // A database created just now gets the lock on its file too.
+    if (primero.fallo.isEmpty()) bloqueo->tomarArchivoDeLaBase();
+    const QString failure = !primero.fallo.isEmpty()                                ? primero.fallo
+                            : bloqueo->estado() != BloqueoBase::Estado::Tomado ? bloqueo->mensaje()
+                                                                                  : abrirBaseLocal(*DataModule1, baseLocal);
     if (!failure.isEmpty()) {
         modal::error(nullptr, failure);
     } else {

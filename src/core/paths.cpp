@@ -27,6 +27,8 @@ QString raizFirebirdDelUsuario() { return carpetaUsuario(QStandardPaths::Generic
 
 }  // namespace
 
+QString raizFirebirdPrivada() { return raizFirebirdDelUsuario(); }
+
 QString Ubicaciones::localDatabase() const { return dataDir + QStringLiteral("/norvalia.fdb"); }
 QString Ubicaciones::demoUnionDatabase() const { return dataDir + QStringLiteral("/union_demo.fdb"); }
 

@@ -26,5 +26,9 @@ Ubicaciones resolverUbicaciones(const QString& programDir);
 // The same with the writability of the program's folder given (root may write anywhere).
 Ubicaciones resolverUbicaciones(const QString& programDir, bool programDirWritable);
 
+// The embedded engine's folder in the user's own cache: where it runs when the program's
+// folder may not hold it.
+QString raizFirebirdPrivada();
+
 // Everything beside the program: the layout of a portable copy.
 Ubicaciones ubicacionesJuntoAlPrograma(const QString& programDir);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <functional>
+#include <unistd.h>
 
 #include "data/archivo_privado.h"
 
@@ -14,13 +15,14 @@ Settings& instance() { static Settings s = Settings::defaults(QDir::currentPath(
 struct Clave {
     const char* name;
     QString Settings::*field;
+    bool secreto = false;  // a password or a key
 };
 const Clave kClaves[] = {
     {"union/database", &Settings::unionDatabase},  {"union/user", &Settings::unionUser},
-    {"union/password", &Settings::unionPassword},  {"support/phone", &Settings::supportPhone},
+    {"union/password", &Settings::unionPassword, true},  {"support/phone", &Settings::supportPhone},
     {"support/email", &Settings::supportEmail},    {"backup/folder", &Settings::backupFolder},
-    {"backup/user", &Settings::backupUser},        {"backup/password", &Settings::backupPassword},
-    {"export/folder", &Settings::exportFolder},    {"export/key", &Settings::exportKey},
+    {"backup/user", &Settings::backupUser},        {"backup/password", &Settings::backupPassword, true},
+    {"export/folder", &Settings::exportFolder},    {"export/key", &Settings::exportKey, true},
     {"boleta/email", &Settings::slipEmail},
 };
 
@@ -101,13 +103,44 @@ Settings Settings::load(const Ubicaciones& u) {
 bool Settings::save(const QString& file) const {
     // A folder made for it is the owner's alone too: the file holds passwords.
     if (!privado::crearCarpeta(QFileInfo(file).absolutePath())) return false;
-    return escribirIni(file, [this](QSettings& ini) {
-        for (const Clave& k : kClaves) ini.setValue(k.name, this->*k.field);
+    // A built-in secret stays in the program: the file names only the ones the office set.
+    const Settings porOmision = defaults(programDir);
+    return escribirIni(file, [this, &porOmision](QSettings& ini) {
+        for (const Clave& k : kClaves) {
+            if (k.secreto && this->*k.field == porOmision.*k.field)
+                ini.remove(k.name);
+            else
+                ini.setValue(k.name, this->*k.field);
+        }
         ini.setValue("union/connect_timeout", unionConnectTimeout);
         ini.setValue("union/request_timeout", unionRequestTimeout);
         ini.setValue("union/compresion", unionCompression ? 1 : 0);
         ini.setValue("backup/automatico", backupAutomatico ? 1 : 0);
     });
+}
+
+QString Settings::protegerArchivo(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.isFile()) return QString();
+    const auto abiertos = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions permisos = QFile::permissions(file);
+    if (!(permisos & abiertos)) return QString();
+    bool conClaves = false;
+    {
+        const QSettings ini(file, QSettings::IniFormat);
+        for (const Clave& k : kClaves)
+            if (k.secreto && !ini.value(k.name).toString().isEmpty()) conClaves = true;
+    }
+    if (!conClaves) return QString();
+    if (info.ownerId() == ::geteuid() && QFile::setPermissions(file, permisos & ~abiertos) &&
+        !(QFile::permissions(file) & abiertos))
+        return QString();
+    const QString nombre = QDir::toNativeSeparators(info.absoluteFilePath());
+    return QStringLiteral("El archivo de configuracion guarda claves y otros usuarios de esta computadora "
+                          "pueden leerlo:\n%1\n\nEl programa no pudo cerrarlo a los demas. Pida a quien "
+                          "administra la computadora que lo deje solo para usted (chmod 600 \"%1\").")
+        .arg(nombre);
 }
 
 Settings& Settings::current() { return instance(); }

@@ -51,8 +51,14 @@ struct Settings {
     static Settings load(const Ubicaciones& ubicaciones);
 
     // Writes every value into `file`, readable and writable by its owner only (it holds
-    // passwords). False when the file cannot be written.
+    // passwords); a password or key that is still the built-in one is left out (and removed
+    // from the file), so the program's default keeps applying. False when the file cannot be written.
     bool save(const QString& file) const;
+
+    // A settings file that holds a password or a key and that other users may read or write
+    // is closed to them (the owner's bits stay). Gives the warning to show, naming the file,
+    // when that cannot be done (another owner, a file system that refuses it); empty otherwise.
+    static QString protegerArchivo(const QString& file);
 
     static Settings& current();
     static void setCurrent(const Settings& s);

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <cstdlib>
 
+#include "data/archivo_privado.h"
+#include "data/carpeta_motor.h"
+
 namespace db {
 namespace {
 
@@ -14,27 +17,50 @@ const char* const kSystemIntl[] = {
     "/etc/firebird/3.0/fbintl.conf",
 };
 
+// Readable by all, written by the owner only, whatever the umask: the folder check refuses more.
+constexpr QFileDevice::Permissions kLectura = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
 void copyIfMissing(const QString& from, const QString& to) {
     if (QFile::exists(to) || !QFile::exists(from)) return;
-    QFile::copy(from, to);  // a copy, not a link: the engine resolves links to the system root
+    // A copy, not a link: the engine resolves links to the system root.
+    if (QFile::copy(from, to)) QFile::setPermissions(to, kLectura);
 }
 
 }  // namespace
 
-EmbeddedEngine prepareEmbeddedEngine(const QString& rootFolder) {
-    if (!prepared().rootFolder.isEmpty()) return prepared();
+EmbeddedEngine chooseEmbeddedRoot(const QString& rootFolder, const QString& privateFolder) {
     EmbeddedEngine e;
-    e.rootFolder = QDir(rootFolder).absolutePath();
-    e.lockFolder = e.rootFolder + "/lock";
-    QDir().mkpath(e.rootFolder + "/intl");
-    QDir().mkpath(e.lockFolder);
+    QString root = QDir(rootFolder).absolutePath();
+    CarpetaInsegura fallo = revisarCarpetaMotor(root);
+    if (!fallo.vacio() && !privateFolder.isEmpty()) {
+        // What the engine needs is copied into the user's own folder instead.
+        root = QDir(privateFolder).absolutePath();
+        if (privado::crearCarpeta(root)) fallo = revisarCarpetaMotor(root);
+    }
+    if (!fallo.vacio()) {
+        e.problem = mensajeCarpetaInsegura(fallo);
+        return e;
+    }
+    e.rootFolder = root;
+    e.lockFolder = root + "/lock";
+    return e;
+}
+
+EmbeddedEngine prepareEmbeddedEngine(const QString& rootFolder, const QString& privateFolder) {
+    if (!prepared().rootFolder.isEmpty()) return prepared();
+    EmbeddedEngine e = chooseEmbeddedRoot(rootFolder, privateFolder);
+    if (!e.problem.isEmpty()) return e;
+    privado::crearCarpeta(e.rootFolder + "/intl");
+    privado::crearCarpeta(e.lockFolder);
     QFile conf(e.rootFolder + "/firebird.conf");
     const QByteArray wanted = "# Written by the program: share database files between processes.\nServerMode = SuperClassic\n";
     if (!conf.exists() || (conf.open(QIODevice::ReadOnly) && conf.readAll() != wanted)) {
         conf.close();
-        if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate)) conf.write(wanted);
+        if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate, kLectura)) conf.write(wanted);
     }
     conf.close();
+    conf.setPermissions(kLectura);
     copyIfMissing(kSystemIntl[0], e.rootFolder + "/intl/libfbintl.so");
     copyIfMissing(kSystemIntl[1], e.rootFolder + "/intl/fbintl.conf");
     setenv("FIREBIRD", e.rootFolder.toLocal8Bit().constData(), 1);

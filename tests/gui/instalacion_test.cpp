@@ -128,6 +128,9 @@ private slots:
         QSettings settings(ini, QSettings::IniFormat);
         QCOMPARE(settings.value("union/database").toString(), data + "/union_demo.fdb");
         QCOMPARE(settings.value("export/folder").toString(), root + "/home/ana/Documents/NORVALIA");
+        // No built-in secret is copied into the user's file: the program's own stay in the program.
+        for (const char* clave : {"union/password", "backup/password", "export/key"})
+            QVERIFY2(!settings.contains(clave), clave);
         // The version check reached the demo union database: no note about a missing server.
         QVERIFY2(!primera.out.contains("Nota: Sin conexion"), qPrintable(primera.out));
         // Nothing was written beside the program.

@@ -6,11 +6,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "app/single_instance.h"
 #include "data/database.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "support/modo.h"
 #include "support/testdb.h"
 
 namespace {
@@ -42,6 +45,7 @@ class ProcesoProgramaTest : public QObject {
         env.insert("HOME", tmp->filePath("home"));
         env.remove("FIREBIRD");
         env.remove("FIREBIRD_LOCK");
+        env.remove("XDG_CACHE_HOME");  // the user's cache is the one under HOME
         p->setProcessEnvironment(env);
         const QString programa = carpeta.isEmpty() ? dir : carpeta;
         p->setProgram(programa + "/norvalia");
@@ -73,20 +77,26 @@ private slots:
         tmp.reset();
     }
 
-    // Also a copy elsewhere whose database beside it is a link to the same file.
+    // Also a copy elsewhere whose database beside it is a link to the same file: a symbolic
+    // one, or a hard one (another name with its own lock file beside it, and its own engine
+    // folder and lock folder: only the lock on the file itself meets the first program).
     void secondProgramOnTheSameDatabaseIsRefused_data() {
-        QTest::addColumn<bool>("porEnlace");
-        QTest::newRow("same folder") << false;
-        QTest::newRow("through a link") << true;
+        QTest::addColumn<QString>("enlace");
+        QTest::newRow("same folder") << QString();
+        QTest::newRow("through a link") << "simbolico";
+        QTest::newRow("through a hard link") << "duro";
     }
     void secondProgramOnTheSameDatabaseIsRefused() {
-        QFETCH(bool, porEnlace);
+        QFETCH(QString, enlace);
         QString otra;
-        if (porEnlace) {
+        if (!enlace.isEmpty()) {
             otra = tmp->filePath("otra-copia");
             QVERIFY(QDir().mkpath(otra));
             QVERIFY(QFile::copy(dir + "/norvalia", otra + "/norvalia"));
-            QVERIFY(QFile::link(base, otra + "/norvalia.fdb"));
+            if (enlace == "duro")
+                QVERIFY(::link(QFile::encodeName(base).constData(), QFile::encodeName(otra + "/norvalia.fdb").constData()) == 0);
+            else
+                QVERIFY(QFile::link(base, otra + "/norvalia.fdb"));
         }
         QProcess* primero = iniciar();
         QTRY_VERIFY_WITH_TIMEOUT(tieneAbierto(primero->processId(), base), 30000);
@@ -124,6 +134,11 @@ private slots:
             QCOMPARE(otro.archivo(), real + ".lock");
             QVERIFY2(otro.estado() == BloqueoBase::Estado::EnUso, qPrintable(nombre));
         }
+        // A hard link is a name of its own, with its own lock file: the lock on the file meets it.
+        QVERIFY(::link(QFile::encodeName(base).constData(), QFile::encodeName(tmp->filePath("duro.fdb")).constData()) == 0);
+        const BloqueoBase duro(tmp->filePath("duro.fdb"));
+        QCOMPARE(duro.archivo(), QFileInfo(tmp->filePath("duro.fdb")).canonicalFilePath() + ".lock");
+        QCOMPARE(duro.estado(), BloqueoBase::Estado::EnUso);
         const BloqueoBase nueva(tmp->filePath("enlace-carpeta/nueva.fdb"));  // not created yet
         QCOMPARE(nueva.archivo(), carpetaReal + "/nueva.fdb.lock");
         QCOMPARE(BloqueoBase(dir + "/nueva.fdb").estado(), BloqueoBase::Estado::EnUso);
@@ -140,6 +155,59 @@ private slots:
         QProcess* segundo = iniciar();
         QTRY_VERIFY_WITH_TIMEOUT(tieneAbierto(segundo->processId(), base), 30000);
         QVERIFY(!segundo->readAllStandardError().contains(kEnUso));
+    }
+
+    // The process holds the union's password: no core file; and a settings file beside it with
+    // a password, made by hand and readable by everyone, is closed to other users at start.
+    void noCoreDumpAndSettingsWithPasswordClosedToOthers() {
+        const QString ini = dir + "/norvalia.ini";
+        {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[union]\npassword=secreta\n");
+        }
+        QVERIFY(QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QCOMPARE(modo(ini), 0644u);
+        // The program inherits a limit that allows core files: only its own setting removes it.
+        rlimit limite{};
+        QVERIFY(::getrlimit(RLIMIT_CORE, &limite) == 0);
+        if (limite.rlim_max == 0) QSKIP("this machine forbids core files to every process already");
+        const rlimit anterior = limite;
+        limite.rlim_cur = limite.rlim_max;
+        QVERIFY(::setrlimit(RLIMIT_CORE, &limite) == 0);
+        QProcess* programa = iniciar();
+        QVERIFY(::setrlimit(RLIMIT_CORE, &anterior) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(tieneAbierto(programa->processId(), base), 30000);
+        QCOMPARE(modo(ini), 0600u);
+        QFile limites(QString("/proc/%1/limits").arg(programa->processId()));
+        QVERIFY(limites.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lineas = limites.readAll().split('\n');
+        const auto core = std::find_if(lineas.begin(), lineas.end(), [](const QByteArray& l) { return l.startsWith("Max core file size"); });
+        QVERIFY(core != lineas.end());
+        QCOMPARE(core->simplified(), QByteArray("Max core file size 0 0 bytes"));
+    }
+
+    // A portable copy whose engine folder another user reached: the intl module he planted
+    // there (here a copy of the real one, owned by "nobody") is never loaded; the engine runs
+    // from the user's own cache folder instead.
+    void moduleInAnEngineFolderOfAnotherUserIsNotLoaded() {
+        if (::geteuid() != 0) QSKIP("a file of another user needs root to be made");
+        const QString intl = dir + "/firebird/intl", plantado = intl + "/libfbintl.so";
+        QVERIFY(QDir().mkpath(intl));
+        QVERIFY(QFile::copy("/usr/lib/x86_64-linux-gnu/firebird/3.0/intl/libfbintl.so", plantado));
+        QVERIFY(::chown(QFile::encodeName(plantado).constData(), 65534, 65534) == 0);
+        QProcess* programa = iniciar();
+        QTRY_VERIFY_WITH_TIMEOUT(tieneAbierto(programa->processId(), base), 30000);
+        // The engine loads its intl module once, just after the database opens.
+        const QString privada = QFileInfo(tmp->filePath("home")).canonicalFilePath() + "/.cache/norvalia/firebird";
+        QByteArray cargados;
+        const auto mapas = [&] {
+            QFile f(QString("/proc/%1/maps").arg(programa->processId()));
+            return cargados = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mapas().contains(QFile::encodeName(privada + "/intl/libfbintl.so")), 30000);
+        QVERIFY2(!cargados.contains(QFile::encodeName(QFileInfo(plantado).canonicalFilePath())), cargados.constData());
+        QCOMPARE(modo(privada), 0700u);
     }
 
     // Ends within 5 seconds with code 0, and leaves a database that opens and reads cleanly.

@@ -4,11 +4,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include "core/paths.h"
 #include "core/settings.h"
+#include "support/modo.h"
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -163,6 +168,73 @@ TEST_F(UserFolders, SavedSettingsAreOwnerOnlyAndReadBack) {
     QFile::setPermissions(u.settingsFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
     ASSERT_TRUE(s.save(u.settingsFile));
     EXPECT_EQ(QFile::permissions(u.settingsFile) & others, QFileDevice::Permissions());
+}
+
+// The built-in backup password and export key stay in the program: a file written with them
+// names neither, and reading it back gives the same defaults.
+TEST_F(UserFolders, SavedSettingsLeaveBuiltInSecretsOut) {
+    QDir().mkpath(root + "/bin");
+    const Ubicaciones u = resolverUbicaciones(root + "/bin", false);
+    const Settings s = Settings::defaults(u);
+    ASSERT_FALSE(s.backupPassword.isEmpty());
+    ASSERT_TRUE(s.save(u.settingsFile));
+    QFile f(u.settingsFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray texto = f.readAll();
+    const QRegularExpression secreto("^(password|key)=", QRegularExpression::MultilineOption);
+    EXPECT_FALSE(QString::fromUtf8(texto).contains(secreto)) << texto.constData();
+    EXPECT_FALSE(texto.contains(s.backupPassword.toUtf8())) << texto.constData();
+    EXPECT_TRUE(texto.contains("union_demo.fdb"));  // the rest is there for the office to edit
+    const Settings back = Settings::load(u);
+    EXPECT_EQ(back.backupPassword, s.backupPassword);
+    EXPECT_EQ(back.exportKey, Settings::defaultExportKey());
+}
+
+// A settings file with a password or a key that others may read is closed to them at start;
+// one whose owner is someone else is left as it is, with a warning that names it.
+TEST_F(UserFolders, SettingsFileWithSecretsIsClosedToOthers) {
+    struct CasoClaves {
+        const char* nombre;
+        const char* contenido;
+        unsigned modoInicial;
+        bool ajeno;        // owned by another user
+        unsigned modoFinal;
+        bool aviso;
+    };
+    const CasoClaves casos[] = {
+        {"union password, 0644", "[union]\npassword=secreta\n", 0644, false, 0600, false},
+        {"backup password, 0666", "[backup]\npassword=otra\n", 0666, false, 0600, false},
+        {"export key, 0640", "[export]\nkey=ClaveDeDieciseis\n", 0640, false, 0600, false},
+        {"owner's execute bit stays", "[union]\npassword=secreta\n", 0755, false, 0700, false},
+        {"already closed", "[union]\npassword=secreta\n", 0600, false, 0600, false},
+        {"no secret: left open", "[union]\ndatabase=srv:/d.fdb\npassword=\n", 0644, false, 0644, false},
+        {"another owner's file", "[union]\npassword=secreta\n", 0644, true, 0644, true},
+    };
+    for (const CasoClaves& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString ini = root + "/norvalia.ini";
+        QFile::remove(ini);
+        {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.contenido);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), c.modoInicial), 0);
+        if (c.ajeno) {
+            if (::geteuid() != 0) {
+                std::printf("skipped: another owner's file needs root to be made\n");
+                continue;
+            }
+            ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), 65534, 65534), 0);
+        }
+        const QString aviso = Settings::protegerArchivo(ini);
+        EXPECT_EQ(modo(ini), c.modoFinal);
+        EXPECT_EQ(!aviso.isEmpty(), c.aviso) << aviso.toStdString();
+        if (c.aviso) {
+            EXPECT_TRUE(aviso.contains(ini)) << aviso.toStdString();
+        }
+    }
+    EXPECT_TRUE(Settings::protegerArchivo(root + "/no-existe.ini").isEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+// The embedded engine's folders are used only when no other user can put code or links in
+// them: foreign owners, group- or world-writable folders and planted links, made here with
+// chown and chmod (as root), and the fall-back to the user's private folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "data/carpeta_motor.h"
+#include "data/embedded.h"
+#include "support/modo.h"
+
+namespace {
+
+constexpr uid_t kOtro = 65534;  // nobody
+
+bool cambiarDueno(const QString& path, uid_t uid) { return ::lchown(QFile::encodeName(path).constData(), uid, uid) == 0; }
+bool cambiarModo(const QString& path, unsigned m) { return ::chmod(QFile::encodeName(path).constData(), m) == 0; }
+
+class CarpetaMotor : public ::testing::Test {
+protected:
+    QTemporaryDir tmp{QDir::tempPath() + "/norvalia-motor-XXXXXX"};
+    QString programa, raiz;
+
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        programa = tmp.filePath("programa");
+        raiz = programa + "/firebird";
+        for (const QString& d : {programa, raiz, raiz + "/intl", raiz + "/lock"}) {
+            ASSERT_TRUE(QDir().mkpath(d));
+            ASSERT_TRUE(cambiarModo(d, 0755));
+        }
+        for (const QString& f : {raiz + "/firebird.conf", raiz + "/intl/libfbintl.so", raiz + "/intl/fbintl.conf", raiz + "/lock/fb_init"}) {
+            QFile file(f);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(cambiarModo(f, 0644));
+        }
+    }
+};
+
+TEST_F(CarpetaMotor, OnlyFoldersNoOtherUserCanWriteAreUsed) {
+    const bool root = ::geteuid() == 0;
+    struct Caso {
+        const char* nombre;
+        bool necesitaRoot;
+        std::function<bool(const QString& programa, const QString& raiz)> preparar;
+        const char* falla;  // the path that fails, relative to the temporary folder; nullptr: usable
+        const char* causa;
+    };
+    const Caso casos[] = {
+        {"as the program makes it", false, [](auto&, auto&) { return true; }, nullptr, nullptr},
+        {"not there yet", false, [](auto&, const QString& r) { return QDir(r).removeRecursively(); }, nullptr, nullptr},
+        {"root folder writable by the group", false, [](auto&, const QString& r) { return cambiarModo(r, 0775); },
+         "programa/firebird", "escribir"},
+        {"root folder of another user", true, [](auto&, const QString& r) { return cambiarDueno(r, kOtro); },
+         "programa/firebird", "otro usuario"},
+        {"intl module planted by another user", true,
+         [](auto&, const QString& r) { return cambiarDueno(r + "/intl/libfbintl.so", kOtro); },
+         "programa/firebird/intl/libfbintl.so", "otro usuario"},
+        {"intl module writable by all", false, [](auto&, const QString& r) { return cambiarModo(r + "/intl/libfbintl.so", 0666); },
+         "programa/firebird/intl/libfbintl.so", "escribir"},
+        {"firebird.conf is a link", false,
+         [](auto&, const QString& r) { return QFile::remove(r + "/firebird.conf") && QFile::link("/etc/passwd", r + "/firebird.conf"); },
+         "programa/firebird/firebird.conf", "enlace"},
+        {"plugins folder of another user", true,
+         [](auto&, const QString& r) { return QDir().mkdir(r + "/plugins") && cambiarDueno(r + "/plugins", kOtro); },
+         "programa/firebird/plugins", "otro usuario"},
+        {"plugin writable by the group", false,
+         [](auto&, const QString& r) {
+             QFile f(r + "/plugins/libEngine12.so");
+             return QDir().mkdir(r + "/plugins") && f.open(QIODevice::WriteOnly) && cambiarModo(f.fileName(), 0664);
+         },
+         "programa/firebird/plugins/libEngine12.so", "escribir"},
+        {"lock file is a link", false,
+         [](auto&, const QString& r) { return QFile::remove(r + "/lock/fb_init") && QFile::link(r + "/../victima.fdb", r + "/lock/fb_init"); },
+         "programa/firebird/lock/fb_init", "enlace"},
+        {"lock folder is a link", false,
+         [](auto&, const QString& r) { return QDir(r + "/lock").removeRecursively() && QFile::link("/tmp", r + "/lock"); },
+         "programa/firebird/lock", "enlace"},
+        {"lock file of another user", true, [](auto&, const QString& r) { return cambiarDueno(r + "/lock/fb_init", kOtro); },
+         "programa/firebird/lock/fb_init", "otro usuario"},
+        {"the engine's own lock file: 0660", false, [](auto&, const QString& r) { return cambiarModo(r + "/lock/fb_init", 0660); },
+         nullptr, nullptr},
+        {"program folder writable by all", false, [](const QString& p, auto&) { return cambiarModo(p, 0777); }, "programa",
+         "escribir"},
+        {"program folder writable by all but sticky", false, [](const QString& p, auto&) { return cambiarModo(p, 01777); },
+         nullptr, nullptr},
+        {"program folder of another user", true, [](const QString& p, auto&) { return cambiarDueno(p, kOtro); }, "programa",
+         "otro usuario"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        SetUp();
+        if (c.necesitaRoot && !root) {
+            std::printf("skipped \"%s\": a folder of another user needs root to be made\n", c.nombre);
+            continue;
+        }
+        ASSERT_TRUE(c.preparar(programa, raiz));
+        const db::CarpetaInsegura r = db::revisarCarpetaMotor(raiz);
+        if (!c.falla) {
+            EXPECT_TRUE(r.vacio()) << r.ruta.toStdString() << ": " << r.causa.toStdString();
+        } else {
+            EXPECT_EQ(r.ruta, QFileInfo(tmp.filePath(c.falla)).absoluteFilePath().replace(tmp.path(), QFileInfo(tmp.path()).canonicalFilePath()));
+            EXPECT_TRUE(r.causa.contains(c.causa)) << r.causa.toStdString();
+            const QString mensaje = db::mensajeCarpetaInsegura(r);
+            EXPECT_TRUE(mensaje.contains(r.ruta) && mensaje.contains(r.arreglo)) << mensaje.toStdString();
+        }
+        // Undo what a case changed for the next one.
+        cambiarDueno(programa, ::geteuid());
+        cambiarModo(programa, 0755);
+        QDir(raiz).removeRecursively();
+        QFile::remove(raiz);
+    }
+}
+
+// An unusable folder gives way to the user's private one, made 0700; when that one is
+// unusable too, nothing is chosen and the message names it with its fix.
+TEST_F(CarpetaMotor, UnusableFolderGivesWayToThePrivateOne) {
+    ASSERT_TRUE(cambiarModo(raiz, 0777));
+    const QString privada = tmp.filePath("home/.cache/norvalia/firebird");
+    const db::EmbeddedEngine e = db::chooseEmbeddedRoot(raiz, privada);
+    EXPECT_TRUE(e.problem.isEmpty()) << e.problem.toStdString();
+    EXPECT_EQ(e.rootFolder, privada);
+    EXPECT_EQ(e.lockFolder, privada + "/lock");
+    EXPECT_EQ(modo(privada), 0700u);
+
+    ASSERT_TRUE(cambiarModo(tmp.filePath("home/.cache"), 0777));
+    const db::EmbeddedEngine ninguna = db::chooseEmbeddedRoot(raiz, privada);
+    EXPECT_TRUE(ninguna.rootFolder.isEmpty());
+    EXPECT_TRUE(ninguna.problem.contains(QFileInfo(tmp.filePath("home/.cache")).canonicalFilePath())) << ninguna.problem.toStdString();
+    EXPECT_TRUE(ninguna.problem.contains("chmod go-w")) << ninguna.problem.toStdString();
+
+    // Without a private folder the program's own is named.
+    const db::EmbeddedEngine sinPrivada = db::chooseEmbeddedRoot(raiz, QString());
+    EXPECT_TRUE(sinPrivada.problem.contains(QFileInfo(raiz).canonicalFilePath())) << sinPrivada.problem.toStdString();
+}
+
+}  // namespace
