@@ -35,7 +35,12 @@ has "$depends" 'firebird3.0-utils' || fail "Depends sin firebird3.0-utils"
 has "$depends" 'libqt6widgets6' || fail "Depends sin las bibliotecas (shlibdeps)"
 
 say "lintian"
-lintian --fail-on error "$deb" >&2 || fail "lintian informa errores"
+lint_rc=0
+lint=$(lintian --fail-on error --display-info --pedantic "$deb" 2>&1) || lint_rc=$?
+[[ -z $lint ]] || echo "$lint" >&2
+(( lint_rc == 0 )) || fail "lintian informa errores"
+# The binaries carry Debian's hardening: stack protector, FORTIFY, RELRO and BIND_NOW.
+sin_endurecer=$(grep -- 'hardening-' <<<"$lint") && fail "binarios sin endurecer: $sin_endurecer"
 
 work=$(mktemp -d /tmp/norvalia-package-test-XXXXXX)
 chmod 0755 "$work"  # the test user reaches its home inside it

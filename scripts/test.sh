@@ -47,7 +47,14 @@ eval "$(otro_servidor solo_legacy 20 start)"
 #   not memory, and would double the stage's time.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVALIA_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$(nproc)"
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1"
+# intercept_tls_get_addr=0: GCC 12's runtime guesses the bounds of a library's dynamic TLS block
+# (libraries opened with dlopen, such as Firebird's embedded engine) from the two words before
+# it whenever the block starts 16 bytes past a page: glibc 2.19-2.24's layout. Since glibc 2.25
+# the block is a plain malloc block, so now and then the guess reads ASan's own chunk header,
+# and the leak check dies at exit scanning a bogus range ("Tracer caught signal 11"; a few runs
+# in a hundred of gui.proceso_programa_test under load). Without the interceptor those blocks
+# are not scanned: fewer roots can add a leak report, never hide one.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$ROOT/scripts/sanitizer/ubsan.supp"
 # The error report's test throws out of event handlers on purpose; Qt's event delivery is not
