@@ -27,7 +27,9 @@ inline Plantado plantar(const QString& donde, const QString& victima,
     QFile f(victima);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(contenido);
     f.close();
-    ::symlink(QFile::encodeName(victima).constData(), QFile::encodeName(donde).constData());
+    // A fixture that could not plant its link would let every check below pass for nothing.
+    if (::symlink(QFile::encodeName(victima).constData(), QFile::encodeName(donde).constData()) != 0)
+        qFatal("no se pudo plantar el enlace %s", qPrintable(donde));
     if (::geteuid() == 0)
         p.ajeno = ::lchown(QFile::encodeName(victima).constData(), kOtroUsuario, kOtroUsuario) == 0 &&
                   ::lchown(QFile::encodeName(donde).constData(), kOtroUsuario, kOtroUsuario) == 0;
