@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -202,7 +203,8 @@ public:
         ::getsockname(escucha_, reinterpret_cast<sockaddr*>(&a), &len);
         puerto_ = ntohs(a.sin_port);
         ::listen(escucha_, 8);
-        ::pipe(aviso_);
+        // Without its wake-up pipe the relay could never be told to stop or to change course.
+        if (::pipe(aviso_) != 0) throw std::runtime_error("el relevo no pudo crear su aviso");
         hilo_ = std::thread([this] { correr(); });
     }
     ~Relevo() {
