@@ -19,6 +19,7 @@
 #include "app/window_registry.h"
 #include "core/interrupcion.h"
 #include <QElapsedTimer>
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <thread>
@@ -550,19 +551,27 @@ TEST_F(VentanaExporta, SignalDuringAStalledSendingRollsItBackAndEnds) {
     ASSERT_TRUE(w && w->conectado());
     w->periodo->setText("0324");
 
-    // The server's answers are lost from now on; once the sending has asked something, the
-    // signal comes from another thread, as from outside.
-    const int antes = relevo.pedidos();
+    // The server's answers are lost from now on; once the sending has written anything to the
+    // server, the signal comes from another thread, as from outside. Bytes, not requests: the
+    // client may send a packet that expects no answer (a deferred free) before its next
+    // request, which would leave the relay's count of requests where it was.
+    const qsizetype antes = relevo.enviadoPorClientes().size();
     relevo.perderRespuestas(false);
-    std::thread senal([&relevo, antes] {
-        while (relevo.pedidos() == antes) std::this_thread::yield();
+    std::atomic<bool> terminado{false};
+    std::atomic<bool> senalEnviada{false};
+    std::thread senal([&relevo, antes, &terminado, &senalEnviada] {
+        while (relevo.enviadoPorClientes().size() == antes && !terminado) std::this_thread::yield();
+        if (terminado) return;
+        senalEnviada = true;
         ::kill(::getpid(), SIGTERM);
     });
     QElapsedTimer reloj;
     reloj.start();
     w->Button1Click();
     const qint64 ms = reloj.elapsed();
+    terminado = true;
     senal.join();
+    ASSERT_TRUE(senalEnviada) << "the sending ended before it wrote anything to the server";
     std::cout << "[ measure  ] sending broken off " << ms << " ms after it started (request time 60 s)" << std::endl;
 
     EXPECT_EQ(textos(), QStringList{"Envio cancelado.\nNo se envio ningun dato a NORVALIA y no se guardo nada del envio."})
