@@ -34,15 +34,17 @@ void write(const QString& sql) {
 // Employees and `periods` periods of one line per employee, written inside the engine.
 void seed(int employees, int periods) {
     write("insert into \"empresa\" values ('30712345678', 'COOP', 'CALLE 1', 'CAB', '1', 'a@b.c')");
-    write(QString("execute block as declare \"i\" integer = 0; begin while (\"i\" < %1) do begin "
-                  "insert into \"legajos\" (\"cuil\", \"nombre\", \"afiliado\", \"motivo_baja\") values "
-                  "('20' || lpad(:\"i\", 9, '0'), 'EMPLEADO ' || :\"i\", mod(:\"i\", 2), -1); \"i\" = \"i\" + 1; end end")
-              .arg(employees));
-    write(QString("execute block as declare \"p\" integer = 0; declare \"i\" integer; declare \"per\" varchar(4); begin "
-                  "while (\"p\" < %1) do begin \"per\" = lpad(mod(\"p\", 12) + 1, 2, '0') || lpad(\"p\" / 12, 2, '0'); "
-                  "\"i\" = 0; insert into \"enviado\" values (:\"per\", current_date, 1, 1, current_date, 1, 0); "
-                  "while (\"i\" < %2) do begin insert into \"liquidacion\" values (:\"per\", '20' || lpad(:\"i\", 9, '0'), "
-                  "100000 + :\"i\", 2000, 1500, 0, 0, 1); \"i\" = \"i\" + 1; end \"p\" = \"p\" + 1; end end")
+    write(
+        QString("execute block as declare \"i\" integer = 0; begin while (\"i\" < %1) do begin "
+                "insert into \"legajos\" (\"cuil\", \"nombre\", \"afiliado\", \"motivo_baja\") values "
+                "('20' || lpad(:\"i\", 9, '0'), 'EMPLEADO ' || :\"i\", mod(:\"i\", 2), -1); \"i\" = \"i\" + 1; end end")
+            .arg(employees));
+    write(QString(
+              "execute block as declare \"p\" integer = 0; declare \"i\" integer; declare \"per\" varchar(4); begin "
+              "while (\"p\" < %1) do begin \"per\" = lpad(mod(\"p\", 12) + 1, 2, '0') || lpad(\"p\" / 12, 2, '0'); "
+              "\"i\" = 0; insert into \"enviado\" values (:\"per\", current_date, 1, 1, current_date, 1, 0); "
+              "while (\"i\" < %2) do begin insert into \"liquidacion\" values (:\"per\", '20' || lpad(:\"i\", 9, '0'), "
+              "100000 + :\"i\", 2000, 1500, 0, 0, 1); \"i\" = \"i\" + 1; end \"p\" = \"p\" + 1; end end")
               .arg(periods)
               .arg(employees));
 }
@@ -63,9 +65,8 @@ int main(int argc, char** argv) {
 
     QDir().mkpath(config.backupFolder);
     const QString plain = config.backupFolder + "/solo-gbak.fbk";
-    const double tool = medir::segundos([&] {
-        backup::runGbak(config, backup::backupParameters(config.user, config.databaseFile, plain));
-    });
+    const double tool = medir::segundos(
+        [&] { backup::runGbak(config, backup::backupParameters(config.user, config.databaseFile, plain)); });
     std::printf("  gbak alone            %.2f s (backup %.1f MB)\n", tool, double(QFileInfo(plain).size()) / 1e6);
 
     automaticos::Resultado r;

@@ -54,7 +54,10 @@ public:
         const char c = 1;
         (void)!::write(aviso_[1], &c, 1);
         hilo_.join();
-        for (auto& p : pares_) { ::close(p.cliente); ::close(p.servidor); }
+        for (auto& p : pares_) {
+            ::close(p.cliente);
+            ::close(p.servidor);
+        }
         ::close(escucha_);
         ::close(aviso_[0]);
         ::close(aviso_[1]);
@@ -72,7 +75,7 @@ private:
     struct Par {
         int cliente, servidor;
         std::deque<Trozo> haciaServidor, haciaCliente;
-        bool clienteHablo = false;  // the client spoke and waits for the answer
+        bool clienteHablo = false;                                    // the client spoke and waits for the answer
         Reloj::time_point libreHaciaServidor{}, libreHaciaCliente{};  // when each link is free again
     };
 
@@ -117,12 +120,16 @@ private:
                 enviarVencidos(p.cliente, p.haciaCliente, ahora);
                 for (auto* cola : {&p.haciaServidor, &p.haciaCliente}) {
                     if (cola->empty()) continue;
-                    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(cola->front().cuando - ahora).count() + 1;
+                    const auto ms =
+                        std::chrono::duration_cast<std::chrono::milliseconds>(cola->front().cuando - ahora).count() + 1;
                     espera = espera < 0 ? int(ms) : std::min(espera, int(ms));
                 }
             }
             std::vector<pollfd> fds{{escucha_, POLLIN, 0}, {aviso_[0], POLLIN, 0}};
-            for (Par& p : pares_) { fds.push_back({p.cliente, POLLIN, 0}); fds.push_back({p.servidor, POLLIN, 0}); }
+            for (Par& p : pares_) {
+                fds.push_back({p.cliente, POLLIN, 0});
+                fds.push_back({p.servidor, POLLIN, 0});
+            }
             if (::poll(fds.data(), fds.size(), espera) < 0 && errno != EINTR) return;
             if (fds[0].revents & POLLIN) {
                 const int cliente = ::accept(escucha_, nullptr, nullptr);
@@ -136,8 +143,12 @@ private:
                 const int uno = 1;
                 ::setsockopt(cliente, IPPROTO_TCP, TCP_NODELAY, &uno, sizeof uno);
                 ::setsockopt(serv, IPPROTO_TCP, TCP_NODELAY, &uno, sizeof uno);
-                if (::connect(serv, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) pares_.push_back({cliente, serv, {}, {}, false, {}, {}});
-                else { ::close(cliente); ::close(serv); }
+                if (::connect(serv, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                    pares_.push_back({cliente, serv, {}, {}, false, {}, {}});
+                else {
+                    ::close(cliente);
+                    ::close(serv);
+                }
                 continue;
             }
             for (size_t i = 2; i < fds.size(); ++i) {
@@ -151,11 +162,16 @@ private:
                     pares_.erase(pares_.begin() + long((i - 2) / 2));
                     break;
                 }
-                if (delCliente && !p.clienteHablo) { p.clienteHablo = true; ++turnos_; }
+                if (delCliente && !p.clienteHablo) {
+                    p.clienteHablo = true;
+                    ++turnos_;
+                }
                 if (!delCliente) p.clienteHablo = false;
                 (delCliente ? subidos_ : bajados_) += n;
-                if (delCliente) encolar(p.haciaServidor, p.libreHaciaServidor, buf.data(), size_t(n));
-                else encolar(p.haciaCliente, p.libreHaciaCliente, buf.data(), size_t(n));
+                if (delCliente)
+                    encolar(p.haciaServidor, p.libreHaciaServidor, buf.data(), size_t(n));
+                else
+                    encolar(p.haciaCliente, p.libreHaciaCliente, buf.data(), size_t(n));
             }
         }
     }
@@ -197,7 +213,8 @@ void medir(const servidor::Conexion& conexion, int n, const Enlace& enlace, bool
     const QString cuit = QStringLiteral("30712345678");
     generado::cargarLocal(local, cuit, n);
 
-    ProxyConDemora proxy(servidor::puertoDelServidor(conexion), std::chrono::milliseconds(enlace.demoraMs), enlace.mbits);
+    ProxyConDemora proxy(servidor::puertoDelServidor(conexion), std::chrono::milliseconds(enlace.demoraMs),
+                         enlace.mbits);
     db::Database server;
     server.setDatabaseName(base.conexionPorPuerto(proxy.puerto()));
     server.setParams(conexion.params());
@@ -221,16 +238,21 @@ void medir(const servidor::Conexion& conexion, int n, const Enlace& enlace, bool
         const qint64 subidosAntes = proxy.bytesSubidos(), bajadosAntes = proxy.bytesBajados();
         QElapsedTimer t;
         t.start();
-        const envio::ResultadoEnvio r = envio::EnvioPeriodo(texporta, sqlexporta, Tnorvalia, sqlnorvalia).enviar("0324", op, av);
-        const Corrida c{caso, proxy.idasYVueltas() - antes, proxy.bytesSubidos() - subidosAntes,
-                        proxy.bytesBajados() - bajadosAntes, double(t.nsecsElapsed()) / 1e9,
+        const envio::ResultadoEnvio r =
+            envio::EnvioPeriodo(texporta, sqlexporta, Tnorvalia, sqlnorvalia).enviar("0324", op, av);
+        const Corrida c{caso,
+                        proxy.idasYVueltas() - antes,
+                        proxy.bytesSubidos() - subidosAntes,
+                        proxy.bytesBajados() - bajadosAntes,
+                        double(t.nsecsElapsed()) / 1e9,
                         r.fin == envio::FinEnvio::Completo};
         const std::string ancho = enlace.mbits > 0 ? QString::number(enlace.mbits).toStdString() + " Mbit/s" : "no cap";
-        std::printf("%-22s rows %6d  %-11s delay %3d ms  compressed %-3s  round trips %5d  up %9lld B  down %8lld B"
-                    "  wall %7.2f s  rows/s %7.0f%s\n",
-                    c.caso, 2 * n, ancho.c_str(), enlace.demoraMs, comprimido ? "yes" : "no", c.idasYVueltas,
-                    static_cast<long long>(c.subidos), static_cast<long long>(c.bajados), c.segundos, 2 * n / c.segundos,
-                    c.completo ? "" : (" NOT SENT: " + mensaje.toStdString()).c_str());
+        std::printf(
+            "%-22s rows %6d  %-11s delay %3d ms  compressed %-3s  round trips %5d  up %9lld B  down %8lld B"
+            "  wall %7.2f s  rows/s %7.0f%s\n",
+            c.caso, 2 * n, ancho.c_str(), enlace.demoraMs, comprimido ? "yes" : "no", c.idasYVueltas,
+            static_cast<long long>(c.subidos), static_cast<long long>(c.bajados), c.segundos, 2 * n / c.segundos,
+            c.completo ? "" : (" NOT SENT: " + mensaje.toStdString()).c_str());
         std::fflush(stdout);
     };
     enviar("first sending");

@@ -71,8 +71,8 @@ QByteArray archivoDeFilas(int filas) {
     QByteArray a = "CUIL;Apellido y nombre;Sueldo;Servicios\r\n";
     a.reserve(qsizetype(filas) * 48);
     for (int i = 0; i < filas; ++i)
-        a += cuilNumero(i).toLatin1() + ";EMPLEADO " + QByteArray::number(i) + ";" + QByteArray::number(850000 + i % 1000) +
-             ",37;" + QByteArray::number(i % 7) + "\r\n";
+        a += cuilNumero(i).toLatin1() + ";EMPLEADO " + QByteArray::number(i) + ";" +
+             QByteArray::number(850000 + i % 1000) + ",37;" + QByteArray::number(i % 7) + "\r\n";
     return a;
 }
 
@@ -80,7 +80,8 @@ QByteArray archivoDeFilas(int filas) {
 QByteArray archivoConCuit(int filas) {
     QByteArray a = "CUIT;CUIL;Apellido y nombre;Remuneracion\r\n";
     for (int i = 0; i < filas; ++i)
-        a += QByteArray(kCuitEmpresa) + ";" + cuilNumero(i).toLatin1() + ";EMPLEADO " + QByteArray::number(i) + ";1000,00\r\n";
+        a += QByteArray(kCuitEmpresa) + ";" + cuilNumero(i).toLatin1() + ";EMPLEADO " + QByteArray::number(i) +
+             ";1000,00\r\n";
     return a;
 }
 
@@ -94,7 +95,9 @@ QList<archivos::Empleado> empleadosLegales(int n) {
 }
 QString cuilLegal(int i) { return archivos::cuilValido(i); }
 
-QByteArray archivoLsd(int n) { return archivos::unir(archivos::lineasLsd(kCuitEmpresa, "202403", "SJ", empleadosLegales(n))); }
+QByteArray archivoLsd(int n) {
+    return archivos::unir(archivos::lineasLsd(kCuitEmpresa, "202403", "SJ", empleadosLegales(n)));
+}
 QByteArray archivoF931(int n) { return archivos::unir(archivos::lineasF931(empleadosLegales(n))); }
 
 // The road a clerk takes: the real worksheet with `n` active employees, each file imported
@@ -110,9 +113,11 @@ void hoja(int n, const QTemporaryDir& dir) {
     {
         db::Transaction tr(DataModule1->ibd1);
         db::Statement st(DataModule1->ibd1, tr);
-        st.setSql(QStringLiteral("insert into \"empresa\" (\"cuit\", \"nombre\") values ('%1', 'EMPRESA SA')").arg(kCuitEmpresa));
+        st.setSql(QStringLiteral("insert into \"empresa\" (\"cuit\", \"nombre\") values ('%1', 'EMPRESA SA')")
+                      .arg(kCuitEmpresa));
         st.execute();
-        st.setSql(QStringLiteral("insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values (:c,:n,:a,-1)"));
+        st.setSql(QStringLiteral(
+            "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values (:c,:n,:a,-1)"));
         for (int i = 0; i < n; ++i) {
             st.setString(QStringLiteral("c"), archivos::cuilValido(i));
             st.setString(QStringLiteral("n"), QStringLiteral("EMPLEADO %1").arg(i));
@@ -157,8 +162,8 @@ void hoja(int n, const QTemporaryDir& dir) {
             for (int r = 0; r < w->Rxliq->recordCount(); ++r)
                 if (w->Rxliq->asCurrency(r, settlement::rxliq::sueldo) == 0) ++sinSueldo;
             std::printf("  %-5s %s: %7.1f  %7.1f  %7.1f   (lineas sin sueldo: %d, preguntas: %zu)\n", a.tipo,
-                        vez == 1 ? "primera" : "otra vez", vistaNs / 1e6, (todoNs - vistaNs) / 1e6, todoNs / 1e6, sinSueldo,
-                        modal::log().size());
+                        vez == 1 ? "primera" : "otra vez", vistaNs / 1e6, (todoNs - vistaNs) / 1e6, todoNs / 1e6,
+                        sinSueldo, modal::log().size());
             modal::clearLog();
         }
     }
@@ -206,7 +211,8 @@ bool caso(const std::string& nombre, int tamano, const QTemporaryDir& dir) {
         std::printf("plantilla con una linea \"font\" de %d caracteres:\n", tamano);
         return medir::enProcesoPropio([&] { plantilla(tamano); });
     }
-    std::fprintf(stderr, "caso desconocido: %s (filas, cuit, separadores, lsd, f931, hoja, plantilla)\n", nombre.c_str());
+    std::fprintf(stderr, "caso desconocido: %s (filas, cuit, separadores, lsd, f931, hoja, plantilla)\n",
+                 nombre.c_str());
     return false;
 }
 

@@ -51,13 +51,16 @@ void seedStoredPeriods(int periods, int count) {
     db::Transaction tr(DataModule1->ibd1);
     db::Statement st(DataModule1->ibd1, tr);
     // Quoted variables: a ":name" would be taken for a parameter of the statement.
-    st.setSql(QString("execute block as declare \"p\" integer = 0; declare \"i\" integer; declare \"per\" varchar(4); begin "
-                      "while (\"p\" < %1) do begin \"per\" = lpad(mod(\"p\", 12) + 1, 2, '0') || lpad(\"p\" / 12, 2, '0'); \"i\" = 0; "
-                      "insert into \"enviado\" values (:\"per\", current_date, 1, 1, current_date, 1, 0); "
-                      "while (\"i\" < %2) do begin insert into \"liquidacion\" values (:\"per\", '20' || lpad(:\"i\", 9, '0'), "
-                      "100000 + :\"i\", 2000, 1500, 0, 0, 1); \"i\" = \"i\" + 1; end \"p\" = \"p\" + 1; end end")
-                  .arg(periods)
-                  .arg(count));
+    st.setSql(
+        QString(
+            "execute block as declare \"p\" integer = 0; declare \"i\" integer; declare \"per\" varchar(4); begin "
+            "while (\"p\" < %1) do begin \"per\" = lpad(mod(\"p\", 12) + 1, 2, '0') || lpad(\"p\" / 12, 2, '0'); \"i\" "
+            "= 0; "
+            "insert into \"enviado\" values (:\"per\", current_date, 1, 1, current_date, 1, 0); "
+            "while (\"i\" < %2) do begin insert into \"liquidacion\" values (:\"per\", '20' || lpad(:\"i\", 9, '0'), "
+            "100000 + :\"i\", 2000, 1500, 0, 0, 1); \"i\" = \"i\" + 1; end \"p\" = \"p\" + 1; end end")
+            .arg(periods)
+            .arg(count));
     st.execute();
     tr.commit();
 }
@@ -193,7 +196,8 @@ int main(int argc, char** argv) {
 
     int wrongLines = 0;
     for (int r = 0; r < n; ++r)
-        if (w->Rxliq->asCurrency(r, settlement::rxliq::sueldo) == 0 || w->Rxliq->asCurrency(r, settlement::rxliq::cont_sol) == 0)
+        if (w->Rxliq->asCurrency(r, settlement::rxliq::sueldo) == 0 ||
+            w->Rxliq->asCurrency(r, settlement::rxliq::cont_sol) == 0)
             ++wrongLines;
 
     modal::clearLog();
@@ -222,32 +226,38 @@ int main(int argc, char** argv) {
     delete list;
 
     const int stored = testdb::count(app.localDb(), "liquidacion", "\"periodo\" = '0324'");
-    const QString importe = testdb::scalar(app.localDb(), "select cast(\"importe\" as varchar(30)) from \"enviado\" where \"periodo\" = '0324'");
+    const QString importe = testdb::scalar(
+        app.localDb(), "select cast(\"importe\" as varchar(30)) from \"enviado\" where \"periodo\" = '0324'");
 
     std::vector<qint64> sorted = edits;
     std::sort(sorted.begin(), sorted.end());
     auto pct = [&](double p) { return ms(sorted[std::min(sorted.size() - 1, size_t(p * sorted.size()))]); };
 
-    std::printf("Settlement worksheet benchmark, %d active employees, %d stored periods of %d lines (%d stored lines), %s\n",
-                n, periods, n, periods * n, sinIndice ? "WITHOUT the index on the period" : "with the index on the period");
+    std::printf(
+        "Settlement worksheet benchmark, %d active employees, %d stored periods of %d lines (%d stored lines), %s\n", n,
+        periods, n, periods * n, sinIndice ? "WITHOUT the index on the period" : "with the index on the period");
     std::printf("  load (concepts + employees into the grid)   %9.1f ms\n", ms(loadNs));
     if (!edits.empty()) {
         std::printf("  salary edits typed, %d in all               %9.1f ms\n", n, ms(allNs));
         const size_t slowest = size_t(std::max_element(edits.begin(), edits.end()) - edits.begin());
-        std::printf("  one salary edit (keys, exit rule, totals)   median %.3f ms, p95 %.3f ms, p99 %.3f ms, max %.3f ms (edit #%zu)\n",
-                    pct(0.5), pct(0.95), pct(0.99), ms(sorted.back()), slowest + 1);
+        std::printf(
+            "  one salary edit (keys, exit rule, totals)   median %.3f ms, p95 %.3f ms, p99 %.3f ms, max %.3f ms (edit "
+            "#%zu)\n",
+            pct(0.5), pct(0.95), pct(0.99), ms(sorted.back()), slowest + 1);
     }
     std::printf("  CalcularTotales alone                       %9.3f ms\n", ms(totalsNs));
     std::printf("  first import of %d lines: read + preview    %9.1f ms, apply %.1f ms, in all %.1f ms\n", n,
                 ms(firstPreviewNs), ms(firstImportNs - firstPreviewNs), ms(firstImportNs));
-    std::printf("  import again: read + preview                %9.1f ms, apply %.1f ms, in all %.1f ms\n", ms(previewNs),
-                ms(importNs - previewNs), ms(importNs));
+    std::printf("  import again: read + preview                %9.1f ms, apply %.1f ms, in all %.1f ms\n",
+                ms(previewNs), ms(importNs - previewNs), ms(importNs));
     std::printf("  save of a new period                        %9.1f ms  (%s)\n", ms(saveNs), qPrintable(firstAnswer));
-    std::printf("  save replacing the period                   %9.1f ms  (%s)\n", ms(replaceNs), qPrintable(secondAnswer));
+    std::printf("  save replacing the period                   %9.1f ms  (%s)\n", ms(replaceNs),
+                qPrintable(secondAnswer));
     std::printf("  the same save row by row (former form)      %9.1f ms\n", ms(rowByRowNs));
     std::printf("  recall of the last period                   %9.1f ms\n", ms(recallNs));
     std::printf("  list of periods + detail of %d lines         %9.1f ms\n", n, ms(detailNs));
-    std::printf("  rows stored %d, importe %s, lines left without amounts %d\n", stored, qPrintable(importe), wrongLines);
+    std::printf("  rows stored %d, importe %s, lines left without amounts %d\n", stored, qPrintable(importe),
+                wrongLines);
 
     delete w;
     return stored == n && wrongLines == 0 ? 0 : 1;

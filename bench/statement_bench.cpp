@@ -54,20 +54,22 @@ int main(int argc, char** argv) {
     database.setParams({"user_name=sysdba"});
     database.open();
 
-    const double insert = bestMicros(database, n, rounds,
-        "insert into \"liquidacion\" values(:p,:c,:s,:cs,:csol,:serv,:aj,:env)", [](db::Statement& st, int i) {
-            st.setString("p", "0324");
-            st.setString("c", cuil(i));
-            st.setMoney("s", db::Money::fromUnits(1000000 + i));
-            st.setMoney("cs", db::Money::fromUnits(i));
-            st.setMoney("csol", db::Money::fromUnits(i));
-            st.setMoney("serv", db::Money());
-            st.setMoney("aj", db::Money());
-            st.setInteger("env", 0);
-            st.execute();
-        });
+    const double insert =
+        bestMicros(database, n, rounds, "insert into \"liquidacion\" values(:p,:c,:s,:cs,:csol,:serv,:aj,:env)",
+                   [](db::Statement& st, int i) {
+                       st.setString("p", "0324");
+                       st.setString("c", cuil(i));
+                       st.setMoney("s", db::Money::fromUnits(1000000 + i));
+                       st.setMoney("cs", db::Money::fromUnits(i));
+                       st.setMoney("csol", db::Money::fromUnits(i));
+                       st.setMoney("serv", db::Money());
+                       st.setMoney("aj", db::Money());
+                       st.setInteger("env", 0);
+                       st.execute();
+                   });
 
-    const double upsert = bestMicros(database, n, rounds,
+    const double upsert = bestMicros(
+        database, n, rounds,
         "update or insert into \"legajos\" values (:cuil,:n,0,:td,:nd,:nac,:loc,0,:cat,:af,:naf,:dom,:tel,:fb,:fi,"
         ":mtb,:email,:cbu,:cel,:conv,:edif,:domlab,:loclab,:tellab,:maillab)",
         [](db::Statement& st, int i) {
@@ -91,12 +93,12 @@ int main(int argc, char** argv) {
             st.execute();
         });
 
-    const double select = bestMicros(database, n, rounds,
-        "select \"nombre\" from \"localidad\" where \"codigo\" = :co", [](db::Statement& st, int i) {
-            st.setString("co", i % 2 ? "LPL" : "CAB");
-            st.execute();
-            (void)st.field("nombre").asString();
-        });
+    const double select = bestMicros(database, n, rounds, "select \"nombre\" from \"localidad\" where \"codigo\" = :co",
+                                     [](db::Statement& st, int i) {
+                                         st.setString("co", i % 2 ? "LPL" : "CAB");
+                                         st.execute();
+                                         (void)st.field("nombre").asString();
+                                     });
 
     std::printf("executions per round: %d, best of %d rounds, process CPU time\n", n, rounds);
     std::printf("insert, 8 values:                 %8.2f us/execution\n", insert);

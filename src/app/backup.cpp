@@ -34,7 +34,8 @@ namespace {
 
 const char* const kRestoreFailed = "Se produjo un error, la Base de Datos no pudo ser restaurada.";
 const char* const kRestoreDone =
-    "Base de Datos restaurada con Exito.\nEl Programa se cerrara.Al ejecutarlo nuevamente el proceso estara finalizado!!!";
+    "Base de Datos restaurada con Exito.\nEl Programa se cerrara.Al ejecutarlo nuevamente el proceso estara "
+    "finalizado!!!";
 
 QString toolFileName() {
 #ifdef Q_OS_WIN
@@ -72,7 +73,8 @@ class CarpetaPrivada {
 public:
     CarpetaPrivada(const QString& dondeVive, const QString& prefijo, int* numero)
         : ruta_(privado::carpetaTemporal(
-              dondeVive, prefijo + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-'),
+              dondeVive,
+              prefijo + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-'),
               numero)) {}
     ~CarpetaPrivada() { privado::quitarCarpeta(ruta_); }
     CarpetaPrivada(const CarpetaPrivada&) = delete;
@@ -275,8 +277,9 @@ ToolResult runGbak(const BackupConfig& config, const QString& parameters, QDialo
 }
 
 QString preguntaRestaurar(const QDateTime& fechaBackup) {
-    return QStringLiteral("Se reemplazara la Base de Datos actual por el backup del %1 a las %2.\n"
-                          "Los datos cargados despues de esa fecha se perderan.\nDesea continuar?")
+    return QStringLiteral(
+               "Se reemplazara la Base de Datos actual por el backup del %1 a las %2.\n"
+               "Los datos cargados despues de esa fecha se perderan.\nDesea continuar?")
         .arg(fechaBackup.toString(QStringLiteral("dd/MM/yyyy")), fechaBackup.toString(QStringLiteral("HH:mm")));
 }
 
@@ -293,17 +296,19 @@ std::optional<qint64> pidCapturado(const QRegularExpression& forma, const QStrin
 
 }  // namespace
 
-std::optional<qint64> pidDeResto(const QString& fileName, const QString& base, const QString& tag, const QString& suffix) {
-    return pidCapturado(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(base + QLatin1Char('.') + tag) +
-                                           QStringLiteral("-(\\d+)(?:-\\d+)?") + QRegularExpression::escape(suffix) +
-                                           QLatin1Char('$')),
-                        fileName);
+std::optional<qint64> pidDeResto(const QString& fileName, const QString& base, const QString& tag,
+                                 const QString& suffix) {
+    return pidCapturado(
+        QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(base + QLatin1Char('.') + tag) +
+                           QStringLiteral("-(\\d+)(?:-\\d+)?") + QRegularExpression::escape(suffix) + QLatin1Char('$')),
+        fileName);
 }
 
 std::optional<qint64> pidDeCarpetaTemporal(const QString& folderName, const QString& base, const QString& tag) {
-    return pidCapturado(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(base + QLatin1Char('.') + tag) +
-                                           QStringLiteral("-(\\d+)-[A-Za-z0-9]{6}$")),
-                        folderName);
+    return pidCapturado(
+        QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(base + QLatin1Char('.') + tag) +
+                           QStringLiteral("-(\\d+)-[A-Za-z0-9]{6}$")),
+        folderName);
 }
 
 QStringList limpiarRestos(const QString& databaseFile, const QString& backupFolder,
@@ -337,7 +342,8 @@ QStringList limpiarRestos(const QString& databaseFile, const QString& backupFold
     // Those of the automatic backups, each named after the dated file it was to become.
     const QString carpetaAutomaticos = QDir(backupFolder).filePath(QLatin1String(automaticos::kCarpeta));
     QStringList basesAutomaticas;
-    for (const QString& name : QDir(carpetaAutomaticos).entryList({QStringLiteral("norvalia-*.nuevo-*")}, QDir::Dirs | QDir::NoSymLinks))
+    for (const QString& name :
+         QDir(carpetaAutomaticos).entryList({QStringLiteral("norvalia-*.nuevo-*")}, QDir::Dirs | QDir::NoSymLinks))
         basesAutomaticas << name.left(name.indexOf(QStringLiteral(".nuevo-")));
     basesAutomaticas.removeDuplicates();
     for (const QString& b : basesAutomaticas) barrerCarpetas(carpetaAutomaticos, b, QStringLiteral("nuevo"));
@@ -392,9 +398,10 @@ bool checkRestoredDatabase(const QString& file, QString* reason) {
             return false;
         }
 
-        sql.setSql(QStringLiteral("select trim(rdb$relation_name) as nombre from rdb$relations "
-                                  "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null "
-                                  "order by rdb$relation_name"));
+        sql.setSql(
+            QStringLiteral("select trim(rdb$relation_name) as nombre from rdb$relations "
+                           "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null "
+                           "order by rdb$relation_name"));
         sql.execute();
         QStringList tables;
         for (; !sql.eof(); sql.next()) tables << sql.field(QStringLiteral("nombre")).asString();
@@ -438,16 +445,17 @@ BackupEscrito backup::escribirBackup(const BackupConfig& config, const QString& 
     // reach; the old backup is replaced only by a complete new one, moved in by rename.
     const QFileInfo destino(target);
     int numero = 0;
-    const CarpetaPrivada carpeta(destino.absolutePath(), destino.completeBaseName() + QStringLiteral(".nuevo"), &numero);
+    const CarpetaPrivada carpeta(destino.absolutePath(), destino.completeBaseName() + QStringLiteral(".nuevo"),
+                                 &numero);
     if (carpeta.ruta().isEmpty()) {
         out.causa = db::textoParaUsuario(db::DbError(QDir::toNativeSeparators(destino.absolutePath()), {}, numero));
         return out;
     }
     const QString partial = QDir(carpeta.ruta()).filePath(destino.fileName());
-    const ToolResult r = runGbak(
-        config, backupParameters(config.user, nameForTool(config.databaseFile, config.programDir),
-                                 QDir::toNativeSeparators(partial)),
-        ventana);
+    const ToolResult r = runGbak(config,
+                                 backupParameters(config.user, nameForTool(config.databaseFile, config.programDir),
+                                                  QDir::toNativeSeparators(partial)),
+                                 ventana);
     out.omitido = r.skipped;
     if (r.skipped) return out;
     const QFileInfo written(partial);
@@ -478,7 +486,7 @@ void hacerBackup(QWidget* parent, const BackupConfig& config) {
             return;
         }
         modal::message(parent, QStringLiteral("Backup realizado con Exito!!!\nEl mismo esta en la carpeta ") +
-                                    QDir::toNativeSeparators(config.backupFolder));
+                                   QDir::toNativeSeparators(config.backupFolder));
     } catch (const std::exception&) {
         modal::error(parent, failure);
     }
@@ -515,13 +523,15 @@ bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
         carpeta.emplace(base.absolutePath(), base.completeBaseName() + QStringLiteral(".restaurada"), &numero);
         if (carpeta->ruta().isEmpty()) return fail(db::textoParaUsuario(db::DbError(base.absolutePath(), {}, numero)));
         restored = QDir(carpeta->ruta()).filePath(base.fileName());
-        const ToolResult r = runGbak(config, restoreParameters(config.user, QDir::toNativeSeparators(source.absoluteFilePath()),
-                                                               nameForTool(restored, config.programDir)));
+        const ToolResult r =
+            runGbak(config, restoreParameters(config.user, QDir::toNativeSeparators(source.absoluteFilePath()),
+                                              nameForTool(restored, config.programDir)));
         if (!r.ok || !QFileInfo(restored).isFile()) return fail(paraUsuario(r, true));
         QString motivo;
         if (!checkRestoredDatabase(restored, &motivo))
             return fail(QStringLiteral("El backup elegido no contiene una base de datos de este programa que pueda "
-                                       "usarse.\n\nDetalle:\n") + motivo);
+                                       "usarse.\n\nDetalle:\n") +
+                        motivo);
         privado::restringir(restored);
         if (config.beforeReplacing)
             if (const QString cause = config.beforeReplacing(); !cause.isEmpty()) return fail(cause);

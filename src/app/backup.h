@@ -9,7 +9,9 @@
 
 class QDialog;
 class QWidget;
-namespace db { class Database; }
+namespace db {
+class Database;
+}
 
 // Backup and restore of the local database with Firebird's own gbak.
 namespace backup {
@@ -17,14 +19,14 @@ namespace backup {
 // Where the tool, the database and the backup live. fromSettings() gives the program's
 // values; tests point the fields at their own folders and tools.
 struct BackupConfig {
-    QString gbak;              // full path of the tool; empty when there is none
-    QString programDir;        // the tool's working folder
-    QString databaseFile;      // the local database file
-    QString backupFolder;      // created when missing
-    QString user;              // account named on the command line
-    QString password;          // given to the tool through ISC_PASSWORD, never on its command line
+    QString gbak;                        // full path of the tool; empty when there is none
+    QString programDir;                  // the tool's working folder
+    QString databaseFile;                // the local database file
+    QString backupFolder;                // created when missing
+    QString user;                        // account named on the command line
+    QString password;                    // given to the tool through ISC_PASSWORD, never on its command line
     db::Database* connection = nullptr;  // the program's open connection to databaseFile
-    QString restoreFrom;       // the backup a restore reads; empty: backupFile()
+    QString restoreFrom;                 // the backup a restore reads; empty: backupFile()
     // Run by a restore once the rebuilt copy has proved good, before the database is
     // replaced; a non-empty answer stops the restore with it as the cause.
     std::function<QString()> beforeReplacing;
@@ -58,10 +60,10 @@ QStringList splitParameters(const QString& text);
 QString nameForTool(const QString& file, const QString& workingDir);
 
 struct ToolResult {
-    bool ok = false;    // started, ended normally, exit code 0
+    bool ok = false;       // started, ended normally, exit code 0
     bool skipped = false;  // the user stopped it from its window
     int exitCode = -1;
-    QString output;     // what the tool wrote (both channels)
+    QString output;              // what the tool wrote (both channels)
     QString errorLines() const;  // its non-empty output lines, joined with '\n'
 };
 
@@ -89,7 +91,8 @@ QString preguntaRestaurar(const QDateTime& fechaBackup);
 
 // The pid in the name of a temporary file of an interrupted backup or restore
 // ("<base>.<tag>-<pid>[-n]<suffix>"), nothing for any other name.
-std::optional<qint64> pidDeResto(const QString& fileName, const QString& base, const QString& tag, const QString& suffix);
+std::optional<qint64> pidDeResto(const QString& fileName, const QString& base, const QString& tag,
+                                 const QString& suffix);
 // The pid in the name of a private folder a backup or restore writes into
 // ("<base>.<tag>-<pid>-XXXXXX"), nothing for any other name.
 std::optional<qint64> pidDeCarpetaTemporal(const QString& folderName, const QString& base, const QString& tag);

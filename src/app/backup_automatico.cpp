@@ -61,7 +61,8 @@ std::vector<Backup> listar(const QString& folder, const QString& cuit) {
     const QFileInfoList archivos =
         QDir(folder).entryInfoList({QStringLiteral("norvalia-*.fbk")}, QDir::Files | QDir::NoSymLinks);
     for (const QFileInfo& f : archivos)
-        if (const auto fecha = fechaDeBackup(f.fileName(), cuit)) out.push_back({f.absoluteFilePath(), *fecha, f.size()});
+        if (const auto fecha = fechaDeBackup(f.fileName(), cuit))
+            out.push_back({f.absoluteFilePath(), *fecha, f.size()});
     std::sort(out.begin(), out.end(), [](const Backup& a, const Backup& b) { return a.fecha > b.fecha; });
     return out;
 }
@@ -127,7 +128,8 @@ int escrituras(const backup::BackupConfig& config) {
 
 QString archivoDeAviso(const backup::BackupConfig& config) {
     const QFileInfo base(config.databaseFile);
-    return QDir(base.absolutePath()).filePath(base.completeBaseName() + QStringLiteral(".backup-automatico-fallido.txt"));
+    return QDir(base.absolutePath())
+        .filePath(base.completeBaseName() + QStringLiteral(".backup-automatico-fallido.txt"));
 }
 
 void alSalir(const backup::BackupConfig& config, int escriturasAlEmpezar) {
@@ -141,9 +143,10 @@ void alSalir(const backup::BackupConfig& config, int escriturasAlEmpezar) {
         r.motivo = QString::fromLatin1(backup::kBackupFallido);
     }
     if (r.hecho || r.omitido) return;
-    const QString aviso = QStringLiteral("El backup automatico del %1 a las %2 no se pudo hacer.\n")
-                              .arg(ahora.toString(QStringLiteral("dd/MM/yyyy")), ahora.toString(QStringLiteral("HH:mm"))) +
-                          r.motivo;
+    const QString aviso =
+        QStringLiteral("El backup automatico del %1 a las %2 no se pudo hacer.\n")
+            .arg(ahora.toString(QStringLiteral("dd/MM/yyyy")), ahora.toString(QStringLiteral("HH:mm"))) +
+        r.motivo;
     try {
         privado::escribirArchivo(archivoDeAviso(config), aviso.toUtf8());
     } catch (const std::exception&) {

@@ -45,7 +45,8 @@ QString sinComentarios(const QString& script) {
     bool enTexto = false, enNombre = false;
     for (qsizetype i = 0; i < script.size(); ++i) {
         const QChar c = script.at(i);
-        if (!enTexto && !enNombre && c == QLatin1Char('-') && i + 1 < script.size() && script.at(i + 1) == QLatin1Char('-')) {
+        if (!enTexto && !enNombre && c == QLatin1Char('-') && i + 1 < script.size() &&
+            script.at(i + 1) == QLatin1Char('-')) {
             while (i < script.size() && script.at(i) != QLatin1Char('\n')) ++i;
             out += QLatin1Char('\n');
             continue;
@@ -65,11 +66,15 @@ QStringList elementos(const QString& s, qsizetype& i) {
     bool enTexto = false, enNombre = false;
     for (; i < s.size(); ++i) {
         const QChar c = s.at(i);
-        if (c == QLatin1Char('\'') && !enNombre) enTexto = !enTexto;
-        else if (c == QLatin1Char('"') && !enTexto) enNombre = !enNombre;
+        if (c == QLatin1Char('\'') && !enNombre)
+            enTexto = !enTexto;
+        else if (c == QLatin1Char('"') && !enTexto)
+            enNombre = !enNombre;
         else if (!enTexto && !enNombre) {
-            if (c == QLatin1Char('(')) ++nivel;
-            else if (c == QLatin1Char(')') && --nivel == 0) break;
+            if (c == QLatin1Char('('))
+                ++nivel;
+            else if (c == QLatin1Char(')') && --nivel == 0)
+                break;
             else if (c == QLatin1Char(',') && nivel == 1) {
                 out << actual.trimmed();
                 actual.clear();
@@ -85,8 +90,7 @@ QStringList elementos(const QString& s, qsizetype& i) {
 // The type that follows a column's name in a script: its first word (two for "double
 // precision") and its parenthesised size, lower case and without blanks.
 QString tipoDeScript(const QString& resto) {
-    static const QRegularExpression forma(
-        QStringLiteral("^\\s*(double\\s+precision|[A-Za-z_]+)\\s*(\\([^)]*\\))?"));
+    static const QRegularExpression forma(QStringLiteral("^\\s*(double\\s+precision|[A-Za-z_]+)\\s*(\\([^)]*\\))?"));
     const QRegularExpressionMatch m = forma.match(resto);
     if (!m.hasMatch()) return QString();
     const QString palabra = m.captured(1).toLower().startsWith(QLatin1String("double"))
@@ -101,23 +105,39 @@ QString tipoDeScript(const QString& resto) {
 QString tipoDeBase(int tipo, int subtipo, int largo, int precision, int escala) {
     const auto numerico = [&](const char* entero) {
         if (subtipo == 1 || subtipo == 2 || escala < 0)
-            return QStringLiteral("%1(%2,%3)").arg(QLatin1String(subtipo == 2 ? "decimal" : "numeric")).arg(precision).arg(-escala);
+            return QStringLiteral("%1(%2,%3)")
+                .arg(QLatin1String(subtipo == 2 ? "decimal" : "numeric"))
+                .arg(precision)
+                .arg(-escala);
         return QString::fromLatin1(entero);
     };
     switch (tipo) {
-    case 7: return numerico("smallint");
-    case 8: return numerico("integer");
-    case 16: return numerico("bigint");
-    case 10: return QStringLiteral("float");
-    case 27: return QStringLiteral("double precision");
-    case 12: return QStringLiteral("date");
-    case 13: return QStringLiteral("time");
-    case 35: return QStringLiteral("timestamp");
-    case 14: return QStringLiteral("char(%1)").arg(largo);
-    case 37: return QStringLiteral("varchar(%1)").arg(largo);
-    case 261: return QStringLiteral("blob");
-    case 23: return QStringLiteral("boolean");
-    default: return QStringLiteral("tipo %1").arg(tipo);
+        case 7:
+            return numerico("smallint");
+        case 8:
+            return numerico("integer");
+        case 16:
+            return numerico("bigint");
+        case 10:
+            return QStringLiteral("float");
+        case 27:
+            return QStringLiteral("double precision");
+        case 12:
+            return QStringLiteral("date");
+        case 13:
+            return QStringLiteral("time");
+        case 35:
+            return QStringLiteral("timestamp");
+        case 14:
+            return QStringLiteral("char(%1)").arg(largo);
+        case 37:
+            return QStringLiteral("varchar(%1)").arg(largo);
+        case 261:
+            return QStringLiteral("blob");
+        case 23:
+            return QStringLiteral("boolean");
+        default:
+            return QStringLiteral("tipo %1").arg(tipo);
     }
 }
 
@@ -192,7 +212,10 @@ Esquema leerBase(db::Database& base) {
 }
 
 QStringList agregarIndicesFaltantes(db::Database& base) {
-    struct Indice { const char* nombre; const char* crear; };
+    struct Indice {
+        const char* nombre;
+        const char* crear;
+    };
     static const Indice indices[] = {
         {"liquidacion_periodo", "create index \"liquidacion_periodo\" on \"liquidacion\" (\"periodo\")"},
     };
@@ -221,8 +244,8 @@ QStringList agregarIndicesFaltantes(db::Database& base) {
 QString diferencias(const Esquema& esperado, const Esquema& encontrado) {
     QStringList out;
     for (const Tabla& t : esperado) {
-        const auto it = std::find_if(encontrado.begin(), encontrado.end(),
-                                     [&](const Tabla& e) { return e.nombre == t.nombre; });
+        const auto it =
+            std::find_if(encontrado.begin(), encontrado.end(), [&](const Tabla& e) { return e.nombre == t.nombre; });
         if (it == encontrado.end())
             out << QStringLiteral("falta la tabla \"%1\"").arg(t.nombre);
         else if (it->columnas != t.columnas)

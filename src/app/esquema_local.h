@@ -3,7 +3,9 @@
 #include <QStringList>
 #include <vector>
 
-namespace db { class Database; }
+namespace db {
+class Database;
+}
 
 // The tables of a database and their columns in order: what decides whether a file is this
 // program's local database (inserts name no columns, so the order is part of the format).

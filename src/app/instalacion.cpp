@@ -57,16 +57,19 @@ PrimerInicio crearBasesFaltantes(const Settings& s, bool configuracionNueva) {
         crearBaseDesdeScripts(s.localDatabase,
                               {scripts.filePath("local_schema.sql"), scripts.filePath("local_seed.sql")});
     } catch (const db::DbError& e) {
-        r.fallo = QStringLiteral("No se pudo crear la base de datos local:\n%1\n\nMotivo: %2\n\nEl programa se cerrara.")
-                      .arg(QDir::toNativeSeparators(s.localDatabase), e.message());
+        r.fallo =
+            QStringLiteral("No se pudo crear la base de datos local:\n%1\n\nMotivo: %2\n\nEl programa se cerrara.")
+                .arg(QDir::toNativeSeparators(s.localDatabase), e.message());
         return r;
     }
-    r.aviso = QStringLiteral("Primer inicio: se creo la base de datos local\n%1").arg(QDir::toNativeSeparators(s.localDatabase));
+    r.aviso = QStringLiteral("Primer inicio: se creo la base de datos local\n%1")
+                  .arg(QDir::toNativeSeparators(s.localDatabase));
     const QString demo = QFileInfo(s.localDatabase).absoluteDir().filePath(QStringLiteral("union_demo.fdb"));
     if (QDir::cleanPath(s.unionDatabase) == demo && !QFileInfo::exists(demo)) {
         try {
             crearBaseDesdeScripts(demo, {scripts.filePath("union_schema.sql")});
-            r.aviso += QStringLiteral("\n\ny la base de demostracion del sindicato\n%1").arg(QDir::toNativeSeparators(demo));
+            r.aviso +=
+                QStringLiteral("\n\ny la base de demostracion del sindicato\n%1").arg(QDir::toNativeSeparators(demo));
         } catch (const db::DbError&) {
             // Without it the program works as with an unreachable union server.
         }
@@ -76,21 +79,22 @@ PrimerInicio crearBasesFaltantes(const Settings& s, bool configuracionNueva) {
     return r;
 }
 
-bool comprobacionPedida(const QStringList& arguments) {
-    return arguments.contains(QLatin1String(kOpcionComprobacion));
-}
+bool comprobacionPedida(const QStringList& arguments) { return arguments.contains(QLatin1String(kOpcionComprobacion)); }
 
 void responderMensajesSinUsuario() {
     modal::setResponder([](const modal::Request& r) {
         std::fprintf(stderr, "Mensaje: %s\n", qPrintable(QString(r.text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
         std::fflush(stderr);
         switch (r.kind) {
-            case modal::Kind::Message: return 1;
-            case modal::Kind::Choice: return r.defaultButton;
+            case modal::Kind::Message:
+                return 1;
+            case modal::Kind::Choice:
+                return r.defaultButton;
             case modal::Kind::OkCancel:
             case modal::Kind::Dialog:
             case modal::Kind::OpenFile:
-            case modal::Kind::SaveFile: return 0;
+            case modal::Kind::SaveFile:
+                return 0;
         }
         return 0;
     });

@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QWindow>
 
-
 #include "app/backup.h"
 #include "app/backup_automatico.h"
 #include "app/startup_checks.h"
@@ -69,15 +68,18 @@ TFmenu::TFmenu(QWidget* parent) : QMainWindow(parent) {
     addItem(liquidacion, "EnviarInformacion1", "&Enviar Informacion a NORVALIA", &TFmenu::EnviarInformacion1Click);
     addItem(liquidacion, "ImprimirBoletadeposito1", "&Imprimir Boleta deposito", &TFmenu::ImprimirBoletadeposito1Click)
         ->setVisible(false);
-    addItem(liquidacion, "VerLiquidacionesenviadas1", "&Ver Liquidaciones enviadas", &TFmenu::VerLiquidacionesenviadas1Click);
-    addItem(liquidacion, "EnviarboletadepositoenPDF1", "Enviar &boleta deposito en PDF", &TFmenu::EnviarboletadepositoenPDF1Click);
+    addItem(liquidacion, "VerLiquidacionesenviadas1", "&Ver Liquidaciones enviadas",
+            &TFmenu::VerLiquidacionesenviadas1Click);
+    addItem(liquidacion, "EnviarboletadepositoenPDF1", "Enviar &boleta deposito en PDF",
+            &TFmenu::EnviarboletadepositoenPDF1Click);
     addItem(liquidacion, "ResumendeAportes1", "&Resumen de aportes", &TFmenu::ResumendeAportes1Click);
 
     QMenu* mant = menuBar()->addMenu(QStringLiteral("&Mantenimiento"));
     mant->setObjectName("Mantenimiento1");
     addItem(mant, "backup1", "&Backup", &TFmenu::backup1Click);
     addItem(mant, "RecuperarBackup1", "&Recuperar Backup", &TFmenu::RecuperarBackup1Click);
-    addItem(mant, "RecuperarBackupAutomatico1", "Recuperar backup &automatico...", &TFmenu::RecuperarBackupAutomatico1Click);
+    addItem(mant, "RecuperarBackupAutomatico1", "Recuperar backup &automatico...",
+            &TFmenu::RecuperarBackupAutomatico1Click);
 
     QMenu* ayuda = menuBar()->addMenu(QStringLiteral("A&yuda"));
     ayuda->setObjectName("Ayuda1");
@@ -182,9 +184,10 @@ void TFmenu::verificarVersion() {
         const std::optional<int> version = versionDelServidor(dm.base_norvalia, dm.tr_norvalia, dm.sql_norvalia);
         if (version && *version != tag_) {
             const Settings& s = Settings::current();
-            modal::message(this, QStringLiteral("Hay una nueva Version del Aplicativo.\nDescarguela e instale la nueva version.\n"
-                                                "Ante cualquier inconveniente comunicarse al telefono ")
-                                     + s.supportPhone + QStringLiteral("\no al siguiente mail: ") + s.supportEmail);
+            modal::message(
+                this, QStringLiteral("Hay una nueva Version del Aplicativo.\nDescarguela e instale la nueva version.\n"
+                                     "Ante cualquier inconveniente comunicarse al telefono ") +
+                          s.supportPhone + QStringLiteral("\no al siguiente mail: ") + s.supportEmail);
             marcadoParaCerrar_ = true;
         }
         notaLabel_->clear();
@@ -328,7 +331,10 @@ void TFmenu::closeEvent(QCloseEvent* e) {
 void TFmenu::Salir1Click() {
     if (!sinPreguntar_ && !cerrarVentanas()) return;
     sinPreguntar_ = true;
-    try { DataModule1->ibt1.setActive(false); } catch (const db::DbError&) {}
+    try {
+        DataModule1->ibt1.setActive(false);
+    } catch (const db::DbError&) {
+    }
     DataModule1->ibd1.close();
     close();
 }

@@ -76,7 +76,7 @@ private:
     bool shownOnce_ = false;
     bool marcadoParaCerrar_ = false;
     bool sinPreguntar_ = false;
-    QMargins marcoEncajado_;  // the exit no longer asks: decided, or asked by a signal
+    QMargins marcoEncajado_;       // the exit no longer asks: decided, or asked by a signal
     int escriturasAlEmpezar_ = 0;  // what the start-up itself wrote does not ask for a backup
     bool respaldado_ = false;      // the frame's close after "Salir" is the same exit
 };

@@ -43,10 +43,10 @@ const char* sistemaDeRed(unsigned long fType) {
         const char* nombre;
     };
     static const Tipo kRed[] = {
-        {0x6969, "NFS"},           {0x517B, "SMB/CIFS"},    {0xFF534D42, "SMB/CIFS"}, {0xFE534D42, "SMB/CIFS"},
-        {0x65735546, "FUSE"},      {0x564C, "NCP"},         {0x73757245, "Coda"},     {0x5346414F, "AFS"},
-        {0x6B414653, "AFS"},       {0x01021997, "9P"},      {0x00C36400, "Ceph"},     {0x0BD00BD0, "Lustre"},
-        {0x01161970, "GFS2"},      {0x7461636F, "OCFS2"},
+        {0x6969, "NFS"},      {0x517B, "SMB/CIFS"},  {0xFF534D42, "SMB/CIFS"}, {0xFE534D42, "SMB/CIFS"},
+        {0x65735546, "FUSE"}, {0x564C, "NCP"},       {0x73757245, "Coda"},     {0x5346414F, "AFS"},
+        {0x6B414653, "AFS"},  {0x01021997, "9P"},    {0x00C36400, "Ceph"},     {0x0BD00BD0, "Lustre"},
+        {0x01161970, "GFS2"}, {0x7461636F, "OCFS2"},
     };
     // The magic numbers are 32 bits; some systems give them sign-extended.
     const auto magic = std::uint32_t(fType & 0xFFFFFFFFu);
@@ -67,11 +67,12 @@ QString sistemaDeRedDe(const QString& databaseFile) {
 QString motivoBaseEnRed(const QString& databaseFile) {
     const QString red = sistemaDeRedDe(databaseFile);
     if (red.isEmpty()) return QString();
-    return QStringLiteral("La Base de Datos esta en una carpeta de red (%1):\n%2\n\n"
-                          "El programa no la abre desde alli: dos computadoras que escriben el mismo "
-                          "archivo a la vez lo corrompen, y una no ve el bloqueo de la otra.\n"
-                          "Copie la Base de Datos a un disco de esta computadora, o, para compartirla "
-                          "entre varias computadoras, instalela en un servidor Firebird de la oficina.")
+    return QStringLiteral(
+               "La Base de Datos esta en una carpeta de red (%1):\n%2\n\n"
+               "El programa no la abre desde alli: dos computadoras que escriben el mismo "
+               "archivo a la vez lo corrompen, y una no ve el bloqueo de la otra.\n"
+               "Copie la Base de Datos a un disco de esta computadora, o, para compartirla "
+               "entre varias computadoras, instalela en un servidor Firebird de la oficina.")
         .arg(red, QDir::toNativeSeparators(QFileInfo(databaseFile).absoluteFilePath()));
 }
 
@@ -83,8 +84,8 @@ QString BloqueoBase::archivoDe(const QString& databaseFile) {
     if (real.isEmpty()) {
         // Not there yet (a first start creates it): the real folder and the name it will have.
         const QString carpeta = base.absoluteDir().canonicalPath();
-        real = carpeta.isEmpty() ? QDir::cleanPath(base.absoluteFilePath())
-                                 : carpeta + QLatin1Char('/') + base.fileName();
+        real =
+            carpeta.isEmpty() ? QDir::cleanPath(base.absoluteFilePath()) : carpeta + QLatin1Char('/') + base.fileName();
     }
     return real + QStringLiteral(".lock");
 }
@@ -138,13 +139,14 @@ bool BloqueoBase::tomarArchivoDeLaBase() {
 
 QString BloqueoBase::mensaje() const {
     switch (estado_) {
-    case Estado::Tomado:
-        return QString();
-    case Estado::EnUso:
-        return QStringLiteral("El programa ya esta abierto con esta Base de Datos.\n"
-                              "Cierre la otra ventana del programa antes de abrirlo nuevamente.");
-    case Estado::SinArchivo:
-        break;
+        case Estado::Tomado:
+            return QString();
+        case Estado::EnUso:
+            return QStringLiteral(
+                "El programa ya esta abierto con esta Base de Datos.\n"
+                "Cierre la otra ventana del programa antes de abrirlo nuevamente.");
+        case Estado::SinArchivo:
+            break;
     }
     return QStringLiteral("No se pudo crear el archivo de bloqueo de la Base de Datos:\n%1")
         .arg(QDir::toNativeSeparators(archivo_));

@@ -90,7 +90,8 @@ int runApplication(int argc, char** argv) {
     QApplication::setApplicationName("norvalia");
     QApplication::setApplicationDisplayName(QStringLiteral("Retenciones NORVALIA"));
     // Amounts follow the system's separators; a system without a Spanish locale gets Argentina's.
-    if (QLocale::system().language() != QLocale::Spanish) QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
+    if (QLocale::system().language() != QLocale::Spanish)
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
 
     const bool comprobacion = inicio::comprobacionPedida(QCoreApplication::arguments());
     if (comprobacion) inicio::responderMensajesSinUsuario();
@@ -116,8 +117,10 @@ int runApplication(int argc, char** argv) {
     senales::instalar(salirPorSenal);
     // A window destroyed by another program: the main window ends the program like "Salir".
     modal::vigilarVentanasNativas([](QWidget* ventana) {
-        if (ventana == Fmenu) salirPorSenal();
-        else ventana->close();
+        if (ventana == Fmenu)
+            salirPorSenal();
+        else
+            ventana->close();
     });
     const std::unique_ptr<BloqueoBase> bloqueo =
         tomarBaseLocal(baseLocal, settings.backupFolder, settings.effectiveExportFolder());
@@ -131,9 +134,10 @@ int runApplication(int argc, char** argv) {
     if (!primero.aviso.isEmpty()) modal::message(nullptr, primero.aviso);
     // A database created just now gets the lock on its file too.
     if (primero.fallo.isEmpty()) bloqueo->tomarArchivoDeLaBase();
-    const QString failure = !primero.fallo.isEmpty()                                ? primero.fallo
-                            : bloqueo->estado() != BloqueoBase::Estado::Tomado ? bloqueo->mensaje()
-                                                                                  : abrirBaseLocal(*DataModule1, baseLocal);
+    const QString failure = !primero.fallo.isEmpty() ? primero.fallo
+                            : bloqueo->estado() != BloqueoBase::Estado::Tomado
+                                ? bloqueo->mensaje()
+                                : abrirBaseLocal(*DataModule1, baseLocal);
     if (!failure.isEmpty()) {
         modal::error(nullptr, failure);
     } else {

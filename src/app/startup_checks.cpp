@@ -56,8 +56,14 @@ class CerrarAlSalir {
 public:
     CerrarAlSalir(db::Database& base, db::Transaction& tr) : base_(base), tr_(tr) {}
     ~CerrarAlSalir() {
-        try { tr_.setActive(false); } catch (const db::DbError&) {}
-        try { base_.close(); } catch (const db::DbError&) {}
+        try {
+            tr_.setActive(false);
+        } catch (const db::DbError&) {
+        }
+        try {
+            base_.close();
+        } catch (const db::DbError&) {
+        }
     }
     CerrarAlSalir(const CerrarAlSalir&) = delete;
     CerrarAlSalir& operator=(const CerrarAlSalir&) = delete;

@@ -3,7 +3,12 @@
 #include <optional>
 
 class TDataModule1;
-namespace db { class Database; class DbError; class Statement; class Transaction; }
+namespace db {
+class Database;
+class DbError;
+class Statement;
+class Transaction;
+}  // namespace db
 
 // Points ibd1 at `path` and opens it. Returns "" on success, otherwise the message that
 // tells the user which file could not be opened and why (the program then ends).

@@ -20,19 +20,15 @@
 namespace windows {
 
 template <typename T>
-static QWidget* make() { return new T(nullptr); }
+static QWidget* make() {
+    return new T(nullptr);
+}
 
 std::function<QWidget*()> factory(const QString& className) {
     static const QHash<QString, std::function<QWidget*()>> table = {
-        {"TFempresas", make<TFempresas>},
-        {"TFlocalidad", make<TFlocalidad>},
-        {"TFlegajos", make<TFlegajos>},
-        {"TFconceptos", make<TFconceptos>},
-        {"TFliquidacion", make<TFliquidacion>},
-        {"TFvcheque", make<TFvcheque>},
-        {"TFexporta", make<TFexporta>},
-        {"TFimpboleta", make<TFimpboleta>},
-        {"TFenvboleta", make<TFenvboleta>},
+        {"TFempresas", make<TFempresas>},   {"TFlocalidad", make<TFlocalidad>},     {"TFlegajos", make<TFlegajos>},
+        {"TFconceptos", make<TFconceptos>}, {"TFliquidacion", make<TFliquidacion>}, {"TFvcheque", make<TFvcheque>},
+        {"TFexporta", make<TFexporta>},     {"TFimpboleta", make<TFimpboleta>},     {"TFenvboleta", make<TFenvboleta>},
         {"TFresumen", make<TFresumen>},
     };
     return table.value(className, [] { return static_cast<QWidget*>(nullptr); });

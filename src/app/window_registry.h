@@ -11,4 +11,4 @@ std::function<QWidget*()> factory(const QString& className);
 // program runs (a message of one of its own handlers, a question, a dialog): its deletion
 // waits until every one of them has returned, so no handler finds its window gone.
 void liberarAlCerrar(QWidget* window);
-}
+}  // namespace windows

@@ -17,11 +17,16 @@ namespace {
 QIcon iconFor(int type) {
     QStyle* s = QApplication::style();
     switch (type) {
-    case mtWarning: return s->standardIcon(QStyle::SP_MessageBoxWarning);
-    case mtError: return s->standardIcon(QStyle::SP_MessageBoxCritical);
-    case mtInformation: return s->standardIcon(QStyle::SP_MessageBoxInformation);
-    case mtConfirmation: return s->standardIcon(QStyle::SP_MessageBoxQuestion);
-    default: return QIcon();
+        case mtWarning:
+            return s->standardIcon(QStyle::SP_MessageBoxWarning);
+        case mtError:
+            return s->standardIcon(QStyle::SP_MessageBoxCritical);
+        case mtInformation:
+            return s->standardIcon(QStyle::SP_MessageBoxInformation);
+        case mtConfirmation:
+            return s->standardIcon(QStyle::SP_MessageBoxQuestion);
+        default:
+            return QIcon();
     }
 }
 
@@ -87,13 +92,14 @@ TFormaDialogo::TFormaDialogo(const QString& caption, const QString& text, int ty
     def->setFocus();
     setFocusProxy(def);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
 }
 
 void TFormaDialogo::closeEvent(QCloseEvent* e) {
-    if (closingAllowed_) e->accept();
-    else e->ignore();
+    if (closingAllowed_)
+        e->accept();
+    else
+        e->ignore();
 }
 
 void TFormaDialogo::reject() {
@@ -102,8 +108,14 @@ void TFormaDialogo::reject() {
 }
 
 void TFormaDialogo::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)) { e->accept(); return; }
-    if (e->key() == Qt::Key_Escape) { e->accept(); return; }
+    if (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)) {
+        e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
     QDialog::keyPressEvent(e);
 }
 
@@ -118,6 +130,6 @@ int MsgBox(const QString& caption, const QString& text, int type, const QStringL
 }
 
 bool salirSinGrabar(const QString& pregunta) {
-    return MsgBox(QStringLiteral("Cambios sin grabar"), pregunta, mtConfirmation, {QStringLiteral("Si"), QStringLiteral("No")},
-                  1) == 0;
+    return MsgBox(QStringLiteral("Cambios sin grabar"), pregunta, mtConfirmation,
+                  {QStringLiteral("Si"), QStringLiteral("No")}, 1) == 0;
 }

@@ -21,8 +21,8 @@ class TFormaDialogo : public QDialog {
     Q_OBJECT
 public:
     // Throws std::invalid_argument("MsgBox: Debe haber al menos un botón.") for no buttons.
-    TFormaDialogo(const QString& caption, const QString& text, int type, const QStringList& buttons,
-                  int defaultButton, std::function<void()> clickHook = {}, QWidget* parent = nullptr);
+    TFormaDialogo(const QString& caption, const QString& text, int type, const QStringList& buttons, int defaultButton,
+                  std::function<void()> clickHook = {}, QWidget* parent = nullptr);
 
     int result() const { return result_; }
     int messageType() const { return type_; }

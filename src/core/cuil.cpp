@@ -43,7 +43,8 @@ bool esClaveCompleta(const QString& key) {
 QString claveParaArchivo(const QString& cuit) {
     if (!esClaveCompleta(cuit))
         throw CuitInvalido(QStringLiteral("El CUIT de la empresa (\"%1\") no tiene 11 digitos: corrijalo en los "
-                                          "datos de la empresa.").arg(cuit.trimmed()));
+                                          "datos de la empresa.")
+                               .arg(cuit.trimmed()));
     return cuit.trimmed();
 }
 

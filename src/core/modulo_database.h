@@ -9,9 +9,9 @@ public:
     TDataModule1();
     ~TDataModule1();
 
-    db::Database ibd1;      // declared first: destroyed last
-    db::Transaction ibt1;   // read_committed, rec_version, nowait; default commit
-    db::Statement sqldm;    // used only by the main window's start checks
+    db::Database ibd1;     // declared first: destroyed last
+    db::Transaction ibt1;  // read_committed, rec_version, nowait; default commit
+    db::Statement sqldm;   // used only by the main window's start checks
 };
 
 extern TDataModule1* DataModule1;

@@ -23,7 +23,9 @@ QString carpetaUsuario(QStandardPaths::StandardLocation where) {
     return limpio(QStandardPaths::writableLocation(where) + QLatin1Char('/') + QLatin1String(kCarpeta));
 }
 
-QString raizFirebirdDelUsuario() { return carpetaUsuario(QStandardPaths::GenericCacheLocation) + QStringLiteral("/firebird"); }
+QString raizFirebirdDelUsuario() {
+    return carpetaUsuario(QStandardPaths::GenericCacheLocation) + QStringLiteral("/firebird");
+}
 
 }  // namespace
 
@@ -61,6 +63,7 @@ Ubicaciones resolverUbicaciones(const QString& programDir, bool programDirWritab
     // Every process that opens the user's database must use the same lock folder, wherever
     // it was started from: the engine's folder follows the user, not the executable.
     u.firebirdRoot = raizFirebirdDelUsuario();
-    u.exportFolder = limpio(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/NORVALIA"));
+    u.exportFolder =
+        limpio(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/NORVALIA"));
     return u;
 }

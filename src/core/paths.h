@@ -10,14 +10,14 @@
 // (which follows the XDG variables), because the executable's folder belongs to root.
 struct Ubicaciones {
     bool portable = false;
-    QString programDir;     // the executable's folder
-    QString sharedDir;      // templates, help and database scripts
-    QString settingsFile;   // norvalia.ini
-    QString dataDir;        // local database and the demo union database
-    QString firebirdRoot;   // embedded engine: configuration, intl copies and lock folder
-    QString exportFolder;   // default folder of the export files
+    QString programDir;    // the executable's folder
+    QString sharedDir;     // templates, help and database scripts
+    QString settingsFile;  // norvalia.ini
+    QString dataDir;       // local database and the demo union database
+    QString firebirdRoot;  // embedded engine: configuration, intl copies and lock folder
+    QString exportFolder;  // default folder of the export files
 
-    QString localDatabase() const;   // <dataDir>/norvalia.fdb
+    QString localDatabase() const;      // <dataDir>/norvalia.fdb
     QString demoUnionDatabase() const;  // <dataDir>/union_demo.fdb
 };
 

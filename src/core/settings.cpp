@@ -10,7 +10,10 @@
 #include "data/archivo_privado.h"
 
 namespace {
-Settings& instance() { static Settings s = Settings::defaults(QDir::currentPath()); return s; }
+Settings& instance() {
+    static Settings s = Settings::defaults(QDir::currentPath());
+    return s;
+}
 
 struct Clave {
     const char* name;
@@ -18,11 +21,16 @@ struct Clave {
     bool secreto = false;  // a password or a key
 };
 const Clave kClaves[] = {
-    {"union/database", &Settings::unionDatabase},  {"union/user", &Settings::unionUser},
-    {"union/password", &Settings::unionPassword, true},  {"support/phone", &Settings::supportPhone},
-    {"support/email", &Settings::supportEmail},    {"backup/folder", &Settings::backupFolder},
-    {"backup/user", &Settings::backupUser},        {"backup/password", &Settings::backupPassword, true},
-    {"export/folder", &Settings::exportFolder},    {"export/key", &Settings::exportKey, true},
+    {"union/database", &Settings::unionDatabase},
+    {"union/user", &Settings::unionUser},
+    {"union/password", &Settings::unionPassword, true},
+    {"support/phone", &Settings::supportPhone},
+    {"support/email", &Settings::supportEmail},
+    {"backup/folder", &Settings::backupFolder},
+    {"backup/user", &Settings::backupUser},
+    {"backup/password", &Settings::backupPassword, true},
+    {"export/folder", &Settings::exportFolder},
+    {"export/key", &Settings::exportKey, true},
     {"boleta/email", &Settings::slipEmail},
 };
 
@@ -137,9 +145,10 @@ QString Settings::protegerArchivo(const QString& file) {
         !(QFile::permissions(file) & abiertos))
         return QString();
     const QString nombre = QDir::toNativeSeparators(info.absoluteFilePath());
-    return QStringLiteral("El archivo de configuracion guarda claves y otros usuarios de esta computadora "
-                          "pueden leerlo:\n%1\n\nEl programa no pudo cerrarlo a los demas. Pida a quien "
-                          "administra la computadora que lo deje solo para usted (chmod 600 \"%1\").")
+    return QStringLiteral(
+               "El archivo de configuracion guarda claves y otros usuarios de esta computadora "
+               "pueden leerlo:\n%1\n\nEl programa no pudo cerrarlo a los demas. Pida a quien "
+               "administra la computadora que lo deje solo para usted (chmod 600 \"%1\").")
         .arg(nombre);
 }
 

@@ -7,13 +7,13 @@
 // user's configuration folder otherwise); every one has a default, so a fresh installation
 // works without the file.
 struct Settings {
-    QString programDir;          // folder of the program's executable
-    QString sharedDir;           // templates, help, database scripts
-    QString settingsFile;        // the norvalia.ini read, and written on a user's first start
-    QString localDatabase;       // <data folder>/norvalia.fdb
-    QString firebirdRoot;        // root folder of the embedded engine's configuration
+    QString programDir;     // folder of the program's executable
+    QString sharedDir;      // templates, help, database scripts
+    QString settingsFile;   // the norvalia.ini read, and written on a user's first start
+    QString localDatabase;  // <data folder>/norvalia.fdb
+    QString firebirdRoot;   // root folder of the embedded engine's configuration
 
-    QString unionDatabase;       // "host:/path" of the union's server; default: the demo file
+    QString unionDatabase;  // "host:/path" of the union's server; default: the demo file
     QString unionUser;
     QString unionPassword;
     // Seconds to wait for the union's server: to connect, and for the answer to each request
@@ -25,15 +25,15 @@ struct Settings {
     QString supportPhone;
     QString supportEmail;
 
-    QString backupFolder;        // c:\bkp_norvalia on Windows, ~/bkp_norvalia elsewhere
-    QString backupUser;          // SYSDBA
-    QString backupPassword;      // the administrator's password, given to gbak by environment
+    QString backupFolder;          // c:\bkp_norvalia on Windows, ~/bkp_norvalia elsewhere
+    QString backupUser;            // SYSDBA
+    QString backupPassword;        // the administrator's password, given to gbak by environment
     bool backupAutomatico = true;  // [backup] automatico: a dated backup when the program ends after a change
 
-    QString exportFolder;        // where the export files are written; default beside the program
-                                 // (portable) or the documents folder's "NORVALIA"
-    QString exportKey;           // 16-character scrambling key of the export file
-    QString slipEmail;           // address the deposit slip PDF is e-mailed to; empty: none
+    QString exportFolder;  // where the export files are written; default beside the program
+                           // (portable) or the documents folder's "NORVALIA"
+    QString exportKey;     // 16-character scrambling key of the export file
+    QString slipEmail;     // address the deposit slip PDF is e-mailed to; empty: none
 
     // The key the union's reader expects unless the settings name another.
     static QString defaultExportKey();

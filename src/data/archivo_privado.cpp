@@ -134,8 +134,8 @@ EscrituraSegura::EscrituraSegura(const QString& rutaFinal, const std::function<q
     // next one is tried.
     for (int intento = 0; intento < 100; ++intento) {
         temporal_ = nombreTemporal(final_, pid, serie ? serie() : QRandomGenerator::system()->generate());
-        const int fd = ::open(nombreDeSistema(temporal_).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(nombreDeSistema(temporal_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             dispositivo_ = std::make_unique<Dispositivo>(fd);
             return;
@@ -206,9 +206,9 @@ void escribirArchivo(const QString& ruta, const std::function<bool(QIODevice&)>&
 void escribirPorNombre(const QString& rutaFinal, const std::function<bool(const QString& rutaPrivada)>& escritor) {
     const QFileInfo final(rutaFinal);
     int numero = 0;
-    const QString carpeta = carpetaTemporal(final.absolutePath(),
-                                            QStringLiteral(".%1.%2-").arg(final.fileName()).arg(QCoreApplication::applicationPid()),
-                                            &numero);
+    const QString carpeta = carpetaTemporal(
+        final.absolutePath(), QStringLiteral(".%1.%2-").arg(final.fileName()).arg(QCoreApplication::applicationPid()),
+        &numero);
     const auto fallar = [&](const char* que, int n) {
         quitarCarpeta(carpeta);
         throw db::DbError(QStringLiteral("%1 %2: %3").arg(QString::fromUtf8(que), rutaFinal, textoDeError(n)), {}, n);

@@ -17,7 +17,8 @@ int batchMessageBytes(const QString& type) {
     return 16;
 }
 
-Batch::Batch(Statement& st, std::vector<BatchColumn> columns, QString rowStatement, int rowsPerBlock, int contextsPerRow)
+Batch::Batch(Statement& st, std::vector<BatchColumn> columns, QString rowStatement, int rowsPerBlock,
+             int contextsPerRow)
     : st_(st), block_({}, std::move(columns), rowStatement) {
     int rowBytes = 0;
     for (const BatchColumn& c : block_.perRow()) rowBytes += batchMessageBytes(c.type);
@@ -56,11 +57,16 @@ void Batch::send() {
         for (size_t c = 0; c < columns.size(); ++c) {
             const QString name = ExecuteBlock::rowParameter(columns[c].name, r);
             const BatchValue& v = pending_[size_t(r)][c];
-            if (const auto* s = std::get_if<QString>(&v)) st_.setString(name, *s);
-            else if (const auto* i = std::get_if<qint64>(&v)) st_.setInteger(name, *i);
-            else if (const auto* m = std::get_if<Money>(&v)) st_.setMoney(name, *m);
-            else if (const auto* d = std::get_if<QDate>(&v)) st_.setDate(name, *d);
-            else st_.setNull(name);
+            if (const auto* s = std::get_if<QString>(&v))
+                st_.setString(name, *s);
+            else if (const auto* i = std::get_if<qint64>(&v))
+                st_.setInteger(name, *i);
+            else if (const auto* m = std::get_if<Money>(&v))
+                st_.setMoney(name, *m);
+            else if (const auto* d = std::get_if<QDate>(&v))
+                st_.setDate(name, *d);
+            else
+                st_.setNull(name);
         }
     }
     st_.execute();

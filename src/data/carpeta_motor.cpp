@@ -10,9 +10,7 @@
 namespace db {
 namespace {
 
-bool lstatDe(const QString& path, struct stat& st) {
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
+bool lstatDe(const QString& path, struct stat& st) { return ::lstat(QFile::encodeName(path).constData(), &st) == 0; }
 
 // Running as root, the engine hands its lock files to the "firebird" user of the server package.
 bool duenoAceptado(uid_t dueno, bool archivoDeBloqueo) {
@@ -43,9 +41,11 @@ CarpetaInsegura revisar(const QString& ruta, bool carpeta, bool archivoDeBloqueo
                      QStringLiteral("rm -r %1").arg(comillas));
     if (!duenoAceptado(st.st_uid, archivoDeBloqueo))
         return falla(ruta, QStringLiteral("pertenece a otro usuario"),
-                     carpeta ? QStringLiteral("chown -R %1 %2").arg(usuario(), comillas) : QStringLiteral("rm %1").arg(comillas));
+                     carpeta ? QStringLiteral("chown -R %1 %2").arg(usuario(), comillas)
+                             : QStringLiteral("rm %1").arg(comillas));
     if (!archivoDeBloqueo && (st.st_mode & (S_IWGRP | S_IWOTH)))
-        return falla(ruta, QStringLiteral("otros usuarios pueden escribir alli"), QStringLiteral("chmod go-w %1").arg(comillas));
+        return falla(ruta, QStringLiteral("otros usuarios pueden escribir alli"),
+                     QStringLiteral("chmod go-w %1").arg(comillas));
     return {};
 }
 
@@ -86,22 +86,25 @@ CarpetaInsegura revisarCarpetaMotor(const QString& rootFolder) {
     for (const char* sub : {"intl", "plugins"}) {
         const QString carpeta = r.filePath(QLatin1String(sub));
         if (!(c = revisar(carpeta, true)).vacio()) return c;
-        for (const QFileInfo& f : QDir(carpeta).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+        for (const QFileInfo& f :
+             QDir(carpeta).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
             if (!(c = revisar(f.filePath(), f.isDir() && !f.isSymLink())).vacio()) return c;
     }
     const QString bloqueos = r.filePath(QStringLiteral("lock"));
     if (!(c = revisar(bloqueos, true)).vacio()) return c;
-    for (const QFileInfo& f : QDir(bloqueos).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+    for (const QFileInfo& f :
+         QDir(bloqueos).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
         if (!(c = revisar(f.filePath(), false, true)).vacio()) return c;
     return {};
 }
 
 QString mensajeCarpetaInsegura(const CarpetaInsegura& c) {
-    return QStringLiteral("El programa no usa la carpeta del motor de la Base de Datos:\n%1\n"
-                          "porque %2: otro usuario de esta computadora podria poner alli codigo que el "
-                          "programa ejecutaria, o hacerle escribir sobre sus archivos.\n\n"
-                          "Para corregirlo, ejecute (como el dueno de la carpeta o como administrador):\n%3\n"
-                          "y vuelva a abrir el programa.")
+    return QStringLiteral(
+               "El programa no usa la carpeta del motor de la Base de Datos:\n%1\n"
+               "porque %2: otro usuario de esta computadora podria poner alli codigo que el "
+               "programa ejecutaria, o hacerle escribir sobre sus archivos.\n\n"
+               "Para corregirlo, ejecute (como el dueno de la carpeta o como administrador):\n%3\n"
+               "y vuelva a abrir el programa.")
         .arg(c.ruta, c.causa, c.arreglo);
 }
 

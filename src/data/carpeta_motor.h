@@ -10,9 +10,9 @@ namespace db {
 // and what the engine takes from it belong to this user (or root) and only the owner may
 // write there.
 struct CarpetaInsegura {
-    QString ruta;    // the folder or file that fails
-    QString causa;   // what is wrong with it
-    QString arreglo; // the command that fixes it
+    QString ruta;     // the folder or file that fails
+    QString causa;    // what is wrong with it
+    QString arreglo;  // the command that fixes it
     bool vacio() const { return ruta.isEmpty(); }
 };
 

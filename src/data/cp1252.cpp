@@ -1,6 +1,5 @@
 #include "data/cp1252.h"
 
-
 namespace cp1252 {
 namespace {
 
@@ -8,10 +7,9 @@ namespace {
 // control characters of the same number, as Windows' own conversion does, so that any byte
 // string reads back to the same bytes.
 constexpr char16_t kAlto[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 // Calls f with every character of the text; a surrogate pair is one character.
@@ -63,17 +61,18 @@ QString decodificar(const QByteArray& bytes) {
     return out;
 }
 
-bool admitidoEnCampo(char32_t c) {
-    return !esSeparadorOControl(c) && cabe(c);
-}
+bool admitidoEnCampo(char32_t c) { return !esSeparadorOControl(c) && cabe(c); }
 
 QString textoDeCampo(QStringView texto) {
     QString out;
     out.reserve(texto.size());
     porCaracter(texto, [&out](char32_t c) {
-        if (esSeparadorOControl(c)) out.append(QLatin1Char(' '));
-        else if (!cabe(c)) out.append(QLatin1Char('?'));
-        else out.append(QChar(char16_t(c)));
+        if (esSeparadorOControl(c))
+            out.append(QLatin1Char(' '));
+        else if (!cabe(c))
+            out.append(QLatin1Char('?'));
+        else
+            out.append(QChar(char16_t(c)));
     });
     return out;
 }

@@ -14,8 +14,7 @@ namespace {
 using namespace Firebird;
 
 // Builds a DPB from the parameter lines of the connection component.
-std::vector<unsigned char> buildDpb(const QStringList& lines, const QStringList& config, int pageSize,
-                                    bool forCreate) {
+std::vector<unsigned char> buildDpb(const QStringList& lines, const QStringList& config, int pageSize, bool forCreate) {
     fbapi::Status st;
     fbapi::Ref<IXpbBuilder> dpb(fbapi::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
     bool charsetGiven = false;
@@ -25,11 +24,17 @@ std::vector<unsigned char> buildDpb(const QStringList& lines, const QStringList&
         const int eq = line.indexOf('=');
         const QString key = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
         const QByteArray value = (eq < 0 ? QString() : line.mid(eq + 1)).toUtf8();
-        if (key == "user_name" || key == "user") dpb->insertString(&st, isc_dpb_user_name, value.constData());
-        else if (key == "password") dpb->insertString(&st, isc_dpb_password, value.constData());
-        else if (key == "lc_ctype") { dpb->insertString(&st, isc_dpb_lc_ctype, value.constData()); charsetGiven = true; }
-        else if (key == "sql_role_name") dpb->insertString(&st, isc_dpb_sql_role_name, value.constData());
-        else if (key == "connect_timeout") dpb->insertInt(&st, isc_dpb_connect_timeout, value.toInt());
+        if (key == "user_name" || key == "user")
+            dpb->insertString(&st, isc_dpb_user_name, value.constData());
+        else if (key == "password")
+            dpb->insertString(&st, isc_dpb_password, value.constData());
+        else if (key == "lc_ctype") {
+            dpb->insertString(&st, isc_dpb_lc_ctype, value.constData());
+            charsetGiven = true;
+        } else if (key == "sql_role_name")
+            dpb->insertString(&st, isc_dpb_sql_role_name, value.constData());
+        else if (key == "connect_timeout")
+            dpb->insertInt(&st, isc_dpb_connect_timeout, value.toInt());
     }
     if (!charsetGiven) dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
     if (!config.isEmpty()) dpb->insertString(&st, isc_dpb_config, config.join('\n').toUtf8().constData());
@@ -47,7 +52,10 @@ std::vector<unsigned char> buildDpb(const QStringList& lines, const QStringList&
 Database::Database() = default;
 
 Database::~Database() {
-    try { close(); } catch (...) {}
+    try {
+        close();
+    } catch (...) {
+    }
 }
 
 void Database::open() {
@@ -70,10 +78,16 @@ void Database::refuseClearLink() {
         const LinkState link = linkState();
         if (!link.network || link.encrypted) return;
     } catch (const DbError&) {
-        try { close(); } catch (const DbError&) {}
+        try {
+            close();
+        } catch (const DbError&) {
+        }
         throw;
     }
-    try { close(); } catch (const DbError&) {}
+    try {
+        close();
+    } catch (const DbError&) {
+    }
     throw DbError(QStringLiteral("Wire encryption is not in use on this connection "
                                  "(RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') is not TRUE): "
                                  "the connection was closed before any statement ran."),
@@ -83,9 +97,10 @@ void Database::refuseClearLink() {
 LinkState Database::linkState() {
     Transaction tr(*this, {"read_committed", "rec_version", "nowait", "read"}, DefaultAction::Rollback);
     Statement st(*this, tr);
-    st.setSql(QStringLiteral("select rdb$get_context('SYSTEM', 'NETWORK_PROTOCOL') as \"red\", "
-                             "rdb$get_context('SYSTEM', 'WIRE_ENCRYPTED') as \"cifrado\", "
-                             "rdb$get_context('SYSTEM', 'WIRE_COMPRESSED') as \"comprimido\" from rdb$database"));
+    st.setSql(
+        QStringLiteral("select rdb$get_context('SYSTEM', 'NETWORK_PROTOCOL') as \"red\", "
+                       "rdb$get_context('SYSTEM', 'WIRE_ENCRYPTED') as \"cifrado\", "
+                       "rdb$get_context('SYSTEM', 'WIRE_COMPRESSED') as \"comprimido\" from rdb$database"));
     st.execute();
     LinkState link;
     link.network = !st.field(QStringLiteral("red")).asString().isEmpty();

@@ -4,7 +4,9 @@
 #include <vector>
 #include "data/fb_ref.h"
 
-namespace Firebird { class IAttachment; }
+namespace Firebird {
+class IAttachment;
+}
 
 namespace db {
 

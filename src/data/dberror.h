@@ -17,8 +17,11 @@ public:
         if (code != 0) codes_.push_back(code);
     }
     DbError(const QString& message, std::vector<long> codes, int unixError = 0, int windowsError = 0)
-        : std::runtime_error(message.toStdString()), message_(message), codes_(std::move(codes)),
-          unixError_(unixError), windowsError_(windowsError) {}
+        : std::runtime_error(message.toStdString()),
+          message_(message),
+          codes_(std::move(codes)),
+          unixError_(unixError),
+          windowsError_(windowsError) {}
     const QString& message() const { return message_; }
     long code() const { return codes_.empty() ? 0 : codes_.front(); }
     const std::vector<long>& codes() const { return codes_; }
@@ -42,7 +45,7 @@ enum class CausaError {
     UsuarioOClave,        // user name or password refused
     DatosEnUso,           // another transaction holds the same rows (another sending still open)
     DiscoLleno,
-    SinPermiso,           // the folder or file cannot be written
+    SinPermiso,  // the folder or file cannot be written
     ArchivoNoEncontrado,
     BackupIncompleto,     // the backup file ends early or is damaged: no restore can come from it
     SinCifrado,           // the server offers no encrypted link (or it was not encrypted)

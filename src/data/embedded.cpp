@@ -10,7 +10,10 @@
 namespace db {
 namespace {
 
-EmbeddedEngine& prepared() { static EmbeddedEngine e; return e; }
+EmbeddedEngine& prepared() {
+    static EmbeddedEngine e;
+    return e;
+}
 
 const char* const kSystemIntl[] = {
     "/usr/lib/x86_64-linux-gnu/firebird/3.0/intl/libfbintl.so",
@@ -18,8 +21,8 @@ const char* const kSystemIntl[] = {
 };
 
 // Readable by all, written by the owner only, whatever the umask: the folder check refuses more.
-constexpr QFileDevice::Permissions kLectura = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions kLectura =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 void copyIfMissing(const QString& from, const QString& to) {
     if (QFile::exists(to) || !QFile::exists(from)) return;
@@ -54,7 +57,8 @@ EmbeddedEngine prepareEmbeddedEngine(const QString& rootFolder, const QString& p
     privado::crearCarpeta(e.rootFolder + "/intl");
     privado::crearCarpeta(e.lockFolder);
     QFile conf(e.rootFolder + "/firebird.conf");
-    const QByteArray wanted = "# Written by the program: share database files between processes.\nServerMode = SuperClassic\n";
+    const QByteArray wanted =
+        "# Written by the program: share database files between processes.\nServerMode = SuperClassic\n";
     if (!conf.exists() || (conf.open(QIODevice::ReadOnly) && conf.readAll() != wanted)) {
         conf.close();
         if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate, kLectura)) conf.write(wanted);

@@ -26,9 +26,7 @@ public:
     // block's variables; then the row's statement once for each row, on that row's variables.
     QString sql(int rows) const;
 
-    static QString rowParameter(const QString& name, int row) {
-        return name + QLatin1Char('_') + QString::number(row);
-    }
+    static QString rowParameter(const QString& name, int row) { return name + QLatin1Char('_') + QString::number(row); }
 
     const std::vector<BlockColumn>& common() const { return common_; }
     const std::vector<BlockColumn>& perRow() const { return perRow_; }

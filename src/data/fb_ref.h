@@ -31,8 +31,10 @@ public:
     void reset(T* p = nullptr) noexcept {
         T* old = std::exchange(p_, p);
         if (!old) return;
-        if constexpr (requires { old->release(); }) old->release();
-        else old->dispose();
+        if constexpr (requires { old->release(); })
+            old->release();
+        else
+            old->dispose();
     }
     // Forgets the pointer without giving it back: the caller, or a call that succeeded, did.
     T* take() noexcept { return std::exchange(p_, nullptr); }

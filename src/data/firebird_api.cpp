@@ -36,11 +36,20 @@ DbError errorOf(const Firebird::IStatus* status) {
     // Pairs of kind and value, a counted string taking two values; isc_arg_end closes it.
     for (; v && *v != isc_arg_end; v += 2) {
         switch (v[0]) {
-        case isc_arg_gds: codes.push_back(long(v[1])); break;
-        case isc_arg_unix: if (!unixError) unixError = int(v[1]); break;
-        case isc_arg_win32: if (!windowsError) windowsError = int(v[1]); break;
-        case isc_arg_cstring: ++v; break;
-        default: break;
+            case isc_arg_gds:
+                codes.push_back(long(v[1]));
+                break;
+            case isc_arg_unix:
+                if (!unixError) unixError = int(v[1]);
+                break;
+            case isc_arg_win32:
+                if (!windowsError) windowsError = int(v[1]);
+                break;
+            case isc_arg_cstring:
+                ++v;
+                break;
+            default:
+                break;
         }
     }
     return DbError(statusText(status), std::move(codes), unixError, windowsError);

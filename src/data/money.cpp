@@ -73,9 +73,12 @@ Decimal decimalDe(double value) {
 
 Resto complemento(Resto r) {
     switch (r) {
-    case Resto::Debajo: return Resto::Encima;
-    case Resto::Encima: return Resto::Debajo;
-    default: return r;
+        case Resto::Debajo:
+            return Resto::Encima;
+        case Resto::Encima:
+            return Resto::Debajo;
+        default:
+            return r;
     }
 }
 
@@ -118,8 +121,10 @@ Money redondear(Money base, double value, std::int64_t paso, Empate empate) {
         posicion = resto == Resto::Cero ? Resto::Mitad : Resto::Encima;
     }
     std::int64_t resultado = pasos;
-    if (posicion == Resto::Encima) resultado = pasos + 1;
-    else if (posicion == Resto::Mitad) resultado = empate(pasos);
+    if (posicion == Resto::Encima)
+        resultado = pasos + 1;
+    else if (posicion == Resto::Mitad)
+        resultado = empate(pasos);
     std::int64_t unidades;
     if (__builtin_mul_overflow(resultado, paso, &unidades)) fueraDeRango();
     return Money::fromUnits(negativo ? -unidades : unidades);
@@ -152,13 +157,19 @@ Money Money::parse(const QString& text) {
     if (t.isEmpty()) throw std::invalid_argument("importe vacío");
     bool negative = false;
     int i = 0;
-    if (t[0] == '-' || t[0] == '+') { negative = t[0] == '-'; i = 1; }
+    if (t[0] == '-' || t[0] == '+') {
+        negative = t[0] == '-';
+        i = 1;
+    }
     std::int64_t whole = 0, frac = 0;
     int fracDigits = 0;
     bool seenDigit = false, seenPoint = false;
     for (; i < t.size(); ++i) {
         const QChar c = t[i];
-        if (c == '.' && !seenPoint) { seenPoint = true; continue; }
+        if (c == '.' && !seenPoint) {
+            seenPoint = true;
+            continue;
+        }
         if (!c.isDigit()) throw std::invalid_argument("importe inválido");
         seenDigit = true;
         const int d = c.digitValue();

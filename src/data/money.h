@@ -12,7 +12,11 @@ public:
     static constexpr std::int64_t kScale = 10000;
 
     constexpr Money() = default;
-    static constexpr Money fromUnits(std::int64_t tenThousandths) { Money m; m.units_ = tenThousandths; return m; }
+    static constexpr Money fromUnits(std::int64_t tenThousandths) {
+        Money m;
+        m.units_ = tenThousandths;
+        return m;
+    }
     static Money fromInt(std::int64_t whole) { return fromUnits(whole * kScale); }
     // Conversions from the worksheet's doubles: the rounding is named, never implied. A double
     // stands for the decimal of its shortest text that reads back as the same double
@@ -41,7 +45,10 @@ public:
 
     Money operator+(Money o) const { return fromUnits(units_ + o.units_); }
     Money operator-(Money o) const { return fromUnits(units_ - o.units_); }
-    Money& operator+=(Money o) { units_ += o.units_; return *this; }
+    Money& operator+=(Money o) {
+        units_ += o.units_;
+        return *this;
+    }
     Money operator-() const { return fromUnits(-units_); }
     auto operator<=>(const Money&) const = default;
 

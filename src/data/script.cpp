@@ -30,8 +30,16 @@ void runSqlScript(Database& database, const QString& scriptText) {
     QString current;
     QChar quote;
     for (const QChar c : clean) {
-        if (!quote.isNull()) { if (c == quote) quote = QChar(); current += c; continue; }
-        if (c == '\'' || c == '"') { quote = c; current += c; continue; }
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            current += c;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            current += c;
+            continue;
+        }
         if (c == ';') {
             if (!current.trimmed().isEmpty()) run(current.trimmed());
             current.clear();

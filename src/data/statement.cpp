@@ -27,7 +27,9 @@ struct Param {
     QVariant value;
 };
 
-ISC_DATE encodeDate(const QDate& d) { return fbapi::util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day())); }
+ISC_DATE encodeDate(const QDate& d) {
+    return fbapi::util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
+}
 
 QDate decodeDate(ISC_DATE v) {
     unsigned y, m, d;
@@ -85,10 +87,14 @@ QString Field::asString() const {
     if (v_.isNull()) return QString();
     if (v_.userType() == qMetaTypeId<Money>()) return v_.value<Money>().toPlainString();
     switch (v_.typeId()) {
-    case QMetaType::Double: return QString::number(v_.toDouble(), 'g', 15);
-    case QMetaType::QDate: return v_.toDate().toString("dd/MM/yyyy");
-    case QMetaType::QDateTime: return v_.toDateTime().toString("dd/MM/yyyy hh:mm:ss");
-    default: return v_.toString();
+        case QMetaType::Double:
+            return QString::number(v_.toDouble(), 'g', 15);
+        case QMetaType::QDate:
+            return v_.toDate().toString("dd/MM/yyyy");
+        case QMetaType::QDateTime:
+            return v_.toDateTime().toString("dd/MM/yyyy hh:mm:ss");
+        default:
+            return v_.toString();
     }
 }
 
@@ -96,18 +102,21 @@ qint64 Field::asInteger() const {
     if (v_.isNull()) return 0;
     if (v_.userType() == qMetaTypeId<Money>()) return qint64(std::llround(v_.value<Money>().toDouble()));
     switch (v_.typeId()) {
-    case QMetaType::QString: {
-        const QString t = v_.toString().trimmed();
-        bool ok = false;
-        const qint64 n = t.toLongLong(&ok);
-        if (ok) return n;
-        const double d = t.toDouble(&ok);
-        if (ok && std::isfinite(d)) return qint64(std::llround(d));
-        throw DbError(QStringLiteral("\"%1\" no es un número entero válido.").arg(v_.toString()));
-    }
-    case QMetaType::Double: return qint64(std::llround(v_.toDouble()));
-    case QMetaType::Bool: return v_.toBool() ? 1 : 0;
-    default: return v_.toLongLong();
+        case QMetaType::QString: {
+            const QString t = v_.toString().trimmed();
+            bool ok = false;
+            const qint64 n = t.toLongLong(&ok);
+            if (ok) return n;
+            const double d = t.toDouble(&ok);
+            if (ok && std::isfinite(d)) return qint64(std::llround(d));
+            throw DbError(QStringLiteral("\"%1\" no es un número entero válido.").arg(v_.toString()));
+        }
+        case QMetaType::Double:
+            return qint64(std::llround(v_.toDouble()));
+        case QMetaType::Bool:
+            return v_.toBool() ? 1 : 0;
+        default:
+            return v_.toLongLong();
     }
 }
 
@@ -127,14 +136,17 @@ Money Field::asMoney() const {
     if (v_.isNull()) return Money();
     if (v_.userType() == qMetaTypeId<Money>()) return v_.value<Money>();
     switch (v_.typeId()) {
-    case QMetaType::LongLong: case QMetaType::Int: return Money::fromInt(v_.toLongLong());
-    case QMetaType::QString:
-        try {
-            return Money::parse(v_.toString());
-        } catch (const std::invalid_argument&) {
-            throw DbError(QStringLiteral("\"%1\" no es un importe válido.").arg(v_.toString()));
-        }
-    default: return Money::roundHalfEven(v_.toDouble());
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            return Money::fromInt(v_.toLongLong());
+        case QMetaType::QString:
+            try {
+                return Money::parse(v_.toString());
+            } catch (const std::invalid_argument&) {
+                throw DbError(QStringLiteral("\"%1\" no es un importe válido.").arg(v_.toString()));
+            }
+        default:
+            return Money::roundHalfEven(v_.toDouble());
     }
 }
 
@@ -197,7 +209,9 @@ void Statement::setString(const QString& name, const QString& value) { setParam(
 void Statement::setInteger(const QString& name, qint64 value) { setParam(name, value, PInteger); }
 void Statement::setMoney(const QString& name, Money value) { setParam(name, QVariant::fromValue(value), PMoney); }
 void Statement::setDouble(const QString& name, double value) { setParam(name, value, PDouble); }
-void Statement::setDate(const QString& name, const QDate& value) { setParam(name, value.isValid() ? value : dayZero(), PDate); }
+void Statement::setDate(const QString& name, const QDate& value) {
+    setParam(name, value.isValid() ? value : dayZero(), PDate);
+}
 void Statement::setDateTime(const QString& name, const QDateTime& value) {
     setParam(name, value.isValid() ? value : QDateTime(dayZero(), QTime(0, 0)), PTimestamp);
 }
@@ -231,8 +245,8 @@ void Statement::ensurePrepared() {
         // Held by owners until everything is read, so that a failure part way gives it all back.
         fbapi::Status st;
         const QByteArray text = d_->parsed.sql.toUtf8();
-        fbapi::Ref<IStatement> stmt(
-            db_.attachment()->prepare(&st, tr_.handle(), 0, text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA));
+        fbapi::Ref<IStatement> stmt(db_.attachment()->prepare(&st, tr_.handle(), 0, text.constData(), 3,
+                                                              IStatement::PREPARE_PREFETCH_METADATA));
         const unsigned type = stmt->getType(&st);
         fbapi::Ref<IMessageMetadata> inMeta(stmt->getInputMetadata(&st));
         fbapi::Ref<IMessageMetadata> outMeta(stmt->getOutputMetadata(&st));
@@ -314,7 +328,8 @@ IMessageMetadata* Statement::Impl::bindParameters(fbapi::Status& st) {
             texts[i] = values[i].value.toString().toUtf8();
             // At least the declared size, so that texts of different lengths share one message.
             const unsigned declaredType = inMeta->getType(&st, i) & ~1u;
-            const unsigned declared = (declaredType == SQL_TEXT || declaredType == SQL_VARYING) ? inMeta->getLength(&st, i) : 0;
+            const unsigned declared =
+                (declaredType == SQL_TEXT || declaredType == SQL_VARYING) ? inMeta->getLength(&st, i) : 0;
             length = std::max({declared, unsigned(texts[i].size()), 1u});
         }
         signature[i] = {values[i].kind, length};
@@ -326,16 +341,46 @@ IMessageMetadata* Statement::Impl::bindParameters(fbapi::Status& st) {
         fbapi::Ref<IMetadataBuilder> b(inMeta->getBuilder(&st));
         for (unsigned i = 0; i < count; ++i) {
             switch (signature[i].first) {
-            case PText:
-                b->setType(&st, i, SQL_VARYING + 1); b->setLength(&st, i, signature[i].second);
-                b->setCharSet(&st, i, kCharsetUtf8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0);
-                break;
-            case PInteger: b->setType(&st, i, SQL_INT64 + 1); b->setLength(&st, i, 8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
-            case PMoney: b->setType(&st, i, SQL_INT64 + 1); b->setLength(&st, i, 8); b->setScale(&st, i, -4); b->setSubType(&st, i, 0); break;
-            case PDouble: b->setType(&st, i, SQL_DOUBLE + 1); b->setLength(&st, i, 8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
-            case PDate: b->setType(&st, i, SQL_TYPE_DATE + 1); b->setLength(&st, i, 4); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
-            case PTimestamp: b->setType(&st, i, SQL_TIMESTAMP + 1); b->setLength(&st, i, 8); b->setScale(&st, i, 0); b->setSubType(&st, i, 0); break;
-            default: b->setType(&st, i, (inMeta->getType(&st, i) & ~1u) + 1); break;
+                case PText:
+                    b->setType(&st, i, SQL_VARYING + 1);
+                    b->setLength(&st, i, signature[i].second);
+                    b->setCharSet(&st, i, kCharsetUtf8);
+                    b->setScale(&st, i, 0);
+                    b->setSubType(&st, i, 0);
+                    break;
+                case PInteger:
+                    b->setType(&st, i, SQL_INT64 + 1);
+                    b->setLength(&st, i, 8);
+                    b->setScale(&st, i, 0);
+                    b->setSubType(&st, i, 0);
+                    break;
+                case PMoney:
+                    b->setType(&st, i, SQL_INT64 + 1);
+                    b->setLength(&st, i, 8);
+                    b->setScale(&st, i, -4);
+                    b->setSubType(&st, i, 0);
+                    break;
+                case PDouble:
+                    b->setType(&st, i, SQL_DOUBLE + 1);
+                    b->setLength(&st, i, 8);
+                    b->setScale(&st, i, 0);
+                    b->setSubType(&st, i, 0);
+                    break;
+                case PDate:
+                    b->setType(&st, i, SQL_TYPE_DATE + 1);
+                    b->setLength(&st, i, 4);
+                    b->setScale(&st, i, 0);
+                    b->setSubType(&st, i, 0);
+                    break;
+                case PTimestamp:
+                    b->setType(&st, i, SQL_TIMESTAMP + 1);
+                    b->setLength(&st, i, 8);
+                    b->setScale(&st, i, 0);
+                    b->setSubType(&st, i, 0);
+                    break;
+                default:
+                    b->setType(&st, i, (inMeta->getType(&st, i) & ~1u) + 1);
+                    break;
             }
         }
         paramMeta.reset(b->getMetadata(&st));
@@ -351,33 +396,54 @@ IMessageMetadata* Statement::Impl::bindParameters(fbapi::Status& st) {
         const Param& p = values[i];
         *nullFlag = p.kind == PNull ? -1 : 0;
         switch (p.kind) {
-        case PText: {
-            const auto len = static_cast<unsigned short>(texts[i].size());
-            std::memcpy(at, &len, 2);
-            std::memcpy(at + 2, texts[i].constData(), size_t(texts[i].size()));
-            break;
-        }
-        case PInteger: { const qint64 v = p.value.toLongLong(); std::memcpy(at, &v, 8); break; }
-        case PMoney: { const qint64 v = p.value.value<Money>().units(); std::memcpy(at, &v, 8); break; }
-        case PDouble: { const double v = p.value.toDouble(); std::memcpy(at, &v, 8); break; }
-        case PDate: { const ISC_DATE v = encodeDate(p.value.toDate()); std::memcpy(at, &v, 4); break; }
-        case PTimestamp: {
-            const QDateTime dt = p.value.toDateTime();
-            ISC_TIMESTAMP ts;
-            ts.timestamp_date = encodeDate(dt.date());
-            const QTime t = dt.time();
-            ts.timestamp_time = fbapi::util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()), unsigned(t.msec()) * 10);
-            std::memcpy(at, &ts, sizeof ts);
-            break;
-        }
-        default: break;
+            case PText: {
+                const auto len = static_cast<unsigned short>(texts[i].size());
+                std::memcpy(at, &len, 2);
+                std::memcpy(at + 2, texts[i].constData(), size_t(texts[i].size()));
+                break;
+            }
+            case PInteger: {
+                const qint64 v = p.value.toLongLong();
+                std::memcpy(at, &v, 8);
+                break;
+            }
+            case PMoney: {
+                const qint64 v = p.value.value<Money>().units();
+                std::memcpy(at, &v, 8);
+                break;
+            }
+            case PDouble: {
+                const double v = p.value.toDouble();
+                std::memcpy(at, &v, 8);
+                break;
+            }
+            case PDate: {
+                const ISC_DATE v = encodeDate(p.value.toDate());
+                std::memcpy(at, &v, 4);
+                break;
+            }
+            case PTimestamp: {
+                const QDateTime dt = p.value.toDateTime();
+                ISC_TIMESTAMP ts;
+                ts.timestamp_date = encodeDate(dt.date());
+                const QTime t = dt.time();
+                ts.timestamp_time = fbapi::util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()),
+                                                              unsigned(t.second()), unsigned(t.msec()) * 10);
+                std::memcpy(at, &ts, sizeof ts);
+                break;
+            }
+            default:
+                break;
         }
     }
     return meta;
 }
 
 void Statement::fetch() {
-    if (!d_->rs) { eof_ = true; return; }
+    if (!d_->rs) {
+        eof_ = true;
+        return;
+    }
     try {
         fbapi::Status st;
         const int r = d_->rs->fetchNext(&st, d_->outBuf.data());
@@ -391,41 +457,85 @@ void Statement::fetch() {
         const unsigned char* buf = d_->outBuf.data();
         for (unsigned i = 0; i < count; ++i) {
             const short isNull = *reinterpret_cast<const short*>(buf + d_->outMeta->getNullOffset(&st, i));
-            if (isNull) { d_->row[i] = QVariant(); continue; }
+            if (isNull) {
+                d_->row[i] = QVariant();
+                continue;
+            }
             const unsigned char* at = buf + d_->outMeta->getOffset(&st, i);
             const unsigned type = d_->outMeta->getType(&st, i) & ~1u;
             const int scale = d_->outMeta->getScale(&st, i);
             QVariant v;
             switch (type) {
-            case SQL_TEXT: {
-                QString s = QString::fromUtf8(reinterpret_cast<const char*>(at), int(d_->outMeta->getLength(&st, i)));
-                int end = int(s.size());
-                while (end > 0 && s[end - 1] == ' ') --end;
-                s.truncate(end);
-                v = s;
-                break;
-            }
-            case SQL_VARYING: {
-                unsigned short len;
-                std::memcpy(&len, at, 2);
-                v = QString::fromUtf8(reinterpret_cast<const char*>(at + 2), len);
-                break;
-            }
-            case SQL_SHORT: { short x; std::memcpy(&x, at, 2); v = scaled(x, scale); break; }
-            case SQL_LONG: { ISC_LONG x; std::memcpy(&x, at, 4); v = scaled(x, scale); break; }
-            case SQL_INT64: { ISC_INT64 x; std::memcpy(&x, at, 8); v = scaled(x, scale); break; }
-            case SQL_FLOAT: { float x; std::memcpy(&x, at, 4); v = double(x); break; }
-            case SQL_DOUBLE: case SQL_D_FLOAT: { double x; std::memcpy(&x, at, 8); v = x; break; }
-            case SQL_TYPE_DATE: { ISC_DATE x; std::memcpy(&x, at, 4); v = decodeDate(x); break; }
-            case SQL_TYPE_TIME: { ISC_TIME x; std::memcpy(&x, at, 4); v = decodeTime(x); break; }
-            case SQL_TIMESTAMP: {
-                ISC_TIMESTAMP x;
-                std::memcpy(&x, at, sizeof x);
-                v = QDateTime(decodeDate(x.timestamp_date), decodeTime(x.timestamp_time));
-                break;
-            }
-            case SQL_BOOLEAN: v = bool(*at); break;
-            default: v = QVariant(); break;  // blobs and arrays are not used by the program
+                case SQL_TEXT: {
+                    QString s =
+                        QString::fromUtf8(reinterpret_cast<const char*>(at), int(d_->outMeta->getLength(&st, i)));
+                    int end = int(s.size());
+                    while (end > 0 && s[end - 1] == ' ') --end;
+                    s.truncate(end);
+                    v = s;
+                    break;
+                }
+                case SQL_VARYING: {
+                    unsigned short len;
+                    std::memcpy(&len, at, 2);
+                    v = QString::fromUtf8(reinterpret_cast<const char*>(at + 2), len);
+                    break;
+                }
+                case SQL_SHORT: {
+                    short x;
+                    std::memcpy(&x, at, 2);
+                    v = scaled(x, scale);
+                    break;
+                }
+                case SQL_LONG: {
+                    ISC_LONG x;
+                    std::memcpy(&x, at, 4);
+                    v = scaled(x, scale);
+                    break;
+                }
+                case SQL_INT64: {
+                    ISC_INT64 x;
+                    std::memcpy(&x, at, 8);
+                    v = scaled(x, scale);
+                    break;
+                }
+                case SQL_FLOAT: {
+                    float x;
+                    std::memcpy(&x, at, 4);
+                    v = double(x);
+                    break;
+                }
+                case SQL_DOUBLE:
+                case SQL_D_FLOAT: {
+                    double x;
+                    std::memcpy(&x, at, 8);
+                    v = x;
+                    break;
+                }
+                case SQL_TYPE_DATE: {
+                    ISC_DATE x;
+                    std::memcpy(&x, at, 4);
+                    v = decodeDate(x);
+                    break;
+                }
+                case SQL_TYPE_TIME: {
+                    ISC_TIME x;
+                    std::memcpy(&x, at, 4);
+                    v = decodeTime(x);
+                    break;
+                }
+                case SQL_TIMESTAMP: {
+                    ISC_TIMESTAMP x;
+                    std::memcpy(&x, at, sizeof x);
+                    v = QDateTime(decodeDate(x.timestamp_date), decodeTime(x.timestamp_time));
+                    break;
+                }
+                case SQL_BOOLEAN:
+                    v = bool(*at);
+                    break;
+                default:
+                    v = QVariant();
+                    break;  // blobs and arrays are not used by the program
             }
             d_->row[i] = v;
         }

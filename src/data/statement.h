@@ -23,10 +23,10 @@ public:
     explicit Field(QVariant v) : v_(std::move(v)) {}
     bool isNull() const { return v_.isNull(); }
     QString asString() const;
-    qint64 asInteger() const;   // throws DbError when a text is not a number
+    qint64 asInteger() const;  // throws DbError when a text is not a number
     double asDouble() const;
     Money asMoney() const;
-    QDate asDate() const;       // day zero for null
+    QDate asDate() const;  // day zero for null
     QDateTime asDateTime() const;
     const QVariant& value() const { return v_; }
 
@@ -48,9 +48,9 @@ public:
     Transaction& transaction() const { return tr_; }
 
     // Text
-    void clear();                        // closes and empties the text
-    void add(const QString& line);       // appends one line (joined with '\n')
-    void setSql(const QString& text);    // clear() + add()
+    void clear();                      // closes and empties the text
+    void add(const QString& line);     // appends one line (joined with '\n')
+    void setSql(const QString& text);  // clear() + add()
     QString sql() const { return lines_.join('\n'); }
 
     // Parameters, by name (case-insensitive, without the colon), set after the text: a name that
@@ -64,19 +64,19 @@ public:
     void setNull(const QString& name);
     // By position (0-based), for callers that do not know the name
     void setStringAt(int index, const QString& value);
-    QStringList paramNames() const;      // distinct names in order of first use
+    QStringList paramNames() const;  // distinct names in order of first use
 
-    void prepare();                      // done by execute() when needed
+    void prepare();  // done by execute() when needed
     // Prepares the text and tells whether the engine takes it for a select without FOR UPDATE
     // or WITH LOCK. A selectable EXECUTE BLOCK is one too: this is not the whole of a check.
     bool isPlainSelect();
-    void execute();                      // throws DbError
-    void close();                        // closes an open cursor; keeps text and parameters
-    bool isOpen() const;                 // a select's cursor is open
+    void execute();       // throws DbError
+    void close();         // closes an open cursor; keeps text and parameters
+    bool isOpen() const;  // a select's cursor is open
 
     int recordCount() const { return recordCount_; }
     bool eof() const { return eof_; }
-    void next();                         // fetches the next row; sets eof() at the end
+    void next();  // fetches the next row; sets eof() at the end
     int fieldCount() const;
     QStringList fieldNames() const;
     bool hasField(const QString& name) const;

@@ -17,26 +17,36 @@ std::vector<unsigned char> buildTpb(const QStringList& params) {
     for (const QString& raw : params) {
         const QString p = raw.trimmed().toLower();
         if (p.isEmpty()) continue;
-        if (p == "read_committed") tpb.push_back(isc_tpb_read_committed);
-        else if (p == "rec_version") tpb.push_back(isc_tpb_rec_version);
-        else if (p == "no_rec_version") tpb.push_back(isc_tpb_no_rec_version);
-        else if (p == "nowait") tpb.push_back(isc_tpb_nowait);
-        else if (p == "wait") tpb.push_back(isc_tpb_wait);
-        else if (p == "concurrency") tpb.push_back(isc_tpb_concurrency);
-        else if (p == "consistency") tpb.push_back(isc_tpb_consistency);
-        else if (p == "read") tpb.push_back(isc_tpb_read);
-        else if (p == "write") tpb.push_back(isc_tpb_write);
+        if (p == "read_committed")
+            tpb.push_back(isc_tpb_read_committed);
+        else if (p == "rec_version")
+            tpb.push_back(isc_tpb_rec_version);
+        else if (p == "no_rec_version")
+            tpb.push_back(isc_tpb_no_rec_version);
+        else if (p == "nowait")
+            tpb.push_back(isc_tpb_nowait);
+        else if (p == "wait")
+            tpb.push_back(isc_tpb_wait);
+        else if (p == "concurrency")
+            tpb.push_back(isc_tpb_concurrency);
+        else if (p == "consistency")
+            tpb.push_back(isc_tpb_consistency);
+        else if (p == "read")
+            tpb.push_back(isc_tpb_read);
+        else if (p == "write")
+            tpb.push_back(isc_tpb_write);
         else if (p.startsWith(QLatin1String(Transaction::kProtectedWrite))) {
             // RESERVING "t" FOR PROTECTED WRITE: no other transaction writes the table until
             // this one ends. The table's name keeps its case.
             const QByteArray tabla = raw.trimmed().mid(int(qstrlen(Transaction::kProtectedWrite))).toUtf8();
-            if (tabla.isEmpty() || tabla.size() > 255) throw DbError(QStringLiteral("Tabla a reservar no valida: %1").arg(raw));
+            if (tabla.isEmpty() || tabla.size() > 255)
+                throw DbError(QStringLiteral("Tabla a reservar no valida: %1").arg(raw));
             tpb.push_back(isc_tpb_lock_write);
             tpb.push_back(static_cast<unsigned char>(tabla.size()));
             tpb.insert(tpb.end(), tabla.begin(), tabla.end());
             tpb.push_back(isc_tpb_protected);
-        }
-        else throw DbError(QStringLiteral("Parámetro de transacción desconocido: %1").arg(raw));
+        } else
+            throw DbError(QStringLiteral("Parámetro de transacción desconocido: %1").arg(raw));
     }
     return tpb;
 }
@@ -50,7 +60,10 @@ Transaction::Transaction(Database& db, QStringList params, DefaultAction action)
 }
 
 Transaction::~Transaction() {
-    try { endWithDefaultAction(); } catch (...) {}
+    try {
+        endWithDefaultAction();
+    } catch (...) {
+    }
     closeCursors(true);
     for (Statement* s : statements_) s->trDestroyed();
     db_.unregisterTransaction(this);
@@ -64,8 +77,10 @@ void Transaction::setParams(QStringList params) {
 
 void Transaction::setActive(bool on) {
     if (on == active()) return;
-    if (on) start();
-    else rollback();
+    if (on)
+        start();
+    else
+        rollback();
 }
 
 void Transaction::start() {

@@ -3,7 +3,9 @@
 #include <vector>
 #include "data/fb_ref.h"
 
-namespace Firebird { class ITransaction; }
+namespace Firebird {
+class ITransaction;
+}
 
 namespace db {
 
@@ -38,9 +40,9 @@ public:
     // Setting an inactive transaction active starts it; setting an active one inactive rolls back;
     // otherwise nothing happens.
     void setActive(bool on);
-    void start();     // throws if already active
-    void commit();    // throws DbError; the transaction stays active if the commit failed
-    void rollback();  // ends it; a failure still leaves it inactive
+    void start();                 // throws if already active
+    void commit();                // throws DbError; the transaction stays active if the commit failed
+    void rollback();              // ends it; a failure still leaves it inactive
     void endWithDefaultAction();  // used on destruction and when the connection closes
 
     Firebird::ITransaction* handle() const { return tra_.get(); }

@@ -18,8 +18,14 @@
 
 namespace help {
 namespace {
-QString& appFile() { static QString f; return f; }
-QPointer<QWidget>& viewer() { static QPointer<QWidget> v; return v; }
+QString& appFile() {
+    static QString f;
+    return f;
+}
+QPointer<QWidget>& viewer() {
+    static QPointer<QWidget> v;
+    return v;
+}
 
 // The help text as assistive technology should take it: a document to be read, not a box to
 // type into.
@@ -142,7 +148,8 @@ int HtmlHelp(QWidget* owner, const QString& file, int command, int datum) {
         lugar.moveCenter(sobre.center());
         if (pantalla) {
             const QRect libre = pantalla->availableGeometry();
-            lugar.moveLeft(std::clamp(lugar.left(), libre.left(), std::max(libre.left(), libre.right() - lugar.width())));
+            lugar.moveLeft(
+                std::clamp(lugar.left(), libre.left(), std::max(libre.left(), libre.right() - lugar.width())));
             lugar.moveTop(std::clamp(lugar.top(), libre.top(), std::max(libre.top(), libre.bottom() - lugar.height())));
         }
         w->move(lugar.topLeft());

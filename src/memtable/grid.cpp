@@ -57,7 +57,10 @@ private:
 
 bool parseNumber(const QString& text, double* out) {
     QString s = text.trimmed();
-    if (s.isEmpty()) { *out = 0; return true; }
+    if (s.isEmpty()) {
+        *out = 0;
+        return true;
+    }
     s.replace(',', '.');
     bool ok = false;
     const double d = s.toDouble(&ok);
@@ -96,8 +99,10 @@ void NumberEdit::setValue(double v) {
 }
 
 void NumberEdit::showValue() {
-    if (zeroEmpty_ && value_ == 0) setText(QString());
-    else setText(formatFloat(format_, value_));
+    if (zeroEmpty_ && value_ == 0)
+        setText(QString());
+    else
+        setText(formatFloat(format_, value_));
     setModified(false);
 }
 
@@ -168,14 +173,12 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
-void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                                        const QModelIndex&) const {
+void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const {
     editor->setGeometry(option.rect);
 }
 
 bool GridDelegate::isCheckCell(const QModelIndex& index) const {
-    return grid_->table() && index.isValid() &&
-           grid_->table()->fieldDef(index.column()).type == FieldType::Boolean;
+    return grid_->table() && index.isValid() && grid_->table()->fieldDef(index.column()).type == FieldType::Boolean;
 }
 
 QRect GridDelegate::checkRect(const QStyleOptionViewItem& option) const {
@@ -231,22 +234,22 @@ bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
 
     bool toggle = false;
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseButtonRelease: {
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() != Qt::LeftButton || !checkRect(option).contains(me->position().toPoint())) return false;
-        if (event->type() != QEvent::MouseButtonRelease) return true;  // the release toggles
-        toggle = true;
-        break;
-    }
-    case QEvent::KeyPress: {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        toggle = key == Qt::Key_Space || key == Qt::Key_Select;
-        break;
-    }
-    default:
-        break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() != Qt::LeftButton || !checkRect(option).contains(me->position().toPoint())) return false;
+            if (event->type() != QEvent::MouseButtonRelease) return true;  // the release toggles
+            toggle = true;
+            break;
+        }
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            toggle = key == Qt::Key_Space || key == Qt::Key_Select;
+            break;
+        }
+        default:
+            break;
     }
     if (!toggle) return false;
     Q_UNUSED(model);
@@ -262,8 +265,10 @@ QFont fittedTitleFont(const QFont& font, const QString& title, int width, int ma
     const qreal smallest = pixels ? 8 : 6;
     while (!fits() && size > smallest) {
         size = std::max(smallest, size - (pixels ? 1 : 0.5));
-        if (pixels) f.setPixelSize(int(size));
-        else f.setPointSizeF(size);
+        if (pixels)
+            f.setPixelSize(int(size));
+        else
+            f.setPointSizeF(size);
     }
     return f;
 }
@@ -332,7 +337,8 @@ void Grid::ensancharImportes(const QStringList& campos) {
 }
 
 int Grid::anchoCompleto() const {
-    int ancho = 2 * frameWidth() + verticalHeader()->width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    int ancho =
+        2 * frameWidth() + verticalHeader()->width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     for (const GridColumn& c : columns_) ancho += c.width;
     return ancho;
 }
@@ -528,10 +534,10 @@ void Grid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
         return;
     }
     const GridColumn* col = ours ? columnAt(index) : nullptr;
-    QTableView::closeEditor(editor,
-                            hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem
-                                ? QAbstractItemDelegate::NoHint
-                                : hint);
+    QTableView::closeEditor(
+        editor, hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem
+                    ? QAbstractItemDelegate::NoHint
+                    : hint);
     if (ours) {
         editor_ = nullptr;
         editingIndex_ = QPersistentModelIndex();
@@ -551,8 +557,8 @@ void Grid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
         syncing_ = wasSyncing;
     }
     if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
-        const QModelIndex next = moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious,
-                                            Qt::NoModifier);
+        const QModelIndex next =
+            moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
         if (next.isValid()) {
             setCurrentIndex(next);
             edit(next);

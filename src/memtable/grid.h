@@ -20,14 +20,20 @@ class NumberEdit : public QLineEdit {
 public:
     explicit NumberEdit(QWidget* parent = nullptr);
 
-    void setDisplayFormat(const QString& format) { format_ = format; showValue(); }
+    void setDisplayFormat(const QString& format) {
+        format_ = format;
+        showValue();
+    }
     const QString& displayFormat() const { return format_; }
-    void setZeroEmpty(bool on) { zeroEmpty_ = on; showValue(); }
+    void setZeroEmpty(bool on) {
+        zeroEmpty_ = on;
+        showValue();
+    }
     void setAllowNegative(bool on);
 
-    double value() const;          // the number typed (0 for an empty or partial text)
-    void setValue(double v);       // shows v with the display format
-    bool hasNumber() const;        // the text is a complete number (or empty)
+    double value() const;     // the number typed (0 for an empty or partial text)
+    void setValue(double v);  // shows v with the display format
+    bool hasNumber() const;   // the text is a complete number (or empty)
 
 private:
     void showValue();
@@ -67,7 +73,8 @@ public:
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:

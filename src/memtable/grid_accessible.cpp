@@ -85,8 +85,10 @@ public:
             s.checked = index().data(Qt::CheckStateRole).toInt() == Qt::Checked;
         }
         const GridColumn* c = grid_->columnAt(index());
-        if (!c || c->readOnly) s.readOnly = true;
-        else if (!isCheckCell()) s.editable = true;
+        if (!c || c->readOnly)
+            s.readOnly = true;
+        else if (!isCheckCell())
+            s.editable = true;
         return s;
     }
 

@@ -40,12 +40,17 @@ void MemTable::setFieldTitle(int field, const QString& title, Qt::Alignment alig
 
 QVariant MemTable::emptyValue(int field) const {
     switch (fields_[field].type) {
-    case FieldType::Text: return QString();
-    case FieldType::Integer:
-    case FieldType::SmallInt: return 0;
-    case FieldType::Currency: return 0.0;
-    case FieldType::Boolean: return false;
-    case FieldType::Date: return QDate();
+        case FieldType::Text:
+            return QString();
+        case FieldType::Integer:
+        case FieldType::SmallInt:
+            return 0;
+        case FieldType::Currency:
+            return 0.0;
+        case FieldType::Boolean:
+            return false;
+        case FieldType::Date:
+            return QDate();
     }
     return {};
 }
@@ -54,35 +59,36 @@ QVariant MemTable::convert(int field, const QVariant& v) const {
     const FieldDef& f = fields_[field];
     if (!v.isValid() || v.isNull()) return emptyValue(field);
     switch (f.type) {
-    case FieldType::Text: {
-        QString s = v.toString();
-        if (f.size > 0 && s.size() > f.size) s.truncate(f.size);
-        return s;
-    }
-    case FieldType::Integer:
-    case FieldType::SmallInt: {
-        bool ok = false;
-        const qlonglong n = v.toLongLong(&ok);
-        if (!ok) throw std::invalid_argument(("Valor no valido para el campo " + f.name).toStdString());
-        const qlonglong lo = f.type == FieldType::SmallInt ? std::numeric_limits<qint16>::min()
-                                                           : std::numeric_limits<qint32>::min();
-        const qlonglong hi = f.type == FieldType::SmallInt ? std::numeric_limits<qint16>::max()
-                                                           : std::numeric_limits<qint32>::max();
-        if (n < lo || n > hi) throw std::out_of_range(("Valor fuera de rango para el campo " + f.name).toStdString());
-        return int(n);
-    }
-    case FieldType::Currency: {
-        bool ok = false;
-        const double d = v.toDouble(&ok);
-        if (!ok || !std::isfinite(d))
-            throw std::invalid_argument(("Valor no valido para el campo " + f.name).toStdString());
-        return d;
-    }
-    case FieldType::Boolean:
-        if (v.typeId() == QMetaType::Int) return v.toInt() == Qt::Checked || v.toInt() == 1;
-        return v.toBool();
-    case FieldType::Date:
-        return v.toDate();
+        case FieldType::Text: {
+            QString s = v.toString();
+            if (f.size > 0 && s.size() > f.size) s.truncate(f.size);
+            return s;
+        }
+        case FieldType::Integer:
+        case FieldType::SmallInt: {
+            bool ok = false;
+            const qlonglong n = v.toLongLong(&ok);
+            if (!ok) throw std::invalid_argument(("Valor no valido para el campo " + f.name).toStdString());
+            const qlonglong lo =
+                f.type == FieldType::SmallInt ? std::numeric_limits<qint16>::min() : std::numeric_limits<qint32>::min();
+            const qlonglong hi =
+                f.type == FieldType::SmallInt ? std::numeric_limits<qint16>::max() : std::numeric_limits<qint32>::max();
+            if (n < lo || n > hi)
+                throw std::out_of_range(("Valor fuera de rango para el campo " + f.name).toStdString());
+            return int(n);
+        }
+        case FieldType::Currency: {
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (!ok || !std::isfinite(d))
+                throw std::invalid_argument(("Valor no valido para el campo " + f.name).toStdString());
+            return d;
+        }
+        case FieldType::Boolean:
+            if (v.typeId() == QMetaType::Int) return v.toInt() == Qt::Checked || v.toInt() == 1;
+            return v.toBool();
+        case FieldType::Date:
+            return v.toDate();
     }
     return v;
 }
@@ -109,8 +115,10 @@ int MemTable::append() {
 
 void MemTable::deleteRow(int row) {
     if (row < 0 || row >= recordCount()) return;
-    if (row == recNo_) state_ = State::Browse;  // a deleted row is not posted
-    else post();
+    if (row == recNo_)
+        state_ = State::Browse;  // a deleted row is not posted
+    else
+        post();
     if (disabled_) {
         rows_.erase(rows_.begin() + row);
         structureChanged_ = true;
@@ -181,7 +189,8 @@ void MemTable::setValue(int row, int field, const QVariant& v) {
 QString MemTable::asString(int row, int field) const {
     const QVariant& v = value(row, field);
     if (fields_[field].type == FieldType::Boolean) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    if (fields_[field].type == FieldType::Date) return db::isDayZero(v.toDate()) ? QString() : v.toDate().toString(Qt::ISODate);
+    if (fields_[field].type == FieldType::Date)
+        return db::isDayZero(v.toDate()) ? QString() : v.toDate().toString(Qt::ISODate);
     return v.toString();
 }
 qint64 MemTable::asInteger(int row, int field) const { return value(row, field).toLongLong(); }
@@ -203,18 +212,21 @@ QString MemTable::displayText(int row, int field) const {
     const FieldDef& f = fields_[field];
     const QVariant& v = value(row, field);
     switch (f.type) {
-    case FieldType::Boolean: return QString();
-    case FieldType::Date: {
-        const QDate d = v.toDate();
-        if (db::isDayZero(d)) return QString();
-        return f.displayFormat.isEmpty() ? QLocale().toString(d, QLocale::ShortFormat) : d.toString(f.displayFormat);
-    }
-    case FieldType::Currency:
-        return formatFloat(f.displayFormat, v.toDouble());
-    case FieldType::Integer:
-    case FieldType::SmallInt:
-        return f.displayFormat.isEmpty() ? v.toString() : formatFloat(f.displayFormat, v.toDouble());
-    case FieldType::Text: return v.toString();
+        case FieldType::Boolean:
+            return QString();
+        case FieldType::Date: {
+            const QDate d = v.toDate();
+            if (db::isDayZero(d)) return QString();
+            return f.displayFormat.isEmpty() ? QLocale().toString(d, QLocale::ShortFormat)
+                                             : d.toString(f.displayFormat);
+        }
+        case FieldType::Currency:
+            return formatFloat(f.displayFormat, v.toDouble());
+        case FieldType::Integer:
+        case FieldType::SmallInt:
+            return f.displayFormat.isEmpty() ? v.toString() : formatFloat(f.displayFormat, v.toDouble());
+        case FieldType::Text:
+            return v.toString();
     }
     return v.toString();
 }
@@ -238,19 +250,20 @@ QVariant MemTable::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= recordCount() || index.column() >= fieldCount()) return {};
     const FieldDef& f = fields_[index.column()];
     switch (role) {
-    case Qt::DisplayRole:
-        return displayText(index.row(), index.column());
-    case Qt::EditRole:
-        return value(index.row(), index.column());
-    case Qt::CheckStateRole:
-        if (f.type == FieldType::Boolean) return asBoolean(index.row(), index.column()) ? Qt::Checked : Qt::Unchecked;
-        return {};
-    case Qt::TextAlignmentRole:
-        if (f.type == FieldType::Currency || f.type == FieldType::Integer || f.type == FieldType::SmallInt)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return displayText(index.row(), index.column());
+        case Qt::EditRole:
+            return value(index.row(), index.column());
+        case Qt::CheckStateRole:
+            if (f.type == FieldType::Boolean)
+                return asBoolean(index.row(), index.column()) ? Qt::Checked : Qt::Unchecked;
+            return {};
+        case Qt::TextAlignmentRole:
+            if (f.type == FieldType::Currency || f.type == FieldType::Integer || f.type == FieldType::SmallInt)
+                return int(Qt::AlignRight | Qt::AlignVCenter);
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return {};
     }
 }
 
@@ -279,8 +292,10 @@ bool MemTable::setData(const QModelIndex& index, const QVariant& value, int role
 Qt::ItemFlags MemTable::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (fields_[index.column()].type == FieldType::Boolean) fl |= Qt::ItemIsUserCheckable;
-    else fl |= Qt::ItemIsEditable;
+    if (fields_[index.column()].type == FieldType::Boolean)
+        fl |= Qt::ItemIsUserCheckable;
+    else
+        fl |= Qt::ItemIsEditable;
     return fl;
 }
 

@@ -25,17 +25,21 @@ struct FieldDef {
     // Everything after the name may be left out of a field list.
     FieldDef(QString fieldName, FieldType fieldType = FieldType::Text, int maxSize = 0, QString format = {},
              QString header = {}, Qt::Alignment headerAlignment = Qt::AlignHCenter | Qt::AlignVCenter)
-        : name(std::move(fieldName)), type(fieldType), size(maxSize), displayFormat(std::move(format)),
-          title(std::move(header)), titleAlignment(headerAlignment) {}
+        : name(std::move(fieldName)),
+          type(fieldType),
+          size(maxSize),
+          displayFormat(std::move(format)),
+          title(std::move(header)),
+          titleAlignment(headerAlignment) {}
 
     QString name;
     FieldType type = FieldType::Text;
-    int size = 0;               // Text only: at most this many characters (0 = no limit)
+    int size = 0;  // Text only: at most this many characters (0 = no limit)
     // Numbers: a float format with optional ";" negative section ("###,##0.00", ",0.00;-,0.00",
     // "#######0.00"), "currency" for the locale's currency format, empty for plain text.
     // Dates: a QDate format ("dd/MM/yyyy"); empty for the locale's short format.
     QString displayFormat;
-    QString title;              // header text (the name when empty)
+    QString title;  // header text (the name when empty)
     Qt::Alignment titleAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
 };
 
@@ -71,12 +75,14 @@ public:
     // Cursor. Moving it posts the current row first when it is being edited.
     int recNo() const { return recNo_; }  // -1 when the table is empty
     void setRecNo(int row);
-    void first() { if (!rows_.empty()) setRecNo(0); }
+    void first() {
+        if (!rows_.empty()) setRecNo(0);
+    }
     bool eof() const { return recNo_ < 0 || recNo_ >= int(rows_.size()) - 1; }
     State state() const { return state_; }
     bool editing() const { return state_ != State::Browse; }
-    void edit();   // the current row goes into Edit state (no-op when already editing)
-    void post();   // runs beforePost on the current row, then back to Browse; no-op in Browse
+    void edit();  // the current row goes into Edit state (no-op when already editing)
+    void post();  // runs beforePost on the current row, then back to Browse; no-op in Browse
 
     // Called with the row about to be posted; it may change that row's values.
     std::function<void(int row)> beforePost;

@@ -11,11 +11,20 @@
 
 namespace modal {
 namespace {
-Responder& responder() { static Responder r; return r; }
-std::vector<Request>& records() { static std::vector<Request> v; return v; }
+Responder& responder() {
+    static Responder r;
+    return r;
+}
+std::vector<Request>& records() {
+    static std::vector<Request> v;
+    return v;
+}
 
 int depth = 0;
-std::vector<std::function<void()>>& pending() { static std::vector<std::function<void()>> v; return v; }
+std::vector<std::function<void()>>& pending() {
+    static std::vector<std::function<void()>> v;
+    return v;
+}
 
 int ask(Request req, const std::function<int()>& showReal) {
     records().push_back(req);
@@ -34,8 +43,10 @@ Anidado::~Anidado() {
 }
 bool ocupado() { return depth > 0; }
 void cuandoLibre(std::function<void()> fn) {
-    if (depth == 0) fn();
-    else pending().push_back(std::move(fn));
+    if (depth == 0)
+        fn();
+    else
+        pending().push_back(std::move(fn));
 }
 
 void setResponder(Responder r) { responder() = std::move(r); }

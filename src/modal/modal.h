@@ -24,9 +24,9 @@ struct Request {
     Kind kind = Kind::Message;
     QString caption;
     QString text;
-    QStringList buttons;      // Choice: the captions
-    int defaultButton = 0;    // Choice: the focused button
-    QDialog* dialog = nullptr;  // Dialog: the real dialog, which a test may drive before answering
+    QStringList buttons;          // Choice: the captions
+    int defaultButton = 0;        // Choice: the focused button
+    QDialog* dialog = nullptr;    // Dialog: the real dialog, which a test may drive before answering
     QString* fileName = nullptr;  // OpenFile/SaveFile: holds the suggested path; the answer goes here
 };
 

@@ -11,7 +11,10 @@
 namespace modal {
 namespace {
 
-std::function<void(QWidget*)>& manejador() { static std::function<void(QWidget*)> f; return f; }
+std::function<void(QWidget*)>& manejador() {
+    static std::function<void(QWidget*)> f;
+    return f;
+}
 
 // The program's own top-level window shown with that native id: one Qt destroys itself has
 // lost its id (or the widget) before the notice arrives.

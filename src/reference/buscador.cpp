@@ -56,13 +56,9 @@ db::Field ConsultaBusqueda::field(int row, const QString& name) const {
     return db::Field(rows_[row][col]);
 }
 
-int ConsultaBusqueda::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows_.size());
-}
+int ConsultaBusqueda::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
-int ConsultaBusqueda::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(names_.size());
-}
+int ConsultaBusqueda::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(names_.size()); }
 
 QVariant ConsultaBusqueda::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole) return {};
@@ -163,9 +159,7 @@ TFbuscador::TFbuscador(QWidget* owner)
     }
 }
 
-TFbuscador::~TFbuscador() {
-    cbusq->close();
-}
+TFbuscador::~TFbuscador() { cbusq->close(); }
 
 void TFbuscador::PrepararBusqueda(const QString& tipoBusqueda) {
     tipo = tipoBusqueda;

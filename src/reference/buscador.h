@@ -93,4 +93,3 @@ bool buscar(QWidget* owner, const QString& tipo, Leer&& leer) {
     leer(*dlg);
     return true;
 }
-

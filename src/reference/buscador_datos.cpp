@@ -11,10 +11,12 @@ const Modo kModos[] = {
     {"localidad", "Busqueda en localidades",
      "select * from \"localidad\" where upper(\"nombre\") like :nommm order by \"nombre\"", true},
     {"afiliado", "Buscando Legajos",
-     "select \"cuil\",\"nombre\",\"nro_afiliado\" from \"legajos\" where upper(\"nombre\") like :nomm order by \"nombre\"",
+     "select \"cuil\",\"nombre\",\"nro_afiliado\" from \"legajos\" where upper(\"nombre\") like :nomm order by "
+     "\"nombre\"",
      true},
     {"periodo", "Buscando Periodos no enviados",
-     "select \"periodo\",\"fecha_liq\",\"importe\" from \"enviado\" where \"enviado\" = 0 order by \"fecha_liq\"", false},
+     "select \"periodo\",\"fecha_liq\",\"importe\" from \"enviado\" where \"enviado\" = 0 order by \"fecha_liq\"",
+     false},
 };
 }  // namespace
 

@@ -3,7 +3,9 @@
 #include <QVariant>
 #include <vector>
 
-namespace db { class Statement; }
+namespace db {
+class Statement;
+}
 
 // The search dialog's queries: one statement per mode, and the reading of its rows.
 namespace buscador_datos {
@@ -12,7 +14,7 @@ struct Modo {
     const char* tipo;     // the key given to PrepararBusqueda
     const char* caption;  // the dialog's caption
     const char* sql;
-    bool conParametro;    // the statement takes the search pattern as its first parameter
+    bool conParametro;  // the statement takes the search pattern as its first parameter
 };
 
 // The mode of a key ("concepto", "localidad", "afiliado", "periodo"); nullptr for any other.

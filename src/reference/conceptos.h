@@ -7,7 +7,9 @@
 class QCheckBox;
 class QLineEdit;
 class QToolButton;
-namespace widgets { class NumberBox; }
+namespace widgets {
+class NumberBox;
+}
 
 // The withholding concepts: code, name, percentage and whether they apply to members.
 class TFconceptos : public QWidget {

@@ -4,7 +4,10 @@
 
 #include "data/money.h"
 
-namespace db { class Statement; class Transaction; }
+namespace db {
+class Statement;
+class Transaction;
+}  // namespace db
 
 // The concepts window's data work on its own transaction and statement.
 namespace conceptos_datos {

@@ -152,7 +152,8 @@ void TFempresas::showEvent(QShowEvent* e) {
 }
 
 bool TFempresas::buscarLocalidad() {
-    const std::optional<QString> nombre = empresa_datos::DatosEmpresa(tempresa, sqlempresa).nombreLocalidad(DBEdit4->text());
+    const std::optional<QString> nombre =
+        empresa_datos::DatosEmpresa(tempresa, sqlempresa).nombreLocalidad(DBEdit4->text());
     if (nombre) Edit1->setText(*nombre);
     return nombre.has_value();
 }

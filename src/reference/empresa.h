@@ -7,7 +7,9 @@
 
 class QLineEdit;
 class QPushButton;
-namespace widgets { class MaskEdit; }
+namespace widgets {
+class MaskEdit;
+}
 
 // The employer's own data: the single row of "empresa".
 class TFempresas : public QWidget {

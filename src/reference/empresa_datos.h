@@ -2,7 +2,10 @@
 #include <QString>
 #include <optional>
 
-namespace db { class Statement; class Transaction; }
+namespace db {
+class Statement;
+class Transaction;
+}  // namespace db
 
 // The company window's data work: the single row of "empresa" and the locality look-up, on
 // the window's own transaction and statement.

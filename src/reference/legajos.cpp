@@ -87,10 +87,10 @@ TFlegajos::TFlegajos(QWidget* parent)
     Edit11->setAccessibleName(QStringLiteral("Nombre de la localidad"));
     domicilio = edit("domicilio", 30);
     telefono = digits(edit("telefono", 20));
-    categoria = new widgets::ListCombo(
-        {QStringLiteral("Activo"), QStringLiteral("Prejubilado"), QStringLiteral("Jubilado"),
-         QStringLiteral("Cesante"), QStringLiteral("No Afiliado")},
-        this);
+    categoria =
+        new widgets::ListCombo({QStringLiteral("Activo"), QStringLiteral("Prejubilado"), QStringLiteral("Jubilado"),
+                                QStringLiteral("Cesante"), QStringLiteral("No Afiliado")},
+                               this);
     categoria->setObjectName(QStringLiteral("categoria"));
     categoria->setInitialText(QStringLiteral("Activo"));
     categoria->setEnabled(false);
@@ -98,8 +98,7 @@ TFlegajos::TFlegajos(QWidget* parent)
     fecha_baja = new widgets::DateBox(this);
     fecha_baja->setObjectName(QStringLiteral("fecha_baja"));
     motivo_baja = new widgets::ListCombo({QStringLiteral("Renuncia Laboral"), QStringLiteral("Despido"),
-                                          QStringLiteral("Fallecimiento"), QStringLiteral("Fin Contrato"),
-                                          QString()},
+                                          QStringLiteral("Fallecimiento"), QStringLiteral("Fin Contrato"), QString()},
                                          this);
     motivo_baja->setObjectName(QStringLiteral("motivo_baja"));
     email = edit("email", 61);
@@ -190,9 +189,9 @@ TFlegajos::TFlegajos(QWidget* parent)
     // The member box and the locality code are no tab stops, so Tab never lands on them; they
     // sit in the chain where they are on screen only so that Tab from them, once reached by
     // their keys, goes on to the next field instead of back to the first.
-    QWidget* order[] = {cuil,     afiliado,   nombre,      tipo_dni, nro_dni, nacimiento, localidad,
-                        domicilio, telefono,  celular,     fecha_baja, motivo_baja, email, cbu,
-                        convenio, edificio,   domlab,      tellab,   maillab};
+    QWidget* order[] = {cuil,      afiliado, nombre,  tipo_dni,   nro_dni,     nacimiento, localidad,
+                        domicilio, telefono, celular, fecha_baja, motivo_baja, email,      cbu,
+                        convenio,  edificio, domlab,  tellab,     maillab};
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     widgets::onExit(cuil, this, &TFlegajos::legajoExit);
@@ -308,7 +307,8 @@ void TFlegajos::localidadDblClick() {
 
 void TFlegajos::localidadExit() {
     if (localidad->text().isEmpty()) return;
-    if (const std::optional<QString> n = legajos_datos::DatosLegajos(Tlegajo, sqlegajo).nombreLocalidad(localidad->text())) {
+    if (const std::optional<QString> n =
+            legajos_datos::DatosLegajos(Tlegajo, sqlegajo).nombreLocalidad(localidad->text())) {
         Edit11->setText(*n);
     } else {
         modal::message(this, QString::fromUtf8(kNoLocalidad));

@@ -16,7 +16,9 @@ class ListCombo;
 class MaskEdit;
 class NumberBox;
 }  // namespace widgets
-namespace legajos_datos { struct Legajo; }
+namespace legajos_datos {
+struct Legajo;
+}
 
 // One employee record ("legajo") at a time, identified by its CUIL.
 class TFlegajos : public QWidget {

@@ -63,7 +63,9 @@ std::optional<LugarDeTrabajo> DatosLegajos::lugarDeTrabajo() {
     sqlegajo_.execute();
     std::optional<LugarDeTrabajo> lugar;
     if (sqlegajo_.recordCount() > 0) {
-        auto s = [this](const char* column) { return sqlegajo_.field(QString::fromLatin1(column)).asString().trimmed(); };
+        auto s = [this](const char* column) {
+            return sqlegajo_.field(QString::fromLatin1(column)).asString().trimmed();
+        };
         lugar = LugarDeTrabajo{s("localidad"), s("domicilio"), s("telefono")};
     }
     sqlegajo_.close();

@@ -3,7 +3,10 @@
 #include <QString>
 #include <optional>
 
-namespace db { class Statement; class Transaction; }
+namespace db {
+class Statement;
+class Transaction;
+}  // namespace db
 
 // The employee window's data work on its own transaction and statement: the lookup of a
 // record with its locality's name, the company's workplace defaults, the locality check, the

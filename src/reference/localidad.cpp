@@ -141,7 +141,7 @@ void TFlocalidad::Last() { moveTo(int(rows_.size()) - 1); }
 void TFlocalidad::cerrar() {
     if (closed_) return;
     closed_ = true;
-    editing_ = false;  // an edit still in progress is dropped
+    editing_ = false;                          // an edit still in progress is dropped
     const db::RollbackOnExit fin(Tlocalidad);  // undoes every change posted while the window was open
     MDOlocalidad.close();
 }

@@ -31,7 +31,7 @@ public:
 
     db::Transaction Tlocalidad;
 
-    int recNo() const { return current_; }   // -1 when the table is empty
+    int recNo() const { return current_; }  // -1 when the table is empty
     int recordCount() const { return int(rows_.size()); }
     bool editando() const { return editing_; }
 

@@ -2,7 +2,9 @@
 #include <QString>
 #include <vector>
 
-namespace db { class Statement; }
+namespace db {
+class Statement;
+}
 
 // The localities window's data work, on its statement (and so within its transaction, which
 // the window keeps open for its whole life and rolls back at the end).

@@ -12,11 +12,16 @@ bool inWord(QChar c) { return startsWord(c) || c.isDigit(); }
 // The closing delimiter of a q'<delimiter>...<delimiter>' literal.
 QChar closingOf(QChar open) {
     switch (open.unicode()) {
-    case '(': return QLatin1Char(')');
-    case '[': return QLatin1Char(']');
-    case '{': return QLatin1Char('}');
-    case '<': return QLatin1Char('>');
-    default: return open;
+        case '(':
+            return QLatin1Char(')');
+        case '[':
+            return QLatin1Char(']');
+        case '{':
+            return QLatin1Char('}');
+        case '<':
+            return QLatin1Char('>');
+        default:
+            return open;
     }
 }
 
@@ -90,7 +95,8 @@ qsizetype find(const QStringList& words, const QStringList& sequence) {
 
 QString whyNotReadOnly(const QString& sql) {
     const Words w = scan(sql);
-    if (w.unclosed) return QStringLiteral("la consulta tiene un comentario, un texto o un nombre entre comillas sin cerrar");
+    if (w.unclosed)
+        return QStringLiteral("la consulta tiene un comentario, un texto o un nombre entre comillas sin cerrar");
     if (w.words.isEmpty()) return QStringLiteral("la consulta está vacía");
     const QString& first = w.words.first();
     if (first != QLatin1String("SELECT") && first != QLatin1String("WITH"))

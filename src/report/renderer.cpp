@@ -24,7 +24,7 @@ namespace report {
 namespace {
 
 struct AliasTable {
-    QStringList columns;          // known columns (queries), lower case
+    QStringList columns;  // known columns (queries), lower case
     QList<QVariantMap> rows;
 };
 
@@ -42,24 +42,26 @@ QVariant lookupCaseInsensitive(const QVariantMap& map, const QString& key, bool*
 
 void bind(db::Statement& st, const QString& name, const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::Bool:
-        st.setInteger(name, v.toLongLong());
-        break;
-    case QMetaType::Double:
-        st.setDouble(name, v.toDouble());
-        break;
-    case QMetaType::QDate:
-        st.setDate(name, v.toDate());
-        break;
-    case QMetaType::QDateTime:
-        st.setDateTime(name, v.toDateTime());
-        break;
-    default:
-        if (v.isNull()) st.setNull(name);
-        else st.setString(name, v.toString());
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+            st.setInteger(name, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            st.setDouble(name, v.toDouble());
+            break;
+        case QMetaType::QDate:
+            st.setDate(name, v.toDate());
+            break;
+        case QMetaType::QDateTime:
+            st.setDateTime(name, v.toDateTime());
+            break;
+        default:
+            if (v.isNull())
+                st.setNull(name);
+            else
+                st.setString(name, v.toString());
     }
 }
 
@@ -215,36 +217,35 @@ void paint(QPainter& painter, const PreparedReport& report, double dotsPerMm) {
     for (const PreparedItem& item : report.items) {
         const Element& e = item.element;
         switch (e.kind) {
-        case Element::Kind::Text:
-        {
-            painter.setPen(Qt::black);
-            // A text wider than its box (a long company name) is set smaller so that all
-            // of it stays on the form instead of running past the border or the page.
-            QFont font = fontOf(e);
-            const double room = e.w * k;
-            double needed = 0;
-            for (const QString& renglon : item.text.split(QLatin1Char('\n')))
-                needed = std::max(needed, QFontMetricsF(font, painter.device()).horizontalAdvance(renglon));
-            if (needed > room && room > 0 && font.pointSizeF() > 0)
-                font.setPointSizeF(font.pointSizeF() * room / needed * 0.98);
-            painter.setFont(font);
-            painter.drawText(QRectF(e.x * k, e.y * k, e.w * k, e.h * k), int(e.align | Qt::AlignVCenter),
-                             item.text);
-            break;
-        }
-        case Element::Kind::Line:
-            painter.setPen(QPen(Qt::black, e.penWidth * k));
-            painter.drawLine(QPointF(e.x * k, e.y * k), QPointF(e.w * k, e.h * k));
-            break;
-        case Element::Kind::Box:
-            painter.setPen(QPen(Qt::black, e.penWidth * k));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRectF(e.x * k, e.y * k, e.w * k, e.h * k));
-            break;
-        case Element::Kind::Barcode:
-            for (const QRectF& r : item.bars)
-                painter.fillRect(QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k), Qt::black);
-            break;
+            case Element::Kind::Text: {
+                painter.setPen(Qt::black);
+                // A text wider than its box (a long company name) is set smaller so that all
+                // of it stays on the form instead of running past the border or the page.
+                QFont font = fontOf(e);
+                const double room = e.w * k;
+                double needed = 0;
+                for (const QString& renglon : item.text.split(QLatin1Char('\n')))
+                    needed = std::max(needed, QFontMetricsF(font, painter.device()).horizontalAdvance(renglon));
+                if (needed > room && room > 0 && font.pointSizeF() > 0)
+                    font.setPointSizeF(font.pointSizeF() * room / needed * 0.98);
+                painter.setFont(font);
+                painter.drawText(QRectF(e.x * k, e.y * k, e.w * k, e.h * k), int(e.align | Qt::AlignVCenter),
+                                 item.text);
+                break;
+            }
+            case Element::Kind::Line:
+                painter.setPen(QPen(Qt::black, e.penWidth * k));
+                painter.drawLine(QPointF(e.x * k, e.y * k), QPointF(e.w * k, e.h * k));
+                break;
+            case Element::Kind::Box:
+                painter.setPen(QPen(Qt::black, e.penWidth * k));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(QRectF(e.x * k, e.y * k, e.w * k, e.h * k));
+                break;
+            case Element::Kind::Barcode:
+                for (const QRectF& r : item.bars)
+                    painter.fillRect(QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k), Qt::black);
+                break;
         }
     }
     painter.restore();

@@ -8,7 +8,9 @@
 #include "report/reporttemplate.h"
 
 class QPainter;
-namespace db { class Database; }
+namespace db {
+class Database;
+}
 
 namespace report {
 

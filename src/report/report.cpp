@@ -49,7 +49,8 @@ PreparedReport load(const QString& templateName, const Data& data) {
     const QString path = templatePath(templateName);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw std::runtime_error(QStringLiteral("No se encuentra la plantilla del reporte: %1").arg(path).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("No se encuentra la plantilla del reporte: %1").arg(path).toStdString());
     const QString text = QString::fromUtf8(file.readAll());
     try {
         return prepare(parseTemplate(text), data);
@@ -57,9 +58,9 @@ PreparedReport load(const QString& templateName, const Data& data) {
         throw std::runtime_error(
             QStringLiteral("Error en la plantilla %1: %2").arg(templateName, e.message()).toStdString());
     } catch (const std::runtime_error& e) {
-        throw std::runtime_error(
-            QStringLiteral("Error en la plantilla %1: %2").arg(templateName, QString::fromStdString(e.what()))
-                .toStdString());
+        throw std::runtime_error(QStringLiteral("Error en la plantilla %1: %2")
+                                     .arg(templateName, QString::fromStdString(e.what()))
+                                     .toStdString());
     }
 }
 
@@ -153,8 +154,10 @@ void addPdfSave(QPrintPreviewDialog& preview, std::function<bool(const QString&)
         dialog.setDefaultSuffix(QStringLiteral("pdf"));
         if (modal::exec(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
         const QString file = dialog.selectedFiles().first();
-        if (!write(file)) modal::error(&preview, lastErrorText());
-        else modal::message(&preview, QStringLiteral("El PDF se guardo en %1").arg(QDir::toNativeSeparators(file)));
+        if (!write(file))
+            modal::error(&preview, lastErrorText());
+        else
+            modal::message(&preview, QStringLiteral("El PDF se guardo en %1").arg(QDir::toNativeSeparators(file)));
     });
 }
 
@@ -166,7 +169,8 @@ void abrirAlTamanoDeSuBarra(QPrintPreviewDialog& preview) {
     if (!barra) return;
     // The bar's own wish is the width of all its actions, those it hides included.
     int ancho = barra->sizeHint().width();
-    if (preview.layout()) ancho += preview.layout()->contentsMargins().left() + preview.layout()->contentsMargins().right();
+    if (preview.layout())
+        ancho += preview.layout()->contentsMargins().left() + preview.layout()->contentsMargins().right();
     QSize tamano = preview.sizeHint().expandedTo(QSize(ancho + 16, 700));
     if (const QScreen* pantalla = preview.screen()) tamano = tamano.boundedTo(pantalla->availableGeometry().size());
     preview.resize(tamano);

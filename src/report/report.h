@@ -59,4 +59,4 @@ QString templatePath(const QString& templateName);
 // Text of the last failure of run/renderPdf (empty after a success).
 QString lastError();
 
-} // namespace report
+}  // namespace report

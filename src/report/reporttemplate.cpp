@@ -93,11 +93,15 @@ Template parseTemplate(const QString& text) {
             QStringView resto(fam);
             for (;;) {
                 resto = resto.trimmed();
-                const qsizetype fin = std::find_if(resto.begin(), resto.end(), [](QChar c) { return c.isSpace(); }) - resto.begin();
+                const qsizetype fin =
+                    std::find_if(resto.begin(), resto.end(), [](QChar c) { return c.isSpace(); }) - resto.begin();
                 const QStringView word = resto.first(fin);
-                if (word == QLatin1String("bold")) bold = true;
-                else if (word == QLatin1String("italic")) italic = true;
-                else break;
+                if (word == QLatin1String("bold"))
+                    bold = true;
+                else if (word == QLatin1String("italic"))
+                    italic = true;
+                else
+                    break;
                 resto = resto.sliced(fin);
             }
             if (!resto.isEmpty()) family = resto.toString();

@@ -15,8 +15,8 @@ struct Element {
     QString fontFamily;
     double fontSize = 10;
     bool bold = false, italic = false;
-    QString text;                       // Text, Barcode: with {ALIAS.field}, {:param}, {copy}, {today}
-    int line = 0;                       // line in the template file, for error texts
+    QString text;  // Text, Barcode: with {ALIAS.field}, {:param}, {copy}, {today}
+    int line = 0;  // line in the template file, for error texts
 };
 
 struct Query {
@@ -33,7 +33,7 @@ struct Copy {
 struct Template {
     QSizeF pageSize{210, 297};  // millimetres
     QList<Query> queries;
-    QList<Copy> copies;         // empty: one copy at offset 0
+    QList<Copy> copies;  // empty: one copy at offset 0
     QList<Element> elements;
 };
 

@@ -4,7 +4,9 @@
 #include "settlement/rxliq.h"
 
 class QWidget;
-namespace memtable { class Grid; }
+namespace memtable {
+class Grid;
+}
 
 namespace settlement {
 

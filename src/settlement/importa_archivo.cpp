@@ -22,12 +22,12 @@ ArchivoLeido leerSueldos(const QByteArray& contenido, const QString& cuitEmpresa
     for (QChar c : cuitEmpresa)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) cuit += c;
     switch (tipoDeArchivo(contenido)) {
-    case TipoArchivoSueldos::Lsd:
-        return leerLsd(contenido, cuit);
-    case TipoArchivoSueldos::F931:
-        return leerF931(contenido);
-    case TipoArchivoSueldos::Csv:
-        break;
+        case TipoArchivoSueldos::Lsd:
+            return leerLsd(contenido, cuit);
+        case TipoArchivoSueldos::F931:
+            return leerF931(contenido);
+        case TipoArchivoSueldos::Csv:
+            break;
     }
     ArchivoLeido a;
     a.sueldos = leerArchivoSueldos(contenido, cuitEmpresa);
@@ -59,22 +59,23 @@ std::optional<QString> preguntaPeriodo(const ArchivoLeido& archivo, const QStrin
 QString resumenImportacion(const ArchivoLeido& archivo, const PlanSueldos& plan) {
     QStringList out;
     switch (archivo.tipo) {
-    case TipoArchivoSueldos::Csv:
-        return resumenPlan(plan);
-    case TipoArchivoSueldos::Lsd:
-        out << QStringLiteral("Archivo: Libro de Sueldos Digital (LSD)")
-            << QStringLiteral("CUIT: %1 - Período: %2 - Tipo de envío: %3 (%4)")
-                   .arg(cuil::toShown(archivo.cuit), periodoArchivoVisible(archivo.periodo), archivo.envio,
-                        archivo.envio == QLatin1String("RE") ? QStringLiteral("rectificativo") : QStringLiteral("normal"));
-        if (archivo.envio == QLatin1String("RE")) out << QStringLiteral("Archivo rectificativo (RE)");
-        out << QStringLiteral("Sueldo tomado de: %1 (registros 04, columnas 161 a 175)").arg(archivo.campo);
-        break;
-    case TipoArchivoSueldos::F931:
-        out << QStringLiteral("Archivo: F.931 (SICOSS, versión 42)")
-            << QStringLiteral("Sueldo tomado de: %1 (columnas 70 a 81)").arg(archivo.campo)
-            << QStringLiteral("Conceptos no remunerativos del archivo: %1. No se suman al sueldo.")
-                   .arg(importeEnVista(archivo.noRemunerativos));
-        break;
+        case TipoArchivoSueldos::Csv:
+            return resumenPlan(plan);
+        case TipoArchivoSueldos::Lsd:
+            out << QStringLiteral("Archivo: Libro de Sueldos Digital (LSD)")
+                << QStringLiteral("CUIT: %1 - Período: %2 - Tipo de envío: %3 (%4)")
+                       .arg(cuil::toShown(archivo.cuit), periodoArchivoVisible(archivo.periodo), archivo.envio,
+                            archivo.envio == QLatin1String("RE") ? QStringLiteral("rectificativo")
+                                                                 : QStringLiteral("normal"));
+            if (archivo.envio == QLatin1String("RE")) out << QStringLiteral("Archivo rectificativo (RE)");
+            out << QStringLiteral("Sueldo tomado de: %1 (registros 04, columnas 161 a 175)").arg(archivo.campo);
+            break;
+        case TipoArchivoSueldos::F931:
+            out << QStringLiteral("Archivo: F.931 (SICOSS, versión 42)")
+                << QStringLiteral("Sueldo tomado de: %1 (columnas 70 a 81)").arg(archivo.campo)
+                << QStringLiteral("Conceptos no remunerativos del archivo: %1. No se suman al sueldo.")
+                       .arg(importeEnVista(archivo.noRemunerativos));
+            break;
     }
     out << QString() << resumenPlan(plan);
     return out.join(QLatin1Char('\n'));

@@ -34,8 +34,9 @@ ArchivoLeido leerF931(QByteArrayView contenido) {
         const std::optional<double> sueldo = importeConComa(total);
         const std::optional<double> aparte = importeConComa(noRemunerativo);
         if (!sueldo || !aparte) {
-            error = QStringLiteral("La línea %1 tiene \"%2\" como %3: debe ser un importe con coma decimal, como "
-                                   "000920000,00.")
+            error = QStringLiteral(
+                        "La línea %1 tiene \"%2\" como %3: debe ser un importe con coma decimal, como "
+                        "000920000,00.")
                         .arg(n)
                         .arg(texto(!sueldo ? total : noRemunerativo),
                              !sueldo ? QStringLiteral("Remuneracion Total (columnas 70 a 81)")

@@ -41,8 +41,9 @@ ArchivoLeido leerLsd(QByteArrayView contenido, const QString& cuitEmpresa) {
         const QByteArrayView tipo = l.first(std::min<qsizetype>(2, l.size()));
         const int largo = largoRegistroLsd(tipo);
         if (largo == 0) {
-            error = QStringLiteral("La línea %1 es un registro de tipo \"%2\", que el Libro de Sueldos Digital no tiene "
-                                   "(sus registros son de tipo 01 a 05).")
+            error = QStringLiteral(
+                        "La línea %1 es un registro de tipo \"%2\", que el Libro de Sueldos Digital no tiene "
+                        "(sus registros son de tipo 01 a 05).")
                         .arg(n)
                         .arg(texto(tipo));
             return a;
@@ -57,17 +58,20 @@ ArchivoLeido leerLsd(QByteArrayView contenido, const QString& cuitEmpresa) {
         }
         const bool encabezado = tipo == "01";
         if (!encabezado && a.envio.isEmpty()) {
-            error = QStringLiteral("El archivo no empieza con el registro 01 (encabezado): la línea %1 es un registro %2.")
-                        .arg(n)
-                        .arg(texto(tipo));
+            error =
+                QStringLiteral("El archivo no empieza con el registro 01 (encabezado): la línea %1 es un registro %2.")
+                    .arg(n)
+                    .arg(texto(tipo));
             return a;
         }
         if (encabezado && !a.envio.isEmpty()) {
-            error = QStringLiteral("La línea %1 es un segundo registro 01 (encabezado); el archivo lleva uno solo.").arg(n);
+            error =
+                QStringLiteral("La línea %1 es un segundo registro 01 (encabezado); el archivo lleva uno solo.").arg(n);
             return a;
         }
         if (a.envio == QLatin1String("RE") && tipo != "04") {
-            error = QStringLiteral("La línea %1 es un registro %2, y un archivo rectificativo (RE) solo lleva registros 01 y 04.")
+            error = QStringLiteral(
+                        "La línea %1 es un registro %2, y un archivo rectificativo (RE) solo lleva registros 01 y 04.")
                         .arg(n)
                         .arg(texto(tipo));
             return a;
@@ -82,9 +86,10 @@ ArchivoLeido leerLsd(QByteArrayView contenido, const QString& cuitEmpresa) {
         if (encabezado) {
             const QByteArrayView envio = campo(l, 14, 15), periodo = campo(l, 16, 21), cantidad = campo(l, 30, 35);
             if (envio != "SJ" && envio != "RE") {
-                error = QStringLiteral("La línea %1 tiene \"%2\" como tipo de envío (columnas 14 y 15): debe ser SJ o RE.")
-                            .arg(n)
-                            .arg(texto(envio));
+                error =
+                    QStringLiteral("La línea %1 tiene \"%2\" como tipo de envío (columnas 14 y 15): debe ser SJ o RE.")
+                        .arg(n)
+                        .arg(texto(envio));
                 return a;
             }
             if (!periodoValido(periodo)) {
@@ -94,8 +99,9 @@ ArchivoLeido leerLsd(QByteArrayView contenido, const QString& cuitEmpresa) {
                 return a;
             }
             if (!soloDigitos(cantidad)) {
-                error = QStringLiteral("La línea %1 tiene \"%2\" como cantidad de registros 04 (columnas 30 a 35): debe "
-                                       "tener solo dígitos.")
+                error = QStringLiteral(
+                            "La línea %1 tiene \"%2\" como cantidad de registros 04 (columnas 30 a 35): debe "
+                            "tener solo dígitos.")
                             .arg(n)
                             .arg(texto(cantidad));
                 return a;
@@ -103,7 +109,8 @@ ArchivoLeido leerLsd(QByteArrayView contenido, const QString& cuitEmpresa) {
             a.cuit = texto(cuilCampo);
             if (a.cuit != cuitEmpresa) {
                 error = cuitEmpresa.isEmpty()
-                            ? QStringLiteral("El archivo es del CUIT %1 y la empresa no tiene CUIT cargado.").arg(cuitVisible(a.cuit))
+                            ? QStringLiteral("El archivo es del CUIT %1 y la empresa no tiene CUIT cargado.")
+                                  .arg(cuitVisible(a.cuit))
                             : QStringLiteral("El archivo es del CUIT %1 y el de la empresa es %2.")
                                   .arg(cuitVisible(a.cuit), cuitVisible(cuitEmpresa));
                 return a;
@@ -117,8 +124,9 @@ ArchivoLeido leerLsd(QByteArrayView contenido, const QString& cuitEmpresa) {
         const QByteArrayView bruta = campo(l, 161, 175);
         const std::optional<double> sueldo = importeSinComa(bruta);
         if (!sueldo) {
-            error = QStringLiteral("La línea %1 tiene \"%2\" como remuneración bruta (columnas 161 a 175): debe tener solo "
-                                   "dígitos.")
+            error = QStringLiteral(
+                        "La línea %1 tiene \"%2\" como remuneración bruta (columnas 161 a 175): debe tener solo "
+                        "dígitos.")
                         .arg(n)
                         .arg(texto(bruta));
             return a;

@@ -24,7 +24,9 @@ private:
 QByteArrayView primeraLinea(QByteArrayView texto);
 
 // Columns `desde` to `hasta` of a line, both inclusive and counted from 1.
-inline QByteArrayView campo(QByteArrayView linea, int desde, int hasta) { return linea.sliced(desde - 1, hasta - desde + 1); }
+inline QByteArrayView campo(QByteArrayView linea, int desde, int hasta) {
+    return linea.sliced(desde - 1, hasta - desde + 1);
+}
 
 bool soloDigitos(QByteArrayView campo);
 // A field's bytes as text, for a message or a name (Windows-1252).

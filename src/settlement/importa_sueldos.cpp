@@ -78,8 +78,10 @@ int contarFuera(QStringView linea, QChar sep) {
     int n = 0;
     bool comillas = false;
     for (QChar c : linea) {
-        if (c == '"') comillas = !comillas;
-        else if (c == sep && !comillas) ++n;
+        if (c == '"')
+            comillas = !comillas;
+        else if (c == sep && !comillas)
+            ++n;
     }
     return n;
 }
@@ -133,8 +135,9 @@ private:
 };
 
 QString sinColumnaCuil() {
-    return QStringLiteral("El archivo no tiene una columna CUIL: la primera linea debe nombrarla "
-                          "o las lineas deben empezar con el CUIL.");
+    return QStringLiteral(
+        "El archivo no tiene una columna CUIL: la primera linea debe nombrarla "
+        "o las lineas deben empezar con el CUIL.");
 }
 
 bool enBlanco(QStringView linea) { return linea.trimmed().isEmpty(); }
@@ -200,8 +203,8 @@ std::optional<double> leerImporte(const QString& texto) {
         const char sep = punto != std::string_view::npos ? '.' : ',';
         const size_t primera = v.find(sep);
         const std::string_view antes = v.substr(0, primera), despues = v.substr(primera + 1);
-        const bool comoMiles = despues.find(sep) != std::string_view::npos ||
-                               (despues.size() == 3 && gruposDeMil(v, sep) && antes != "0");
+        const bool comoMiles =
+            despues.find(sep) != std::string_view::npos || (despues.size() == 3 && gruposDeMil(v, sep) && antes != "0");
         if (comoMiles) {
             miles = sep;
         } else {
@@ -263,14 +266,18 @@ ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido, const QString& cu
         recorrerCampos(cabeza, a.separador, [&](int i, QStringView nombre) {
             if (nombre.isEmpty()) return true;
             const QString n = normalizado(nombre);
-            if (cCuil < 0 && n.contains(QLatin1String("cuil"))) cCuil = i;
-            else if (n.contains(QLatin1String("cuit"))) return true;  // the employer's
+            if (cCuil < 0 && n.contains(QLatin1String("cuil")))
+                cCuil = i;
+            else if (n.contains(QLatin1String("cuit")))
+                return true;  // the employer's
             else if (cSueldo < 0 && (n.contains(QLatin1String("sueldo")) || n.contains(QLatin1String("remuneracion")) ||
                                      n.contains(QLatin1String("salario")) || n.contains(QLatin1String("importe")) ||
                                      n.contains(QLatin1String("bruto"))))
                 cSueldo = i;
-            else if (cServicios < 0 && n.contains(QLatin1String("servicio"))) cServicios = i;
-            else if (cAjustes < 0 && n.contains(QLatin1String("ajuste"))) cAjustes = i;
+            else if (cServicios < 0 && n.contains(QLatin1String("servicio")))
+                cServicios = i;
+            else if (cAjustes < 0 && n.contains(QLatin1String("ajuste")))
+                cAjustes = i;
             return true;
         });
         if (cCuil < 0) {
@@ -366,8 +373,10 @@ PlanSueldos planificarSueldos(const ArchivoSueldos& archivo, const std::vector<L
     for (const FilaSueldo& f : archivo.filas) {
         if (f.cuil.size() != 11) continue;  // refused before repetitions count
         Apariciones& a = apariciones[clave(f.cuil)];
-        if (a.cuantas == 0) a.primera = f.linea;
-        else if (a.cuantas == 1) a.segunda = f.linea;
+        if (a.cuantas == 0)
+            a.primera = f.linea;
+        else if (a.cuantas == 1)
+            a.segunda = f.linea;
         ++a.cuantas;
     }
 
@@ -384,7 +393,9 @@ PlanSueldos planificarSueldos(const ArchivoSueldos& archivo, const std::vector<L
         const int d = destino != porCuil.end() ? destino->second : -1;
         // The worksheet's name for an employee it holds; the file's own for anyone else.
         const QString nombre = d >= 0 ? destinos[size_t(d)].nombre : f.nombre;
-        auto rechazar = [&](const QString& motivo) { plan.noAplicadas.push_back({f.linea, f.cuilTexto, nombre, motivo}); };
+        auto rechazar = [&](const QString& motivo) {
+            plan.noAplicadas.push_back({f.linea, f.cuilTexto, nombre, motivo});
+        };
         const bool digitoMal = cuil::checkDigit(f.cuil) == cuil::CheckDigit::Wrong;
         const Apariciones& repetido = apariciones.at(k);
         if (d < 0 && f.cuil == archivo.cuitEmpresa) {
@@ -392,8 +403,9 @@ PlanSueldos planificarSueldos(const ArchivoSueldos& archivo, const std::vector<L
         } else if (repetido.cuantas > 1) {
             rechazar(motivoRepetido(repetido, f.linea));
         } else if (d < 0) {
-            rechazar(digitoMal ? QStringLiteral("El CUIL no es de un legajo activo y su digito verificador no es valido.")
-                               : QStringLiteral("El CUIL no es de un legajo activo."));
+            rechazar(digitoMal
+                         ? QStringLiteral("El CUIL no es de un legajo activo y su digito verificador no es valido.")
+                         : QStringLiteral("El CUIL no es de un legajo activo."));
         } else if (f.sueldo.vacia()) {
             rechazar(QStringLiteral("Falta el sueldo."));
         } else if (f.sueldo.invalida()) {
@@ -407,11 +419,13 @@ PlanSueldos planificarSueldos(const ArchivoSueldos& archivo, const std::vector<L
                                     f.servicios.valor, f.ajustes.valor});
             conSueldo[size_t(d)] = true;
             if (digitoMal)
-                plan.avisos.push_back({f.linea, f.cuilTexto, nombre, QStringLiteral("El digito verificador del CUIL no es valido.")});
+                plan.avisos.push_back(
+                    {f.linea, f.cuilTexto, nombre, QStringLiteral("El digito verificador del CUIL no es valido.")});
         }
     }
     for (size_t i = 0; i < destinos.size(); ++i)
-        if (!conSueldo[i]) plan.sinSueldo.push_back({0, cuil::toShown(destinos[i].cuil), destinos[i].nombre, QString()});
+        if (!conSueldo[i])
+            plan.sinSueldo.push_back({0, cuil::toShown(destinos[i].cuil), destinos[i].nombre, QString()});
     return plan;
 }
 
@@ -424,7 +438,9 @@ QString resumenPlan(const PlanSueldos& plan) {
         const SueldoAplicable& a = plan.aplicar[i];
         total += a.sueldo;
         if (i >= kLineasEnVista) continue;
-        QString s = QStringLiteral("  Linea %1: %2 %3 - sueldo %4").arg(a.linea).arg(a.cuil, a.nombre, importeEnVista(a.sueldo));
+        QString s = QStringLiteral("  Linea %1: %2 %3 - sueldo %4")
+                        .arg(a.linea)
+                        .arg(a.cuil, a.nombre, importeEnVista(a.sueldo));
         if (a.servicios) s += QStringLiteral(", servicios ") + importeEnVista(*a.servicios);
         if (a.ajustes) s += QStringLiteral(", ajustes ") + importeEnVista(*a.ajustes);
         out << s;

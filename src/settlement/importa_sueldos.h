@@ -27,17 +27,17 @@ struct CeldaImporte {
 };
 
 struct FilaSueldo {
-    int linea = 0;       // line of the file, from 1
-    QString cuilTexto;   // as written
-    QString cuil;        // its digits
-    QString nombre;      // as the file writes it; empty when the file names nobody
+    int linea = 0;      // line of the file, from 1
+    QString cuilTexto;  // as written
+    QString cuil;       // its digits
+    QString nombre;     // as the file writes it; empty when the file names nobody
     CeldaImporte sueldo;
     CeldaImporte servicios;  // empty when the file has no such column
     CeldaImporte ajustes;
 };
 
 struct ArchivoSueldos {
-    QString error;  // why the file cannot be used (Spanish); empty when it can
+    QString error;        // why the file cannot be used (Spanish); empty when it can
     QString cuitEmpresa;  // the company's own CUIT, digits: a line holding it is not an employee
     QChar separador;
     bool encabezado = false;

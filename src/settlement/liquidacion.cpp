@@ -27,7 +27,6 @@ namespace {
 
 enum ConceptoCampo { cCodigo, cAfiliado, cValor };
 
-
 memtable::NumberEdit* editorCelda(QWidget* parent, const char* name) {
     auto* e = new memtable::NumberEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
@@ -48,9 +47,7 @@ QPushButton* boton(QWidget* parent, const char* name, const QString& text, const
 }  // namespace
 
 TFliquidacion::TFliquidacion(QWidget* parent)
-    : QWidget(parent),
-      tliq(DataModule1->ibd1, db::Transaction::readCommitted()),
-      sqlliq(DataModule1->ibd1, tliq) {
+    : QWidget(parent), tliq(DataModule1->ibd1, db::Transaction::readCommitted()), sqlliq(DataModule1->ibd1, tliq) {
     setObjectName(QStringLiteral("Fliquidacion"));
     setWindowTitle(QStringLiteral("Liquidacion"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -349,9 +346,11 @@ bool TFliquidacion::grabar(const QString& p) {
     // A line still being edited is posted first, under the membership rule.
     Rxliq->post();
     auto reemplazar = [](bool enviado) {
-        const QString caption = enviado ? QStringLiteral("Liquidacion enviada") : QStringLiteral("Liquidacion existente");
+        const QString caption =
+            enviado ? QStringLiteral("Liquidacion enviada") : QStringLiteral("Liquidacion existente");
         const QString text =
-            enviado ? QStringLiteral("Este periodo ya fue liquidado y enviado.Reemplaza la liquidacion anterior con esta nueva?")
+            enviado ? QStringLiteral(
+                          "Este periodo ya fue liquidado y enviado.Reemplaza la liquidacion anterior con esta nueva?")
                     : QStringLiteral("Este periodo ya fue liquidado.Reemplaza la liquidacion anterior con esta nueva?");
         return MsgBox(caption, text, 2, {QStringLiteral("Si"), QStringLiteral("No")}, 1) == 0;
     };

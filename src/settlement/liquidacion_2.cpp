@@ -120,18 +120,21 @@ void TFliquidacion_2::Button1Click() { accept(); }
 void TFliquidacion_2::ExportarPlanillaClick() {
     // Beside the program's other documents (the export folder), like the PDFs.
     // An Excel workbook opens right in any spreadsheet; the CSV stays for whoever asks for it.
-    const QString sugerido = QDir(report::pdfFolder()).filePath(QStringLiteral("liquidacion_%1.xlsx").arg(periodo->text()));
+    const QString sugerido =
+        QDir(report::pdfFolder()).filePath(QStringLiteral("liquidacion_%1.xlsx").arg(periodo->text()));
     const QString archivo = modal::saveFileName(this, QStringLiteral("Exportar planilla"), sugerido,
                                                 QStringLiteral("Planilla de Excel (*.xlsx);;Planilla CSV (*.csv)"));
     if (archivo.isEmpty()) return;
     const bool csv = archivo.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
     // Salaries are personal data: readable by their owner only, never written through a link.
     try {
-        const QByteArray datos = csv ? settlement::planillaCsv(lineas_, totales_) : settlement::planillaXlsx(lineas_, totales_);
+        const QByteArray datos =
+            csv ? settlement::planillaCsv(lineas_, totales_) : settlement::planillaXlsx(lineas_, totales_);
         if (datos.isEmpty()) throw db::DbError(QStringLiteral("No se pudo armar la planilla."));
         privado::escribirArchivo(archivo, datos);
     } catch (const db::DbError& e) {
-        modal::error(this, QStringLiteral("No se pudo grabar la planilla en %1.\n%2").arg(archivo, db::textoParaUsuario(e)));
+        modal::error(this,
+                     QStringLiteral("No se pudo grabar la planilla en %1.\n%2").arg(archivo, db::textoParaUsuario(e)));
         return;
     }
     modal::message(this, QStringLiteral("La planilla del periodo %1 se grabo en %2").arg(periodo->text(), archivo));

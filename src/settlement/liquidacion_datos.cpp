@@ -40,7 +40,8 @@ QString cuitEmpresa(db::Transaction& tliq, db::Statement& sqlliq) {
     tliq.setActive(true);
     sqlliq.setSql(QStringLiteral("select \"cuit\" from \"empresa\""));
     sqlliq.execute();
-    const QString cuit = sqlliq.recordCount() > 0 ? sqlliq.field(QStringLiteral("cuit")).asString().trimmed() : QString();
+    const QString cuit =
+        sqlliq.recordCount() > 0 ? sqlliq.field(QStringLiteral("cuit")).asString().trimmed() : QString();
     sqlliq.close();
     tliq.setActive(false);
     return cuit;
@@ -96,10 +97,12 @@ FinGrabacion grabarLiquidacion(db::Transaction& tliq, db::Statement& sqlliq, con
     for (; !sqlliq.eof(); sqlliq.next())
         afiliados.insert(sqlliq.field(0).asString(), sqlliq.field(1).isNull() ? -1 : sqlliq.field(1).asInteger());
     sqlliq.close();
-    db::Batch afiliacion(sqlliq,
-                         {{QStringLiteral("a"), QStringLiteral("integer")}, {QStringLiteral("c"), QStringLiteral("varchar(11)")}},
-                         QStringLiteral("update \"legajos\" set \"afiliado\" = :a where \"cuil\" = :c and \"afiliado\" is distinct from :a"),
-                         db::Batch::kRowsPerBlock, 2);
+    db::Batch afiliacion(
+        sqlliq,
+        {{QStringLiteral("a"), QStringLiteral("integer")}, {QStringLiteral("c"), QStringLiteral("varchar(11)")}},
+        QStringLiteral(
+            "update \"legajos\" set \"afiliado\" = :a where \"cuil\" = :c and \"afiliado\" is distinct from :a"),
+        db::Batch::kRowsPerBlock, 2);
     for (const LineaHoja& l : lineas) {
         const qint64 a = l.cuotaSindical != 0 ? 1 : 0;
         const auto actual = afiliados.find(l.cuil);
@@ -221,8 +224,9 @@ std::vector<PeriodoGuardado> leerPeriodos(db::Transaction& tvcc, db::Statement& 
     tvcc.setActive(true);
     // Periods sent the same day follow each other in time, the latest first, and not in
     // whatever order the database returns them.
-    sqltvcc.setSql(QStringLiteral("select * from \"enviado\" order by \"fecha_envio\" DESC , "
-                                  "substring(\"periodo\" from 3 for 2) DESC, substring(\"periodo\" from 1 for 2) DESC"));
+    sqltvcc.setSql(
+        QStringLiteral("select * from \"enviado\" order by \"fecha_envio\" DESC , "
+                       "substring(\"periodo\" from 3 for 2) DESC, substring(\"periodo\" from 1 for 2) DESC"));
     sqltvcc.execute();
     while (!sqltvcc.eof()) {
         periodos.push_back({sqltvcc.field(QStringLiteral("periodo")).asString(),

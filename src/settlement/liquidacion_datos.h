@@ -8,7 +8,10 @@
 
 #include "data/money.h"
 
-namespace db { class Statement; class Transaction; }
+namespace db {
+class Statement;
+class Transaction;
+}  // namespace db
 
 // The settlement's data work: what the worksheet loads, saves and recalls, and what the list
 // of saved periods and its detail read. Each function takes the window's own transaction and

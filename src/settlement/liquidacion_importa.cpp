@@ -34,8 +34,9 @@ void TFliquidacion::ImportarSueldosClick() {
     // where the last one was taken from.
     static QString ultimaCarpeta;
     const QString desde = !ultimaCarpeta.isEmpty() && QDir(ultimaCarpeta).exists() ? ultimaCarpeta : QDir::homePath();
-    const QString ruta = modal::openFileName(this, QStringLiteral("Importar sueldos"), desde,
-                                             QStringLiteral("Archivos de sueldos (*.txt *.csv);;Todos los archivos (*)"));
+    const QString ruta =
+        modal::openFileName(this, QStringLiteral("Importar sueldos"), desde,
+                            QStringLiteral("Archivos de sueldos (*.txt *.csv);;Todos los archivos (*)"));
     if (ruta.isEmpty()) return;
     ultimaCarpeta = QFileInfo(ruta).absolutePath();
     // The company's CUIT: an LSD file of another employer is refused, and a CSV line holding
@@ -46,7 +47,8 @@ void TFliquidacion::ImportarSueldosClick() {
         return;
     }
     if (const std::optional<QString> pregunta = preguntaPeriodo(archivo, periodo->text())) {
-        if (MsgBox(QStringLiteral("Importar sueldos"), *pregunta, mtConfirmation, {QStringLiteral("Si"), QStringLiteral("No")}, 1) != 0)
+        if (MsgBox(QStringLiteral("Importar sueldos"), *pregunta, mtConfirmation,
+                   {QStringLiteral("Si"), QStringLiteral("No")}, 1) != 0)
             return;
     }
 

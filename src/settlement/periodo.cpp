@@ -2,9 +2,7 @@
 
 namespace settlement {
 
-QString completarPeriodo(const QString& texto) {
-    return texto.size() < 4 ? QStringLiteral("0") + texto : texto;
-}
+QString completarPeriodo(const QString& texto) { return texto.size() < 4 ? QStringLiteral("0") + texto : texto; }
 
 bool esTextoDePeriodo(const QString& texto) {
     for (QChar c : texto)
@@ -24,9 +22,12 @@ PeriodoEstado verificarPeriodo(const QString& periodo) {
 
 QString mensajePeriodo(PeriodoEstado estado) {
     switch (estado) {
-    case PeriodoEstado::MesMayorA12: return QStringLiteral("El mes no puede ser mayor a 12");
-    case PeriodoEstado::Incorrecto: return QStringLiteral("Debe ingresar un periodo correcto (ej. 0118) ");
-    case PeriodoEstado::Correcto: break;
+        case PeriodoEstado::MesMayorA12:
+            return QStringLiteral("El mes no puede ser mayor a 12");
+        case PeriodoEstado::Incorrecto:
+            return QStringLiteral("Debe ingresar un periodo correcto (ej. 0118) ");
+        case PeriodoEstado::Correcto:
+            break;
     }
     return QString();
 }

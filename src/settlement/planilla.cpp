@@ -58,9 +58,10 @@ QByteArray planillaXlsx(const std::vector<LineaGuardada>& lineas, const Totales&
         worksheet_write_number(hoja, lxw_row_t(fila), lxw_col_t(col), m.toDouble(), f);
     };
 
-    const QStringList titulos{QStringLiteral("CUIL"), QStringLiteral("Nombre"), QStringLiteral("Afiliado"),
-                              QStringLiteral("Sueldo"), QStringLiteral("Cta.Sindical"), QStringLiteral("Cont.Solidaria"),
-                              QStringLiteral("Servicios"), QStringLiteral("Ajustes"), QStringLiteral("Total")};
+    const QStringList titulos{
+        QStringLiteral("CUIL"),      QStringLiteral("Nombre"),       QStringLiteral("Afiliado"),
+        QStringLiteral("Sueldo"),    QStringLiteral("Cta.Sindical"), QStringLiteral("Cont.Solidaria"),
+        QStringLiteral("Servicios"), QStringLiteral("Ajustes"),      QStringLiteral("Total")};
     for (int c = 0; c < titulos.size(); ++c) texto(0, c, titulos[c], titulo);
     worksheet_set_column(hoja, 0, 0, 15, nullptr);
     worksheet_set_column(hoja, 1, 1, 40, nullptr);
@@ -74,7 +75,8 @@ QByteArray planillaXlsx(const std::vector<LineaGuardada>& lineas, const Totales&
         texto(fila, 0, cuil::toShown(l.cuil));
         texto(fila, 1, l.nombre);
         texto(fila, 2, l.afiliado ? QStringLiteral("Si") : QStringLiteral("No"));
-        const db::Money montos[] = {l.sueldo, l.cuotaSindical, l.contribucionSolidaria, l.servicios, l.ajustes, l.total()};
+        const db::Money montos[] = {l.sueldo,    l.cuotaSindical, l.contribucionSolidaria,
+                                    l.servicios, l.ajustes,       l.total()};
         for (int c = 0; c < 6; ++c) numero(fila, 3 + c, montos[c], importe);
         ++fila;
     }
@@ -89,7 +91,8 @@ QByteArray planillaXlsx(const std::vector<LineaGuardada>& lineas, const Totales&
     };
     auto rango = [&](int col) { return QStringLiteral("%1%2:%1%3").arg(columna(col)).arg(primera).arg(ultima); };
     formula(3, QStringLiteral("=SUM(%1)").arg(rango(3)), fila > 1 ? sueldos : db::Money());
-    const db::Money cajas[] = {totales.cuotaSindical, totales.contribucionSolidaria, totales.servicios, totales.ajustes};
+    const db::Money cajas[] = {totales.cuotaSindical, totales.contribucionSolidaria, totales.servicios,
+                               totales.ajustes};
     for (int c = 0; c < 4; ++c) formula(4 + c, QStringLiteral("=ROUND(SUM(%1),2)").arg(rango(4 + c)), cajas[c]);
     formula(8, QStringLiteral("=SUM(E%1:H%1)").arg(filaTotales + 1), totales.total);
     texto(filaCajas, 0, QStringLiteral("Cajas del programa"), titulo);
@@ -120,9 +123,14 @@ QByteArray planillaCsv(const std::vector<LineaGuardada>& lineas, const Totales& 
                              importePlanilla(l.total())}
                      .join(QLatin1Char(';'));
     }
-    filas << QStringList{QStringLiteral("Totales"), QString(), QString(), importePlanilla(sueldos),
-                         importePlanilla(totales.cuotaSindical), importePlanilla(totales.contribucionSolidaria),
-                         importePlanilla(totales.servicios), importePlanilla(totales.ajustes),
+    filas << QStringList{QStringLiteral("Totales"),
+                         QString(),
+                         QString(),
+                         importePlanilla(sueldos),
+                         importePlanilla(totales.cuotaSindical),
+                         importePlanilla(totales.contribucionSolidaria),
+                         importePlanilla(totales.servicios),
+                         importePlanilla(totales.ajustes),
                          importePlanilla(totales.total)}
                  .join(QLatin1Char(';'));
     return QByteArray("\xEF\xBB\xBF") + filas.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";

@@ -74,12 +74,14 @@ void pintarGraficoAportes(QPainter& painter, const QRectF& area, const std::vect
     const size_t mayor = size_t(std::max_element(valores.begin(), valores.end()) - valores.begin());
     const QRectF sobre(area.left(), area.top(), area.width(), renglon);
     painter.drawText(sobre, Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Mayor total: %1 (%2)").arg(importe(enOrden[mayor]->total),
-                                                                 periodoMostrado(enOrden[mayor]->periodo)));
+                     QStringLiteral("Mayor total: %1 (%2)")
+                         .arg(importe(enOrden[mayor]->total), periodoMostrado(enOrden[mayor]->periodo)));
 }
 
 TFresumen::TFresumen(QWidget* parent)
-    : QWidget(parent), tresumen(DataModule1->ibd1, db::Transaction::readCommitted()), sqlresumen(DataModule1->ibd1, tresumen) {
+    : QWidget(parent),
+      tresumen(DataModule1->ibd1, db::Transaction::readCommitted()),
+      sqlresumen(DataModule1->ibd1, tresumen) {
     setObjectName(QStringLiteral("Fresumen"));
     setWindowTitle(QStringLiteral("Resumen de aportes"));
     resize(960, 560);  // nine columns of amounts in the millions without a scroll bar
@@ -89,9 +91,8 @@ TFresumen::TFresumen(QWidget* parent)
     tabla->setAccessibleName(QStringLiteral("Periodos liquidados"));
     tabla->setHorizontalHeaderLabels({QStringLiteral("Periodo"), QStringLiteral("Cuota sindical"),
                                       QStringLiteral("Contribucion solidaria"), QStringLiteral("Servicios"),
-                                      QStringLiteral("Ajustes"), QStringLiteral("Total"),
-                                      QStringLiteral("Enviado"), QStringLiteral("Fecha envio"),
-                                      QStringLiteral("Boleta impresa")});
+                                      QStringLiteral("Ajustes"), QStringLiteral("Total"), QStringLiteral("Enviado"),
+                                      QStringLiteral("Fecha envio"), QStringLiteral("Boleta impresa")});
     tabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabla->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabla->verticalHeader()->hide();
@@ -165,39 +166,42 @@ void TFresumen::imprimirClick() {
     }
     // Whose summary and of which day, as any printed statement says.
     const QString encabezado = (empresa.isEmpty() ? QString() : empresa + QStringLiteral("   ")) +
-                               QStringLiteral("Emitido el ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+                               QStringLiteral("Emitido el ") +
+                               QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     // A4 across: the table of periods on top, the chart under it.
-    report::preview(this, QStringLiteral("Resumen de aportes"), QSizeF(297, 210), [periodos, encabezado](QPainter& p, const QRectF& page) {
-        const double margen = page.width() * 0.04;
-        const QRectF area = page.adjusted(margen, margen, -margen, -margen);
-        QFont titulo(QStringLiteral("DejaVu Sans"), 14, QFont::Bold);
-        p.setFont(titulo);
-        const double altoTitulo = QFontMetricsF(titulo, p.device()).height() * 1.5;
-        p.drawText(QRectF(area.left(), area.top(), area.width(), altoTitulo), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Resumen de aportes"));
-        QFont texto(QStringLiteral("DejaVu Sans"), 7);
-        p.setFont(texto);
-        const double renglon = QFontMetricsF(texto, p.device()).height() * 1.2;
-        p.drawText(QRectF(area.left(), area.top() + altoTitulo, area.width(), renglon), Qt::AlignLeft | Qt::AlignVCenter,
-                   encabezado);
-        const QStringList titulos{"Periodo", "Cuota sindical", "Contribucion solidaria", "Servicios", "Ajustes", "Total",
-                                  "Enviado", "Fecha envio", "Boleta impresa"};
-        const double ancho = area.width() / double(titulos.size());
-        double y = area.top() + altoTitulo + renglon * 1.5;
-        auto fila = [&](const QStringList& celdas) {
-            for (int c = 0; c < celdas.size(); ++c)
-                p.drawText(QRectF(area.left() + ancho * c, y, ancho, renglon), Qt::AlignCenter, celdas[c]);
+    report::preview(
+        this, QStringLiteral("Resumen de aportes"), QSizeF(297, 210),
+        [periodos, encabezado](QPainter& p, const QRectF& page) {
+            const double margen = page.width() * 0.04;
+            const QRectF area = page.adjusted(margen, margen, -margen, -margen);
+            QFont titulo(QStringLiteral("DejaVu Sans"), 14, QFont::Bold);
+            p.setFont(titulo);
+            const double altoTitulo = QFontMetricsF(titulo, p.device()).height() * 1.5;
+            p.drawText(QRectF(area.left(), area.top(), area.width(), altoTitulo), Qt::AlignLeft | Qt::AlignVCenter,
+                       QStringLiteral("Resumen de aportes"));
+            QFont texto(QStringLiteral("DejaVu Sans"), 7);
+            p.setFont(texto);
+            const double renglon = QFontMetricsF(texto, p.device()).height() * 1.2;
+            p.drawText(QRectF(area.left(), area.top() + altoTitulo, area.width(), renglon),
+                       Qt::AlignLeft | Qt::AlignVCenter, encabezado);
+            const QStringList titulos{"Periodo",   "Cuota sindical", "Contribucion solidaria",
+                                      "Servicios", "Ajustes",        "Total",
+                                      "Enviado",   "Fecha envio",    "Boleta impresa"};
+            const double ancho = area.width() / double(titulos.size());
+            double y = area.top() + altoTitulo + renglon * 1.5;
+            auto fila = [&](const QStringList& celdas) {
+                for (int c = 0; c < celdas.size(); ++c)
+                    p.drawText(QRectF(area.left() + ancho * c, y, ancho, renglon), Qt::AlignCenter, celdas[c]);
+                y += renglon;
+            };
+            fila(titulos);
+            p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+            for (const FilaResumen& f : periodos)
+                fila({periodoMostrado(f.periodo), importe(f.cuotaSindical), importe(f.contribucionSolidaria),
+                      importe(f.servicios), importe(f.ajustes), importe(f.total), f.enviado ? "Si" : "No",
+                      f.enviado && f.fechaEnvio > QDate(1899, 12, 30) ? f.fechaEnvio.toString("dd/MM/yyyy") : QString(),
+                      f.impreso ? "Si" : "No"});
             y += renglon;
-        };
-        fila(titulos);
-        p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-        for (const FilaResumen& f : periodos)
-            fila({periodoMostrado(f.periodo), importe(f.cuotaSindical), importe(f.contribucionSolidaria),
-                  importe(f.servicios), importe(f.ajustes), importe(f.total),
-                  f.enviado ? "Si" : "No",
-                  f.enviado && f.fechaEnvio > QDate(1899, 12, 30) ? f.fechaEnvio.toString("dd/MM/yyyy") : QString(),
-                  f.impreso ? "Si" : "No"});
-        y += renglon;
-        pintarGraficoAportes(p, QRectF(area.left(), y, area.width(), area.bottom() - y), periodos);
-    });
+            pintarGraficoAportes(p, QRectF(area.left(), y, area.width(), area.bottom() - y), periodos);
+        });
 }

@@ -21,14 +21,18 @@ std::vector<FilaResumen> leerResumen(db::Transaction& tr, db::Statement& st, int
     std::vector<FilaResumen> filas;
     db::RollbackOnExit fin(tr);
     tr.setActive(true);
-    st.setSql(QStringLiteral(
-        "select e.\"periodo\", e.\"importe\", e.\"enviado\", e.\"fecha_envio\", e.\"impresion\", "
-        "(select coalesce(sum(l.\"cuota_sindical\"), 0) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"cs\", "
-        "(select coalesce(sum(l.\"contribucion_solidaria\"), 0) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"csol\", "
-        "(select coalesce(sum(l.\"servicios\"), 0) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"serv\", "
-        "(select coalesce(sum(l.\"ajustes\"), 0) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"aj\", "
-        "(select count(*) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"n\" "
-        "from \"enviado\" e"));
+    st.setSql(
+        QStringLiteral("select e.\"periodo\", e.\"importe\", e.\"enviado\", e.\"fecha_envio\", e.\"impresion\", "
+                       "(select coalesce(sum(l.\"cuota_sindical\"), 0) from \"liquidacion\" l where l.\"periodo\" = "
+                       "e.\"periodo\") as \"cs\", "
+                       "(select coalesce(sum(l.\"contribucion_solidaria\"), 0) from \"liquidacion\" l where "
+                       "l.\"periodo\" = e.\"periodo\") as \"csol\", "
+                       "(select coalesce(sum(l.\"servicios\"), 0) from \"liquidacion\" l where l.\"periodo\" = "
+                       "e.\"periodo\") as \"serv\", "
+                       "(select coalesce(sum(l.\"ajustes\"), 0) from \"liquidacion\" l where l.\"periodo\" = "
+                       "e.\"periodo\") as \"aj\", "
+                       "(select count(*) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"n\" "
+                       "from \"enviado\" e"));
     st.execute();
     while (!st.eof()) {
         FilaResumen f;

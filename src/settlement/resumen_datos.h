@@ -12,7 +12,7 @@ namespace settlement {
 
 // One saved period as the year's summary shows it.
 struct FilaResumen {
-    QString periodo;  // "mmaa"
+    QString periodo;                                                     // "mmaa"
     db::Money cuotaSindical, contribucionSolidaria, servicios, ajustes;  // each in cents
     db::Money total;  // the period's deposit: the four columns added (the saved amount without lines)
     bool enviado = false;

@@ -77,7 +77,11 @@ namespace {
 // The sum of the decimals the doubles stand for, rounded once to the nearest double, so that a
 // line total such as 15.045 + 20.06 is the tie 35.105 its cells show and not a double next to it.
 double sumaDecimal(std::initializer_list<double> valores) {
-    struct Termino { unsigned __int128 digitos; int exponente; bool negativo; };
+    struct Termino {
+        unsigned __int128 digitos;
+        int exponente;
+        bool negativo;
+    };
     std::vector<Termino> terminos;
     int menor = 0;
     double doble = 0;

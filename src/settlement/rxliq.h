@@ -5,7 +5,9 @@
 #include "settlement/retenciones.h"
 
 class QWidget;
-namespace memtable { class NumberEdit; }
+namespace memtable {
+class NumberEdit;
+}
 
 // The settlement lines as the worksheet and the detail window hold them.
 namespace settlement {

@@ -16,9 +16,7 @@
 using namespace settlement;
 
 TFvcheque::TFvcheque(QWidget* parent)
-    : QWidget(parent),
-      tvcc(DataModule1->ibd1, db::Transaction::concurrency()),
-      sqltvcc(DataModule1->ibd1, tvcc) {
+    : QWidget(parent), tvcc(DataModule1->ibd1, db::Transaction::concurrency()), sqltvcc(DataModule1->ibd1, tvcc) {
     setObjectName(QStringLiteral("Fvcheque"));
     setWindowTitle(QStringLiteral("Liquidaciones enviadas a NORVALIA"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -61,9 +59,7 @@ TFvcheque::TFvcheque(QWidget* parent)
     FormCreate();
 }
 
-TFvcheque::~TFvcheque() {
-    const db::RollbackOnExit fin(tvcc);
-}
+TFvcheque::~TFvcheque() { const db::RollbackOnExit fin(tvcc); }
 
 void TFvcheque::FormCreate() {
     const std::vector<PeriodoGuardado> periodos = leerPeriodos(tvcc, sqltvcc);

@@ -40,8 +40,9 @@ QString venceVentana(const QString& periodoListado) {
 db::Money importeMaximoBarra() { return db::Money::fromUnits(99999999 * (db::Money::kScale / 100)); }
 
 QString avisoSinBarra() {
-    return QStringLiteral("El importe supera $ 999.999,99, el máximo que admite el código de barras:\n"
-                          "esta boleta no lleva código de barras. Deposite el importe en la ventanilla del banco.");
+    return QStringLiteral(
+        "El importe supera $ 999.999,99, el máximo que admite el código de barras:\n"
+        "esta boleta no lleva código de barras. Deposite el importe en la ventanilla del banco.");
 }
 
 QString formatImporte(db::Money amount, const QLocale& locale) {
@@ -79,14 +80,24 @@ Boleta conAviso(Boleta b) {
 
 Boleta desdeEnvio(const QString& razon, const QString& cuit, const QString& periodo, db::Money amount,
                   const QLocale& locale) {
-    return conAviso({razon, cuit, periodo, venceEnvio(periodo), formatImporte(amount, locale),
-                     barraEnvio(cuit, periodo, amount), {}});
+    return conAviso({razon,
+                     cuit,
+                     periodo,
+                     venceEnvio(periodo),
+                     formatImporte(amount, locale),
+                     barraEnvio(cuit, periodo, amount),
+                     {}});
 }
 
 Boleta desdeVentana(const QString& razon, const QString& cuit, const QString& listado, db::Money amount,
                     const QLocale& locale) {
-    return conAviso({razon, cuit, listado, venceVentana(listado), formatImporte(amount, locale),
-                     barraVentana(cuit, listado, amount), {}});
+    return conAviso({razon,
+                     cuit,
+                     listado,
+                     venceVentana(listado),
+                     formatImporte(amount, locale),
+                     barraVentana(cuit, listado, amount),
+                     {}});
 }
 
 report::Data reportData(const Boleta& b) {

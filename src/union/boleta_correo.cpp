@@ -44,7 +44,8 @@ void setLanzador(Lanzador l) { actual() = std::move(l); }
 void restaurarLanzador() { actual() = escritorio(); }
 
 QString nombreArchivo(const QString& cuit, const QString& periodo) {
-    return QStringLiteral("boleta") + cuil::claveParaArchivo(cuit) + QLatin1Char('p') + periodo + QStringLiteral(".pdf");
+    return QStringLiteral("boleta") + cuil::claveParaArchivo(cuit) + QLatin1Char('p') + periodo +
+           QStringLiteral(".pdf");
 }
 
 QString asunto(const QString& periodoListado) {
@@ -66,8 +67,9 @@ Entrega entregar(const QString& archivo, const QString& asuntoCorreo, const QStr
 }
 
 QString textoSinCorreo(const QString& archivo) {
-    return QStringLiteral("No se encontro un programa de correo para enviar la boleta.\n"
-                          "La boleta de deposito en PDF quedo guardada en:\n%1")
+    return QStringLiteral(
+               "No se encontro un programa de correo para enviar la boleta.\n"
+               "La boleta de deposito en PDF quedo guardada en:\n%1")
         .arg(QDir::toNativeSeparators(archivo));
 }
 

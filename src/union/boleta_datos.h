@@ -6,7 +6,10 @@
 
 #include "data/money.h"
 
-namespace db { class Statement; class Transaction; }
+namespace db {
+class Statement;
+class Transaction;
+}  // namespace db
 
 // The deposit slip's data work, shared by the windows that print or send it: the periods of
 // "enviado", the company row the slip names, a period's amount and the printed mark.

@@ -5,7 +5,9 @@
 #include "data/money.h"
 
 class QWidget;
-namespace db { class Transaction; }
+namespace db {
+class Transaction;
+}
 
 // The deposit slip from the send window: builds the slip record of `periodo` ("mmaa")
 // from the local company row, runs "boleta.rep" with its preview, then marks the
@@ -21,7 +23,9 @@ namespace db { class Transaction; }
 bool imprimirBoleta(QWidget* parent, const QString& periodo, std::optional<db::Money> importe = std::nullopt,
                     db::Transaction* transaction = nullptr);
 
-namespace boleta { struct Boleta; }
+namespace boleta {
+struct Boleta;
+}
 
 // Runs "boleta.rep" for `b` and, when it ran, marks `periodo` as printed on `tr` and commits
 // (shared by both slip windows). A slip without a bar code tells why on screen first. Leaves `tr` inactive; false when the report could not run.

@@ -90,9 +90,11 @@ void TFenvboleta::Button1Click() {
     const QString carpeta = s.effectiveExportFolder();
     QString archivo;
     try {
-        archivo = QDir(carpeta).filePath(boleta_correo::nombreArchivo(empresa->cuit, listado.left(2) + listado.right(2)));
+        archivo =
+            QDir(carpeta).filePath(boleta_correo::nombreArchivo(empresa->cuit, listado.left(2) + listado.right(2)));
     } catch (const cuil::CuitInvalido& e) {
-        modal::message(this, QStringLiteral("No se pudo generar la boleta en PDF.\n") + QString::fromStdString(e.what()));
+        modal::message(this,
+                       QStringLiteral("No se pudo generar la boleta en PDF.\n") + QString::fromStdString(e.what()));
         return;
     }
     // The slip's folder, when the program makes it, and the PDF are the owner's alone.

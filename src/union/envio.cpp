@@ -25,8 +25,7 @@ namespace envio {
 std::optional<int> legajoDeDocumento(const QString& nroDni) {
     bool ok = false;
     const qlonglong v = nroDni.trimmed().toLongLong(&ok, 10);
-    if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        return std::nullopt;
+    if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return std::nullopt;
     return int(v);
 }
 
@@ -49,9 +48,10 @@ bool esChoqueDeClave(const db::DbError& e) { return db::causaDe(e) == db::CausaE
 struct EnvioCancelado {};
 
 QString mensajeSinRespuesta() {
-    return QStringLiteral("El servidor de NORVALIA dejo de responder y se cancelo el envio.\n"
-                          "No se envio ningun dato a NORVALIA y no se guardo nada del envio. "
-                          "Intentelo nuevamente en unos minutos.");
+    return QStringLiteral(
+        "El servidor de NORVALIA dejo de responder y se cancelo el envio.\n"
+        "No se envio ningun dato a NORVALIA y no se guardo nada del envio. "
+        "Intentelo nuevamente en unos minutos.");
 }
 
 QString mensajeCancelado() {
@@ -59,10 +59,11 @@ QString mensajeCancelado() {
 }
 
 QString mensajeOtroEnvio() {
-    return QStringLiteral("Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
-                          "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos.\n"
-                          "Si un envio anterior quedo cortado (se cerro el programa o se corto la conexion), "
-                          "el servidor de NORVALIA libera por si solo sus datos en unos minutos.");
+    return QStringLiteral(
+        "Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
+        "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos.\n"
+        "Si un envio anterior quedo cortado (se cerro el programa o se corto la conexion), "
+        "el servidor de NORVALIA libera por si solo sus datos en unos minutos.");
 }
 
 // What a failure says: the Spanish sentence of its cause (empty when it is none of the
@@ -83,11 +84,13 @@ Motivo motivoDe(const std::exception& e) {
 // goes last. A failure of no common cause keeps its own text in the middle, as it always did.
 QString mensajeError(const QString& etapa, const Motivo& m) {
     if (m.frase.isEmpty())
-        return QStringLiteral("No se pudo completar el envio a NORVALIA: se produjo un error %1.\n%2\n"
-                              "No se guardo ningun dato del envio.")
+        return QStringLiteral(
+                   "No se pudo completar el envio a NORVALIA: se produjo un error %1.\n%2\n"
+                   "No se guardo ningun dato del envio.")
             .arg(etapa, m.original);
-    return QStringLiteral("No se pudo completar el envio a NORVALIA: se produjo un error %1.\n%2\n"
-                          "No se guardo ningun dato del envio.\n\nDetalle:\n%3")
+    return QStringLiteral(
+               "No se pudo completar el envio a NORVALIA: se produjo un error %1.\n%2\n"
+               "No se guardo ningun dato del envio.\n\nDetalle:\n%3")
         .arg(etapa, m.frase, m.original.trimmed());
 }
 
@@ -137,8 +140,8 @@ QString mensajeSinConfirmar(const Motivo& m) {
 
 }  // namespace
 
-EnvioPeriodo::EnvioPeriodo(db::Transaction& texporta, db::Statement& sqlexporta,
-                           db::Transaction& Tnorvalia, db::Statement& sqlnorvalia)
+EnvioPeriodo::EnvioPeriodo(db::Transaction& texporta, db::Statement& sqlexporta, db::Transaction& Tnorvalia,
+                           db::Statement& sqlnorvalia)
     : texporta_(texporta), sqlexporta_(sqlexporta), Tnorvalia_(Tnorvalia), sqlnorvalia_(sqlnorvalia) {}
 
 void EnvioPeriodo::deshacer() {
@@ -162,11 +165,17 @@ namespace {
 // One sending: the working values of the steps and the statements they share.
 class Corrida {
 public:
-    Corrida(db::Statement& sqlexporta, db::Statement& sqlnorvalia, db::Transaction& Tnorvalia,
-            const QString& periodo, const OpcionesEnvio& op, const AvisosEnvio& avisos, ResultadoEnvio& r,
-            Vigia& vigia)
-        : sqlexporta_(sqlexporta), sqlnorvalia_(sqlnorvalia), Tnorvalia_(Tnorvalia),
-          periodo_(periodo), op_(op), avisos_(avisos), r_(r), vigia_(vigia), archivo_(op.clave) {}
+    Corrida(db::Statement& sqlexporta, db::Statement& sqlnorvalia, db::Transaction& Tnorvalia, const QString& periodo,
+            const OpcionesEnvio& op, const AvisosEnvio& avisos, ResultadoEnvio& r, Vigia& vigia)
+        : sqlexporta_(sqlexporta),
+          sqlnorvalia_(sqlnorvalia),
+          Tnorvalia_(Tnorvalia),
+          periodo_(periodo),
+          op_(op),
+          avisos_(avisos),
+          r_(r),
+          vigia_(vigia),
+          archivo_(op.clave) {}
 
     // What the step running now does, for the message when it fails.
     QString etapa = QStringLiteral("al conectar con la base de Norvalia");
@@ -212,8 +221,7 @@ private:
     // After each block: the window shows how far the sending got, and may stop it.
     void avanzar() {
         vigia_.armar();
-        if (avisos_.avance && !avisos_.avance(r_.legajos, totalLegajos, r_.lineas, totalLineas))
-            throw EnvioCancelado();
+        if (avisos_.avance && !avisos_.avance(r_.legajos, totalLegajos, r_.lineas, totalLineas)) throw EnvioCancelado();
         // The program is asked to end (a signal): nothing is committed yet, so it stops here.
         if (interrupcion::solicitada()) throw EnvioCancelado();
     }
@@ -252,8 +260,9 @@ bool Corrida::leerEmpresaLocal() {
     sqlexporta_.execute();
     if (sqlexporta_.recordCount() == 0) {
         preguntar([this] {
-            avisos_.mensaje(QStringLiteral("Faltan los datos generales de la cooperativa.\n"
-                                           "Puede hacerlo desde el menu general - datos cooperativa"));
+            avisos_.mensaje(
+                QStringLiteral("Faltan los datos generales de la cooperativa.\n"
+                               "Puede hacerlo desde el menu general - datos cooperativa"));
             return true;
         });
         sqlexporta_.close();
@@ -388,20 +397,35 @@ const QString kFilaLegajo = QStringLiteral(
     ":maillab,:tellab,:loclab)");
 
 std::vector<ColumnaBloque> columnasLegajo() {
-    return {{"l", "integer"}, {"n", "varchar(40)"}, {"td", "varchar(3)"}, {"nd", "varchar(10)"},
-            {"nac", "date"}, {"loc", "varchar(3)"}, {"cat", "bigint"}, {"af", "bigint"},
-            {"dom", "varchar(30)"}, {"tel", "varchar(20)"}, {"fb", "date"}, {"fi", "date"},
-            {"cuil", "varchar(11)"}, {"mb", "bigint"}, {"mail", "varchar(61)"}, {"cbu", "varchar(30)"},
-            {"cel", "varchar(20)"}, {"conv", "varchar(30)"}, {"edif", "varchar(20)"},
-            {"domlab", "varchar(30)"}, {"maillab", "varchar(61)"}, {"tellab", "varchar(20)"},
+    return {{"l", "integer"},
+            {"n", "varchar(40)"},
+            {"td", "varchar(3)"},
+            {"nd", "varchar(10)"},
+            {"nac", "date"},
+            {"loc", "varchar(3)"},
+            {"cat", "bigint"},
+            {"af", "bigint"},
+            {"dom", "varchar(30)"},
+            {"tel", "varchar(20)"},
+            {"fb", "date"},
+            {"fi", "date"},
+            {"cuil", "varchar(11)"},
+            {"mb", "bigint"},
+            {"mail", "varchar(61)"},
+            {"cbu", "varchar(30)"},
+            {"cel", "varchar(20)"},
+            {"conv", "varchar(30)"},
+            {"edif", "varchar(20)"},
+            {"domlab", "varchar(30)"},
+            {"maillab", "varchar(61)"},
+            {"tellab", "varchar(20)"},
             {"loclab", "varchar(3)"}};
 }
 
-const QString kFilaLinea = QStringLiteral(
-    "insert into \"liqcoop\" values(:e,:p,:c,:s,:cts,:cs,:sv,:aj,:f)");
+const QString kFilaLinea = QStringLiteral("insert into \"liqcoop\" values(:e,:p,:c,:s,:cts,:cs,:sv,:aj,:f)");
 
 std::vector<ColumnaBloque> columnasLinea() {
-    return {{"c", "varchar(11)"}, {"s", "numeric(18,4)"}, {"cts", "numeric(18,4)"},
+    return {{"c", "varchar(11)"},    {"s", "numeric(18,4)"},  {"cts", "numeric(18,4)"},
             {"cs", "numeric(18,4)"}, {"sv", "numeric(18,4)"}, {"aj", "numeric(18,4)"}};
 }
 
@@ -457,30 +481,35 @@ bool Corrida::enviarLegajos() {
         const QString dni = l.nro_dni.trimmed();
         const std::optional<int> numero = legajoDeDocumento(dni);
         if (!numero)
-            throw ErrorDocumento(QStringLiteral(
-                "El numero de documento \"%1\" del legajo de %2 (CUIL %3) no es un numero valido.\n"
-                "Se interrumpe el proceso. No se guardo ningun dato del envio.")
-                .arg(dni, l.nombre.trimmed(), l.cuil.trimmed()));
+            throw ErrorDocumento(
+                QStringLiteral("El numero de documento \"%1\" del legajo de %2 (CUIL %3) no es un numero valido.\n"
+                               "Se interrumpe el proceso. No se guardo ningun dato del envio.")
+                    .arg(dni, l.nombre.trimmed(), l.cuil.trimmed()));
         if (inspeccion_ == 1) {
             if (noAfiliados.contains(*numero) && l.afiliado.value_or(0) == 1) {
                 preguntar([&] {
-                    avisos_.mensaje(QStringLiteral(
-                        "La unica Afiliacion valida es la realizada en las Oficinas de Norvalia Velmora.\n"
-                        "Se interrumpe el proceso.\nDNI : ") + dni + QStringLiteral(" no esta afiliado en Norvalia."));
+                    avisos_.mensaje(
+                        QStringLiteral(
+                            "La unica Afiliacion valida es la realizada en las Oficinas de Norvalia Velmora.\n"
+                            "Se interrumpe el proceso.\nDNI : ") +
+                        dni + QStringLiteral(" no esta afiliado en Norvalia."));
                     return true;
                 });
                 return false;
             }
-            if (l.afiliado.value_or(0) == 0) noAfiliados.insert(*numero);
-            else noAfiliados.remove(*numero);
+            if (l.afiliado.value_or(0) == 0)
+                noAfiliados.insert(*numero);
+            else
+                noAfiliados.remove(*numero);
         }
         numeros.push_back(*numero);
     }
 
     fase(QStringLiteral("al preparar el envio de los legajos"));
-    SentenciaEnBloques bloques(servidor(), Tnorvalia_,
-                               {{"e", "integer"}, {"dest", "integer"}, {"actual", "varchar(40)"}, {"obs", "varchar(100)"}},
-                               columnasLegajo(), kFilaLegajo, kLegajosPorBloque);
+    SentenciaEnBloques bloques(
+        servidor(), Tnorvalia_,
+        {{"e", "integer"}, {"dest", "integer"}, {"actual", "varchar(40)"}, {"obs", "varchar(100)"}}, columnasLegajo(),
+        kFilaLegajo, kLegajosPorBloque);
     const QString actual = QStringLiteral("Importacion ") + fechaCorta(op_.hoy);
     const auto comunes = [&](db::Statement& st) {
         st.setInteger(QStringLiteral("e"), codigo_);
@@ -496,7 +525,8 @@ bool Corrida::enviarLegajos() {
         setLegajo(st, *f.first, f.second, sufijo);
     };
     const auto etapaDeFila = [](const std::pair<const LegajoLocal*, int>& f) {
-        return QStringLiteral("al enviar el legajo de %1 (DNI %2)").arg(f.first->nombre.trimmed(), f.first->nro_dni.trimmed());
+        return QStringLiteral("al enviar el legajo de %1 (DNI %2)")
+            .arg(f.first->nombre.trimmed(), f.first->nro_dni.trimmed());
     };
 
     for (size_t desde = 0; desde < filas.size(); desde += size_t(bloques.filasPorBloque())) {
@@ -509,7 +539,7 @@ bool Corrida::enviarLegajos() {
             const LegajoLocal& l = *filas[desde + size_t(k)].first;
             ++r_.legajos;
             fase(QStringLiteral("al escribir el legajo de %1 (DNI %2) en el archivo exportable")
-                        .arg(l.nombre.trimmed(), l.nro_dni.trimmed()));
+                     .arg(l.nombre.trimmed(), l.nro_dni.trimmed()));
             archivo_.escribirLinea(lineaLegajo(l));
         }
         avanzar();
@@ -550,7 +580,8 @@ void Corrida::enviarLiquidacion() {
         enviarBloque(bloques, lineas, desde, cuantas, comunes, poner, etapaDeFila);
         for (int k = 0; k < cuantas; ++k) {
             const LineaLiquidacion& q = lineas[desde + size_t(k)];
-            fase(QStringLiteral("al escribir la liquidacion del CUIL %1 en el archivo exportable").arg(q.cuil.trimmed()));
+            fase(QStringLiteral("al escribir la liquidacion del CUIL %1 en el archivo exportable")
+                     .arg(q.cuil.trimmed()));
             archivo_.escribirLinea(lineaLiquidacion(q));
             r_.sueldos += q.sueldo.value_or(db::Money());
             r_.cuotas += q.cuota_sindical.value_or(db::Money());
@@ -598,8 +629,7 @@ void Corrida::registrarEnvio() {
 
 }  // namespace
 
-ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio& op,
-                                    const AvisosEnvio& avisos) {
+ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio& op, const AvisosEnvio& avisos) {
     ResultadoEnvio r;
     db::Database& servidor = Tnorvalia_.database();
     // A registration's reservation of the company table lasts for its transaction only.
@@ -608,11 +638,15 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
         void operator()() const {
             if (t.active()) return;
             QStringList p = t.params();
-            if (p.removeIf([](const QString& x) { return x.startsWith(QLatin1String(db::Transaction::kProtectedWrite)); }) > 0)
+            if (p.removeIf(
+                    [](const QString& x) { return x.startsWith(QLatin1String(db::Transaction::kProtectedWrite)); }) > 0)
                 t.setParams(p);
         }
         ~SinReserva() {
-            try { (*this)(); } catch (const std::exception&) {}
+            try {
+                (*this)();
+            } catch (const std::exception&) {
+            }
         }
     } sinReserva{Tnorvalia_};
     sinReserva();
@@ -650,7 +684,10 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
         // The server may be gone: drop the connection so that the next attempt opens a new one.
         if (cerrarConexion || vigia.vencido() || interrumpida) {
             deshacer();
-            try { servidor.close(); } catch (const std::exception&) {}
+            try {
+                servidor.close();
+            } catch (const std::exception&) {
+            }
         }
         if (interrumpida) return terminar(FinEnvio::Cancelado, mensajeCancelado());
         return vigia.vencido() ? terminar(FinEnvio::SinRespuesta, mensajeSinRespuesta()) : terminar(fin, mensaje);
@@ -732,17 +769,24 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
             return terminarSinGuardar(FinEnvio::ErrorAlConfirmar, mensajeCommitRechazado(m), true);
         // The commit may have been taken or not: the server is asked, not guessed.
         vigia.desarmar();
-        try { Tnorvalia_.rollback(); } catch (const std::exception&) {}
-        try { servidor.close(); } catch (const std::exception&) {}
+        try {
+            Tnorvalia_.rollback();
+        } catch (const std::exception&) {
+        }
+        try {
+            servidor.close();
+        } catch (const std::exception&) {
+        }
         switch (buscarEnvioEnServidor(servidor, corrida.transaccionServidor(), corrida.cuit(), op.plazoRespuesta)) {
-        case EstadoEnServidor::Recibido:
-            nota = QStringLiteral("\nLa respuesta del servidor a la confirmacion del envio se perdio; se verifico "
-                                  "despues, con una nueva conexion, que NORVALIA recibio todos los datos.");
-            break;
-        case EstadoEnServidor::NoRecibido:
-            return terminar(FinEnvio::ErrorAlConfirmar, mensajeNoRecibido(m));
-        case EstadoEnServidor::Desconocido:
-            return terminar(FinEnvio::SinConfirmar, mensajeSinConfirmar(m));
+            case EstadoEnServidor::Recibido:
+                nota = QStringLiteral(
+                    "\nLa respuesta del servidor a la confirmacion del envio se perdio; se verifico "
+                    "despues, con una nueva conexion, que NORVALIA recibio todos los datos.");
+                break;
+            case EstadoEnServidor::NoRecibido:
+                return terminar(FinEnvio::ErrorAlConfirmar, mensajeNoRecibido(m));
+            case EstadoEnServidor::Desconocido:
+                return terminar(FinEnvio::SinConfirmar, mensajeSinConfirmar(m));
         }
     }
     try {
@@ -762,7 +806,9 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
     } catch (const ErrorArchivo& e) {
         cerrarArchivo();
         avisos.mensaje(QStringLiteral("Datos enviados a NORVALIA con exito, pero no se pudo guardar el "
-                                      "archivo exportable.\n%1").arg(e.mensaje()) + nota);
+                                      "archivo exportable.\n%1")
+                           .arg(e.mensaje()) +
+                       nota);
         r.fin = FinEnvio::Completo;
         return r;
     }

@@ -9,7 +9,10 @@
 #include "data/money.h"
 #include "settlement/retenciones.h"
 
-namespace db { class Statement; class Transaction; }
+namespace db {
+class Statement;
+class Transaction;
+}  // namespace db
 
 namespace envio {
 
@@ -40,16 +43,16 @@ struct AvisosEnvio {
 
 enum class FinEnvio {
     Completo,
-    SinEmpresa,            // no local company row: nothing written, transactions stay open
-    NoSobrescribe,         // "No" to deleting the server's lines: transactions stay open
-    AfiliacionRechazada,   // a member refused by the server's records: both rolled back
-    Error,                 // any failure before the commits: both rolled back
-    ErrorAlConfirmar,      // failure while completing the file or committing on the server
-    RecibidoSinMarcaLocal, // the server committed, the local mark did not: sending again replaces it
-    Cancelado,             // stopped by the user between blocks: both rolled back
-    SinRespuesta,          // the server stopped answering: broken off, both rolled back
-    SinConfirmar,          // the commit's answer was lost and the server could not be asked
-                           // afterwards: the period stays unmarked, the server may hold it
+    SinEmpresa,             // no local company row: nothing written, transactions stay open
+    NoSobrescribe,          // "No" to deleting the server's lines: transactions stay open
+    AfiliacionRechazada,    // a member refused by the server's records: both rolled back
+    Error,                  // any failure before the commits: both rolled back
+    ErrorAlConfirmar,       // failure while completing the file or committing on the server
+    RecibidoSinMarcaLocal,  // the server committed, the local mark did not: sending again replaces it
+    Cancelado,              // stopped by the user between blocks: both rolled back
+    SinRespuesta,           // the server stopped answering: broken off, both rolled back
+    SinConfirmar,           // the commit's answer was lost and the server could not be asked
+                            // afterwards: the period stays unmarked, the server may hold it
 };
 
 struct ResultadoEnvio {
@@ -76,11 +79,10 @@ std::optional<int> legajoDeDocumento(const QString& nroDni);
 // before the commits rolls back both and names what failed; nothing of it is committed.
 class EnvioPeriodo {
 public:
-    EnvioPeriodo(db::Transaction& texporta, db::Statement& sqlexporta,
-                 db::Transaction& Tnorvalia, db::Statement& sqlnorvalia);
+    EnvioPeriodo(db::Transaction& texporta, db::Statement& sqlexporta, db::Transaction& Tnorvalia,
+                 db::Statement& sqlnorvalia);
 
-    ResultadoEnvio enviar(const QString& periodo, const OpcionesEnvio& opciones,
-                          const AvisosEnvio& avisos);
+    ResultadoEnvio enviar(const QString& periodo, const OpcionesEnvio& opciones, const AvisosEnvio& avisos);
 
 private:
     void deshacer();

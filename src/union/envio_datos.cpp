@@ -17,7 +17,7 @@ EstadoLocalPeriodo estadoLocalPeriodo(db::Transaction& texporta, db::Statement& 
     EstadoLocalPeriodo estado = EstadoLocalPeriodo::NoLiquidado;
     if (sqlexporta.recordCount() > 0)
         estado = sqlexporta.field(QStringLiteral("enviado")).asInteger() == 1 ? EstadoLocalPeriodo::Enviado
-                                                                             : EstadoLocalPeriodo::Liquidado;
+                                                                              : EstadoLocalPeriodo::Liquidado;
     sqlexporta.close();
     return estado;
 }
@@ -36,13 +36,9 @@ std::optional<db::Money> importe(const db::Statement& st, const char* nombre) {
     return f.asMoney();
 }
 
-QString texto(const db::Statement& st, const char* nombre) {
-    return st.field(QLatin1String(nombre)).asString();
-}
+QString texto(const db::Statement& st, const char* nombre) { return st.field(QLatin1String(nombre)).asString(); }
 
-QDate fecha(const db::Statement& st, const char* nombre) {
-    return st.field(QLatin1String(nombre)).asDate();
-}
+QDate fecha(const db::Statement& st, const char* nombre) { return st.field(QLatin1String(nombre)).asDate(); }
 
 }  // namespace
 
@@ -105,8 +101,9 @@ std::vector<LineaLiquidacion> leerLiquidacionLocal(db::Statement& sqlexporta, co
 QSet<int> legajosNoAfiliados(db::Database& servidor, db::Transaction& tr, qint64 empresa) {
     // A row without a value reads as 0, as the check of one employee always read it.
     db::Statement st(servidor, tr);
-    st.setSql(QStringLiteral("select \"legajo\" from \"legajos\" where \"empresa\" = :e "
-                             "and coalesce(\"afiliado\", 0) = 0"));
+    st.setSql(
+        QStringLiteral("select \"legajo\" from \"legajos\" where \"empresa\" = :e "
+                       "and coalesce(\"afiliado\", 0) = 0"));
     st.setInteger(QStringLiteral("e"), empresa);
     QSet<int> out;
     for (st.execute(); !st.eof(); st.next()) out.insert(int(st.field(0).asInteger()));
@@ -130,7 +127,9 @@ bool cuitUnicoEnServidor(db::Database& servidor, db::Transaction& tr) {
 SentenciaEnBloques::SentenciaEnBloques(db::Database& db, db::Transaction& tr, std::vector<ColumnaBloque> comunes,
                                        std::vector<ColumnaBloque> porFila, const QString& sentenciaFila,
                                        int filasPorBloque)
-    : db_(db), tr_(tr), bloque_(std::move(comunes), std::move(porFila), sentenciaFila),
+    : db_(db),
+      tr_(tr),
+      bloque_(std::move(comunes), std::move(porFila), sentenciaFila),
       filasPorBloque_(filasPorBloque) {}
 
 SentenciaEnBloques::~SentenciaEnBloques() = default;
@@ -158,7 +157,8 @@ EstadoEnServidor buscarEnvioEnServidor(const db::Database& servidor, qint64 tran
             QStringList params;
             qint64 segundos = (resta.count() + 999) / 1000;
             for (const QString& p : servidor.params()) {
-                if (!p.trimmed().startsWith(QLatin1String("connect_timeout"), Qt::CaseInsensitive)) params << p;
+                if (!p.trimmed().startsWith(QLatin1String("connect_timeout"), Qt::CaseInsensitive))
+                    params << p;
                 else if (const int dado = p.section(QLatin1Char('='), 1).trimmed().toInt(); dado > 0)
                     segundos = std::min<qint64>(segundos, dado);
             }
@@ -179,8 +179,9 @@ EstadoEnServidor buscarEnvioEnServidor(const db::Database& servidor, qint64 tran
             st.setInteger(QStringLiteral("t"), transaccion);
             st.execute();
             const bool enCurso = st.field(QStringLiteral("n")).asInteger() > 0;
-            st.setSql(QStringLiteral("select count(*) as \"n\" from \"registro\" where \"cuit\" = :c "
-                                     "and rdb$record_version = :t"));
+            st.setSql(
+                QStringLiteral("select count(*) as \"n\" from \"registro\" where \"cuit\" = :c "
+                               "and rdb$record_version = :t"));
             st.setString(QStringLiteral("c"), cuit);
             st.setInteger(QStringLiteral("t"), transaccion);
             st.execute();
@@ -192,8 +193,9 @@ EstadoEnServidor buscarEnvioEnServidor(const db::Database& servidor, qint64 tran
         } catch (const std::exception&) {
             // Not reachable yet, or the new connection failed too: tried again while time remains.
         }
-        std::this_thread::sleep_for(std::min(std::chrono::milliseconds(200),
-                                             std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj::now())));
+        std::this_thread::sleep_for(
+            std::min(std::chrono::milliseconds(200),
+                     std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj::now())));
     }
 }
 

@@ -15,7 +15,11 @@
 #include "data/execute_block.h"
 #include "union/exportfile.h"
 
-namespace db { class Database; class Statement; class Transaction; }
+namespace db {
+class Database;
+class Statement;
+class Transaction;
+}  // namespace db
 
 // The sending's data side: the local rows it reads, the server's membership records it
 // checks, and the statements that write many rows in one round trip.

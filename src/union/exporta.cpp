@@ -34,13 +34,13 @@ namespace {
 // Tab, Delete) keep their usual meaning.
 bool teclaDePeriodo(const QKeyEvent* e) {
     switch (e->key()) {
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return true;
-    default:
-        break;
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return true;
+        default:
+            break;
     }
     const QString t = e->text();
     if (t.isEmpty()) return true;
@@ -164,8 +164,10 @@ void TFexporta::FormCreate() {
 }
 
 void TFexporta::cerrarPorFaltaDeConexion() {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
-    else close();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
 }
 
 bool TFexporta::eventFilter(QObject* watched, QEvent* event) {
@@ -179,26 +181,26 @@ bool TFexporta::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == periodo) {
         switch (event->type()) {
-        case QEvent::KeyPress:
-            if (enviando_ || !teclaDePeriodo(static_cast<QKeyEvent*>(event))) {
-                QApplication::beep();
-                return true;
+            case QEvent::KeyPress:
+                if (enviando_ || !teclaDePeriodo(static_cast<QKeyEvent*>(event))) {
+                    QApplication::beep();
+                    return true;
+                }
+                break;
+            case QEvent::FocusOut: {
+                // Leaving the box for another control of this window (Tab, a click on a button);
+                // not a switch to another window, a popup, or the window closing.
+                QWidget* nuevo = QApplication::focusWidget();
+                if (!cerrando_ && !enviando_ && nuevo && nuevo != periodo && isAncestorOf(nuevo)) {
+                    saliendoPorClicEnProcesar_ =
+                        nuevo == Button1 && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+                    periodoExit();
+                    saliendoPorClicEnProcesar_ = false;
+                }
+                break;
             }
-            break;
-        case QEvent::FocusOut: {
-            // Leaving the box for another control of this window (Tab, a click on a button);
-            // not a switch to another window, a popup, or the window closing.
-            QWidget* nuevo = QApplication::focusWidget();
-            if (!cerrando_ && !enviando_ && nuevo && nuevo != periodo && isAncestorOf(nuevo)) {
-                saliendoPorClicEnProcesar_ =
-                    nuevo == Button1 && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
-                periodoExit();
-                saliendoPorClicEnProcesar_ = false;
-            }
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -229,9 +231,8 @@ void TFexporta::agregarProgreso(const QString& linea) {
 }
 
 void TFexporta::periodoDblClick() {
-    buscar(this, QStringLiteral("periodo"), [this](TFbuscador& dialogo) {
-        periodo->setText(dialogo.campo(QStringLiteral("periodo")).asString());
-    });
+    buscar(this, QStringLiteral("periodo"),
+           [this](TFbuscador& dialogo) { periodo->setText(dialogo.campo(QStringLiteral("periodo")).asString()); });
 }
 
 void TFexporta::periodoExit() {
@@ -269,8 +270,7 @@ void TFexporta::Button1Click() {
     envio::OpcionesEnvio opciones;
     const Settings& s = Settings::current();
     opciones.carpetaExporta = s.effectiveExportFolder();
-    opciones.clave = envio::bytesDeTexto(s.exportKey.isEmpty() ? envio::claveExportaPredeterminada()
-                                                               : s.exportKey);
+    opciones.clave = envio::bytesDeTexto(s.exportKey.isEmpty() ? envio::claveExportaPredeterminada() : s.exportKey);
     envio::AvisosEnvio avisos;
     avisos.progreso = [this](const QString& l) { agregarProgreso(l); };
     avisos.mensaje = [this](const QString& m) { modal::message(this, m); };
@@ -288,7 +288,10 @@ void TFexporta::Button1Click() {
         ProgressBar1->setRange(0, std::max(1, totalLegajos + totalLineas));
         ProgressBar1->setValue(legajos + lineas);
         ProgressBar1->setFormat(QStringLiteral("%1 de %2 legajos, %3 de %4 lineas")
-                                    .arg(legajos).arg(totalLegajos).arg(lineas).arg(totalLineas));
+                                    .arg(legajos)
+                                    .arg(totalLegajos)
+                                    .arg(lineas)
+                                    .arg(totalLineas));
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return !cancelar_;
     };
@@ -333,6 +336,4 @@ void TFexporta::Button1Click() {
     }
 }
 
-void TFexporta::Button2Click() {
-    imprimirBoleta(this, periodo->text(), impb_, &texporta);
-}
+void TFexporta::Button2Click() { imprimirBoleta(this, periodo->text(), impb_, &texporta); }

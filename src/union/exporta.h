@@ -28,12 +28,12 @@ public:
     QLineEdit* periodo = nullptr;
     QLabel* Label2 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
-    QPushButton* Button1 = nullptr;   // "Procesar"
-    QPushButton* Button2 = nullptr;   // "Imprimir Boleta"
+    QPushButton* Button1 = nullptr;        // "Procesar"
+    QPushButton* Button2 = nullptr;        // "Imprimir Boleta"
     QProgressBar* ProgressBar1 = nullptr;  // employees and lines sent, of the total, during a sending
-    QPushButton* Button3 = nullptr;   // "Cancelar": stops a sending between two blocks of rows
+    QPushButton* Button3 = nullptr;        // "Cancelar": stops a sending between two blocks of rows
     bool enviando() const { return enviando_; }
-    QLineEdit* impb = nullptr;        // hidden: shows importeBoleta()
+    QLineEdit* impb = nullptr;  // hidden: shows importeBoleta()
 
     db::Transaction texporta;
     db::Transaction Tnorvalia;

@@ -34,15 +34,15 @@ QString campoTexto(const QString& valor) { return cp1252::textoDeCampo(valor).tr
 QString fechaCorta(const QDate& fecha) {
     if (!fecha.isValid()) return QString();
     const QLatin1Char cero('0');
-    return QStringLiteral("%1/%2/%3").arg(fecha.day(), 2, 10, cero).arg(fecha.month(), 2, 10, cero)
+    return QStringLiteral("%1/%2/%3")
+        .arg(fecha.day(), 2, 10, cero)
+        .arg(fecha.month(), 2, 10, cero)
         .arg(fecha.year(), 4, 10, cero);
 }
 
 QString campoFecha(const QDate& valor) { return db::isDayZero(valor) ? QString() : fechaCorta(valor); }
 
-QString campoEntero(const std::optional<qint64>& valor) {
-    return valor ? QString::number(*valor) : QString();
-}
+QString campoEntero(const std::optional<qint64>& valor) { return valor ? QString::number(*valor) : QString(); }
 
 QString campoImporte(const std::optional<db::Money>& valor) {
     if (!valor) return QString();
@@ -64,24 +64,42 @@ QString unirCampos(QString inicio, const QStringList& campos) {
 
 QString lineaLegajo(const LegajoLocal& l) {
     return unirCampos(QStringLiteral("Leg;"), {
-        campoTexto(l.nro_dni), campoTexto(l.nombre), campoTexto(l.tipo_dni),
-        campoFecha(l.nacimiento), campoTexto(l.localidad), campoEntero(l.categoria),
-        campoEntero(l.afiliado), campoTexto(l.domicilio), campoTexto(l.telefono),
-        campoFecha(l.fecha_baja), campoFecha(l.fecha_inicio), campoTexto(l.cuil),
-        campoEntero(l.motivo_baja), campoTexto(l.mail), campoTexto(l.cbu),
-        campoTexto(l.celular), campoTexto(l.convenio), campoTexto(l.edificio),
-        campoTexto(l.domicilio_laboral), campoTexto(l.localidad_laboral),
-        campoTexto(l.telefono_laboral), campoTexto(l.mail_laboral),
-    });
+                                                  campoTexto(l.nro_dni),
+                                                  campoTexto(l.nombre),
+                                                  campoTexto(l.tipo_dni),
+                                                  campoFecha(l.nacimiento),
+                                                  campoTexto(l.localidad),
+                                                  campoEntero(l.categoria),
+                                                  campoEntero(l.afiliado),
+                                                  campoTexto(l.domicilio),
+                                                  campoTexto(l.telefono),
+                                                  campoFecha(l.fecha_baja),
+                                                  campoFecha(l.fecha_inicio),
+                                                  campoTexto(l.cuil),
+                                                  campoEntero(l.motivo_baja),
+                                                  campoTexto(l.mail),
+                                                  campoTexto(l.cbu),
+                                                  campoTexto(l.celular),
+                                                  campoTexto(l.convenio),
+                                                  campoTexto(l.edificio),
+                                                  campoTexto(l.domicilio_laboral),
+                                                  campoTexto(l.localidad_laboral),
+                                                  campoTexto(l.telefono_laboral),
+                                                  campoTexto(l.mail_laboral),
+                                              });
 }
 
 QString lineaLiquidacion(const LineaLiquidacion& l) {
     // The period follows "Liq" as stored, with no separator.
-    return unirCampos(QStringLiteral("Liq") + cp1252::textoDeCampo(l.periodo) + QLatin1Char(';'), {
-        campoTexto(l.cuil), campoImporte(l.sueldo), campoImporte(l.cuota_sindical),
-        campoImporte(l.contribucion_solidaria), campoImporte(l.servicios),
-        campoImporte(l.ajustes),
-    });
+    return unirCampos(QStringLiteral("Liq") + cp1252::textoDeCampo(l.periodo) + QLatin1Char(';'),
+                      {
+                          campoTexto(l.cuil),
+                          campoImporte(l.sueldo),
+                          campoImporte(l.cuota_sindical),
+                          campoImporte(l.contribucion_solidaria),
+                          campoImporte(l.servicios),
+                          campoImporte(l.ajustes),
+                      });
 }
 
 QString nombreArchivoExporta(const QString& cuit, const QString& periodo) {

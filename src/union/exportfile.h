@@ -111,15 +111,15 @@ public:
     // The final name is untouched until confirmar() puts the complete file there.
     void crearProvisorio(const QString& rutaFinal);
     void escribirLinea(const QString& texto);
-    void cerrar();                              // throws when the file could not be completed
+    void cerrar();  // throws when the file could not be completed
     // Completes the provisional file and renames it over the final name (throws on failure,
     // leaving the final name as it was).
     void confirmar();
     // Closes and removes a provisional file; the final name is left as it was. Never throws.
     void descartar() noexcept;
     bool abierto() const;
-    QString ruta() const;                       // the name the lines are written under now
-    QString rutaFinal() const;                  // empty unless the file is provisional
+    QString ruta() const;       // the name the lines are written under now
+    QString rutaFinal() const;  // empty unless the file is provisional
 
 private:
     QByteArray clave_;

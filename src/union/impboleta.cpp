@@ -45,8 +45,8 @@ QStandardItem* dateItem(const QDate& d) {
 QStandardItemModel* TFimpboleta::crearRxb(QObject* parent) {
     auto* rxb = new QStandardItemModel(0, ColCount, parent);
     rxb->setObjectName(QStringLiteral("Rxb"));
-    const QStringList titles = {QStringLiteral("Periodo"), QStringLiteral("Fecha Liq."), QStringLiteral("Importe"),
-                                QStringLiteral("Env."),    QStringLiteral("Fecha Envio"), QStringLiteral("Impreso"),
+    const QStringList titles = {QStringLiteral("Periodo"),   QStringLiteral("Fecha Liq."),  QStringLiteral("Importe"),
+                                QStringLiteral("Env."),      QStringLiteral("Fecha Envio"), QStringLiteral("Impreso"),
                                 QStringLiteral("Depositado")};
     for (int c = 0; c < ColCount; ++c) {
         auto* header = new QStandardItem(titles[c]);

@@ -10,7 +10,9 @@
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
-namespace boleta_datos { struct Periodo; }
+namespace boleta_datos {
+struct Periodo;
+}
 
 // The slip window: every period of "enviado", and the deposit slip of the chosen one.
 class TFimpboleta : public QWidget {

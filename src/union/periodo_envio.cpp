@@ -9,9 +9,7 @@ namespace {
 int entero(const QString& texto) {
     bool ok = false;
     const int v = texto.toInt(&ok, 10);
-    if (!ok)
-        throw std::invalid_argument(
-            QStringLiteral("'%1' no es un valor entero valido").arg(texto).toStdString());
+    if (!ok) throw std::invalid_argument(QStringLiteral("'%1' no es un valor entero valido").arg(texto).toStdString());
     return v;
 }
 
@@ -19,10 +17,14 @@ int entero(const QString& texto) {
 
 QString ChequeoPeriodo::mensaje() const {
     switch (estado) {
-    case EstadoPeriodo::Vacio: return QStringLiteral("No puede dejar el periodo vacio");
-    case EstadoPeriodo::Incorrecto: return QStringLiteral("El periodo ingresado no es correcto");
-    case EstadoPeriodo::AnioFuturo: return QStringLiteral("El a\u00F1o no puede ser mayor al a\u00F1o actual");
-    case EstadoPeriodo::Correcto: break;
+        case EstadoPeriodo::Vacio:
+            return QStringLiteral("No puede dejar el periodo vacio");
+        case EstadoPeriodo::Incorrecto:
+            return QStringLiteral("El periodo ingresado no es correcto");
+        case EstadoPeriodo::AnioFuturo:
+            return QStringLiteral("El a\u00F1o no puede ser mayor al a\u00F1o actual");
+        case EstadoPeriodo::Correcto:
+            break;
     }
     return QString();
 }
@@ -43,8 +45,6 @@ ChequeoPeriodo chequearPeriodo(const QString& texto, int anioActual) {
     return r;
 }
 
-QString periodoConBarra(const QString& periodo) {
-    return periodo.left(2) + QStringLiteral("/20") + periodo.right(2);
-}
+QString periodoConBarra(const QString& periodo) { return periodo.left(2) + QStringLiteral("/20") + periodo.right(2); }
 
 }  // namespace envio

@@ -5,16 +5,16 @@
 namespace envio {
 
 enum class EstadoPeriodo {
-    Vacio,        // nothing typed
-    Incorrecto,   // month (first two characters as typed) is 0 or above 12
-    AnioFuturo,   // 2000 + the year is after this year
-    Correcto,     // still to be looked up in "enviado"
+    Vacio,       // nothing typed
+    Incorrecto,  // month (first two characters as typed) is 0 or above 12
+    AnioFuturo,  // 2000 + the year is after this year
+    Correcto,    // still to be looked up in "enviado"
 };
 
 struct ChequeoPeriodo {
     EstadoPeriodo estado = EstadoPeriodo::Vacio;
-    QString periodo;   // the text after padding: what the box shows and is looked up
-    QString mensaje() const;   // the message for a failed check; empty when Correcto
+    QString periodo;          // the text after padding: what the box shows and is looked up
+    QString mensaje() const;  // the message for a failed check; empty when Correcto
 };
 
 // A text shorter than four characters gets one "0" in front (once), after the month check

@@ -24,22 +24,22 @@ public:
 
     bool eventFilter(QObject*, QEvent* e) override {
         switch (e->type()) {
-        case QEvent::ShortcutOverride:
-            // The field keeps its keys: no shortcut of the window takes them first.
-            if (esTeclaDeBusqueda(static_cast<QKeyEvent*>(e))) {
-                e->accept();
+            case QEvent::ShortcutOverride:
+                // The field keeps its keys: no shortcut of the window takes them first.
+                if (esTeclaDeBusqueda(static_cast<QKeyEvent*>(e))) {
+                    e->accept();
+                    return true;
+                }
+                return false;
+            case QEvent::KeyPress:
+                if (!esTeclaDeBusqueda(static_cast<QKeyEvent*>(e))) return false;
+                abrir_();
                 return true;
-            }
-            return false;
-        case QEvent::KeyPress:
-            if (!esTeclaDeBusqueda(static_cast<QKeyEvent*>(e))) return false;
-            abrir_();
-            return true;
-        case QEvent::MouseButtonDblClick:
-            abrir_();
-            return true;
-        default:
-            return false;
+            case QEvent::MouseButtonDblClick:
+                abrir_();
+                return true;
+            default:
+                return false;
         }
     }
 

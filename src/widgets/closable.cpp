@@ -25,8 +25,10 @@ public:
         return QAccessibleWidget::actionNames() << QString::fromLatin1(closeActionName());
     }
     void doAction(const QString& name) override {
-        if (name == QLatin1String(closeActionName())) widget()->close();
-        else QAccessibleWidget::doAction(name);
+        if (name == QLatin1String(closeActionName()))
+            widget()->close();
+        else
+            QAccessibleWidget::doAction(name);
     }
     QStringList keyBindingsForAction(const QString& name) const override {
         if (name == QLatin1String(closeActionName())) return {QStringLiteral("Escape")};

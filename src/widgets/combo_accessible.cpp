@@ -30,9 +30,7 @@ public:
         return isValid() && t == QAccessible::Name ? combo_->itemText(row_) : QString();
     }
     void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        return combo_ ? QRect(combo_->mapToGlobal(QPoint(0, 0)), combo_->size()) : QRect();
-    }
+    QRect rect() const override { return combo_ ? QRect(combo_->mapToGlobal(QPoint(0, 0)), combo_->size()) : QRect(); }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override {
         QAccessible::State s;
@@ -67,8 +65,7 @@ private:
 
 class ComboAccessible : public QAccessibleWidget {
 public:
-    explicit ComboAccessible(ListCombo* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {
-    }
+    explicit ComboAccessible(ListCombo* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
     ~ComboAccessible() override { forgetItems(); }
 
     ListCombo* combo() const { return static_cast<ListCombo*>(widget()); }
@@ -102,8 +99,10 @@ public:
         return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
     }
     void doAction(const QString& name) override {
-        if (name == showMenuAction() || name == pressAction()) combo()->showPopup();
-        else QAccessibleWidget::doAction(name);
+        if (name == showMenuAction() || name == pressAction())
+            combo()->showPopup();
+        else
+            QAccessibleWidget::doAction(name);
     }
 
 private:

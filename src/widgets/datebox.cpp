@@ -38,8 +38,10 @@ QDate DateBox::date() const { return fromText(displayText()); }
 
 void DateBox::setDate(const QDate& d) {
     const QString t = toText(d);
-    if (t.isEmpty()) clear();
-    else setText(t);
+    if (t.isEmpty())
+        clear();
+    else
+        setText(t);
     setModified(false);
 }
 

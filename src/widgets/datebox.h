@@ -12,10 +12,10 @@ class DateBox : public QLineEdit {
 public:
     explicit DateBox(QWidget* parent = nullptr);
 
-    QDate date() const;             // day zero when empty (or, if ever read so, when invalid)
-    void setDate(const QDate& d);   // day zero and invalid dates show as empty
+    QDate date() const;            // day zero when empty (or, if ever read so, when invalid)
+    void setDate(const QDate& d);  // day zero and invalid dates show as empty
     bool isEmptyDate() const;
-    bool isValidInput() const;      // empty, or a real date
+    bool isValidInput() const;  // empty, or a real date
 
     static QString refusalText();
     // The text a date shows as ("" for day zero); the parsing of a shown text.

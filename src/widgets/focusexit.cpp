@@ -57,13 +57,13 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject*, QEvent* e) override {
         switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            deleteLater();
-            qApp->removeEventFilter(this);
-            return true;
-        default:
-            return false;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                deleteLater();
+                qApp->removeEventFilter(this);
+                return true;
+            default:
+                return false;
         }
     }
 };

@@ -15,9 +15,7 @@ MaskEdit::MaskEdit(const QString& qtMask, QWidget* parent) : QLineEdit(parent) {
     FocusExit::of(this)->setGuard([this](Qt::FocusReason r) { return allowLeave(r); });
 }
 
-MaskEdit* MaskEdit::cuil(QWidget* parent) {
-    return new MaskEdit(QStringLiteral("99-99999999-9"), parent);
-}
+MaskEdit* MaskEdit::cuil(QWidget* parent) { return new MaskEdit(QStringLiteral("99-99999999-9"), parent); }
 
 QString MaskEdit::refusalText() {
     return QStringLiteral("Valor de entrada no válido. Use la tecla Esc para abandonar los cambios.");

@@ -51,9 +51,7 @@ void NumberBox::setDisplayFormat(const QString& format) {
     showValue();
 }
 
-void NumberBox::showValue() {
-    setText(hasFocus() ? editingText(value_) : format(value_, format_));
-}
+void NumberBox::showValue() { setText(hasFocus() ? editingText(value_) : format(value_, format_)); }
 
 void NumberBox::focusInEvent(QFocusEvent* e) {
     setText(editingText(value_));
@@ -70,13 +68,15 @@ void NumberBox::keyPressEvent(QKeyEvent* e) {
     if (isTypedCharacter(e)) {
         const QChar c = e->text().at(0);
         const bool separator = c == QLatin1Char('.') || c == QLatin1Char(',');
-        const bool accepted = (c.isDigit() && c.unicode() < 128) || c == QLatin1Char('-') ||
-                              (separator && !integerOnly_);
+        const bool accepted =
+            (c.isDigit() && c.unicode() < 128) || c == QLatin1Char('-') || (separator && !integerOnly_);
         // The validator has the last word: a second separator, a minus not in front or a
         // whole digit too many leave the text as it was.
         edited_ = false;
-        if (accepted && separator) insert(QLocale().decimalPoint());
-        else if (accepted) QLineEdit::keyPressEvent(e);
+        if (accepted && separator)
+            insert(QLocale().decimalPoint());
+        else if (accepted)
+            QLineEdit::keyPressEvent(e);
         if (!edited_) beep();
         return;
     }

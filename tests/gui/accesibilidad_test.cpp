@@ -48,7 +48,8 @@ QStringList columnasEnPantalla(memtable::Grid* g) {
     QStringList out;
     const QHeaderView* h = g->horizontalHeader();
     for (int v = 0; v < h->count(); ++v)
-        if (!h->isSectionHidden(h->logicalIndex(v))) out << g->model()->headerData(h->logicalIndex(v), Qt::Horizontal).toString();
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            out << g->model()->headerData(h->logicalIndex(v), Qt::Horizontal).toString();
     return out;
 }
 
@@ -90,8 +91,10 @@ private slots:
     void init() {
         app = std::make_unique<TestApp>();
         testdb::exec(app->localDb(),
-                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('20111111112','UNO',0,-1);"
-                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('20222222223','DOS',1,-1);"
+                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values "
+                     "('20111111112','UNO',0,-1);"
+                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values "
+                     "('20222222223','DOS',1,-1);"
                      "insert into \"enviado\" values ('0224','2024-03-05',100,0,null,0,0);");
         modal::clearLog();
         modal::setResponder([](const modal::Request&) { return 0; });
@@ -106,8 +109,8 @@ private slots:
     void tablesReadColumnsInScreenOrder() {
         auto w = hoja();
         memtable::Grid* g = w->JvDBGrid1;
-        const QStringList esperadas{"CUIL", "Nombre", "Afiliado", "Sueldo", "Cta.Sindical", "Cont.Solidaria",
-                                    "Servicios", "Ajustes", "Total"};
+        const QStringList esperadas{"CUIL",           "Nombre",    "Afiliado", "Sueldo", "Cta.Sindical",
+                                    "Cont.Solidaria", "Servicios", "Ajustes",  "Total"};
         QCOMPARE(acc(g)->text(QAccessible::Name), QString("Liquidacion"));
         QCOMPARE(columnasEnPantalla(g), esperadas);
         QCOMPARE(columnasLeidas(g), esperadas);
@@ -118,7 +121,8 @@ private slots:
         QAccessibleInterface* check = t->cellAt(1, 2);
         QVERIFY(check->state().checkable);
         QVERIFY(check->state().checked);
-        QCOMPARE(check->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name), QString("Afiliado"));
+        QCOMPARE(check->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
+                 QString("Afiliado"));
         // The children run title row first, then the cells, in the same order.
         QCOMPARE(acc(g)->childCount(), 3 * 9);
         QCOMPARE(acc(g)->child(2)->text(QAccessible::Name), QString("Afiliado"));
@@ -127,7 +131,8 @@ private slots:
 
         TFvcheque lista(nullptr);
         QCOMPARE(columnasLeidas(lista.JvDBGrid1), columnasEnPantalla(lista.JvDBGrid1));
-        QCOMPARE(columnasLeidas(lista.JvDBGrid1), (QStringList{"Periodo", "Fecha", "Fecha Envio", "Importe", "Enviado"}));
+        QCOMPARE(columnasLeidas(lista.JvDBGrid1),
+                 (QStringList{"Periodo", "Fecha", "Fecha Envio", "Importe", "Enviado"}));
     }
 
     // Space ticks the row's "Afiliado" box from any cell of the row that takes no typing;
@@ -179,10 +184,14 @@ private slots:
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("tecleado");
         QTest::addColumn<double>("valor");
-        QTest::newRow("sueldo") << "sueldo" << "2500" << 2500.0;
-        QTest::newRow("sueldo con coma") << "sueldo" << "7,5" << 7.5;
-        QTest::newRow("servicios") << "servicios" << "12" << 12.0;
-        QTest::newRow("ajustes negativo") << "ajustes" << "-3" << -3.0;
+        QTest::newRow("sueldo") << "sueldo"
+                                << "2500" << 2500.0;
+        QTest::newRow("sueldo con coma") << "sueldo"
+                                         << "7,5" << 7.5;
+        QTest::newRow("servicios") << "servicios"
+                                   << "12" << 12.0;
+        QTest::newRow("ajustes negativo") << "ajustes"
+                                          << "-3" << -3.0;
     }
     void typingANumberStartsEditingWithIt() {
         QFETCH(QString, campo);
@@ -211,9 +220,14 @@ private slots:
         auto w = hoja();
         TFliquidacion_2 detalle(nullptr);
         for (QWidget* form : {static_cast<QWidget*>(w.get()), static_cast<QWidget*>(&detalle)}) {
-            const struct { const char* box; const char* name; } cases[] = {
-                {"FloatEdit1", "Total Cta.Sindical"}, {"FloatEdit2", "Total Cont.Solidaria"},
-                {"FloatEdit3", "Total Servicios"},    {"FloatEdit5", "Total Ajustes"},
+            const struct {
+                const char* box;
+                const char* name;
+            } cases[] = {
+                {"FloatEdit1", "Total Cta.Sindical"},
+                {"FloatEdit2", "Total Cont.Solidaria"},
+                {"FloatEdit3", "Total Servicios"},
+                {"FloatEdit5", "Total Ajustes"},
                 {"FloatEdit4", "Total"},
             };
             for (const auto& c : cases) {
@@ -350,7 +364,8 @@ private slots:
         QTemporaryDir carpeta;
         QFile archivo(carpeta.filePath(abre == "importacion" ? "sueldos.csv" : "prueba.rep"));
         QVERIFY(archivo.open(QIODevice::WriteOnly));
-        archivo.write(abre == "importacion" ? "CUIL;Sueldo\n20-11111111-2;1000\n" : "page 100 50\ntext 10 10 80 10 left Prueba\n");
+        archivo.write(abre == "importacion" ? "CUIL;Sueldo\n20-11111111-2;1000\n"
+                                            : "page 100 50\ntext 10 10 80 10 left Prueba\n");
         archivo.close();
 
         bool mostrado = false, cerrado = false;
@@ -443,16 +458,15 @@ private slots:
         QCOMPARE(carpetaInicial, QDir(exportar.path()).absolutePath());
         QVERIFY(QFileInfo(pdf).size() > 0);
         QCOMPARE(modal::log().back().kind, modal::Kind::Message);
-        QVERIFY2(modal::log().back().text.contains(QDir::toNativeSeparators(pdf)), qPrintable(modal::log().back().text));
+        QVERIFY2(modal::log().back().text.contains(QDir::toNativeSeparators(pdf)),
+                 qPrintable(modal::log().back().text));
         // A folder that does not exist falls back to the home folder.
         report::setPdfFolder(exportar.filePath("no-existe"));
         QCOMPARE(report::pdfFolder(), QDir::homePath());
     }
 
     // The export folder of the settings is where saving starts in the program.
-    void pdfFolderComesFromTheSettings() {
-        QCOMPARE(report::pdfFolder(), Settings::current().exportFolder);
-    }
+    void pdfFolderComesFromTheSettings() { QCOMPARE(report::pdfFolder(), Settings::current().exportFolder); }
 };
 
 QTEST_MAIN(AccesibilidadTest)

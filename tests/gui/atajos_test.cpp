@@ -82,7 +82,10 @@ const std::vector<Ventana>& ventanas() {
          "nombre"},
         {"conceptos",
          [] { return new TFconceptos; },
-         {{"buscar", Qt::Key_U}, {"nuevo", Qt::Key_A}, {"grabar", Qt::Key_G}, {"Borrar", Qt::Key_B},
+         {{"buscar", Qt::Key_U},
+          {"nuevo", Qt::Key_A},
+          {"grabar", Qt::Key_G},
+          {"Borrar", Qt::Key_B},
           {"SpeedButton3", Qt::Key_S}}},
         {"localidad",
          [] { return new TFlocalidad; },
@@ -102,7 +105,9 @@ const std::vector<Ventana>& ventanas() {
              return l;
          },
          {{"Button3", Qt::Key_T}, {"ImportarSueldos", Qt::Key_M}, {"Button2", Qt::Key_G}, {"Button1", Qt::Key_S}}},
-        {"liquidacion_2", [] { return new TFliquidacion_2; }, {{"Button1", Qt::Key_S}, {"ExportarPlanilla", Qt::Key_E}}},
+        {"liquidacion_2",
+         [] { return new TFliquidacion_2; },
+         {{"Button1", Qt::Key_S}, {"ExportarPlanilla", Qt::Key_E}}},
         {"resumen", [] { return new TFresumen; }, {{"imprimir", Qt::Key_I}, {"salir", Qt::Key_S}}},
         {"impboleta", [] { return new TFimpboleta; }, {{"Button1", Qt::Key_I}, {"Button2", Qt::Key_S}}},
         {"envboleta", [] { return new TFenvboleta; }, {{"Button1", Qt::Key_E}, {"Button2", Qt::Key_S}}},
@@ -454,8 +459,10 @@ private slots:
         w->cuil->setFocus();
         QTRY_VERIFY(w->cuil->hasFocus());
         QTest::keyClicks(w->cuil, guardado ? "20111111112" : "20222222223");
-        if (conTeclas) pulsar(w, conAlt(campo == "afiliado" ? Qt::Key_A : Qt::Key_L));
-        else QTest::mouseClick(f, Qt::LeftButton);
+        if (conTeclas)
+            pulsar(w, conAlt(campo == "afiliado" ? Qt::Key_A : Qt::Key_L));
+        else
+            QTest::mouseClick(f, Qt::LeftButton);
         QCOMPARE(w->nombre->text(), guardado ? QStringLiteral("ALVAREZ ANA") : QString());
         QCOMPARE(QApplication::focusWidget(), f);
         if (conTeclas) QCOMPARE(w->afiliado->isChecked(), guardado);
@@ -497,8 +504,10 @@ private slots:
         QTRY_VERIFY(w->cuil->hasFocus());
         QTest::keyClicks(w->cuil, "20111111112");
         QVERIFY(w->nombre->text().isEmpty());
-        if (conTeclas) pulsar(w, conAlt(Qt::Key_G));
-        else QTest::mouseClick(w->Button4, Qt::LeftButton);
+        if (conTeclas)
+            pulsar(w, conAlt(Qt::Key_G));
+        else
+            QTest::mouseClick(w->Button4, Qt::LeftButton);
         QCOMPARE(w->nombre->text(), QStringLiteral("ALVAREZ ANA"));
         QCOMPARE(reftest::textos(), QStringList{"La Grabacion fue exitosa!!!"});
         QVERIFY(w->Button4->hasFocus());

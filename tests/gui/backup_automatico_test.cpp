@@ -93,7 +93,8 @@ private slots:
         app = std::make_unique<TestApp>();
         modal::clearLog();
         modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 1; });
-        testdb::exec(app->localDb(), "insert into \"empresa\" values ('" + kCuit + "', 'COOP', 'CALLE 1', 'CAB', '1', 'a@b.c')");
+        testdb::exec(app->localDb(),
+                     "insert into \"empresa\" values ('" + kCuit + "', 'COOP', 'CALLE 1', 'CAB', '1', 'a@b.c')");
         Settings::current().backupAutomatico = true;
     }
     void cleanup() {
@@ -133,7 +134,8 @@ private slots:
         // It is a good backup: restored it holds the change.
         const QString restaurada = QFileInfo(app->localDb()).absolutePath() + "/restaurada.fdb";
         backup::BackupConfig config = backup::BackupConfig::fromSettings();
-        const backup::ToolResult r = backup::runGbak(config, backup::restoreParameters(config.user, hechos[0].ruta, restaurada));
+        const backup::ToolResult r =
+            backup::runGbak(config, backup::restoreParameters(config.user, hechos[0].ruta, restaurada));
         QVERIFY2(r.ok, qPrintable(r.output));
         QCOMPARE(testdb::count(restaurada, "localidad", "\"codigo\" = '901'"), 1);
     }
@@ -162,7 +164,8 @@ private slots:
         connect(&espera, &QTimer::timeout, this, [&] {
             if (!QFileInfo::exists(marca)) return;
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == "BackupAutomatico" && w->isVisible()) omitir = w->findChild<QPushButton*>("Omitir");
+                if (w->objectName() == "BackupAutomatico" && w->isVisible())
+                    omitir = w->findChild<QPushButton*>("Omitir");
             if (omitir) {
                 espera.stop();
                 QCOMPARE(omitir->text(), QString("Omitir"));
@@ -173,7 +176,8 @@ private slots:
         salir();
         QVERIFY(omitir);
         QCOMPARE(texts(), QStringList());
-        QCOMPARE(entries(carpeta()), QStringList({"mio.fbk", QFileInfo(viejo1).fileName(), QFileInfo(viejo2).fileName()}));
+        QCOMPARE(entries(carpeta()),
+                 QStringList({"mio.fbk", QFileInfo(viejo1).fileName(), QFileInfo(viejo2).fileName()}));
         for (const QString& f : {viejo1, viejo2, ajeno}) QCOMPARE(QFileInfo(f).size(), qint64(8));
         QVERIFY(!QFileInfo::exists(automaticos::archivoDeAviso(backup::BackupConfig::fromSettings())));
     }
@@ -242,7 +246,8 @@ private slots:
         const std::vector<automaticos::Backup> hechos = automaticos::listar(carpeta(), kCuit);
         QCOMPARE(hechos.size(), size_t(5));
         const QString antes = app->dir() + "/antes.fdb";
-        const backup::ToolResult r = backup::runGbak(config, backup::restoreParameters(config.user, hechos[1].ruta, antes));
+        const backup::ToolResult r =
+            backup::runGbak(config, backup::restoreParameters(config.user, hechos[1].ruta, antes));
         QVERIFY2(r.ok, qPrintable(r.output));
         QCOMPARE(testdb::count(antes, "localidad"), conTodos);
     }

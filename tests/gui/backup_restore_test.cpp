@@ -29,14 +29,16 @@ namespace {
 const QString kBackupFailed = "Se produjo un error.No se genero el backup.";
 const QString kRestoreFailed = "Se produjo un error, la Base de Datos no pudo ser restaurada.";
 const QString kRestoreDone =
-    "Base de Datos restaurada con Exito.\nEl Programa se cerrara.Al ejecutarlo nuevamente el proceso estara finalizado!!!";
+    "Base de Datos restaurada con Exito.\nEl Programa se cerrara.Al ejecutarlo nuevamente el proceso estara "
+    "finalizado!!!";
 
 // Every row of every table of the database, as text, in a fixed order.
 QString dump(db::Database& database) {
     db::Transaction tr(database, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
     db::Statement sql(database, tr);
-    sql.setSql("select trim(rdb$relation_name) as n from rdb$relations "
-               "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null order by 1");
+    sql.setSql(
+        "select trim(rdb$relation_name) as n from rdb$relations "
+        "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null order by 1");
     sql.execute();
     QStringList tables;
     for (; !sql.eof(); sql.next()) tables << sql.field("n").asString();
@@ -241,10 +243,12 @@ private slots:
         const QFileInfo target(args[4]);
         QCOMPARE(QFileInfo(target.absolutePath()).absolutePath(), QFileInfo(config.backupFolder).absoluteFilePath());
         QVERIFY2(pidDeCarpetaTemporal(QFileInfo(target.absolutePath()).fileName(), "norvalia", "nuevo") ==
-                     QCoreApplication::applicationPid(), qPrintable(args[4]));
+                     QCoreApplication::applicationPid(),
+                 qPrintable(args[4]));
         QCOMPARE(readLines(modeLog), QStringList{"700"});
         QVERIFY(!QFileInfo::exists(target.absolutePath()));
-        QCOMPARE(QDir(config.backupFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"norvalia.fbk"});
+        QCOMPARE(QDir(config.backupFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"norvalia.fbk"});
         for (const QString& a : args) QVERIFY2(!a.contains("clave-de-prueba"), qPrintable(a));
 
         const db::EmbeddedEngine engine = db::currentEmbeddedEngine();
@@ -267,7 +271,8 @@ private slots:
         const int localidades = countOn(DataModule1->ibd1, "localidad");
 
         hacerBackup(nullptr, config);
-        QVERIFY2(loggedTexts().value(0).startsWith("Backup realizado con Exito!!!"), qPrintable(loggedTexts().join('|')));
+        QVERIFY2(loggedTexts().value(0).startsWith("Backup realizado con Exito!!!"),
+                 qPrintable(loggedTexts().join('|')));
         QVERIFY(enlace::intacta(alBackup));
         QVERIFY(enlace::archivoPropio(config.backupFile()));
 
@@ -288,8 +293,9 @@ private slots:
                "('20123456789', 'PEREZ, JUAN', '1980-05-17', 1)");
         execOn(DataModule1->ibd1,
                "insert into \"legajos\" (\"cuil\", \"nombre\", \"afiliado\") values ('27111222333', 'GOMEZ, ANA', 0)");
-        execOn(DataModule1->ibd1, "insert into \"liquidacion\" values ('0324', '20123456789', 1234.5678, 24.6914, "
-                                  "12.3457, 0, 0, 0)");
+        execOn(DataModule1->ibd1,
+               "insert into \"liquidacion\" values ('0324', '20123456789', 1234.5678, 24.6914, "
+               "12.3457, 0, 0, 0)");
         execOn(DataModule1->ibd1, "insert into \"enviado\" values ('0324', '2024-04-02', 37.0371, 0, null, 0, 0)");
         hacerBackup(nullptr, config);
         QCOMPARE(modal::log().size(), size_t(1));
@@ -378,21 +384,21 @@ private slots:
         // file's name or the tool's lines; the tool's lines of any other failure follow the
         // first line; a restored file that proves unusable says so; a failure after the tool
         // said nothing has the first line alone.
-        const QString noEncontrado = kRestoreFailed + "\n" + db::fraseDeCausa(db::CausaError::ArchivoNoEncontrado) +
-                                     "\n\nDetalle:\n";
+        const QString noEncontrado =
+            kRestoreFailed + "\n" + db::fraseDeCausa(db::CausaError::ArchivoNoEncontrado) + "\n\nDetalle:\n";
         // A file the tool wrote that is no usable database of this program says so, with why.
         const QString inservible = kRestoreFailed +
                                    "\nEl backup elegido no contiene una base de datos de este programa que pueda "
                                    "usarse.\n\nDetalle:\n";
-        const QString esperado = road == "missing"      ? noEncontrado + QDir::toNativeSeparators(config.backupFile())
-                                 : road == "gbak fails" ? kRestoreFailed + "\ngbak: ERROR:simulado"
-                                 : road == "gone"       ? noEncontrado + "gbak: ERROR:cannot open backup file"
-                                 : road == "truncated"  ? kRestoreFailed + "\n" +
-                                                              db::fraseDeCausa(db::CausaError::BackupIncompleto) +
-                                                              "\n\nDetalle:\n"
-                                 : road == "garbage"    ? inservible
-                                 : road == "offline"    ? inservible + "la base restaurada no esta en linea"
-                                                        : kRestoreFailed;
+        const QString esperado =
+            road == "missing"      ? noEncontrado + QDir::toNativeSeparators(config.backupFile())
+            : road == "gbak fails" ? kRestoreFailed + "\ngbak: ERROR:simulado"
+            : road == "gone"       ? noEncontrado + "gbak: ERROR:cannot open backup file"
+            : road == "truncated"
+                ? kRestoreFailed + "\n" + db::fraseDeCausa(db::CausaError::BackupIncompleto) + "\n\nDetalle:\n"
+            : road == "garbage" ? inservible
+            : road == "offline" ? inservible + "la base restaurada no esta en linea"
+                                : kRestoreFailed;
         const bool exacto = road != "gone" && road != "truncated" && road != "garbage";
 
         const QString before = dump(DataModule1->ibd1);
@@ -403,8 +409,10 @@ private slots:
         QVERIFY(!recuperarBackup(nullptr, config));
         const QStringList texts = loggedTexts();
         QCOMPARE(texts.size(), 1);
-        if (exacto) QCOMPARE(texts[0], esperado);
-        else QVERIFY2(texts[0].startsWith(esperado), qPrintable(texts[0]));
+        if (exacto)
+            QCOMPARE(texts[0], esperado);
+        else
+            QVERIFY2(texts[0].startsWith(esperado), qPrintable(texts[0]));
         // A backup that ends early (gbak asks for the next volume, as it does when a backup's
         // disk is full) is named in Spanish, the tool's English lines under "Detalle:".
         if (road == "truncated") QVERIFY2(texts[0].contains("Press return to reopen"), qPrintable(texts[0]));
@@ -459,13 +467,15 @@ private slots:
         QCOMPARE(loggedTexts().size(), 1);
         const QString text = loggedTexts().front();
         QVERIFY2(text.startsWith(QString(kRestoreFailed) + "\nEl backup elegido no contiene una base de datos de este "
-                                 "programa que pueda usarse.\n\nDetalle:\n"), qPrintable(text));
+                                                           "programa que pueda usarse.\n\nDetalle:\n"),
+                 qPrintable(text));
         // The difference is named, as for a foreign schema.
         const QHash<QString, QString> diferencia{
             {"missing table", "falta la tabla \"conceptos\""},
             {"extra column", "la tabla \"empresa\" tiene las columnas"},
             {"extra table", "la tabla \"notas\" no es de este programa"},
-            {"other type", "la columna \"nro_dni\" de la tabla \"legajos\" es de tipo varchar(200) en lugar de varchar(10)"},
+            {"other type",
+             "la columna \"nro_dni\" de la tabla \"legajos\" es de tipo varchar(200) en lugar de varchar(10)"},
             {"cuit path", "el CUIT de la empresa (\"/tmp/x\") no tiene 11 digitos"},
             {"cuit short", "el CUIT de la empresa (\"3071234567\") no tiene 11 digitos"},
         };
@@ -487,7 +497,8 @@ private slots:
         }
         execOn(DataModule1->ibd1, "delete from \"localidad\"");
         const QByteArray bytes = fileHash(app->localDb());
-        modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? r.defaultButton : 1; });
+        modal::setResponder(
+            [](const modal::Request& r) { return r.kind == modal::Kind::Choice ? r.defaultButton : 1; });
         modal::clearLog();
 
         QVERIFY(!recuperarBackup(nullptr, config));

@@ -23,7 +23,8 @@ class BoletaPrintTest : public QObject {
 
     void addCompany() {
         testdb::exec(app->localDb(),
-                     "insert into \"empresa\" values ('30712345679','COOP EL TRIGO LTDA','SAN MARTIN 100','LPL','4000','a@b.c')");
+                     "insert into \"empresa\" values ('30712345679','COOP EL TRIGO LTDA','SAN MARTIN "
+                     "100','LPL','4000','a@b.c')");
     }
     QString impresion(const QString& periodo) {
         return testdb::scalar(app->localDb(),
@@ -54,9 +55,12 @@ private slots:
         capture.install();
         QVERIFY(imprimirBoleta(nullptr, "0324", db::Money::parse("1234.5")));
         QCOMPARE(capture.previewTitles, QStringList{"Impresion Boleta"});
-        const QString barra = "30712345679" "03/2024" "001234" "50";
-        expectInPdf(capture.pdfPath,
-                    {"COOP EL TRIGO LTDA", "30712345679", "0324", "15/04/2024", "1.234,50", barra});
+        const QString barra =
+            "30712345679"
+            "03/2024"
+            "001234"
+            "50";
+        expectInPdf(capture.pdfPath, {"COOP EL TRIGO LTDA", "30712345679", "0324", "15/04/2024", "1.234,50", barra});
         QCOMPARE(pdfcheck::barcodes(capture.pdfPath, 3), QStringList({barra, barra, barra}));
         QCOMPARE(impresion("0324"), QString("1"));
         QCOMPARE(impresion("0224"), QString("0"));
@@ -67,7 +71,11 @@ private slots:
         PrintCapture capture{out.filePath("importe.pdf")};
         capture.install();
         QVERIFY(imprimirBoleta(nullptr, "0324"));
-        expectInPdf(capture.pdfPath, {"99,90", "30712345679" "03/2024" "000099" "90"});
+        expectInPdf(capture.pdfPath, {"99,90",
+                                      "30712345679"
+                                      "03/2024"
+                                      "000099"
+                                      "90"});
         QCOMPARE(impresion("0324"), QString("1"));
     }
 
@@ -78,7 +86,11 @@ private slots:
         db::Transaction texporta(DataModule1->ibd1);
         QVERIFY(imprimirBoleta(nullptr, "1224", db::Money(), &texporta));
         QVERIFY(!texporta.active());
-        expectInPdf(capture.pdfPath, {"15/01/2025", "0,00", "30712345679" "12/2024" "000000" "00"});
+        expectInPdf(capture.pdfPath, {"15/01/2025", "0,00",
+                                      "30712345679"
+                                      "12/2024"
+                                      "000000"
+                                      "00"});
         // A period without a row still prints; the update simply finds nothing.
         QCOMPARE(testdb::count(app->localDb(), "enviado", "\"impresion\" = 1"), 0);
     }

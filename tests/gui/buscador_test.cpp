@@ -34,13 +34,14 @@ private:
 private slots:
     void init() {
         app = std::make_unique<TestApp>();
-        testdb::exec(app->localDb(),
-                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"nro_afiliado\") values ('20111111112','Perez Juan',1);"
-                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"nro_afiliado\") values ('20222222223','GOMEZ ANA',1);"
-                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"nro_afiliado\") values ('20333333334','lopez pedro',1);"
-                     "insert into \"enviado\" values ('0224','2024-03-05',100,0,null,0,0);"
-                     "insert into \"enviado\" values ('0124','2024-02-05',90,0,null,0,0);"
-                     "insert into \"enviado\" values ('1223','2024-01-05',80,1,'2024-01-10',0,0);");
+        testdb::exec(
+            app->localDb(),
+            "insert into \"legajos\" (\"cuil\",\"nombre\",\"nro_afiliado\") values ('20111111112','Perez Juan',1);"
+            "insert into \"legajos\" (\"cuil\",\"nombre\",\"nro_afiliado\") values ('20222222223','GOMEZ ANA',1);"
+            "insert into \"legajos\" (\"cuil\",\"nombre\",\"nro_afiliado\") values ('20333333334','lopez pedro',1);"
+            "insert into \"enviado\" values ('0224','2024-03-05',100,0,null,0,0);"
+            "insert into \"enviado\" values ('0124','2024-02-05',90,0,null,0,0);"
+            "insert into \"enviado\" values ('1223','2024-01-05',80,1,'2024-01-10',0,0);");
     }
     void cleanup() { app.reset(); }
 
@@ -69,7 +70,9 @@ private slots:
             int rows;
         } cases[] = {
             {"concepto", "Busqueda de Conceptos", {"codigo", "nombre", "valor", "afiliados"}, 2},
-            {"localidad", "Busqueda en localidades", {"codigo", "nombre", "codpostal", "provincia"},
+            {"localidad",
+             "Busqueda en localidades",
+             {"codigo", "nombre", "codpostal", "provincia"},
              testdb::count(app->localDb(), "localidad")},
             {"afiliado", "Buscando Legajos", {"cuil", "nombre", "nro_afiliado"}, 3},
             {"periodo", "Buscando Periodos no enviados", {"periodo", "fecha_liq", "importe"}, 2},
@@ -133,7 +136,7 @@ private slots:
         b.Edit1->setFocus();
         QTest::keyClicks(b.Edit1, "pe");
         QCOMPARE(b.Edit1->text(), QStringLiteral("PE"));  // upper case as typed
-        QTest::keyClick(b.Edit1, Qt::Key_Tab);           // leaving the field searches
+        QTest::keyClick(b.Edit1, Qt::Key_Tab);            // leaving the field searches
         QCOMPARE(columna(b, "nombre"), (QStringList{"Perez Juan", "lopez pedro"}));
         // An empty text lists everything again.
         b.Edit1->setFocus();

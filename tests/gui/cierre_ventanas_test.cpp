@@ -91,8 +91,9 @@ private slots:
     // the message has returned, then goes. The message's own event loop is reproduced by
     // the answer: it presses "Salir" and lets posted events run before answering.
     void salirPressedDuringItsOwnMessage() {
-        testdb::exec(app->localDb(), "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") "
-                                     "values ('20111111112','ALVAREZ ANA',1,-1)");
+        testdb::exec(app->localDb(),
+                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") "
+                     "values ('20111111112','ALVAREZ ANA',1,-1)");
         auto menu = std::make_unique<TFmenu>();
         menu->LiquidarConceptos1Click();
         QPointer<TFliquidacion> hoja = qobject_cast<TFliquidacion*>(menu->findChildWindow("Fliquidacion"));

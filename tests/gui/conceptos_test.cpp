@@ -74,10 +74,10 @@ private slots:
     void controlsLabelsAndTabOrder() {
         w = reftest::abrir<TFconceptos>();
         reftest::comprobarControles(w, {
-            {w->codigo, "Codigo", 4, false, false},
-            {w->nombre, "Nombre", 30, false, false},
-            {w->importe, "Porcentaje", -1, false, false},
-        });
+                                           {w->codigo, "Codigo", 4, false, false},
+                                           {w->nombre, "Nombre", 30, false, false},
+                                           {w->importe, "Porcentaje", -1, false, false},
+                                       });
         QCOMPARE(w->CheckBox1->text(), QStringLiteral("Para Afiliados?"));
         QStringList captions;
         int left = -1;

@@ -29,9 +29,10 @@ private:
         return testdb::scalar(app->localDb(), QString("select \"%1\" from \"empresa\"").arg(column));
     }
     void conEmpresa(const QString& localidad) {
-        testdb::exec(app->localDb(), QString("insert into \"empresa\" values ('30712345674','COOP NORTE','SARMIENTO 10','%1',"
-                                             "'4444-5555','coop@norte.ar')")
-                                         .arg(localidad));
+        testdb::exec(app->localDb(),
+                     QString("insert into \"empresa\" values ('30712345674','COOP NORTE','SARMIENTO 10','%1',"
+                             "'4444-5555','coop@norte.ar')")
+                         .arg(localidad));
     }
     void escribir(QLineEdit* e, const QString& text) {
         e->setFocus();
@@ -69,13 +70,13 @@ private slots:
     void controlsLabelsAndTabOrder() {
         w = reftest::abrir<TFempresas>();
         reftest::comprobarControles(w, {
-            {w->DBEdit8, "C.U.I.T.", 13, false, false},
-            {w->DBEdit2, "Nombre", 40, false, false},
-            {w->DBEdit3, "Domicilio", 30, false, false},
-            {w->DBEdit4, "Localidad", 3, false, false},
-            {w->DBEdit6, "Telefono", 30, false, false},
-            {w->DBEdit7, "E-Mail", 40, false, false},
-        });
+                                           {w->DBEdit8, "C.U.I.T.", 13, false, false},
+                                           {w->DBEdit2, "Nombre", 40, false, false},
+                                           {w->DBEdit3, "Domicilio", 30, false, false},
+                                           {w->DBEdit4, "Localidad", 3, false, false},
+                                           {w->DBEdit6, "Telefono", 30, false, false},
+                                           {w->DBEdit7, "E-Mail", 40, false, false},
+                                       });
         QVERIFY(w->Edit1->isReadOnly());
         QCOMPARE(captionVisible(w->Button1), QStringLiteral("Salir"));
         QCOMPARE(captionVisible(w->Button2), QStringLiteral("Grabar"));
@@ -112,8 +113,8 @@ private slots:
         escribir(w->DBEdit7, "sur@coop.ar");
         escribir(w->DBEdit3, "  calle 1 ");
         QTest::mouseClick(w->Button2, Qt::LeftButton);
-        QCOMPARE(reftest::textos(),
-                 (QStringList{kPreguntaCuit, "Datos guardados con exito.", kPreguntaCuit, "Datos guardados con exito."}));
+        QCOMPARE(reftest::textos(), (QStringList{kPreguntaCuit, "Datos guardados con exito.", kPreguntaCuit,
+                                                 "Datos guardados con exito."}));
         QCOMPARE(testdb::count(app->localDb(), "empresa"), 1);
         QCOMPARE(empresa("cuit"), QStringLiteral("20123456789"));
         QCOMPARE(empresa("nombre"), QStringLiteral("COOP SUR"));

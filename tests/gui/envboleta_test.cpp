@@ -37,7 +37,8 @@ class EnvBoletaTest : public QObject {
 
     void addCompany() {
         testdb::exec(app->localDb(),
-                     "insert into \"empresa\" values ('30712345671','COOP EL TRIGO LTDA','SAN MARTIN 100','LPL','4000','a@b.c')");
+                     "insert into \"empresa\" values ('30712345671','COOP EL TRIGO LTDA','SAN MARTIN "
+                     "100','LPL','4000','a@b.c')");
     }
     void addPeriods() {
         testdb::exec(app->localDb(),
@@ -118,8 +119,7 @@ private slots:
         QCOMPARE(modo(pdf), 0600u);
         QCOMPARE(modo(carpeta), 0700u);
         QCOMPARE(correos, (QList<QStringList>{{"xdg-email", "--attach", pdf, "--subject",
-                                               "Boleta de deposito NORVALIA - periodo 03/2024",
-                                               "tesoreria@coop.ar"}}));
+                                               "Boleta de deposito NORVALIA - periodo 03/2024", "tesoreria@coop.ar"}}));
         QVERIFY(carpetas.isEmpty());
         QVERIFY2(modal::log().empty(), qPrintable(mensajes().join('|')));
         // The slip is what the slip window prints for that row; sending it marks nothing.
@@ -145,7 +145,12 @@ private slots:
         w.Button1Click();
         const QString pdf = QDir(carpeta).filePath("boleta30712345671p1223.pdf");
         QCOMPARE(w.ultimoArchivo(), pdf);
-        const QString barra = "30712345671" "12" "2023" "001234" "50";
+        const QString barra =
+            "30712345671"
+            "12"
+            "2023"
+            "001234"
+            "50";
         QCOMPARE(pdfcheck::barcodes(pdf, 3), QStringList({barra, barra, barra}));
     }
 
@@ -210,7 +215,8 @@ private slots:
     // A CUIT that is no CUIT (a restored or hand-edited database) never becomes a path.
     void aCuitThatIsNotElevenDigitsWritesNoFile() {
         addPeriods();
-        testdb::exec(app->localDb(), "insert into \"empresa\" values ('../../x','COOP','SAN MARTIN 100','LPL','4000','a@b.c')");
+        testdb::exec(app->localDb(),
+                     "insert into \"empresa\" values ('../../x','COOP','SAN MARTIN 100','LPL','4000','a@b.c')");
         TFenvboleta w(nullptr);
         w.Button1Click();
         QCOMPARE(mensajes(), QStringList{"No se pudo generar la boleta en PDF.\nEl CUIT de la empresa (\"../../x\") no "

@@ -27,7 +27,8 @@ class ImpBoletaTest : public QObject {
 
     void addCompany() {
         testdb::exec(app->localDb(),
-                     "insert into \"empresa\" values ('30712345679','COOP EL TRIGO LTDA','SAN MARTIN 100','LPL','4000','a@b.c')");
+                     "insert into \"empresa\" values ('30712345679','COOP EL TRIGO LTDA','SAN MARTIN "
+                     "100','LPL','4000','a@b.c')");
     }
     void addPeriods() {
         testdb::exec(app->localDb(),
@@ -110,7 +111,12 @@ private slots:
         QCOMPARE(capture.previewTitles, QStringList{"Impresion Boleta"});
         QCOMPARE(capture.saves, 1);
         const QString text = pdfcheck::text(capture.pdfPath);
-        const QString barra = "30712345679" "03" "2024" "001234" "50";
+        const QString barra =
+            "30712345679"
+            "03"
+            "2024"
+            "001234"
+            "50";
         for (const QString& field : {QString("COOP EL TRIGO LTDA"), QString("30712345679"), QString("03/2024"),
                                      QString("15/04/2024"), QString("1.234,50"), barra})
             QVERIFY2(text.contains(field), qPrintable(field + " not in:\n" + text));
@@ -129,7 +135,8 @@ private slots:
     // says why, on screen before the preview and on each copy; the due date is the month after.
     void aDepositAboveTheBarCodeLimitPrintsANoticeInstead() {
         addCompany();
-        testdb::exec(app->localDb(), "insert into \"enviado\" values ('1026','2026-11-02',3021326.48,1,'2026-11-05',0,0)");
+        testdb::exec(app->localDb(),
+                     "insert into \"enviado\" values ('1026','2026-11-02',3021326.48,1,'2026-11-05',0,0)");
         PrintCapture capture{out.filePath("grande.pdf")};
         capture.install();
         TFimpboleta w(nullptr);

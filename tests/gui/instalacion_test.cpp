@@ -109,7 +109,8 @@ private slots:
         const Corrida primera = arrancar();
         QVERIFY2(primera.code == 0, qPrintable(primera.err));
         QVERIFY2(primera.out.contains("Ventana principal abierta: " + kTitulo), qPrintable(primera.out));
-        QVERIFY2(primera.err.contains("Mensaje: Primer inicio: se creo la base de datos local"), qPrintable(primera.err));
+        QVERIFY2(primera.err.contains("Mensaje: Primer inicio: se creo la base de datos local"),
+                 qPrintable(primera.err));
         QVERIFY(primera.err.contains(kRecordatorio));
 
         const QString data = root + "/xdg/data/norvalia", ini = root + "/xdg/config/norvalia/norvalia.ini";
@@ -118,7 +119,8 @@ private slots:
         QVERIFY(QFileInfo(ini).isFile());
         QVERIFY(QDir(root + "/home/ana/Documents/NORVALIA").exists());
         QVERIFY(QDir(root + "/xdg/cache/norvalia/firebird/lock").exists());
-        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        const auto others =
+            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
         QCOMPARE(QFile::permissions(ini) & others, QFileDevice::Permissions());
         // Personal data, under a umask that opens new files to everyone: the databases are the
         // owner's alone, and so are the folders the program made for them.
@@ -134,7 +136,8 @@ private slots:
         // The version check reached the demo union database: no note about a missing server.
         QVERIFY2(!primera.out.contains("Nota: Sin conexion"), qPrintable(primera.out));
         // Nothing was written beside the program.
-        QCOMPARE(QDir(root + "/usr/bin").entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"norvalia"});
+        QCOMPARE(QDir(root + "/usr/bin").entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{"norvalia"});
 
         testdb::initEmbedded();
         QCOMPARE(testdb::count(data + "/norvalia.fdb", "conceptos"), 2);

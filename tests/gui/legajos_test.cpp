@@ -30,9 +30,9 @@ const char* kEmpresa =
     "insert into \"empresa\" values ('30712345674','COOP NORTE','  SARMIENTO 10 ','LPL ',' 4444-5555','c@n.ar')";
 // The fields the tab key visits after the CUIL, in order; the member check box and the
 // locality code are not among them.
-const QStringList kOrdenTab{"nombre", "tipo_dni", "nro_dni", "nacimiento", "domicilio", "telefono",
-                            "celular", "fecha_baja", "motivo_baja", "email", "cbu", "convenio",
-                            "edificio", "domlab", "tellab", "maillab"};
+const QStringList kOrdenTab{"nombre",   "tipo_dni",   "nro_dni",     "nacimiento", "domicilio", "telefono",
+                            "celular",  "fecha_baja", "motivo_baja", "email",      "cbu",       "convenio",
+                            "edificio", "domlab",     "tellab",      "maillab"};
 }  // namespace
 
 const QString kPreguntaCuil =
@@ -101,29 +101,29 @@ private slots:
     void everyControlWithItsLabelAndLimits() {
         w = reftest::abrir<TFlegajos>();
         reftest::comprobarControles(w, {
-            {w->cuil, "C.U.I.L", 13, false, false},
-            {w->nroafiliado, "Nro.de Legajo", -1, false, true},
-            {w->nombre, "Nombre y Apellido", 40, false, false},
-            {w->tipo_dni, "Tipo y Nro.DNI", 3, false, false},
-            {w->nro_dni, "Tipo y Nro.DNI", 10, false, false},
-            {w->nacimiento, "Fecha Nacimiento", -1, false, false},
-            {w->localidad, "Localidad", 3, true, false},
-            {w->domicilio, "Domicilio Part.", 30, false, false},
-            {w->telefono, "Telefono", 20, false, false},
-            {w->categoria, "Categoria", -1, false, false},
-            {w->celular, "Telefono Celular", 20, false, false},
-            {w->fecha_baja, "Fecha Baja", -1, false, false},
-            {w->motivo_baja, "Motivo Baja", -1, false, false},
-            {w->email, "E-Mail", 61, false, false},
-            {w->cbu, "CBU", 30, false, false},
-            {w->fecha_inicio, "Fecha inicial Reg.Af.", -1, false, true},
-            {w->edificio, "Edificio", 20, false, false},
-            {w->convenio, "Convenio Colectivo de Trabajo Nro.", 30, false, false},
-            {w->domlab, "Domicilio Laboral", 30, false, false},
-            {w->tellab, "Telefono Laboral", 20, false, false},
-            {w->loclab, "", 3, true, true},
-            {w->maillab, "E-Mail Laboral", 61, false, false},
-        });
+                                           {w->cuil, "C.U.I.L", 13, false, false},
+                                           {w->nroafiliado, "Nro.de Legajo", -1, false, true},
+                                           {w->nombre, "Nombre y Apellido", 40, false, false},
+                                           {w->tipo_dni, "Tipo y Nro.DNI", 3, false, false},
+                                           {w->nro_dni, "Tipo y Nro.DNI", 10, false, false},
+                                           {w->nacimiento, "Fecha Nacimiento", -1, false, false},
+                                           {w->localidad, "Localidad", 3, true, false},
+                                           {w->domicilio, "Domicilio Part.", 30, false, false},
+                                           {w->telefono, "Telefono", 20, false, false},
+                                           {w->categoria, "Categoria", -1, false, false},
+                                           {w->celular, "Telefono Celular", 20, false, false},
+                                           {w->fecha_baja, "Fecha Baja", -1, false, false},
+                                           {w->motivo_baja, "Motivo Baja", -1, false, false},
+                                           {w->email, "E-Mail", 61, false, false},
+                                           {w->cbu, "CBU", 30, false, false},
+                                           {w->fecha_inicio, "Fecha inicial Reg.Af.", -1, false, true},
+                                           {w->edificio, "Edificio", 20, false, false},
+                                           {w->convenio, "Convenio Colectivo de Trabajo Nro.", 30, false, false},
+                                           {w->domlab, "Domicilio Laboral", 30, false, false},
+                                           {w->tellab, "Telefono Laboral", 20, false, false},
+                                           {w->loclab, "", 3, true, true},
+                                           {w->maillab, "E-Mail Laboral", 61, false, false},
+                                       });
         QCOMPARE(w->afiliado->text(), QStringLiteral("Es Afiliado al Sindicato"));
         QCOMPARE(w->afiliado->layoutDirection(), Qt::RightToLeft);
         QVERIFY(!(w->afiliado->focusPolicy() & Qt::TabFocus));
@@ -311,7 +311,7 @@ private slots:
         // The stored CUIL fails its check digit: the question is answered "Si" and it is kept.
         modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 1; });
         buscarCuil("20123456789");
-        escribir(w->nombre, "   ");  // blanks pass the check and are stored empty
+        escribir(w->nombre, "   ");       // blanks pass the check and are stored empty
         w->motivo_baja->setItemIndex(4);  // the empty fifth reason: not left
         escribir(w->fecha_baja, "");
         QTest::mouseClick(w->Button4, Qt::LeftButton);
@@ -589,7 +589,11 @@ private slots:
     void documentNumberTakesOnlyWhatTheUnionHolds() {
         w = reftest::abrir<TFlegajos>();
         buscarCuil("20444444445");
-        struct Caso { const char* tecleado; const char* queda; int pitidos; };
+        struct Caso {
+            const char* tecleado;
+            const char* queda;
+            int pitidos;
+        };
         const Caso casos[] = {
             {"2147483647", "2147483647", 0},
             {"2147483648", "214748364", 1},

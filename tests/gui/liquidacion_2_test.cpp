@@ -52,8 +52,11 @@ private slots:
         QLocale::setDefault(QLocale::c());
         app = std::make_unique<TestApp>();
         testdb::exec(app->localDb(),
-                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('20111111112','ALVAREZ ANA',1,-1);"
-                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('20222222223','PE\xC3\x91" "A; BETO',0,-1);"
+                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values "
+                     "('20111111112','ALVAREZ ANA',1,-1);"
+                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values "
+                     "('20222222223','PE\xC3\x91"
+                     "A; BETO',0,-1);"
                      "insert into \"enviado\" values ('0324','2024-04-01',52.5,0,null,0,0);"
                      "insert into \"liquidacion\" values ('0324','20111111112',1000,20,15.0004,0,0,0);"
                      "insert into \"liquidacion\" values ('0324','20222222223',1234.5,0,18.5175,2,-1.25,0);");
@@ -80,7 +83,8 @@ private slots:
                  QByteArray("\xEF\xBB\xBF"
                             "CUIL;Nombre;Afiliado;Sueldo;Cta.Sindical;Cont.Solidaria;Servicios;Ajustes;Total\r\n"
                             "20-11111111-2;ALVAREZ ANA;Si;1000,00;20,00;15,00;0,00;0,00;35,00\r\n"
-                            "20-22222222-3;\"PE\xC3\x91" "A; BETO\";No;1234,50;0,00;18,52;2,00;-1,25;19,27\r\n"
+                            "20-22222222-3;\"PE\xC3\x91"
+                            "A; BETO\";No;1234,50;0,00;18,52;2,00;-1,25;19,27\r\n"
                             "Totales;;;2234,50;20,00;33,52;2,00;-1,25;54,27\r\n"));
     }
 
@@ -107,11 +111,14 @@ for data_only in (False, True):
         const QStringList rows = QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), 10);
         QCOMPARE(rows[0], QString("s:CUIL:General|s:Nombre:General|s:Afiliado:General|s:Sueldo:General|"
-                                  "s:Cta.Sindical:General|s:Cont.Solidaria:General|s:Servicios:General|s:Ajustes:General|s:Total:General"));
+                                  "s:Cta.Sindical:General|s:Cont.Solidaria:General|s:Servicios:General|s:Ajustes:"
+                                  "General|s:Total:General"));
         QCOMPARE(rows[1], QString("s:20-11111111-2:General|s:ALVAREZ ANA:General|s:Si:General|n:1000:#,##0.00|"
                                   "n:20:#,##0.00|n:15.0004:#,##0.00|n:0:#,##0.00|n:0:#,##0.00|n:35.0004:#,##0.00"));
-        QCOMPARE(rows[2], QString::fromUtf8("s:20-22222222-3:General|s:PE\xC3\x91" "A; BETO:General|s:No:General|n:1234.5:#,##0.00|"
-                                  "n:0:#,##0.00|n:18.5175:#,##0.00|n:2:#,##0.00|n:-1.25:#,##0.00|n:19.2675:#,##0.00"));
+        QCOMPARE(rows[2],
+                 QString::fromUtf8("s:20-22222222-3:General|s:PE\xC3\x91"
+                                   "A; BETO:General|s:No:General|n:1234.5:#,##0.00|"
+                                   "n:0:#,##0.00|n:18.5175:#,##0.00|n:2:#,##0.00|n:-1.25:#,##0.00|n:19.2675:#,##0.00"));
         QCOMPARE(rows[3], QString("s:Totales:General|f:=SUM(D2:D3):#,##0.00|f:=ROUND(SUM(E2:E3),2):#,##0.00|"
                                   "f:=ROUND(SUM(F2:F3),2):#,##0.00|f:=ROUND(SUM(G2:G3),2):#,##0.00|"
                                   "f:=ROUND(SUM(H2:H3),2):#,##0.00|f:=SUM(E4:H4):#,##0.00"));

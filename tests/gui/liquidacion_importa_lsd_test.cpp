@@ -28,7 +28,10 @@ const QString kCuit = "30712345679";
 QList<Empleado> empleados() {
     return {{archivos::cuilValido(11111111), "ALVAREZ ANA", 85000000, 1500000},
             {archivos::cuilValido(22222222), "MU\xD1OZ JOS\xC9", 123456789, 0},
-            {archivos::cuilValido(33333333), "PE\xD1" "A \xC1NGELA", 99, 2550}};
+            {archivos::cuilValido(33333333),
+             "PE\xD1"
+             "A \xC1NGELA",
+             99, 2550}};
 }
 const QString kDeBaja = archivos::cuilValido(44444444);
 
@@ -97,7 +100,8 @@ class LiquidacionImportaLsdTest : public QObject {
         Lineas out;
         for (int r = 0; r < w->Rxliq->recordCount(); ++r) {
             QStringList v{w->Rxliq->asString(r, rxliq::cuil)};
-            for (auto f : {rxliq::sueldo, rxliq::cta_sind, rxliq::cont_sol, rxliq::servicios, rxliq::ajustes, rxliq::total})
+            for (auto f :
+                 {rxliq::sueldo, rxliq::cta_sind, rxliq::cont_sol, rxliq::servicios, rxliq::ajustes, rxliq::total})
                 v << QString::number(w->Rxliq->asCurrency(r, f), 'f', 4);
             out << v.join('/');
         }
@@ -116,10 +120,15 @@ private slots:
         QString sql = QString("insert into \"empresa\" (\"cuit\", \"nombre\") values ('%1', 'EMPRESA SA');").arg(kCuit);
         const QStringList nombres{"ALVAREZ ANA", "MU\u00d1OZ JOS\u00c9", "PE\u00d1A \u00c1NGELA"};
         for (int i = 0; i < 3; ++i)
-            sql += QString("insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('%1','%2',%3,-1);")
+            sql += QString(
+                       "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values "
+                       "('%1','%2',%3,-1);")
                        .arg(empleados()[i].cuil, nombres[i])
                        .arg(i == 0 ? 1 : 0);
-        sql += QString("insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('%1','DE BAJA',0,2);").arg(kDeBaja);
+        sql += QString(
+                   "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('%1','DE "
+                   "BAJA',0,2);")
+                   .arg(kDeBaja);
         testdb::exec(app->localDb(), sql);
     }
     void cleanup() {
@@ -135,15 +144,20 @@ private slots:
         QList<Empleado> conBaja = empleados();
         conBaja << Empleado{kDeBaja, "DE BAJA", 50000000, 0};
         QTest::newRow("LSD, normal") << archivos::unir(archivos::lineasLsd(kCuit, "202406", "SJ", conBaja))
-                                     << QStringList{"Archivo: Libro de Sueldos Digital (LSD)", "Tipo de envío: SJ (normal)",
+                                     << QStringList{"Archivo: Libro de Sueldos Digital (LSD)",
+                                                    "Tipo de envío: SJ (normal)",
                                                     "Sueldo tomado de: remuneracion bruta", "Se aplicaran 3 sueldos:"};
-        QTest::newRow("LSD, correction, LF") << archivos::unir(archivos::lineasLsd(kCuit, "202406", "RE", empleados()), "\n")
-                                             << QStringList{"Archivo rectificativo (RE)", "Se aplicaran 3 sueldos:"};
+        QTest::newRow("LSD, correction, LF")
+            << archivos::unir(archivos::lineasLsd(kCuit, "202406", "RE", empleados()), "\n")
+            << QStringList{"Archivo rectificativo (RE)", "Se aplicaran 3 sueldos:"};
         QTest::newRow("F.931") << archivos::unir(archivos::lineasF931(conBaja))
-                               << QStringList{"Archivo: F.931 (SICOSS, versión 42)", "Sueldo tomado de: Remuneracion Total",
-                                              "Conceptos no remunerativos del archivo: 15,025.50. No se suman al sueldo.",
-                                              "Se aplicaran 3 sueldos:", "PE\u00d1A \u00c1NGELA - sueldo 0.99",
-                                              "DE BAJA - El CUIL no es de un legajo activo."};
+                               << QStringList{
+                                      "Archivo: F.931 (SICOSS, versión 42)",
+                                      "Sueldo tomado de: Remuneracion Total",
+                                      "Conceptos no remunerativos del archivo: 15,025.50. No se suman al sueldo.",
+                                      "Se aplicaran 3 sueldos:",
+                                      "PE\u00d1A \u00c1NGELA - sueldo 0.99",
+                                      "DE BAJA - El CUIL no es de un legajo activo."};
     }
     void importedSavedAndStoredAsInTheFile() {
         QFETCH(QByteArray, file);
@@ -161,14 +175,18 @@ private slots:
         const QMap<QString, QString> enArchivo = sueldosDelArchivo(file);
         QCOMPARE(testdb::count(app->localDb(), "liquidacion"), 3);
         for (const Empleado& e : empleados()) {
-            QCOMPARE(testdb::scalar(app->localDb(), QString("select cast(\"sueldo\" as varchar(30)) from \"liquidacion\" "
-                                                            "where \"cuil\" = '%1'").arg(e.cuil)),
-                     enArchivo.value(e.cuil));
+            QCOMPARE(
+                testdb::scalar(app->localDb(), QString("select cast(\"sueldo\" as varchar(30)) from \"liquidacion\" "
+                                                       "where \"cuil\" = '%1'")
+                                                   .arg(e.cuil)),
+                enArchivo.value(e.cuil));
         }
         // The withholdings follow from the imported salary as from a typed one.
-        QCOMPARE(testdb::scalar(app->localDb(), QString("select cast(\"cuota_sindical\" as varchar(30)) || '/' || "
-                                                        "cast(\"contribucion_solidaria\" as varchar(30)) from \"liquidacion\" "
-                                                        "where \"cuil\" = '%1'").arg(empleados()[0].cuil)),
+        QCOMPARE(testdb::scalar(app->localDb(),
+                                QString("select cast(\"cuota_sindical\" as varchar(30)) || '/' || "
+                                        "cast(\"contribucion_solidaria\" as varchar(30)) from \"liquidacion\" "
+                                        "where \"cuil\" = '%1'")
+                                    .arg(empleados()[0].cuil)),
                  QString("17000.0000/12750.0000"));
     }
 
@@ -183,11 +201,14 @@ private slots:
             lineas[n - 1] = linea;
             return archivos::unir(lineas);
         };
-        QTest::newRow("unknown record type") << con(l, 5, "07" + l[4].mid(2)) << "La línea 5 es un registro de tipo \"07\"";
-        QTest::newRow("wrong length") << con(l, 3, l[2] + "0") << "La línea 3 es un registro 03 de 52 caracteres; debe tener 51.";
+        QTest::newRow("unknown record type")
+            << con(l, 5, "07" + l[4].mid(2)) << "La línea 5 es un registro de tipo \"07\"";
+        QTest::newRow("wrong length") << con(l, 3, l[2] + "0")
+                                      << "La línea 3 es un registro 03 de 52 caracteres; debe tener 51.";
         QTest::newRow("non-digit amount") << con(l, 4, QByteArray(l[3]).replace(160, 1, " "))
                                           << "La línea 4 tiene \" 00000085000000\" como remuneración bruta";
-        QTest::newRow("no 01 first") << archivos::unir(l.mid(1)) << "El archivo no empieza con el registro 01 (encabezado)";
+        QTest::newRow("no 01 first") << archivos::unir(l.mid(1))
+                                     << "El archivo no empieza con el registro 01 (encabezado)";
         QTest::newRow("04 count") << archivos::unir(archivos::lineasLsd(kCuit, "202406", "SJ", empleados(), 2))
                                   << "El encabezado anuncia 2 registros 04 y el archivo tiene 3.";
         QTest::newRow("another CUIT") << archivos::unir(archivos::lineasLsd("30500000005", "202406", "SJ", empleados()))
@@ -223,7 +244,9 @@ private slots:
         import(file);
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].kind, modal::Kind::Choice);
-        QCOMPARE(asked[0].text, QString("El archivo es del periodo 05/2024 y la liquidacion es del 06/2024. ¿Importar de todos modos?"));
+        QCOMPARE(
+            asked[0].text,
+            QString("El archivo es del periodo 05/2024 y la liquidacion es del 06/2024. ¿Importar de todos modos?"));
         QCOMPARE(asked[0].buttons, (QStringList{"Si", "No"}));
         QCOMPARE(asked[0].defaultButton, 1);
         QCOMPARE(preview, QString());
@@ -243,9 +266,9 @@ private slots:
         QTextDocument doc;
         doc.setHtml(QString::fromUtf8(f.readAll()));
         const QString ayuda = doc.toPlainText().simplified();
-        for (const char* s : {"LSD: el sueldo es la remuneracion bruta de cada registro 04 (columnas 161 a 175",
-                              "F.931: el sueldo es la Remuneracion Total (columnas 70 a 81",
-                              "Archivos de sueldos (*.txt *.csv)"})
+        for (const char* s :
+             {"LSD: el sueldo es la remuneracion bruta de cada registro 04 (columnas 161 a 175",
+              "F.931: el sueldo es la Remuneracion Total (columnas 70 a 81", "Archivos de sueldos (*.txt *.csv)"})
             QVERIFY2(ayuda.contains(QString::fromUtf8(s)), s);
     }
 };

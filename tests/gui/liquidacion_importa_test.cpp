@@ -18,7 +18,8 @@ using namespace settlement;
 namespace {
 
 QString legajo(const QString& cuil, const QString& nombre, int afiliado, int motivoBaja) {
-    return QString("insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('%1','%2',%3,%4);")
+    return QString(
+               "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('%1','%2',%3,%4);")
         .arg(cuil, nombre)
         .arg(afiliado)
         .arg(motivoBaja);
@@ -33,10 +34,10 @@ class LiquidacionImportaTest : public QObject {
     Q_OBJECT
     std::unique_ptr<TestApp> app;
     std::unique_ptr<TFliquidacion> w;
-    QString preview;        // the preview's text, when it was shown
+    QString preview;  // the preview's text, when it was shown
     bool applyEnabled = false;
-    QStringList messages;   // the messages shown
-    QString startFolder;    // where the file dialog opened
+    QStringList messages;  // the messages shown
+    QString startFolder;   // where the file dialog opened
 
     void open(const QString& periodo = "0119") {
         w = std::make_unique<TFliquidacion>(nullptr);
@@ -79,7 +80,8 @@ class LiquidacionImportaTest : public QObject {
         Lineas out;
         for (int r = 0; r < w->Rxliq->recordCount(); ++r) {
             QStringList v;
-            for (auto f : {rxliq::sueldo, rxliq::cta_sind, rxliq::cont_sol, rxliq::servicios, rxliq::ajustes, rxliq::total})
+            for (auto f :
+                 {rxliq::sueldo, rxliq::cta_sind, rxliq::cont_sol, rxliq::servicios, rxliq::ajustes, rxliq::total})
                 v << QString::number(w->Rxliq->asCurrency(r, f), 'f', 4);
             out << v.join('/');
         }
@@ -91,8 +93,13 @@ private slots:
         QLocale::setDefault(QLocale::c());
         app = std::make_unique<TestApp>();
         // In CUIL order: DIAZ, ALVAREZ (member), BENITEZ; CASTRO has left.
-        testdb::exec(app->localDb(), legajo("20222222223", "BENITEZ BETO", 0, -1) + legajo("20111111112", "ALVAREZ ANA", 1, -1) +
-                                         legajo("20333333334", "CASTRO CARLA", 0, 2) + legajo("20044444445", "NU\xC3\x91" "EZ DORA", 0, -1));
+        testdb::exec(app->localDb(), legajo("20222222223", "BENITEZ BETO", 0, -1) +
+                                         legajo("20111111112", "ALVAREZ ANA", 1, -1) +
+                                         legajo("20333333334", "CASTRO CARLA", 0, 2) +
+                                         legajo("20044444445",
+                                                "NU\xC3\x91"
+                                                "EZ DORA",
+                                                0, -1));
     }
     void cleanup() {
         modal::clearResponder();
@@ -110,17 +117,23 @@ private slots:
             << QByteArray("CUIL;Nombre;Sueldo\r\n20-11111111-2;ANA;1.000,00\r\n20-22222222-3;BETO;2000,50\r\n")
             << Lineas{zero, "1000.0000/20.0000/15.0000/0.0000/0.0000/35.0000",
                       "2000.5000/0.0000/30.0075/0.0000/0.0000/30.0075"}
-            << "65.01" << QStringList{"Se aplicaran 2 sueldos:", "Legajos activos sin sueldo en el archivo (1):\n  20-04444444-5 NU\u00d1EZ DORA"};
+            << "65.01"
+            << QStringList{"Se aplicaran 2 sueldos:",
+                           "Legajos activos sin sueldo en el archivo (1):\n  20-04444444-5 NU\u00d1EZ DORA"};
         QTest::newRow("comma, services and adjustments, decimal point")
             << QByteArray("cuil,sueldo,servicios,ajustes\n20111111112,\"1,000.50\",10,-2.5\n20044444445,100,,1\n")
-            << Lineas{"100.0000/0.0000/1.5000/0.0000/1.0000/2.5000", "1000.5000/20.0100/15.0075/10.0000/-2.5000/42.5175", zero}
+            << Lineas{"100.0000/0.0000/1.5000/0.0000/1.0000/2.5000",
+                      "1000.5000/20.0100/15.0075/10.0000/-2.5000/42.5175", zero}
             << "45.02" << QStringList{"Se aplicaran 2 sueldos:"};
-        QTest::newRow("tab, no header")
-            << QByteArray("20222222223\t1000\n20111111112\t500\n")
-            << Lineas{zero, "500.0000/10.0000/7.5000/0.0000/0.0000/17.5000", "1000.0000/0.0000/15.0000/0.0000/0.0000/15.0000"}
-            << "32.50" << QStringList{"Se aplicaran 2 sueldos:"};
+        QTest::newRow("tab, no header") << QByteArray("20222222223\t1000\n20111111112\t500\n")
+                                        << Lineas{zero, "500.0000/10.0000/7.5000/0.0000/0.0000/17.5000",
+                                                  "1000.0000/0.0000/15.0000/0.0000/0.0000/15.0000"}
+                                        << "32.50" << QStringList{"Se aplicaran 2 sueldos:"};
         QTest::newRow("windows-1252 names")
-            << QByteArray("Nombre;CUIL;Sueldo b\xE1sico\n\xD1" "U\xD1" "EZ DORA;20044444445;1000\n")
+            << QByteArray(
+                   "Nombre;CUIL;Sueldo b\xE1sico\n\xD1"
+                   "U\xD1"
+                   "EZ DORA;20044444445;1000\n")
             << Lineas{"1000.0000/0.0000/15.0000/0.0000/0.0000/15.0000", zero, zero} << "15.00"
             << QStringList{"Linea 2: 20044444445 NU\u00d1EZ DORA - sueldo 1,000.00", "Total de sueldos: 1,000.00"};
         QTest::newRow("a repeated CUIL applies neither line")
@@ -165,10 +178,13 @@ private slots:
         w->periodo->setText("0324");
         w->Button2Click();
         QCOMPARE(messages.last(), QString("La liquidacion se grabo con exito!!!"));
-        QCOMPARE(testdb::scalar(app->localDb(), "select cast(\"sueldo\" as varchar(30)) || '/' || cast(\"cuota_sindical\" as varchar(30)) "
-                                                "from \"liquidacion\" where \"cuil\" = '20111111112'"),
-                 QString("1000.0000/20.0000"));
-        QCOMPARE(testdb::scalar(app->localDb(), "select cast(\"importe\" as varchar(30)) from \"enviado\""), QString("65.0000"));
+        QCOMPARE(
+            testdb::scalar(app->localDb(),
+                           "select cast(\"sueldo\" as varchar(30)) || '/' || cast(\"cuota_sindical\" as varchar(30)) "
+                           "from \"liquidacion\" where \"cuil\" = '20111111112'"),
+            QString("1000.0000/20.0000"));
+        QCOMPARE(testdb::scalar(app->localDb(), "select cast(\"importe\" as varchar(30)) from \"enviado\""),
+                 QString("65.0000"));
     }
 
     // The payroll program writes its file to the same folder every month.
@@ -205,20 +221,24 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("inPreview");
         QTest::newRow("header CUIT;CUIL")
-            << QByteArray("CUIT;CUIL;Apellido y nombre;Remuneracion\r\n30-71234567-9;20-11111111-2;ALVAREZ ANA;850.000,00\r\n"
-                          "30712345679;20222222223;BENITEZ BETO;1.200.000,50\r\n")
-            << QStringList{"Se aplicaran 2 sueldos:\n  Linea 2: 20-11111111-2 ALVAREZ ANA - sueldo 850.000,00\n"
-                           "  Linea 3: 20222222223 BENITEZ BETO - sueldo 1.200.000,50\n  Total de sueldos: 2.050.000,50"};
+            << QByteArray(
+                   "CUIT;CUIL;Apellido y nombre;Remuneracion\r\n30-71234567-9;20-11111111-2;ALVAREZ ANA;850.000,00\r\n"
+                   "30712345679;20222222223;BENITEZ BETO;1.200.000,50\r\n")
+            << QStringList{
+                   "Se aplicaran 2 sueldos:\n  Linea 2: 20-11111111-2 ALVAREZ ANA - sueldo 850.000,00\n"
+                   "  Linea 3: 20222222223 BENITEZ BETO - sueldo 1.200.000,50\n  Total de sueldos: 2.050.000,50"};
         QTest::newRow("no header, the company's own line first")
             << QByteArray("30712345679;EMPRESA SA;2.050.000,50\n20111111112;850000\n20222222223;1200000.5\n")
             << QStringList{"Total de sueldos: 2.050.000,50",
-                           "No se aplicaran (1):\n  Linea 1: 30712345679 - Es el CUIT de la empresa, no el CUIL de un empleado."};
+                           "No se aplicaran (1):\n  Linea 1: 30712345679 - Es el CUIT de la empresa, no el CUIL de un "
+                           "empleado."};
     }
     void theEmployersCuitIsNoEmployee() {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, inPreview);
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
-        testdb::exec(app->localDb(), "insert into \"empresa\" (\"cuit\", \"nombre\") values ('30712345679', 'EMPRESA SA')");
+        testdb::exec(app->localDb(),
+                     "insert into \"empresa\" (\"cuit\", \"nombre\") values ('30712345679', 'EMPRESA SA')");
         open();
         answer(write(file), "Aplicar");
         w->ImportarSueldosClick();
@@ -233,7 +253,8 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("message");
         QTest::newRow("empty") << QByteArray() << "El archivo esta vacio.";
-        QTest::newRow("no CUIL column") << QByteArray("Nombre;Sueldo\nANA;1000\n") << "El archivo no tiene una columna CUIL";
+        QTest::newRow("no CUIL column") << QByteArray("Nombre;Sueldo\nANA;1000\n")
+                                        << "El archivo no tiene una columna CUIL";
         QTest::newRow("unreadable") << QByteArray("-") << "No se pudo leer el archivo";
     }
     void badFilesChangeNothing() {
@@ -263,7 +284,8 @@ private slots:
     void buttonWaitsForAPeriod() {
         open("");
         QVERIFY(!w->ImportarSueldos->isEnabled());
-        for (const auto& [p, enabled] : std::vector<std::pair<QString, bool>>{{"01", false}, {"0119", true}, {"1319", false}, {"1219", true}}) {
+        for (const auto& [p, enabled] :
+             std::vector<std::pair<QString, bool>>{{"01", false}, {"0119", true}, {"1319", false}, {"1219", true}}) {
             w->periodo->setText(p);
             QCOMPARE(w->ImportarSueldos->isEnabled(), enabled);
         }

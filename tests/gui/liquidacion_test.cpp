@@ -24,8 +24,9 @@ using namespace settlement;
 namespace {
 
 QString legajo(const QString& cuil, const QString& nombre, int afiliado, int motivoBaja) {
-    return QString("insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") "
-                   "values ('%1','%2',%3,%4);")
+    return QString(
+               "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") "
+               "values ('%1','%2',%3,%4);")
         .arg(cuil, nombre)
         .arg(afiliado)
         .arg(motivoBaja);
@@ -96,7 +97,8 @@ private slots:
             QCOMPARE(w->Rxliq->asString(r, rxliq::cuil), cuils[r]);
             QCOMPARE(w->Rxliq->asString(r, rxliq::nombre), names[r]);
             QCOMPARE(member(r), r == 1);
-            for (auto f : {rxliq::sueldo, rxliq::cta_sind, rxliq::cont_sol, rxliq::servicios, rxliq::ajustes, rxliq::total})
+            for (auto f :
+                 {rxliq::sueldo, rxliq::cta_sind, rxliq::cont_sol, rxliq::servicios, rxliq::ajustes, rxliq::total})
                 QCOMPARE(cell(r, f), 0.0);
         }
         QVERIFY(w->cargado());
@@ -160,8 +162,9 @@ private slots:
     }
 
     void amountsStayUnroundedAndBoxesRoundTheirExactSum() {
-        testdb::exec(db(), "update \"conceptos\" set \"valor\" = 3 where \"codigo\" = 5935;"
-                           "update \"legajos\" set \"afiliado\" = 0;");
+        testdb::exec(db(),
+                     "update \"conceptos\" set \"valor\" = 3 where \"codigo\" = 5935;"
+                     "update \"legajos\" set \"afiliado\" = 0;");
         open();
         for (int r = 0; r < 3; ++r) typeInCell(r, "sueldo", "1234.57", Qt::Key_Down);
         for (int r = 0; r < 3; ++r) {
@@ -248,11 +251,21 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("message");
-        QTest::newRow("padded") << "118" << "0118" << "";
-        QTest::newRow("letters dropped") << "0a3b24" << "0324" << "";
-        QTest::newRow("month 13") << "1318" << "1318" << "El mes no puede ser mayor a 12";
-        QTest::newRow("month 0") << "0018" << "0018" << "Debe ingresar un periodo correcto (ej. 0118) ";
-        QTest::newRow("empty") << "" << "0" << "Debe ingresar un periodo correcto (ej. 0118) ";
+        QTest::newRow("padded") << "118"
+                                << "0118"
+                                << "";
+        QTest::newRow("letters dropped") << "0a3b24"
+                                         << "0324"
+                                         << "";
+        QTest::newRow("month 13") << "1318"
+                                  << "1318"
+                                  << "El mes no puede ser mayor a 12";
+        QTest::newRow("month 0") << "0018"
+                                 << "0018"
+                                 << "Debe ingresar un periodo correcto (ej. 0118) ";
+        QTest::newRow("empty") << ""
+                               << "0"
+                               << "Debe ingresar un periodo correcto (ej. 0118) ";
     }
     void periodBox() {
         QFETCH(QString, typed);
@@ -360,8 +373,8 @@ private slots:
         typeInCell(0, "sueldo", "1000.03");  // contribution 15.00045: a tie at the fifth decimal
         typeInCell(1, "sueldo", "1000");
         typeInCell(2, "sueldo", "1000");
-        typeInCell(2, "cta_sind", "7.5");    // becomes a member
-        typeInCell(1, "cta_sind", "0");      // stops being one
+        typeInCell(2, "cta_sind", "7.5");  // becomes a member
+        typeInCell(1, "cta_sind", "0");    // stops being one
         w->periodo->setText("0324");
         modal::clearLog();
         QTest::mouseClick(w->Button2, Qt::LeftButton);
@@ -370,7 +383,8 @@ private slots:
         QCOMPARE(testdb::count(db(), "liquidacion", "\"periodo\" = '0324'"), 3);
         auto line = [&](const QString& cuil, const QString& col) {
             return sql(QString("select cast(\"%1\" as varchar(30)) from \"liquidacion\" where \"periodo\" = '0324' "
-                               "and \"cuil\" = '%2'").arg(col, cuil));
+                               "and \"cuil\" = '%2'")
+                           .arg(col, cuil));
         };
         QCOMPARE(line("20044444445", "sueldo"), QString("1000.0300"));
         QCOMPARE(line("20044444445", "contribucion_solidaria"), QString("15.0004"));  // ties to even
@@ -405,7 +419,8 @@ private slots:
         QCOMPARE(messages(), QStringList{"La liquidacion se grabo con exito!!!"});
         auto line = [&](const QString& cuil, const QString& col) {
             return sql(QString("select cast(\"%1\" as varchar(30)) from \"liquidacion\" where \"periodo\" = '0324' "
-                               "and \"cuil\" = '%2'").arg(col, cuil));
+                               "and \"cuil\" = '%2'")
+                           .arg(col, cuil));
         };
         QCOMPARE(line("20044444445", "sueldo"), QString("4000000.0200"));
         QCOMPARE(line("20044444445", "contribucion_solidaria"), QString("60000.0003"));
@@ -424,7 +439,8 @@ private slots:
         QTest::mouseClick(w->Button2, Qt::LeftButton);
         QVERIFY(!w->JvDBGrid1->activeEditor());
         QCOMPARE(messages().last(), QString("La liquidacion se grabo con exito!!!"));
-        QCOMPARE(sql("select cast(\"cuota_sindical\" as varchar(30)) || '/' || cast(\"contribucion_solidaria\" as varchar(30)) "
+        QCOMPARE(sql("select cast(\"cuota_sindical\" as varchar(30)) || '/' || cast(\"contribucion_solidaria\" as "
+                     "varchar(30)) "
                      "from \"liquidacion\" where \"cuil\" = '20111111112'"),
                  QString("20.0000/15.0000"));
         QCOMPARE(sql("select cast(\"importe\" as varchar(30)) from \"enviado\""), QString("35.0000"));
@@ -468,10 +484,13 @@ private slots:
         if (grabar) QTest::mouseClick(w->Button2, Qt::LeftButton);
         modal::setResponder([&](const modal::Request& r) { return r.kind == modal::Kind::Choice ? respuesta : 0; });
         modal::clearLog();
-        if (conSalir) QTest::mouseClick(w->Button1, Qt::LeftButton);
-        else w->close();
+        if (conSalir)
+            QTest::mouseClick(w->Button1, Qt::LeftButton);
+        else
+            w->close();
         if (pregunta) {
-            QCOMPARE(messages(), QStringList{QString::fromUtf8("La liquidacion tiene cambios sin grabar. ¿Salir sin grabar?")});
+            QCOMPARE(messages(),
+                     QStringList{QString::fromUtf8("La liquidacion tiene cambios sin grabar. ¿Salir sin grabar?")});
             QCOMPARE(modal::log()[0].kind, modal::Kind::Choice);
             QCOMPARE(modal::log()[0].buttons, (QStringList{"Si", "No"}));
             QCOMPARE(modal::log()[0].defaultButton, 1);
@@ -500,7 +519,8 @@ private slots:
             modal::clearLog();
             w->Button2Click();
             QCOMPARE(messages().size(), 1);
-            QVERIFY(messages()[0] == "El mes no puede ser mayor a 12" || messages()[0] == "Debe ingresar un periodo correcto (ej. 0118) ");
+            QVERIFY(messages()[0] == "El mes no puede ser mayor a 12" ||
+                    messages()[0] == "Debe ingresar un periodo correcto (ej. 0118) ");
         }
         QCOMPARE(testdb::count(db(), "liquidacion"), 0);
         QCOMPARE(testdb::count(db(), "enviado"), 0);
@@ -536,8 +556,10 @@ private slots:
         const modal::Request& q = modal::log()[0];
         QCOMPARE(q.kind, modal::Kind::Choice);
         QCOMPARE(q.caption, sent ? QString("Liquidacion enviada") : QString("Liquidacion existente"));
-        QCOMPARE(q.text, sent ? QString("Este periodo ya fue liquidado y enviado.Reemplaza la liquidacion anterior con esta nueva?")
-                              : QString("Este periodo ya fue liquidado.Reemplaza la liquidacion anterior con esta nueva?"));
+        QCOMPARE(
+            q.text,
+            sent ? QString("Este periodo ya fue liquidado y enviado.Reemplaza la liquidacion anterior con esta nueva?")
+                 : QString("Este periodo ya fue liquidado.Reemplaza la liquidacion anterior con esta nueva?"));
         QCOMPARE(q.buttons, (QStringList{"Si", "No"}));
         QCOMPARE(q.defaultButton, 1);
         if (answer == 1) {
@@ -558,8 +580,9 @@ private slots:
     // The question is the program's own choice box: information type, "No" focused, and
     // pressing "No" there writes nothing.
     void replaceQuestionIsTheChoiceDialog() {
-        testdb::exec(db(), "insert into \"liquidacion\" values ('0324','20111111112',500,10,7.5,0,0,0);"
-                           "insert into \"enviado\" values ('0324','2024-04-01',17.5,0,null,0,0);");
+        testdb::exec(db(),
+                     "insert into \"liquidacion\" values ('0324','20111111112',500,10,7.5,0,0,0);"
+                     "insert into \"enviado\" values ('0324','2024-04-01',17.5,0,null,0,0);");
         open();
         typeInCell(0, "sueldo", "1000");
         w->periodo->setText("0324");
@@ -577,14 +600,15 @@ private slots:
             caption = d->windowTitle();
             if (auto* b = qobject_cast<QPushButton*>(QApplication::focusWidget())) focused = b->text();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);  // presses the focused button
-            if (d->isVisible()) d->done(0);  // never left hanging
+            if (d->isVisible()) d->done(0);                               // never left hanging
         });
         poll.start(0);
         w->Button2Click();
         QCOMPARE(type, int(mtInformation));
         QCOMPARE(caption, QString("Liquidacion existente"));
         QCOMPARE(focused, QString("No"));
-        QCOMPARE(messages(), QStringList{"Este periodo ya fue liquidado.Reemplaza la liquidacion anterior con esta nueva?"});
+        QCOMPARE(messages(),
+                 QStringList{"Este periodo ya fue liquidado.Reemplaza la liquidacion anterior con esta nueva?"});
         QCOMPARE(sql("select cast(\"sueldo\" as varchar(30)) from \"liquidacion\""), QString("500.0000"));
         QCOMPARE(testdb::count(db(), "liquidacion"), 1);
         QVERIFY(!w->tliq.active());
@@ -593,8 +617,9 @@ private slots:
     // A statement that fails halfway (here a record locked by another transaction) leaves the
     // stored period exactly as it was, now and after the window is closed.
     void aFailedSaveWritesNothing() {
-        testdb::exec(db(), "insert into \"liquidacion\" values ('0324','20111111112',500,10,7.5,0,0,0);"
-                           "insert into \"enviado\" values ('0324','2024-04-01',17.5,0,null,0,0);");
+        testdb::exec(db(),
+                     "insert into \"liquidacion\" values ('0324','20111111112',500,10,7.5,0,0,0);"
+                     "insert into \"enviado\" values ('0324','2024-04-01',17.5,0,null,0,0);");
         open();
         typeInCell(0, "sueldo", "1000");
         w->periodo->setText("0324");
@@ -631,9 +656,10 @@ private slots:
         QVERIFY(QFile::copy(db(), base));
         QVERIFY(QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         // Enough employees that their lines need pages the full disk cannot give.
-        testdb::exec(base, "insert into \"legajos\" (\"cuil\", \"nombre\", \"afiliado\", \"motivo_baja\") "
-                           "select first 3000 '9' || lpad(row_number() over (), 10, '0'), 'EMPLEADO', 1, -1 "
-                           "from rdb$types a cross join rdb$types b");
+        testdb::exec(base,
+                     "insert into \"legajos\" (\"cuil\", \"nombre\", \"afiliado\", \"motivo_baja\") "
+                     "select first 3000 '9' || lpad(row_number() over (), 10, '0'), 'EMPLEADO', 1, -1 "
+                     "from rdb$types a cross join rdb$types b");
         DataModule1->ibd1.setDatabaseName(base);
         DataModule1->ibd1.open();
         QVERIFY(disco.llenar());

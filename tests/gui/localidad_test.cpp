@@ -72,11 +72,11 @@ private slots:
         cargarPocas();
         w = reftest::abrir<TFlocalidad>();
         reftest::comprobarControles(w, {
-            {w->DBEdit1, "Codigo", 3, false, false},
-            {w->DBEdit2, "Nombre", 40, false, false},
-            {w->DBEdit3, "Cod.Postal", 10, false, false},
-            {w->DBEdit4, "Provincia", 30, false, false},
-        });
+                                           {w->DBEdit1, "Codigo", 3, false, false},
+                                           {w->DBEdit2, "Nombre", 40, false, false},
+                                           {w->DBEdit3, "Cod.Postal", 10, false, false},
+                                           {w->DBEdit4, "Provincia", 30, false, false},
+                                       });
         QCOMPARE(reftest::ordenTab(w->DBEdit1), (QStringList{"DBEdit1", "DBEdit2", "DBEdit3", "DBEdit4"}));
     }
 

@@ -44,7 +44,10 @@ void celdaEntera(memtable::Grid* g, int row, const QString& field) {
     const int margen = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
     const int libre = g->columnWidth(i.column()) - 2 * margen;
     QVERIFY2(g->fontMetrics().horizontalAdvance(texto) <= libre,
-             qPrintable(QString("%1: %2 needs %3 px, has %4").arg(field, texto).arg(g->fontMetrics().horizontalAdvance(texto)).arg(libre)));
+             qPrintable(QString("%1: %2 needs %3 px, has %4")
+                            .arg(field, texto)
+                            .arg(g->fontMetrics().horizontalAdvance(texto))
+                            .arg(libre)));
 }
 
 // The text of a read-only box fits inside its frame and margins.
@@ -56,7 +59,9 @@ void cajaEntera(QLineEdit* caja) {
     const int libre = r.width() - 2 * 2 - caja->textMargins().left() - caja->textMargins().right();
     const int necesita = caja->fontMetrics().horizontalAdvance(caja->text());
     QVERIFY2(caja->text().contains(QStringLiteral("999")), qPrintable(caja->objectName() + ": " + caja->text()));
-    QVERIFY2(necesita <= libre, qPrintable(QString("%1: %2 needs %3 px, has %4").arg(caja->objectName(), caja->text()).arg(necesita).arg(libre)));
+    QVERIFY2(necesita <= libre,
+             qPrintable(
+                 QString("%1: %2 needs %3 px, has %4").arg(caja->objectName(), caja->text()).arg(necesita).arg(libre)));
 }
 
 void numerosDeFilaEnteros(memtable::Grid* g) {
@@ -68,8 +73,11 @@ void numerosDeFilaEnteros(memtable::Grid* g) {
 
 // Each box under the column it adds up, as wide as it.
 void cajasBajoSusColumnas(QWidget* ventana, memtable::Grid* g, const CajasTotales& c) {
-    const std::pair<QWidget*, const char*> bajo[] = {{c.cuotaSindical, "cta_sind"}, {c.contribucionSolidaria, "cont_sol"},
-                                                     {c.servicios, "servicios"}, {c.ajustes, "ajustes"}, {c.total, "total"}};
+    const std::pair<QWidget*, const char*> bajo[] = {{c.cuotaSindical, "cta_sind"},
+                                                     {c.contribucionSolidaria, "cont_sol"},
+                                                     {c.servicios, "servicios"},
+                                                     {c.ajustes, "ajustes"},
+                                                     {c.total, "total"}};
     for (const auto& [caja, campo] : bajo) {
         const auto [x, ancho] = g->columnaEn(campo, ventana);
         QCOMPARE(caja->x(), x);
@@ -115,8 +123,9 @@ private slots:
     }
 
     void worksheetShowsRealAmountsAndGrows() {
-        testdb::exec(app->localDb(), "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") "
-                                     "values ('20111111112','ALVAREZ ANA',1,-1)");
+        testdb::exec(app->localDb(),
+                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") "
+                     "values ('20111111112','ALVAREZ ANA',1,-1)");
         TFliquidacion w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -131,7 +140,8 @@ private slots:
         cajasBajoSusColumnas(&w, w.JvDBGrid1, {w.FloatEdit1, w.FloatEdit2, w.FloatEdit3, w.FloatEdit5, w.FloatEdit4});
         QVERIFY(w.JvDBGrid1->horizontalScrollBar()->maximum() == 0);  // every column in view
         creceConLaVentana(&w, w.JvDBGrid1,
-                          cajas({w.FloatEdit1, w.FloatEdit2, w.FloatEdit3, w.FloatEdit5, w.FloatEdit4}) << w.Button1 << w.Button2);
+                          cajas({w.FloatEdit1, w.FloatEdit2, w.FloatEdit3, w.FloatEdit5, w.FloatEdit4})
+                              << w.Button1 << w.Button2);
     }
 
     void detailShowsRealAmountsAndGrows() {
@@ -151,12 +161,13 @@ private slots:
         cajasBajoSusColumnas(&w, w.JvDBGrid1, {w.FloatEdit1, w.FloatEdit2, w.FloatEdit3, w.FloatEdit5, w.FloatEdit4});
         QVERIFY(w.windowFlags() & Qt::WindowMaximizeButtonHint);
         creceConLaVentana(&w, w.JvDBGrid1,
-                          cajas({w.FloatEdit1, w.FloatEdit2, w.FloatEdit3, w.FloatEdit5, w.FloatEdit4}) << w.Button1
-                                                                                                         << w.ExportarPlanilla);
+                          cajas({w.FloatEdit1, w.FloatEdit2, w.FloatEdit3, w.FloatEdit5, w.FloatEdit4})
+                              << w.Button1 << w.ExportarPlanilla);
     }
 
     void sentListShowsRealAmountsAndGrows() {
-        testdb::exec(app->localDb(), "insert into \"enviado\" values ('1026','2026-11-01',999999999.99,1,'2026-11-05',0,0);");
+        testdb::exec(app->localDb(),
+                     "insert into \"enviado\" values ('1026','2026-11-01',999999999.99,1,'2026-11-05',0,0);");
         TFvcheque w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -173,9 +184,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         // It covers the screen with its frame, so the status bar and its version stay on screen.
         const QRect pantalla = menu.screen()->availableGeometry();
-        QTRY_VERIFY2(pantalla.contains(menu.frameGeometry()),
-                     qPrintable(QString("%1x%2 frame in %3x%4").arg(menu.frameGeometry().width())
-                                    .arg(menu.frameGeometry().height()).arg(pantalla.width()).arg(pantalla.height())));
+        QTRY_VERIFY2(pantalla.contains(menu.frameGeometry()), qPrintable(QString("%1x%2 frame in %3x%4")
+                                                                             .arg(menu.frameGeometry().width())
+                                                                             .arg(menu.frameGeometry().height())
+                                                                             .arg(pantalla.width())
+                                                                             .arg(pantalla.height())));
         QCOMPARE(menu.frameGeometry().bottom(), pantalla.bottom());
         QVERIFY(menu.statusBar()->isVisible());
         menu.setGeometry(0, 0, 1280, 800);  // the test screen may be smaller
@@ -185,9 +198,14 @@ private slots:
         menu.VerLiquidacionesenviadas1Click();
         const QRect area = menu.mdiArea()->viewport()->rect();
         for (QMdiSubWindow* sub : menu.mdiArea()->subWindowList()) {
-            QVERIFY2(area.contains(sub->geometry()),
-                     qPrintable(QString("%1: %2,%3 %4x%5 in %6x%7").arg(sub->windowTitle()).arg(sub->x()).arg(sub->y())
-                                    .arg(sub->width()).arg(sub->height()).arg(area.width()).arg(area.height())));
+            QVERIFY2(area.contains(sub->geometry()), qPrintable(QString("%1: %2,%3 %4x%5 in %6x%7")
+                                                                    .arg(sub->windowTitle())
+                                                                    .arg(sub->x())
+                                                                    .arg(sub->y())
+                                                                    .arg(sub->width())
+                                                                    .arg(sub->height())
+                                                                    .arg(area.width())
+                                                                    .arg(area.height())));
             auto* g = sub->widget()->findChild<memtable::Grid*>("JvDBGrid1");
             const int alto = g->height();
             sub->showMaximized();
@@ -202,14 +220,15 @@ private slots:
         const QString titulo = QStringLiteral("Retenciones NORVALIA");
         modal::clearResponder();
         // A short text and a long one: the box is as wide as its title needs, and its text whole.
-        for (const QString& texto : {QStringLiteral("Ok."),
-                                     QStringLiteral("Recuerde ingresar los datos generales de la cooperativa.\n"
+        for (const QString& texto :
+             {QStringLiteral("Ok."), QStringLiteral("Recuerde ingresar los datos generales de la cooperativa.\n"
                                                     "Puede hacerlo desde el menu general - datos cooperativa")}) {
             int anchoDelMensaje = 0;
             bool textoEntero = false;
             QTimer vigia;
             QObject::connect(&vigia, &QTimer::timeout, [&] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    box && box->isVisible()) {
                     anchoDelMensaje = box->width();
                     // Wrapped or not, the label has the room its text needs.
                     const QLabel* l = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));

@@ -122,8 +122,10 @@ private slots:
         QCOMPARE(w->table->recNo(), rowAfter);
         QCOMPARE(w->grid->currentIndex().row(), rowAfter);
         // Moving to another row posts the edited one; Enter keeps it in edit until then.
-        if (rowAfter != 1) QCOMPARE(w->posted, std::vector<int>{1});
-        else QVERIFY(w->posted.empty());
+        if (rowAfter != 1)
+            QCOMPARE(w->posted, std::vector<int>{1});
+        else
+            QVERIFY(w->posted.empty());
     }
 
     void clickingElsewhereLeavesTheEditor() {

@@ -25,7 +25,8 @@ QStringList messages() {
     for (const modal::Request& r : modal::log()) out << r.text;
     return out;
 }
-const QString kReminder = "Recuerde ingresar los datos generales de la cooperativa.\nPuede hacerlo desde el menu general - datos cooperativa";
+const QString kReminder =
+    "Recuerde ingresar los datos generales de la cooperativa.\nPuede hacerlo desde el menu general - datos cooperativa";
 }  // namespace
 
 class MenuTest : public QObject {
@@ -57,8 +58,9 @@ private slots:
         QVERIFY(item("EnviarboletadepositoenPDF1")->isEnabled());
         QStringList liq;
         for (QAction* a : menu->findChild<QMenu*>("ImportarDatos1")->actions()) liq << a->iconText();
-        QCOMPARE(liq, (QStringList{"Liquidar Conceptos", "Enviar Informacion a NORVALIA", "Imprimir Boleta deposito",
-                                   "Ver Liquidaciones enviadas", "Enviar boleta deposito en PDF", "Resumen de aportes"}));
+        QCOMPARE(liq,
+                 (QStringList{"Liquidar Conceptos", "Enviar Informacion a NORVALIA", "Imprimir Boleta deposito",
+                              "Ver Liquidaciones enviadas", "Enviar boleta deposito en PDF", "Resumen de aportes"}));
         item("EnviarboletadepositoenPDF1")->trigger();  // opens its window, asks nothing
         QVERIFY(modal::log().empty());
         QVERIFY(menu->findChildWindow("Fenvboleta"));
@@ -66,7 +68,10 @@ private slots:
 
     void abrirFormOpensOneWindowOfEachKind() {
         int created = 0;
-        auto factory = [&] { ++created; return new QWidget; };
+        auto factory = [&] {
+            ++created;
+            return new QWidget;
+        };
         QWidget* first = menu->AbrirForm("TFprueba", factory);
         QCOMPARE(first->objectName(), QString("Fprueba"));
         QWidget* again = menu->AbrirForm("TFprueba", factory);
@@ -85,15 +90,24 @@ private slots:
     void menuItemsOpenTheirWindows_data() {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("window");
-        QTest::newRow("empresa") << "Datos1" << "Fempresas";
-        QTest::newRow("localidades") << "Localidades1" << "Flocalidad";
-        QTest::newRow("legajos") << "Afiliados2" << "Flegajos";
-        QTest::newRow("boleta") << "ImprimirBoletadeposito1" << "Fimpboleta";
-        QTest::newRow("liquidacion") << "LiquidarConceptos1" << "Fliquidacion";
-        QTest::newRow("enviadas") << "VerLiquidacionesenviadas1" << "Fvcheque";
-        QTest::newRow("enviar") << "EnviarInformacion1" << "Fexporta";
-        QTest::newRow("boleta en PDF") << "EnviarboletadepositoenPDF1" << "Fenvboleta";
-        QTest::newRow("resumen") << "ResumendeAportes1" << "Fresumen";
+        QTest::newRow("empresa") << "Datos1"
+                                 << "Fempresas";
+        QTest::newRow("localidades") << "Localidades1"
+                                     << "Flocalidad";
+        QTest::newRow("legajos") << "Afiliados2"
+                                 << "Flegajos";
+        QTest::newRow("boleta") << "ImprimirBoletadeposito1"
+                                << "Fimpboleta";
+        QTest::newRow("liquidacion") << "LiquidarConceptos1"
+                                     << "Fliquidacion";
+        QTest::newRow("enviadas") << "VerLiquidacionesenviadas1"
+                                  << "Fvcheque";
+        QTest::newRow("enviar") << "EnviarInformacion1"
+                                << "Fexporta";
+        QTest::newRow("boleta en PDF") << "EnviarboletadepositoenPDF1"
+                                       << "Fenvboleta";
+        QTest::newRow("resumen") << "ResumendeAportes1"
+                                 << "Fresumen";
     }
     void menuItemsOpenTheirWindows() {
         QFETCH(QString, item);
@@ -163,8 +177,9 @@ private slots:
         if (ends) {
             QCOMPARE(modal::log().size(), size_t(1));
             const QString text = modal::log().back().text;
-            QVERIFY(text.startsWith("Hay una nueva Version del Aplicativo.\nDescarguela e instale la nueva version.\n"
-                                    "Ante cualquier inconveniente comunicarse al telefono "));
+            QVERIFY(
+                text.startsWith("Hay una nueva Version del Aplicativo.\nDescarguela e instale la nueva version.\n"
+                                "Ante cualquier inconveniente comunicarse al telefono "));
             QVERIFY(text.contains("\no al siguiente mail: "));
         } else {
             QVERIFY(modal::log().empty());
@@ -229,7 +244,9 @@ private slots:
         modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 1 : 0; });
         modal::clearLog();
         frame->Salir1Click();
-        QCOMPARE(messages(), QStringList{QString::fromUtf8("Los datos de la empresa tienen cambios sin grabar. ¿Salir sin grabar?")});
+        QCOMPARE(
+            messages(),
+            QStringList{QString::fromUtf8("Los datos de la empresa tienen cambios sin grabar. ¿Salir sin grabar?")});
         QVERIFY(DataModule1->ibd1.isOpen());
         QVERIFY(frame->isVisible());
         QCOMPARE(nombre->text(), QString("COOP NUEVA"));
@@ -280,8 +297,7 @@ private slots:
         for (QAction* a : menu->menuBar()->actions()) tops << a->text();
         QCOMPARE(tops, (QStringList{"&General", "&Afiliados", "&Liquidacion", "&Mantenimiento", "A&yuda", "&Salir"}));
         for (QMenu* m : menu->menuBar()->findChildren<QMenu*>())
-            for (QAction* a : m->actions())
-                QVERIFY2(a->text().contains('&'), qPrintable(a->text()));
+            for (QAction* a : m->actions()) QVERIFY2(a->text().contains('&'), qPrintable(a->text()));
         menu->show();
         QApplication::setActiveWindow(menu.get());
         QVERIFY(QTest::qWaitForWindowActive(menu.get()));

@@ -9,10 +9,16 @@
 class MsgBoxTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { modal::clearResponder(); modal::clearLog(); }
+    void cleanup() {
+        modal::clearResponder();
+        modal::clearLog();
+    }
 
     void enterAtOnceAnswersTheDefaultButton() {
-        struct Case { QStringList buttons; int def; };
+        struct Case {
+            QStringList buttons;
+            int def;
+        };
         const Case cases[] = {{{"Si", "No"}, 1}, {{"Si", "No"}, 0}, {{"Uno", "Dos", "Tres"}, 2}};
         for (const Case& c : cases) {
             QTimer::singleShot(0, [] {
@@ -67,7 +73,10 @@ private slots:
     }
 
     void heightAndWidthFollowTheContent() {
-        struct Case { QString text; QStringList buttons; };
+        struct Case {
+            QString text;
+            QStringList buttons;
+        };
         const Case cases[] = {
             {"Una linea", {"Si", "No"}},
             {"Primera linea\nSegunda linea\nTercera linea\nCuarta linea", {"Si"}},

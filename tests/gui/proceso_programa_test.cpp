@@ -94,7 +94,8 @@ private slots:
             QVERIFY(QDir().mkpath(otra));
             QVERIFY(QFile::copy(dir + "/norvalia", otra + "/norvalia"));
             if (enlace == "duro")
-                QVERIFY(::link(QFile::encodeName(base).constData(), QFile::encodeName(otra + "/norvalia.fdb").constData()) == 0);
+                QVERIFY(::link(QFile::encodeName(base).constData(),
+                               QFile::encodeName(otra + "/norvalia.fdb").constData()) == 0);
             else
                 QVERIFY(QFile::link(base, otra + "/norvalia.fdb"));
         }
@@ -135,7 +136,8 @@ private slots:
             QVERIFY2(otro.estado() == BloqueoBase::Estado::EnUso, qPrintable(nombre));
         }
         // A hard link is a name of its own, with its own lock file: the lock on the file meets it.
-        QVERIFY(::link(QFile::encodeName(base).constData(), QFile::encodeName(tmp->filePath("duro.fdb")).constData()) == 0);
+        QVERIFY(::link(QFile::encodeName(base).constData(), QFile::encodeName(tmp->filePath("duro.fdb")).constData()) ==
+                0);
         const BloqueoBase duro(tmp->filePath("duro.fdb"));
         QCOMPARE(duro.archivo(), QFileInfo(tmp->filePath("duro.fdb")).canonicalFilePath() + ".lock");
         QCOMPARE(duro.estado(), BloqueoBase::Estado::EnUso);
@@ -182,7 +184,8 @@ private slots:
         QFile limites(QString("/proc/%1/limits").arg(programa->processId()));
         QVERIFY(limites.open(QIODevice::ReadOnly));
         const QList<QByteArray> lineas = limites.readAll().split('\n');
-        const auto core = std::find_if(lineas.begin(), lineas.end(), [](const QByteArray& l) { return l.startsWith("Max core file size"); });
+        const auto core = std::find_if(lineas.begin(), lineas.end(),
+                                       [](const QByteArray& l) { return l.startsWith("Max core file size"); });
         QVERIFY(core != lineas.end());
         QCOMPARE(core->simplified(), QByteArray("Max core file size 0 0 bytes"));
     }

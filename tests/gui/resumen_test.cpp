@@ -46,10 +46,12 @@ private slots:
                        .arg(anio, 2, 10, QChar('0'))
                        .arg(100 + i);
         }
-        sql += "update \"enviado\" set \"enviado\" = 1, \"fecha_envio\" = '2024-02-10', \"impresion\" = 1, \"importe\" = 5000 "
-               "where \"periodo\" = '1123';"
-               "insert into \"liquidacion\" values ('1123','20111111112',100000,2000,1500,1000,500,1);"
-               "insert into \"liquidacion\" values ('1123','20222222223',100000,0,1500,0,0,1);";
+        sql +=
+            "update \"enviado\" set \"enviado\" = 1, \"fecha_envio\" = '2024-02-10', \"impresion\" = 1, \"importe\" = "
+            "5000 "
+            "where \"periodo\" = '1123';"
+            "insert into \"liquidacion\" values ('1123','20111111112',100000,2000,1500,1000,500,1);"
+            "insert into \"liquidacion\" values ('1123','20222222223',100000,0,1500,0,0,1);";
         testdb::exec(app->localDb(), sql);
 
         TFresumen w;
@@ -63,8 +65,8 @@ private slots:
         QCOMPARE(w.tabla->item(1, 0)->text(), QString("12/2023"));
         QCOMPARE(w.tabla->item(23, 0)->text(), QString("02/2022"));  // December 2021 and January 2022 left out
         // The row adds up: the lines' deposit (6,500.00), not the 5,000 stored with it.
-        QCOMPARE(fila(w, 2),
-                 (QStringList{"11/2023", "2,000.00", "3,000.00", "1,000.00", "500.00", "6,500.00", "Si", "10/02/2024", "Si"}));
+        QCOMPARE(fila(w, 2), (QStringList{"11/2023", "2,000.00", "3,000.00", "1,000.00", "500.00", "6,500.00", "Si",
+                                          "10/02/2024", "Si"}));
         QCOMPARE(fila(w, 1), (QStringList{"12/2023", "0.00", "0.00", "0.00", "0.00", "124.00", "No", "", "No"}));
         QCOMPARE(w.filas().size(), size_t(24));
         QVERIFY(w.tabla->editTriggers() == QAbstractItemView::NoEditTriggers);
@@ -105,9 +107,10 @@ private slots:
 
     // "Imprimir" goes through the report preview, which saves the page as PDF.
     void printsAndSavesAsPdf() {
-        testdb::exec(app->localDb(), "insert into \"enviado\" values ('0124','2024-01-05',300,1,'2024-02-01',1,0);"
-                                      "delete from \"empresa\";"
-                                      "insert into \"empresa\" values ('30712345679','COOP PRUEBA','','','','');");
+        testdb::exec(app->localDb(),
+                     "insert into \"enviado\" values ('0124','2024-01-05',300,1,'2024-02-01',1,0);"
+                     "delete from \"empresa\";"
+                     "insert into \"empresa\" values ('30712345679','COOP PRUEBA','','','','');");
         TFresumen w;
         PrintCapture capture{app->dir() + "/resumen.pdf"};
         capture.install();

@@ -33,7 +33,8 @@ namespace {
 
 const QString kBackupDone = "Backup realizado con Exito!!!";
 const QString kRestoreDone =
-    "Base de Datos restaurada con Exito.\nEl Programa se cerrara.Al ejecutarlo nuevamente el proceso estara finalizado!!!";
+    "Base de Datos restaurada con Exito.\nEl Programa se cerrara.Al ejecutarlo nuevamente el proceso estara "
+    "finalizado!!!";
 const QString kSent = "Datos enviados a NORVALIA con exito.";
 
 const char* const kPeriodo = R"SQL(
@@ -57,7 +58,8 @@ class AlDeshabilitar : public QObject {
 public:
     AlDeshabilitar(QWidget* w, std::function<void()> f) : QObject(w), f_(std::move(f)) { w->installEventFilter(this); }
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::EnabledChange && !static_cast<QWidget*>(o)->isEnabled() && f_) std::exchange(f_, nullptr)();
+        if (e->type() == QEvent::EnabledChange && !static_cast<QWidget*>(o)->isEnabled() && f_)
+            std::exchange(f_, nullptr)();
         return false;
     }
 
@@ -166,8 +168,10 @@ private slots:
         abrirMenu();
         const QString folder = Settings::current().backupFolder;
         const int localidades = testdb::count(app->localDb(), "localidad");
-        if (reales) cajasReales();
-        else responder(kBackupDone);
+        if (reales)
+            cajasReales();
+        else
+            responder(kBackupDone);
         modal::clearLog();
         senalEn(300, [] { return QApplication::overrideCursor() != nullptr; });
         menu->findChild<QAction*>("backup1")->trigger();
@@ -231,8 +235,10 @@ private slots:
         QPointer<TFexporta> w = qobject_cast<TFexporta*>(menu->findChildWindow("Fexporta"));
         QVERIFY(w && w->conectado());
         w->periodo->setText("0324");
-        if (reales) cajasReales();
-        else responder(kSent);
+        if (reales)
+            cajasReales();
+        else
+            responder(kSent);
         modal::clearLog();
         new AlDeshabilitar(w->Button3, [this, w] {
             senalDuranteElTrabajo = w && w->enviando();
@@ -271,8 +277,10 @@ private slots:
         QPointer<TFexporta> w = qobject_cast<TFexporta*>(menu->findChildWindow("Fexporta"));
         QVERIFY(w && w->conectado());
         w->periodo->setText("0324");
-        if (reales) cajasReales();
-        else responder(cancelado);
+        if (reales)
+            cajasReales();
+        else
+            responder(cancelado);
         modal::clearLog();
         // The first events the sending lets through are those between two blocks of rows.
         senalEn(0, [w] { return w && w->enviando(); });

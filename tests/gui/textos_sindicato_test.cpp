@@ -60,12 +60,18 @@ private slots:
     void thePlainRuleOfPastedText_data() {
         QTest::addColumn<QString>("pegado");
         QTest::addColumn<QString>("queda");
-        QTest::newRow("plain") << "MITRE 5" << "MITRE 5";
-        QTest::newRow("separator") << "A;B;C" << "ABC";
-        QTest::newRow("line break") << "Calle 1\r\nPiso 2" << "Calle 1 Piso 2";
-        QTest::newRow("tab") << "A\tB" << "A B";
-        QTest::newRow("controls") << QString("A") + QChar(0x01) + QChar(0x1B) + QChar(0x7F) + QChar(0x85) + "B" << "AB";
-        QTest::newRow("code page") << QString::fromUtf8("O\u2019Brien \u20AC \u2014 \u00F1") << QString::fromUtf8("O\u2019Brien \u20AC \u2014 \u00F1");
+        QTest::newRow("plain") << "MITRE 5"
+                               << "MITRE 5";
+        QTest::newRow("separator") << "A;B;C"
+                                   << "ABC";
+        QTest::newRow("line break") << "Calle 1\r\nPiso 2"
+                                    << "Calle 1 Piso 2";
+        QTest::newRow("tab") << "A\tB"
+                             << "A B";
+        QTest::newRow("controls") << QString("A") + QChar(0x01) + QChar(0x1B) + QChar(0x7F) + QChar(0x85) + "B"
+                                  << "AB";
+        QTest::newRow("code page") << QString::fromUtf8("O\u2019Brien \u20AC \u2014 \u00F1")
+                                   << QString::fromUtf8("O\u2019Brien \u20AC \u2014 \u00F1");
         QTest::newRow("outside the code page") << QString::fromUtf8("\u0141od\u017A \u4E2D x\U0001F600") << "od  x";
     }
     void thePlainRuleOfPastedText() {
@@ -81,7 +87,7 @@ private slots:
             f->clear();
             QCOMPARE(teclear(f, "A;B"), 1);
             QCOMPARE(f->text(), QStringLiteral("AB"));
-            QCOMPARE(teclear(f, QString::fromUtf8("\u0141")), 1);  // Ł: no place in the file's code page
+            QCOMPARE(teclear(f, QString::fromUtf8("\u0141")), 1);        // Ł: no place in the file's code page
             QCOMPARE(teclear(f, QString::fromUtf8("\u00D1\u20AC")), 0);  // Ñ and € have one
             QCOMPARE(f->text(), QString::fromUtf8("AB\u00D1\u20AC"));
             f->clear();
@@ -100,8 +106,10 @@ private slots:
         pegar(e->DBEdit3, "SARMIENTO\n10");
         QTest::mouseClick(e->Button2, Qt::LeftButton);
         QCOMPARE(reftest::textos().last(), QStringLiteral("Datos guardados con exito."));
-        QCOMPARE(testdb::scalar(app->localDb(), "select \"nombre\" from \"empresa\""), QString::fromUtf8("COOP SUR \u2014 "));
-        QCOMPARE(testdb::scalar(app->localDb(), "select \"domicilio\" from \"empresa\""), QStringLiteral("SARMIENTO 10"));
+        QCOMPARE(testdb::scalar(app->localDb(), "select \"nombre\" from \"empresa\""),
+                 QString::fromUtf8("COOP SUR \u2014 "));
+        QCOMPARE(testdb::scalar(app->localDb(), "select \"domicilio\" from \"empresa\""),
+                 QStringLiteral("SARMIENTO 10"));
     }
 
     void employeeFieldsRefuseBreakersAndSaveCleanTexts() {
@@ -140,9 +148,10 @@ private slots:
 
     // A locality's code and name go to the union with the employees and the company.
     void localityCodeAndNameRefuseBreakers() {
-        testdb::exec(app->localDb(), "delete from \"localidad\";"
-                                     "insert into \"localidad\" values ('AZU','AZUL','B7300','BUENOS AIRES');"
-                                     "insert into \"localidad\" values ('CBA','CORDOBA','X5000','CORDOBA');");
+        testdb::exec(app->localDb(),
+                     "delete from \"localidad\";"
+                     "insert into \"localidad\" values ('AZU','AZUL','B7300','BUENOS AIRES');"
+                     "insert into \"localidad\" values ('CBA','CORDOBA','X5000','CORDOBA');");
         TFlocalidad* l = reftest::abrir<TFlocalidad>().data();
         w = l;
         l->DBEdit1->setText(QString());

@@ -84,8 +84,10 @@ private slots:
         };
         modal::setResponder(responder);
         testdb::exec(db(),
-                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('20111111112','ALVAREZ ANA',1,-1);"
-                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('20222222223','BENITEZ BETO',0,2);"
+                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values "
+                     "('20111111112','ALVAREZ ANA',1,-1);"
+                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values "
+                     "('20222222223','BENITEZ BETO',0,2);"
                      // 0224 saved and never sent; 0124 sent on 2024-02-10; 1223 sent on 2024-01-08.
                      "insert into \"enviado\" values ('0224','2024-03-01',74.25,0,null,0,0);"
                      "insert into \"enviado\" values ('1223','2024-01-05',10,1,'2024-01-08',1,1);"
@@ -129,7 +131,8 @@ private slots:
         QHeaderView* h = w->JvDBGrid1->horizontalHeader();
         QStringList titles;
         for (int v = 0; v < h->count(); ++v)
-            if (!h->isSectionHidden(h->logicalIndex(v))) titles << t->headerData(h->logicalIndex(v), Qt::Horizontal).toString();
+            if (!h->isSectionHidden(h->logicalIndex(v)))
+                titles << t->headerData(h->logicalIndex(v), Qt::Horizontal).toString();
         QCOMPARE(titles, (QStringList{"Periodo", "Fecha", "Fecha Envio", "Importe", "Enviado"}));
         QCOMPARE(t->recNo(), 0);
     }
@@ -209,8 +212,10 @@ private slots:
     // A period saved from the worksheet is listed unsent with the "Total" box as its amount,
     // and its detail's "Total" box shows the same amount.
     void savedWorksheetIsListedAndItsDetailAddsUp() {
-        testdb::exec(db(), "update \"conceptos\" set \"valor\" = 3 where \"codigo\" = 5935;"
-                           "update \"enviado\" set \"enviado\" = 1, \"fecha_envio\" = '2024-03-05' where \"periodo\" = '0224';");
+        testdb::exec(
+            db(),
+            "update \"conceptos\" set \"valor\" = 3 where \"codigo\" = 5935;"
+            "update \"enviado\" set \"enviado\" = 1, \"fecha_envio\" = '2024-03-05' where \"periodo\" = '0224';");
         {
             TFliquidacion hoja(nullptr);
             hoja.periodo->setText("0224");

@@ -64,7 +64,10 @@ private:
     QString display_;
 };
 
-ServidorX& servidor() { static ServidorX s; return s; }
+ServidorX& servidor() {
+    static ServidorX s;
+    return s;
+}
 
 // What another program does: destroys the window through its own connection.
 void destruirDesdeOtroCliente(unsigned long id) {
@@ -85,7 +88,8 @@ QList<unsigned long> ventanasLlamadas(const QString& titulo) {
         for (unsigned i = 0; i < cantidad; ++i) {
             XTextProperty nombre{};
             if (XGetWMName(d, hijos[i], &nombre) && nombre.value) {
-                if (QString::fromUtf8(reinterpret_cast<const char*>(nombre.value), int(nombre.nitems)).startsWith(titulo))
+                if (QString::fromUtf8(reinterpret_cast<const char*>(nombre.value), int(nombre.nitems))
+                        .startsWith(titulo))
                     out << hijos[i];
                 XFree(nombre.value);
             }
@@ -98,7 +102,8 @@ QList<unsigned long> ventanasLlamadas(const QString& titulo) {
 
 bool tieneAbierto(qint64 pid, const QString& file) {
     const QString target = QFileInfo(file).canonicalFilePath();
-    for (const QFileInfo& fd : QDir(QString("/proc/%1/fd").arg(pid)).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+    for (const QFileInfo& fd :
+         QDir(QString("/proc/%1/fd").arg(pid)).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
         if (fd.symLinkTarget() == target) return true;
     return false;
 }
@@ -157,7 +162,9 @@ private slots:
         QVERIFY(terminaAlDestruirla([&] { ok = modal::okCancel(nullptr, "Borrar", "Borra el legajo?"); }));
         QCOMPARE(ok, false);
         int eleccion = 0;
-        QVERIFY(terminaAlDestruirla([&] { eleccion = MsgBox("Liquidacion", "Sobreescribe la anterior?", mtInformation, {"Si", "No"}, 1); }));
+        QVERIFY(terminaAlDestruirla([&] {
+            eleccion = MsgBox("Liquidacion", "Sobreescribe la anterior?", mtInformation, {"Si", "No"}, 1);
+        }));
         QCOMPARE(eleccion, -1);
         int resultado = -5;
         QVERIFY(terminaAlDestruirla([&] {

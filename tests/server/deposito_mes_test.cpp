@@ -47,8 +47,9 @@ protected:
         localPath = testdb::createLocalDatabase(tmp.path());
         QString sql = "insert into \"empresa\" values ('" + kCuit + "', 'COOP DEL MES', 'CALLE 1', 'CAB', '', '');";
         for (int i = 0; i < kEmpleados; ++i)
-            sql += QStringLiteral("insert into \"legajos\" values ('%1', 'EMPLEADO %2', 0, 'DNI', '%3', '1980-01-31', 'CAB', "
-                                  "0, 0, %4, 1, 'DOM', '', null, '2020-02-01', -1, '', '', '', '502/07', '', '', '', '', '');")
+            sql += QStringLiteral(
+                       "insert into \"legajos\" values ('%1', 'EMPLEADO %2', 0, 'DNI', '%3', '1980-01-31', 'CAB', "
+                       "0, 0, %4, 1, 'DOM', '', null, '2020-02-01', -1, '', '', '', '502/07', '', '', '', '', '');")
                        .arg(cuilDe(i))
                        .arg(i)
                        .arg(10000000 + i)
@@ -87,8 +88,9 @@ TEST_F(DepositoMes, EveryPlaceShowsOneDepositAndOneDueDate) {
         porLinea += redondearCentavos(l.total);
         exacta += Money::roundHalfEven(l.cuotaSindical) + Money::roundHalfEven(l.contribucionSolidaria);
     }
-    ASSERT_EQ(grabarLiquidacion(tliq, sqlliq, "1026", lineas, hoja.total, QDate(2026, 11, 2), [](bool) { return true; }),
-              FinGrabacion::Grabada);
+    ASSERT_EQ(
+        grabarLiquidacion(tliq, sqlliq, "1026", lineas, hoja.total, QDate(2026, 11, 2), [](bool) { return true; }),
+        FinGrabacion::Grabada);
     const Money deposito = hoja.total;
     EXPECT_GT(deposito, Money::fromInt(3000000));
     // The fixture shows the fault: rounding each line before adding is cents away.
@@ -116,14 +118,16 @@ TEST_F(DepositoMes, EveryPlaceShowsOneDepositAndOneDueDate) {
     EXPECT_EQ(r.importeDeposito(), deposito);
 
     // The union's side: its lines and its log row add up to the same deposit.
-    const auto sumas = base->rows("select sum(\"cuota_sindical\"), sum(\"contribucion_solidaria\"), sum(\"servicios\"), "
-                                  "sum(\"ajustes\") from \"liqcoop\" where \"periodo\" = '1026'");
+    const auto sumas = base->rows(
+        "select sum(\"cuota_sindical\"), sum(\"contribucion_solidaria\"), sum(\"servicios\"), "
+        "sum(\"ajustes\") from \"liqcoop\" where \"periodo\" = '1026'");
     ASSERT_EQ(sumas.size(), 1u);
     EXPECT_EQ(importeDeposito(Money::parse(sumas[0][0]), Money::parse(sumas[0][1]), Money::parse(sumas[0][2]),
                               Money::parse(sumas[0][3])),
               deposito);
-    const auto registro = base->rows("select \"cuota_sindical\", \"contribucion_solidaria\", \"servicios\", \"ajustes\" "
-                                     "from \"registro\"");
+    const auto registro = base->rows(
+        "select \"cuota_sindical\", \"contribucion_solidaria\", \"servicios\", \"ajustes\" "
+        "from \"registro\"");
     ASSERT_EQ(registro.size(), 1u);
     EXPECT_EQ(importeDeposito(Money::parse(registro[0][0]), Money::parse(registro[0][1]), Money::parse(registro[0][2]),
                               Money::parse(registro[0][3])),
@@ -152,7 +156,8 @@ TEST_F(DepositoMes, EveryPlaceShowsOneDepositAndOneDueDate) {
     db::Statement sqlimpb{local, tvcc};
     const std::vector<boleta_datos::Periodo> periodos = boleta_datos::leerPeriodos(sqlimpb);
     ASSERT_EQ(periodos.size(), 1u);
-    const boleta::Boleta desdeEnvio = boleta::desdeEnvio("COOP DEL MES", kCuit, "1026", r.importeDeposito(), kArgentina);
+    const boleta::Boleta desdeEnvio =
+        boleta::desdeEnvio("COOP DEL MES", kCuit, "1026", r.importeDeposito(), kArgentina);
     const boleta::Boleta desdeVentana =
         boleta::desdeVentana("COOP DEL MES", kCuit, boleta::periodoListado("1026"), periodos[0].importe, kArgentina);
     EXPECT_EQ(desdeEnvio.importe, db::textoImporte(deposito, "###,##0.00", kArgentina));

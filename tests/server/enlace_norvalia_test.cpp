@@ -97,8 +97,9 @@ TEST(EnlaceNorvalia, TheUsualServerGivesAnEncryptedLinkCompressedAsTheSettingsSa
         // What the server itself says of this connection.
         db::Transaction tr(d, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
         db::Statement st(d, tr);
-        st.setSql("select rdb$get_context('SYSTEM', 'WIRE_ENCRYPTED') as \"e\", "
-                  "rdb$get_context('SYSTEM', 'WIRE_COMPRESSED') as \"c\" from rdb$database");
+        st.setSql(
+            "select rdb$get_context('SYSTEM', 'WIRE_ENCRYPTED') as \"e\", "
+            "rdb$get_context('SYSTEM', 'WIRE_COMPRESSED') as \"c\" from rdb$database");
         st.execute();
         EXPECT_EQ(st.field("e").asString(), "TRUE");
         EXPECT_EQ(st.field("c").asString(), compresion ? "TRUE" : "FALSE");
@@ -171,7 +172,8 @@ TEST_P(ServidorRechazado, IsRefusedWithItsCauseAndTheSendingLeavesNothingOnIt) {
     EXPECT_EQ(r.fin, envio::FinEnvio::Error);
     ASSERT_EQ(oficina.mensajes.size(), 1);
     EXPECT_TRUE(oficina.mensajes[0].contains(db::fraseDeCausa(GetParam().causa))) << oficina.mensajes[0].toStdString();
-    EXPECT_TRUE(oficina.mensajes[0].contains("No se guardo ningun dato del envio.")) << oficina.mensajes[0].toStdString();
+    EXPECT_TRUE(oficina.mensajes[0].contains("No se guardo ningun dato del envio."))
+        << oficina.mensajes[0].toStdString();
     for (const char* tabla : {"empresa", "legajos", "liqcoop", "registro"}) EXPECT_EQ(base.count(tabla), 0) << tabla;
     EXPECT_EQ(oficina.enviadoLocal(), "0");
 }
@@ -179,7 +181,9 @@ TEST_P(ServidorRechazado, IsRefusedWithItsCauseAndTheSendingLeavesNothingOnIt) {
 INSTANTIATE_TEST_SUITE_P(Servidores, ServidorRechazado,
                          ::testing::Values(Rechazante{kSinCifrado, CausaError::SinCifrado},
                                            Rechazante{kSoloLegacy, CausaError::IngresoInseguro}),
-                         [](const ::testing::TestParamInfo<Rechazante>& p) { return p.index == 0 ? "SinCifrado" : "SoloLegacy"; });
+                         [](const ::testing::TestParamInfo<Rechazante>& p) {
+                             return p.index == 0 ? "SinCifrado" : "SoloLegacy";
+                         });
 
 // The program's own check, whatever the client library made of the settings: a connection that
 // asks for nothing in particular still does not stay open over a clear link.

@@ -105,7 +105,7 @@ protected:
     db::Database server;
     QStringList progreso, mensajes;
     std::vector<std::array<int, 4>> avances;
-    std::function<bool()> alAvanzar;  // false stops the sending, as "Cancelar" does
+    std::function<bool()> alAvanzar;    // false stops the sending, as "Cancelar" does
     std::function<void()> alConfirmar;  // just before the server's commit
     std::chrono::milliseconds plazo{60000};
     int idasYVueltas = 0;
@@ -132,9 +132,10 @@ TEST_P(EnvioPorTamano, FirstSendingAndResendLeaveExactlyTheSendingsRows) {
         const ResultadoEnvio r = enviar();
         ASSERT_EQ(r.fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
         EXPECT_EQ(mensajes, QStringList{"Datos enviados a NORVALIA con exito."});
-        EXPECT_EQ(progreso, (QStringList{"Iniciando proceso ....", "CUIT de la Cooperativa chequeado.",
-                                         "Enviando Legajos ", QStringLiteral("Se enviaron %1 legajos a NORVALIA").arg(n),
-                                         QStringLiteral("Se enviaron %1 legajos liquidados").arg(n)}));
+        EXPECT_EQ(progreso,
+                  (QStringList{"Iniciando proceso ....", "CUIT de la Cooperativa chequeado.", "Enviando Legajos ",
+                               QStringLiteral("Se enviaron %1 legajos a NORVALIA").arg(n),
+                               QStringLiteral("Se enviaron %1 legajos liquidados").arg(n)}));
         EXPECT_EQ(r.legajos, n);
         EXPECT_EQ(r.lineas, n);
 
@@ -179,27 +180,33 @@ TEST_F(EnvioEnBloques, RefusedMemberInAnyBlockLeavesBothSidesUntouched) {
     const int n = 2 * B + 1;
     preparar(n);
     if (IsSkipped()) return;
-    struct Caso { const char* donde; int i; };
+    struct Caso {
+        const char* donde;
+        int i;
+    };
     // Members are the even rows (generado::afiliado).
     const Caso casos[] = {{"first block", 0}, {"middle block", B + 3}, {"last block", 2 * B}};
-    base->exec("insert into \"empresa\" values (4, 'COOP', '', '', '', '', '30712345678', '', 1, '1899-12-30');"
-               "insert into \"liqcoop\" values (4, '0324', '1', 1, 1, 1, 1, 1, '2024-04-01')");
+    base->exec(
+        "insert into \"empresa\" values (4, 'COOP', '', '', '', '', '30712345678', '', 1, '1899-12-30');"
+        "insert into \"liqcoop\" values (4, '0324', '1', 1, 1, 1, 1, 1, '2024-04-01')");
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.donde);
         ASSERT_TRUE(generado::afiliado(c.i));
         base->exec(QStringLiteral("delete from \"legajos\";"
                                   "insert into \"legajos\" (\"legajo\", \"empresa\", \"nombre\", \"afiliado\") "
-                                  "values (%1, 4, 'X', 0)").arg(generado::dni(c.i)));
+                                  "values (%1, 4, 'X', 0)")
+                       .arg(generado::dni(c.i)));
         mensajes.clear();
         progreso.clear();
         const int antes = relevo->pedidos();
         EXPECT_EQ(enviar().fin, FinEnvio::AfiliacionRechazada);
-        EXPECT_EQ(mensajes, QStringList{QStringLiteral(
-                                "La unica Afiliacion valida es la realizada en las Oficinas de Norvalia Velmora.\n"
-                                "Se interrumpe el proceso.\nDNI : %1 no esta afiliado en Norvalia.")
-                                            .arg(generado::dni(c.i))});
-        EXPECT_EQ(progreso, (QStringList{"Iniciando proceso ....", "CUIT de la Cooperativa chequeado.",
-                                         "Enviando Legajos "}));
+        EXPECT_EQ(mensajes,
+                  QStringList{
+                      QStringLiteral("La unica Afiliacion valida es la realizada en las Oficinas de Norvalia Velmora.\n"
+                                     "Se interrumpe el proceso.\nDNI : %1 no esta afiliado en Norvalia.")
+                          .arg(generado::dni(c.i))});
+        EXPECT_EQ(progreso,
+                  (QStringList{"Iniciando proceso ....", "CUIT de la Cooperativa chequeado.", "Enviando Legajos "}));
         EXPECT_EQ(base->count("legajos"), 1);
         EXPECT_EQ(base->rows("select \"cuil\" from \"liqcoop\""), (std::vector<QStringList>{{"1"}}));
         EXPECT_EQ(base->count("registro"), 0);
@@ -225,7 +232,8 @@ TEST_F(EnvioEnBloques, ALaterRowSeesTheMembershipAnEarlierRowOfTheSendingWrote) 
                                            "where \"cuil\" = '%2';"
                                            "update \"legajos\" set \"nro_dni\" = '%1', \"afiliado\" = 1 "
                                            "where \"cuil\" = '%3'")
-                                .arg(generado::dni(0)).arg(generado::cuil(1), generado::cuil(2)));
+                                .arg(generado::dni(0))
+                                .arg(generado::cuil(1), generado::cuil(2)));
     EXPECT_EQ(enviar().fin, FinEnvio::AfiliacionRechazada);
     EXPECT_EQ(base->count("legajos"), 0);
 }
@@ -240,7 +248,10 @@ TEST_F(EnvioEnBloques, CancelledSendingKeepsNothing) {
     const QStringList antes = leerArchivoExporta(archivo(), bytesDeTexto(claveExportaPredeterminada()));
     testdb::exec(localPath, "update \"enviado\" set \"enviado\" = 0; update \"legajos\" set \"nombre\" = 'OTRO'");
 
-    struct Caso { const char* donde; int avance; };
+    struct Caso {
+        const char* donde;
+        int avance;
+    };
     const Caso casos[] = {{"before the first block", 1}, {"among the employees", 2}, {"among the lines", 5}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.donde);
@@ -248,7 +259,8 @@ TEST_F(EnvioEnBloques, CancelledSendingKeepsNothing) {
         alAvanzar = [&] { return ++vistos < c.avance; };
         mensajes.clear();
         EXPECT_EQ(enviar().fin, FinEnvio::Cancelado);
-        EXPECT_EQ(mensajes, QStringList{"Envio cancelado.\nNo se envio ningun dato a NORVALIA y no se guardo nada del envio."});
+        EXPECT_EQ(mensajes,
+                  QStringList{"Envio cancelado.\nNo se envio ningun dato a NORVALIA y no se guardo nada del envio."});
         EXPECT_EQ(base->count("legajos", "\"nombre\" = 'OTRO'"), 0);
         EXPECT_EQ(base->count("liqcoop"), n);
         EXPECT_EQ(base->count("registro"), 1);
@@ -291,9 +303,10 @@ TEST_F(EnvioEnBloques, LostCommitAnswerIsResolvedByAskingTheServer) {
     preparar(3);
     if (IsSkipped()) return;
     plazo = std::chrono::milliseconds(1500);
-    const QString exito = "Datos enviados a NORVALIA con exito.\n"
-                          "La respuesta del servidor a la confirmacion del envio se perdio; se verifico despues, "
-                          "con una nueva conexion, que NORVALIA recibio todos los datos.";
+    const QString exito =
+        "Datos enviados a NORVALIA con exito.\n"
+        "La respuesta del servidor a la confirmacion del envio se perdio; se verifico despues, "
+        "con una nueva conexion, que NORVALIA recibio todos los datos.";
     struct Caso {
         const char* nombre;
         std::function<void()> alConfirmar;
@@ -302,8 +315,7 @@ TEST_F(EnvioEnBloques, LostCommitAnswerIsResolvedByAskingTheServer) {
     };
     const Caso casos[] = {
         {"answers lost", [&] { relevo->perderRespuestas(false); }, FinEnvio::Completo, exito},
-        {"cut after the commit reached the server", [&] { relevo->perderRespuestas(true); }, FinEnvio::Completo,
-         exito},
+        {"cut after the commit reached the server", [&] { relevo->perderRespuestas(true); }, FinEnvio::Completo, exito},
         {"cut before the commit reached the server", [&] { relevo->cortar(); }, FinEnvio::ErrorAlConfirmar,
          "NORVALIA no recibio el envio: se perdio la conexion con el servidor al confirmarlo y, consultado "
          "nuevamente, el servidor no tiene ningun dato de este envio.\n"

@@ -139,7 +139,8 @@ protected:
             const QString prefijo = i == 0 ? QString() : QStringLiteral("OTRO ");
             testdb::exec(o.localPath, QStringLiteral("update \"legajos\" set \"nombre\" = '%1' || \"nombre\";"
                                                      "update \"liquidacion\" set \"sueldo\" = \"sueldo\" + %2")
-                                          .arg(prefijo).arg(i));
+                                          .arg(prefijo)
+                                          .arg(i));
             o.legajos = {{"12345678", prefijo + "PEREZ JUAN"}, {"23456789", prefijo + "GOMEZ ANA"}};
             o.lineas = {{"20123456789", QString::number(500 + i)}, {"27234567890", QString::number(1000.5 + i)}};
         }
@@ -226,11 +227,13 @@ void EnvioDosProcesos::rondas() {
         for (const Caso& c : casos) {
             ++vuelta;
             SCOPED_TRACE(QStringLiteral("%1, round %2").arg(c.nombre).arg(n + 1).toStdString());
-            base->exec("delete from \"registro\"; delete from \"liqcoop\"; delete from \"legajos\"; "
-                       "delete from \"empresa\"");
+            base->exec(
+                "delete from \"registro\"; delete from \"liqcoop\"; delete from \"legajos\"; "
+                "delete from \"empresa\"");
             if (c.registrada)
-                base->exec("insert into \"empresa\" values (3, 'COOP TEST', '', '', '', '', '30712345678', '', 0, "
-                           "'1899-12-30')");
+                base->exec(
+                    "insert into \"empresa\" values (3, 'COOP TEST', '', '', '', '', '30712345678', '', 0, "
+                    "'1899-12-30')");
             if (c.lineasAnteriores)
                 base->exec("insert into \"liqcoop\" values (3, '0324', '20123456789', 1, 1, 1, 1, 1, '2024-04-01')");
             for (Oficina& o : oficinas) {

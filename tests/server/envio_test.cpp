@@ -137,26 +137,53 @@ TEST_F(Envio, FirstSendingRegistersTheCompanyAndSendsEverything) {
     ASSERT_EQ(r.fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
     EXPECT_EQ(mensajes, QStringList{"Datos enviados a NORVALIA con exito."});
     EXPECT_EQ(preguntas, 0);
-    EXPECT_EQ(progreso, (QStringList{"Iniciando proceso ....", "CUIT de la Cooperativa chequeado.",
-                                     "Enviando Legajos ", "Se enviaron 2 legajos a NORVALIA",
-                                     "Se enviaron 2 legajos liquidados"}));
+    EXPECT_EQ(progreso, (QStringList{"Iniciando proceso ....", "CUIT de la Cooperativa chequeado.", "Enviando Legajos ",
+                                     "Se enviaron 2 legajos a NORVALIA", "Se enviaron 2 legajos liquidados"}));
     EXPECT_FALSE(texporta.active());
     EXPECT_FALSE(Tnorvalia.active());
 
     // The company gets the next code, inspection 0 and day zero.
     EXPECT_EQ(base->rows("select * from \"empresa\" where \"cuit\" = '30712345678'"),
-              (std::vector<QStringList>{{"8", "COOP TEST", "CALLE 1", "CAB", "4444", "a@b.c", "30712345678",
-                                         "", "0", "30/12/1899"}}));
+              (std::vector<QStringList>{
+                  {"8", "COOP TEST", "CALLE 1", "CAB", "4444", "a@b.c", "30712345678", "", "0", "30/12/1899"}}));
 
     // Every employee, keyed by document number and company; no value gives 0 or day zero.
     EXPECT_EQ(base->rows("select * from \"legajos\" order by \"legajo\""),
               (std::vector<QStringList>{
-                  {"12345678", "PEREZ JUAN", "8", "DNI", "12345678", "31/01/1980", "CAB", "0", "0", "1",
-                   "DOM 1", "555", "30/12/1899", "01/02/2020", "20123456789", "-1", "p@x", "CBU1", "15",
-                   "502/07", "ED1", "0", "", "Importacion 10/04/2024", "", "DL1", "ML1", "TL1", "LPL"},
-                  {"23456789", "GOMEZ ANA", "8", "DNI", "23456789", "30/12/1899", "LPL", "0", "2", "0",
-                   "DOM 2", "", "31/03/2024", "30/12/1899", "27234567890", "1", "", "", "", "502/07", "",
-                   "0", "", "Importacion 10/04/2024", "", "", "", "", ""},
+                  {"12345678",   "PEREZ JUAN", "8",           "DNI", "12345678", "31/01/1980",
+                   "CAB",        "0",          "0",           "1",   "DOM 1",    "555",
+                   "30/12/1899", "01/02/2020", "20123456789", "-1",  "p@x",      "CBU1",
+                   "15",         "502/07",     "ED1",         "0",   "",         "Importacion 10/04/2024",
+                   "",           "DL1",        "ML1",         "TL1", "LPL"},
+                  {"23456789",
+                   "GOMEZ ANA",
+                   "8",
+                   "DNI",
+                   "23456789",
+                   "30/12/1899",
+                   "LPL",
+                   "0",
+                   "2",
+                   "0",
+                   "DOM 2",
+                   "",
+                   "31/03/2024",
+                   "30/12/1899",
+                   "27234567890",
+                   "1",
+                   "",
+                   "",
+                   "",
+                   "502/07",
+                   "",
+                   "0",
+                   "",
+                   "Importacion 10/04/2024",
+                   "",
+                   "",
+                   "",
+                   "",
+                   ""},
               }));
 
     EXPECT_EQ(base->rows("select * from \"liqcoop\" order by \"cuil\""),
@@ -165,8 +192,8 @@ TEST_F(Envio, FirstSendingRegistersTheCompanyAndSendsEverything) {
                   {"8", "0324", "27234567890", "1000.5", "0", "15.0075", "0", "-1.25", "10/04/2024"},
               }));
     EXPECT_EQ(base->rows("select * from \"registro\""),
-              (std::vector<QStringList>{{"30712345678", "03/2024", "10/04/2024 00:00:00", "1500.5", "20",
-                                         "15.0075", "5", "-1.25"}}));
+              (std::vector<QStringList>{
+                  {"30712345678", "03/2024", "10/04/2024 00:00:00", "1500.5", "20", "15.0075", "5", "-1.25"}}));
     // 20 + 15.0075 (15.01 in cents) + 5 - 1.25: each column's sum in cents; salaries are not deposited.
     EXPECT_EQ(r.importeDeposito(), Money::fromUnits(387600)) << "salaries are not deposited";
 
@@ -190,8 +217,9 @@ TEST_F(Envio, EmptyServerGivesCodeOneAndAResendReplacesTheLines) {
     EXPECT_EQ(base->scalar("select \"codigo\" from \"empresa\" where \"cuit\" = '30712345678'"), "1");
 
     // The user answers "No": nothing of the employees or the lines is written.
-    testdb::exec(localPath, "update \"legajos\" set \"nombre\" = 'PEREZ JUAN CARLOS' where \"cuil\" = '20123456789';"
-                            "update \"liquidacion\" set \"sueldo\" = 600 where \"cuil\" = '20123456789'");
+    testdb::exec(localPath,
+                 "update \"legajos\" set \"nombre\" = 'PEREZ JUAN CARLOS' where \"cuil\" = '20123456789';"
+                 "update \"liquidacion\" set \"sueldo\" = 600 where \"cuil\" = '20123456789'");
     mensajes.clear();
     EXPECT_EQ(enviar("0324", false).fin, FinEnvio::NoSobrescribe);
     EXPECT_EQ(preguntas, 1);
@@ -286,20 +314,23 @@ TEST_F(Envio, DocumentThatIsNotANumberStopsAndNamesTheEmployee) {
     testdb::exec(localPath, "update \"legajos\" set \"nro_dni\" = '23.456.789' where \"cuil\" = '27234567890'");
     EXPECT_EQ(enviar("0324").fin, FinEnvio::Error);
     ASSERT_EQ(mensajes.size(), 1);
-    EXPECT_EQ(mensajes[0], "El numero de documento \"23.456.789\" del legajo de GOMEZ ANA (CUIL 27234567890) "
-                           "no es un numero valido.\nSe interrumpe el proceso. No se guardo ningun dato del envio.");
+    EXPECT_EQ(mensajes[0],
+              "El numero de documento \"23.456.789\" del legajo de GOMEZ ANA (CUIL 27234567890) "
+              "no es un numero valido.\nSe interrumpe el proceso. No se guardo ningun dato del envio.");
     EXPECT_EQ(base->count("empresa"), 0) << "the company's registration is undone too";
     nadaGuardado("0324");
 }
 
 TEST_F(Envio, RefusedStatementRollsBackBothAndSaysWhatFailed) {
     base->exec("create exception \"rechazo\" 'linea rechazada'");
-    base->execUna("create trigger \"liq_rechazo\" for \"liqcoop\" before insert as begin "
-                  "if (new.\"cuil\" = '27234567890') then exception \"rechazo\"; end");
+    base->execUna(
+        "create trigger \"liq_rechazo\" for \"liqcoop\" before insert as begin "
+        "if (new.\"cuil\" = '27234567890') then exception \"rechazo\"; end");
     EXPECT_EQ(enviar("0324").fin, FinEnvio::Error);
     ASSERT_EQ(mensajes.size(), 1);
-    EXPECT_TRUE(mensajes[0].startsWith("No se pudo completar el envio a NORVALIA: se produjo un error "
-                                       "al enviar la liquidacion del CUIL 27234567890.\n"))
+    EXPECT_TRUE(
+        mensajes[0].startsWith("No se pudo completar el envio a NORVALIA: se produjo un error "
+                               "al enviar la liquidacion del CUIL 27234567890.\n"))
         << mensajes[0].toStdString();
     EXPECT_TRUE(mensajes[0].contains("linea rechazada"));
     EXPECT_TRUE(mensajes[0].endsWith("No se guardo ningun dato del envio."));
@@ -321,10 +352,10 @@ TEST_F(Envio, ServerGoneMidwayLeavesNothingOnEitherSide) {
     };
     EXPECT_EQ(enviar("0324").fin, FinEnvio::Error);
     ASSERT_EQ(mensajes.size(), 1);
-    EXPECT_TRUE(mensajes[0].startsWith("No se pudo completar el envio a NORVALIA: se produjo un error "
-                                       "al preparar el envio de la liquidacion.\n" +
-                                       db::fraseDeCausa(db::CausaError::ConexionPerdida) +
-                                       "\nNo se guardo ningun dato del envio.\n\nDetalle:\n"))
+    EXPECT_TRUE(mensajes[0].startsWith(
+        "No se pudo completar el envio a NORVALIA: se produjo un error "
+        "al preparar el envio de la liquidacion.\n" +
+        db::fraseDeCausa(db::CausaError::ConexionPerdida) + "\nNo se guardo ningun dato del envio.\n\nDetalle:\n"))
         << mensajes[0].toStdString();
     EXPECT_EQ(base->count("empresa"), 0) << "the registration and employees before the cut are not committed";
     nadaGuardado("0324");
@@ -367,12 +398,15 @@ TEST_F(Envio, RowsOfOneBlockShareOneRoundTrip) {
     const int dosLegajos = contar("0424");  // 2 employees, no lines
     QString sql;
     for (int i = 0; i < 10; ++i) {
-        sql += QStringLiteral("insert into \"legajos\" (\"cuil\", \"nombre\", \"nro_dni\") values ('2040000000%1', 'N%1', '4000000%1');"
-                              "insert into \"liquidacion\" values ('0524', '2040000000%1', 100, 2, 1, 0, 0, 0);").arg(i);
+        sql += QStringLiteral(
+                   "insert into \"legajos\" (\"cuil\", \"nombre\", \"nro_dni\") values ('2040000000%1', 'N%1', "
+                   "'4000000%1');"
+                   "insert into \"liquidacion\" values ('0524', '2040000000%1', 100, 2, 1, 0, 0, 0);")
+                   .arg(i);
     }
     sql += "insert into \"enviado\" values ('0524', '2024-06-01', 30, 0, null, 0, 0);";
     testdb::exec(localPath, sql);
-    const int doceLegajos = contar("0424");         // 12 employees, no lines
+    const int doceLegajos = contar("0424");            // 12 employees, no lines
     const int doceLegajosDiezLineas = contar("0524");  // 12 employees, 10 lines
     // The relay counts turns, not reads: exact but for a deferred packet answered on its own.
     EXPECT_NEAR(doceLegajos - dosLegajos, 0, 1);
@@ -417,20 +451,25 @@ struct OtraOficina {
     std::optional<FinEnvio> fin;
 };
 
-const QStringList kOtroEnvio{"Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
-                             "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos.\n"
-                             "Si un envio anterior quedo cortado (se cerro el programa o se corto la conexion), "
-                             "el servidor de NORVALIA libera por si solo sus datos en unos minutos."};
+const QStringList kOtroEnvio{
+    "Otro envio de esta cooperativa a NORVALIA esta en curso en este momento.\n"
+    "No se guardo ningun dato del envio. Intentelo nuevamente en unos minutos.\n"
+    "Si un envio anterior quedo cortado (se cerro el programa o se corto la conexion), "
+    "el servidor de NORVALIA libera por si solo sus datos en unos minutos."};
 
 // Two machines of one office send the same new company at once: the second registration
 // meets the first one's uncommitted row, by its code or (when the codes differ because
 // another company registered in between) by its CUIT, and stops with nothing written.
 TEST_F(Envio, TwoSendingsOfOneCompanyAtOnceLeaveOneCompanyRow) {
-    struct Caso { const char* nombre; bool otraEmpresaEnMedio; };
+    struct Caso {
+        const char* nombre;
+        bool otraEmpresaEnMedio;
+    };
     const Caso casos[] = {{"same code", false}, {"another code", true}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        base->exec("delete from \"registro\"; delete from \"liqcoop\"; delete from \"legajos\"; delete from \"empresa\"");
+        base->exec(
+            "delete from \"registro\"; delete from \"liqcoop\"; delete from \"legajos\"; delete from \"empresa\"");
         localUna("update \"enviado\" set \"enviado\" = 0");
         mensajes.clear();
 
@@ -461,11 +500,15 @@ TEST_F(Envio, TwoSendingsOfOneCompanyAtOnceLeaveOneCompanyRow) {
 // the company nor another company's registration can slip in beside it.
 TEST_F(Envio, WithoutTheServersUniqueKeyTwoFirstSendingsStillLeaveOneCompanyRow) {
     base->exec("alter table \"empresa\" drop constraint \"uq_empresa_cuit\"");
-    struct Caso { const char* nombre; bool otraEmpresaEnMedio; };
+    struct Caso {
+        const char* nombre;
+        bool otraEmpresaEnMedio;
+    };
     const Caso casos[] = {{"same code", false}, {"another company registers meanwhile", true}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        base->exec("delete from \"registro\"; delete from \"liqcoop\"; delete from \"legajos\"; delete from \"empresa\"");
+        base->exec(
+            "delete from \"registro\"; delete from \"liqcoop\"; delete from \"legajos\"; delete from \"empresa\"");
         localUna("update \"enviado\" set \"enviado\" = 0");
         mensajes.clear();
 
@@ -475,7 +518,8 @@ TEST_F(Envio, WithoutTheServersUniqueKeyTwoFirstSendingsStillLeaveOneCompanyRow)
             if (linea != "CUIT de la Cooperativa chequeado.") return;
             if (c.otraEmpresaEnMedio) {
                 try {
-                    base->exec("insert into \"empresa\" values (2, 'OTRA', '', '', '', '', '20999999990', '', 0, null)");
+                    base->exec(
+                        "insert into \"empresa\" values (2, 'OTRA', '', '', '', '', '20999999990', '', 0, null)");
                 } catch (const db::DbError&) {
                     otraEmpresaRechazada = true;
                 }
@@ -505,19 +549,25 @@ TEST_F(Envio, WithoutTheServersUniqueKeyTwoFirstSendingsStillLeaveOneCompanyRow)
 }
 
 // What the second sending would write is told apart from the first one's.
-const char* const kOtrosDatos = "update \"legajos\" set \"nombre\" = 'OTRO ' || \"nombre\";"
-                                "update \"liquidacion\" set \"sueldo\" = \"sueldo\" + 1";
+const char* const kOtrosDatos =
+    "update \"legajos\" set \"nombre\" = 'OTRO ' || \"nombre\";"
+    "update \"liquidacion\" set \"sueldo\" = \"sueldo\" + 1";
 
 // Two sendings of a company the server already knows: the second meets the first one's
 // uncommitted rows, its employees (keyed by document number and company) or the period's
 // earlier lines it deletes, and stops with nothing of it written on either side.
 TEST_F(Envio, TwoSendingsOfARegisteredCompanyAtOnceKeepTheFirstOnly) {
-    struct Caso { const char* nombre; bool lineasAnteriores; };
+    struct Caso {
+        const char* nombre;
+        bool lineasAnteriores;
+    };
     const Caso casos[] = {{"employees' rows", false}, {"earlier lines of the period", true}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        base->exec("delete from \"registro\"; delete from \"liqcoop\"; delete from \"legajos\"; delete from \"empresa\"");
-        base->exec("insert into \"empresa\" values (3, 'COOP TEST', '', '', '', '', '30712345678', '', 0, '1899-12-30')");
+        base->exec(
+            "delete from \"registro\"; delete from \"liqcoop\"; delete from \"legajos\"; delete from \"empresa\"");
+        base->exec(
+            "insert into \"empresa\" values (3, 'COOP TEST', '', '', '', '', '30712345678', '', 0, '1899-12-30')");
         if (c.lineasAnteriores)
             base->exec("insert into \"liqcoop\" values (3, '0324', '20123456789', 1, 1, 1, 1, 1, '2024-04-01')");
         localUna("update \"enviado\" set \"enviado\" = 0");
@@ -587,10 +637,10 @@ TEST_F(Envio, UnreachableServerAtProcesar) {
     server.setDatabaseName(base->conexionPorPuerto(servidor::puertoLibre()));
     EXPECT_EQ(enviar("0324").fin, FinEnvio::Error);
     ASSERT_EQ(mensajes.size(), 1);
-    EXPECT_TRUE(mensajes[0].startsWith("No se pudo completar el envio a NORVALIA: se produjo un error "
-                                       "al conectar con la base de Norvalia.\n" +
-                                       db::fraseDeCausa(db::CausaError::ServidorInaccesible) +
-                                       "\nNo se guardo ningun dato del envio.\n\nDetalle:\n"))
+    EXPECT_TRUE(mensajes[0].startsWith(
+        "No se pudo completar el envio a NORVALIA: se produjo un error "
+        "al conectar con la base de Norvalia.\n" +
+        db::fraseDeCausa(db::CausaError::ServidorInaccesible) + "\nNo se guardo ningun dato del envio.\n\nDetalle:\n"))
         << mensajes[0].toStdString();
     EXPECT_TRUE(progreso.isEmpty());
     EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
@@ -601,8 +651,9 @@ TEST_F(Envio, UnreachableServerAtProcesar) {
 // data and the period not marked, and says so; sending again replaces the server's lines.
 TEST_F(Envio, FailedLocalCommitAfterTheServerOne) {
     testdb::exec(localPath, "create exception \"no_commit\" 'commit rechazado'");
-    localUna("create trigger \"tc\" on transaction commit as begin "
-             "if (exists(select 1 from \"enviado\" where \"enviado\" = 1)) then exception \"no_commit\"; end");
+    localUna(
+        "create trigger \"tc\" on transaction commit as begin "
+        "if (exists(select 1 from \"enviado\" where \"enviado\" = 1)) then exception \"no_commit\"; end");
     EXPECT_EQ(enviar("0324").fin, FinEnvio::RecibidoSinMarcaLocal);
     EXPECT_EQ(mensajes, QStringList{"NORVALIA recibio los datos del periodo, pero no se pudo guardar en esta "
                                     "computadora la marca de periodo enviado.\nEnvie el periodo nuevamente: "
@@ -637,19 +688,26 @@ TEST_F(Envio, FailedServerCommitCommitsNothing) {
     db::Transaction bloqueo(otra);
     db::Statement st(otra, bloqueo);
 
-    struct Caso { const char* nombre; const char* alConfirmar; bool retenerFila; db::CausaError causa; };
+    struct Caso {
+        const char* nombre;
+        const char* alConfirmar;
+        bool retenerFila;
+        db::CausaError causa;
+    };
     const Caso casos[] = {
         {"refused by a trigger", "exception \"no_commit\"", false, db::CausaError::Otra},
-        {"a row held by another transaction", "update \"kernel\" set \"valor\" = 1 where \"codigo\" = 'BLOQUEO'",
-         true, db::CausaError::DatosEnUso},
+        {"a row held by another transaction", "update \"kernel\" set \"valor\" = 1 where \"codigo\" = 'BLOQUEO'", true,
+         db::CausaError::DatosEnUso},
     };
-    const QString inicio = "Se produjo un error en la generacion del archivo exportable.\n"
-                           "NORVALIA no confirmo la recepcion de los datos y el periodo no quedo marcado como enviado: "
-                           "envielo nuevamente; el nuevo envio reemplazara al anterior.\n";
+    const QString inicio =
+        "Se produjo un error en la generacion del archivo exportable.\n"
+        "NORVALIA no confirmo la recepcion de los datos y el periodo no quedo marcado como enviado: "
+        "envielo nuevamente; el nuevo envio reemplazara al anterior.\n";
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         base->execUna(QStringLiteral("create or alter trigger \"tc\" on transaction commit as begin "
-                                     "if (exists(select 1 from \"registro\")) then %1; end").arg(c.alConfirmar));
+                                     "if (exists(select 1 from \"registro\")) then %1; end")
+                          .arg(c.alConfirmar));
         conectarServidor(base->conexion());  // database triggers are loaded when a connection opens
         if (c.retenerFila) {
             st.setSql("update \"kernel\" set \"valor\" = 2 where \"codigo\" = 'BLOQUEO'");
@@ -685,24 +743,36 @@ TEST_F(Envio, FailedResendKeepsTheEarlierFile) {
     ASSERT_FALSE(antes.isEmpty());
     testdb::exec(localPath, "update \"legajos\" set \"nombre\" = 'OTRO NOMBRE'");
 
-    struct Falla { const char* nombre; std::function<void()> preparar; FinEnvio fin; };
+    struct Falla {
+        const char* nombre;
+        std::function<void()> preparar;
+        FinEnvio fin;
+    };
     const Falla fallas[] = {
-        {"a line refused", [&] {
+        {"a line refused",
+         [&] {
              base->exec("create exception \"rechazo\" 'linea rechazada'");
-             base->execUna("create trigger \"liq_rechazo\" for \"liqcoop\" before insert as begin "
-                           "exception \"rechazo\"; end");
-         }, FinEnvio::Error},
-        {"the server's commit refused", [&] {
+             base->execUna(
+                 "create trigger \"liq_rechazo\" for \"liqcoop\" before insert as begin "
+                 "exception \"rechazo\"; end");
+         },
+         FinEnvio::Error},
+        {"the server's commit refused",
+         [&] {
              base->exec("drop trigger \"liq_rechazo\"");
-             base->execUna("create trigger \"tc\" on transaction commit as begin "
-                           "if (exists(select 1 from \"registro\" having count(*) > 1)) then exception \"rechazo\"; end");
+             base->execUna(
+                 "create trigger \"tc\" on transaction commit as begin "
+                 "if (exists(select 1 from \"registro\" having count(*) > 1)) then exception \"rechazo\"; end");
              conectarServidor(base->conexion());
-         }, FinEnvio::ErrorAlConfirmar},
-        {"a member refused", [&] {
+         },
+         FinEnvio::ErrorAlConfirmar},
+        {"a member refused",
+         [&] {
              base->exec("drop trigger \"tc\"");
              base->exec("update \"empresa\" set \"inspeccion\" = 1; update \"legajos\" set \"afiliado\" = 0");
              testdb::exec(localPath, "update \"legajos\" set \"afiliado\" = 1");
-         }, FinEnvio::AfiliacionRechazada},
+         },
+         FinEnvio::AfiliacionRechazada},
     };
     for (const Falla& f : fallas) {
         f.preparar();
@@ -747,7 +817,8 @@ TEST_F(Envio, ACuitThatIsNotElevenDigitsNeverBecomesAPath) {
     testdb::exec(localPath, "update \"empresa\" set \"cuit\" = '../x'");
     EXPECT_EQ(enviar("0324").fin, FinEnvio::Error);
     ASSERT_EQ(mensajes.size(), 1);
-    EXPECT_TRUE(mensajes[0].contains("El CUIT de la empresa (\"../x\") no tiene 11 digitos")) << mensajes[0].toStdString();
+    EXPECT_TRUE(mensajes[0].contains("El CUIT de la empresa (\"../x\") no tiene 11 digitos"))
+        << mensajes[0].toStdString();
     EXPECT_EQ(base->count("empresa"), 0);
     nadaGuardado("0324");
     EXPECT_EQ(archivosExporta(), QStringList());

@@ -71,12 +71,12 @@ protected:
         modal::setResponder([this](const modal::Request& r) {
             if (r.kind == modal::Kind::Choice && r.caption == "Periodo Enviado.") return respuestaReenvio;
             if (r.kind == modal::Kind::Choice) return 0;  // "Si" to replacing the server's lines
-            return 0;                                       // messages; the slip's preview closed
+            return 0;                                     // messages; the slip's preview closed
         });
     }
     void TearDown() override {
         ventana.reset();
-        app.reset();   // closes the union connection, so that the database can be dropped
+        app.reset();  // closes the union connection, so that the database can be dropped
         base.reset();
     }
 
@@ -167,8 +167,7 @@ TEST_F(VentanaExporta, ServerWithoutEncryptionTheWindowNamesTheCause) {
 TEST_F(VentanaExporta, LabelsShowWholeBesideThePeriodBox) {
     TFexporta& w = abrir();
     ASSERT_TRUE(w.conectado());
-    for (QLabel* l : {w.Label1, w.Label2})
-        EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+    for (QLabel* l : {w.Label1, w.Label2}) EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
     EXPECT_LE(w.Label1->geometry().right(), w.periodo->geometry().left());
     EXPECT_LE(w.periodo->geometry().right(), w.Label2->geometry().left());
     EXPECT_LE(w.Label2->geometry().right(), w.width());
@@ -223,13 +222,16 @@ TEST_F(VentanaExporta, KeyFilterAndPeriodChecks) {
     QTest::keyClick(w.periodo, Qt::Key_Backspace);
     EXPECT_EQ(w.periodo->text(), "032");
 
-    struct Caso { QString tipeado, mensaje, queda; };
+    struct Caso {
+        QString tipeado, mensaje, queda;
+    };
     const int proximo = QDate::currentDate().year() % 100 + 1;
     const Caso casos[] = {
         {"", "No puede dejar el periodo vacio", ""},
         {"1324", "El periodo ingresado no es correcto", "1324"},
         {"324", "El periodo ingresado no es correcto", "324"},
-        {QStringLiteral("01%1").arg(proximo, 2, 10, QLatin1Char('0')), QString::fromUtf8("El año no puede ser mayor al año actual"),
+        {QStringLiteral("01%1").arg(proximo, 2, 10, QLatin1Char('0')),
+         QString::fromUtf8("El año no puede ser mayor al año actual"),
          QStringLiteral("01%1").arg(proximo, 2, 10, QLatin1Char('0'))},
         {"0124", "El periodo no esta liquidado", "0124"},
         {"112", "El periodo no esta liquidado", "0112"},
@@ -253,18 +255,18 @@ TEST_F(VentanaExporta, KeyFilterAndPeriodChecks) {
 
 TEST_F(VentanaExporta, DoubleClickChoosesAnUnsentPeriod) {
     if (!conServidor()) GTEST_SKIP() << "NORVALIA_TEST_SERVER no esta definido";
-    testdb::exec(app->localDb(), "insert into \"enviado\" values ('0224', '2024-03-01', 10, 0, null, 0, 0);"
-                                 "insert into \"enviado\" values ('0124', '2024-02-01', 10, 1, '2024-02-02', 0, 0)");
+    testdb::exec(app->localDb(),
+                 "insert into \"enviado\" values ('0224', '2024-03-01', 10, 0, null, 0, 0);"
+                 "insert into \"enviado\" values ('0124', '2024-02-01', 10, 1, '2024-02-02', 0, 0)");
     TFexporta& w = abrir();
     QStringList vistos;
     modal::setResponder([&](const modal::Request& r) {
         auto* b = qobject_cast<TFbuscador*>(r.dialog);
         if (!b) return 0;
         vistos << b->windowTitle();
-        for (int fila = 0; fila < b->cbusq->rowCount(); ++fila)
-            vistos << b->cbusq->field(fila, "periodo").asString();
+        for (int fila = 0; fila < b->cbusq->rowCount(); ++fila) vistos << b->cbusq->field(fila, "periodo").asString();
         b->DBGrid1->setCurrentIndex(b->cbusq->index(1, 0));  // the second row: 0324
-        b->Button1Click();                                      // Seleccionar
+        b->Button1Click();                                   // Seleccionar
         return b->result();
     });
     QTest::mouseDClick(w.periodo, Qt::LeftButton);
@@ -292,7 +294,7 @@ TEST_F(VentanaExporta, SearchKeysChooseThePeriodLikeTheDoubleClick) {
         if (!b) return 0;
         vistos << b->windowTitle();
         b->DBGrid1->setCurrentIndex(b->cbusq->index(1, 0));  // the second row: 0324
-        b->Button1Click();                                      // Seleccionar
+        b->Button1Click();                                   // Seleccionar
         return b->result();
     });
     const struct {
@@ -301,10 +303,8 @@ TEST_F(VentanaExporta, SearchKeysChooseThePeriodLikeTheDoubleClick) {
         Qt::KeyboardModifiers mods;
         bool abre;
     } casos[] = {
-        {"F2", Qt::Key_F2, Qt::NoModifier, true},
-        {"Alt+Down", Qt::Key_Down, Qt::AltModifier, true},
-        {"Down", Qt::Key_Down, Qt::NoModifier, false},
-        {"Alt+Up", Qt::Key_Up, Qt::AltModifier, false},
+        {"F2", Qt::Key_F2, Qt::NoModifier, true},      {"Alt+Down", Qt::Key_Down, Qt::AltModifier, true},
+        {"Down", Qt::Key_Down, Qt::NoModifier, false}, {"Alt+Up", Qt::Key_Up, Qt::AltModifier, false},
         {"F3", Qt::Key_F3, Qt::NoModifier, false},
     };
     for (const auto& c : casos) {
@@ -494,7 +494,10 @@ TEST_F(VentanaExporta, ProgressMovesAndCancelarStopsTheSending) {
     const QByteArray antes = f.readAll();
     f.close();
 
-    struct Caso { const char* como; std::function<void()> detener; };
+    struct Caso {
+        const char* como;
+        std::function<void()> detener;
+    };
     const Caso casos[] = {
         {"Cancelar", [&] { QTest::mouseClick(w.Button3, Qt::LeftButton); }},
         {"closing the window", [&] { w.close(); }},
@@ -502,7 +505,8 @@ TEST_F(VentanaExporta, ProgressMovesAndCancelarStopsTheSending) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.como);
         modal::clearLog();
-        testdb::exec(app->localDb(), "update \"enviado\" set \"enviado\" = 0; update \"legajos\" set \"nombre\" = 'OTRO'");
+        testdb::exec(app->localDb(),
+                     "update \"enviado\" set \"enviado\" = 0; update \"legajos\" set \"nombre\" = 'OTRO'");
         bool enCurso = false;
         // Runs at the first moment the sending gives the window its events back.
         QTimer::singleShot(0, &w, [&] {
@@ -511,8 +515,9 @@ TEST_F(VentanaExporta, ProgressMovesAndCancelarStopsTheSending) {
         });
         w.Button1Click();
         EXPECT_TRUE(enCurso);
-        EXPECT_EQ(textos(), (QStringList{"Ya existe una liquidacion de ese periodo ingresada.Sobreescribe la anterior?",
-                                         "Envio cancelado.\nNo se envio ningun dato a NORVALIA y no se guardo nada del envio."}));
+        EXPECT_EQ(textos(),
+                  (QStringList{"Ya existe una liquidacion de ese periodo ingresada.Sobreescribe la anterior?",
+                               "Envio cancelado.\nNo se envio ningun dato a NORVALIA y no se guardo nada del envio."}));
         EXPECT_TRUE(w.isVisible());
         // The log and the bar do not end as if the employees had gone.
         const QStringList log = w.Memo1->toPlainText().split('\n');
@@ -574,7 +579,8 @@ TEST_F(VentanaExporta, SignalDuringAStalledSendingRollsItBackAndEnds) {
     ASSERT_TRUE(senalEnviada) << "the sending ended before it wrote anything to the server";
     std::cout << "[ measure  ] sending broken off " << ms << " ms after it started (request time 60 s)" << std::endl;
 
-    EXPECT_EQ(textos(), QStringList{"Envio cancelado.\nNo se envio ningun dato a NORVALIA y no se guardo nada del envio."})
+    EXPECT_EQ(textos(),
+              QStringList{"Envio cancelado.\nNo se envio ningun dato a NORVALIA y no se guardo nada del envio."})
         << "stopped by the signal, not by the request time";
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }, 10000)) << "the program ends";
     EXPECT_FALSE(DataModule1->ibd1.isOpen());

@@ -43,7 +43,8 @@ std::vector<Hostil> hostiles() {
         {"TAB\tX", "TAB X"},
         {QString("C") + c01 + c1b + "X", "C  X"},
         {QString("D") + c7f + c85 + ls + "X", "D   X"},
-        {QString::fromUtf8("O\u2019Brien \u20AC \u2014 \u00F1\u00D1"), QString::fromUtf8("O\u2019Brien \u20AC \u2014 \u00F1\u00D1")},
+        {QString::fromUtf8("O\u2019Brien \u20AC \u2014 \u00F1\u00D1"),
+         QString::fromUtf8("O\u2019Brien \u20AC \u2014 \u00F1\u00D1")},
         {QString::fromUtf8("\u4E2D\u6587 \u0141"), "?? ?"},
         {QString::fromUtf8("x\U0001F600y"), "x?y"},
         {";\r\n;", ""},
@@ -56,9 +57,17 @@ struct Columna {
     int campo;  // 1-based field after "Leg"
 };
 const Columna kColumnas[] = {
-    {"nombre", 2},   {"domicilio", 8}, {"telefono", 9},  {"mail", 14},  {"cbu", 15},
-    {"celular", 16}, {"convenio", 17}, {"edificio", 18}, {"domicilio_laboral", 19},
-    {"telefono_laboral", 21}, {"mail_laboral", 22},
+    {"nombre", 2},
+    {"domicilio", 8},
+    {"telefono", 9},
+    {"mail", 14},
+    {"cbu", 15},
+    {"celular", 16},
+    {"convenio", 17},
+    {"edificio", 18},
+    {"domicilio_laboral", 19},
+    {"telefono_laboral", 21},
+    {"mail_laboral", 22},
 };
 
 class ExportacionTextos : public ::testing::Test {
@@ -89,11 +98,12 @@ protected:
         db::Statement st(local, tr);
         const auto lista = hostiles();
         for (int i = 0; i < int(lista.size()); ++i) {
-            st.setSql("insert into \"legajos\" (\"cuil\", \"nombre\", \"tipo_dni\", \"nro_dni\", \"nacimiento\", "
-                      "\"localidad\", \"afiliado\", \"domicilio\", \"telefono\", \"fecha_inicio\", \"motivo_baja\", "
-                      "\"mail\", \"cbu\", \"celular\", \"convenio\", \"edificio\", \"domicilio_laboral\", "
-                      "\"localidad_laboral\", \"telefono_laboral\", \"mail_laboral\") values (:cuil, :t, 'DNI', "
-                      ":dni, '1980-05-07', 'CAB', 1, :t, :t, '2024-04-02', -1, :t, :t, :t, :t, :t, :t, 'LPL', :t, :t)");
+            st.setSql(
+                "insert into \"legajos\" (\"cuil\", \"nombre\", \"tipo_dni\", \"nro_dni\", \"nacimiento\", "
+                "\"localidad\", \"afiliado\", \"domicilio\", \"telefono\", \"fecha_inicio\", \"motivo_baja\", "
+                "\"mail\", \"cbu\", \"celular\", \"convenio\", \"edificio\", \"domicilio_laboral\", "
+                "\"localidad_laboral\", \"telefono_laboral\", \"mail_laboral\") values (:cuil, :t, 'DNI', "
+                ":dni, '1980-05-07', 'CAB', 1, :t, :t, '2024-04-02', -1, :t, :t, :t, :t, :t, :t, 'LPL', :t, :t)");
             st.setString("cuil", cuil(i));
             st.setString("dni", QString::number(10000000 + i));
             st.setString("t", lista[size_t(i)].guardado);
@@ -157,7 +167,7 @@ TEST_F(ExportacionTextos, HostileTextsNeverShiftFieldsOrBreakLines) {
         }
         ASSERT_TRUE(linea.startsWith("Leg;")) << linea.toStdString();
         ASSERT_EQ(campos.size(), 24) << linea.toStdString();  // "Leg", 22 fields, the empty end
-        const int i = int(campos[12].toLongLong() % 1000);      // field 12 is the CUIL
+        const int i = int(campos[12].toLongLong() % 1000);    // field 12 is the CUIL
         ASSERT_LT(i, int(lista.size()));
         for (const Columna& c : kColumnas)
             EXPECT_EQ(campos[c.campo], lista[size_t(i)].campo) << c.nombre << " of " << linea.toStdString();
@@ -167,19 +177,25 @@ TEST_F(ExportacionTextos, HostileTextsNeverShiftFieldsOrBreakLines) {
 
     // Windows-1252 on disk: ’ € — are single bytes there, unlike Latin-1 which has no place for them.
     const QByteArray plano = DesenmascararLinea(todo, bytesDeTexto(claveExportaPredeterminada()));
-    EXPECT_TRUE(plano.contains("O\x92" "Brien \x80 \x97 \xF1\xD1;")) << "the text in the code page";
+    EXPECT_TRUE(
+        plano.contains("O\x92"
+                       "Brien \x80 \x97 \xF1\xD1;"))
+        << "the text in the code page";
 }
 
 TEST_F(ExportacionTextos, SameBytesUnderEveryLocale) {
     QByteArray primero;
-    for (const QLocale& l : {QLocale(QLocale::Spanish, QLocale::Argentina), QLocale(QLocale::Spanish, QLocale::Mexico),
-                             QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+    for (const QLocale& l :
+         {QLocale(QLocale::Spanish, QLocale::Argentina), QLocale(QLocale::Spanish, QLocale::Mexico),
+          QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
         QLocale::setDefault(l);
         ASSERT_EQ(enviar().fin, FinEnvio::Completo) << l.name().toStdString() << mensajes.join("\n").toStdString();
         const QByteArray bytes = bytesArchivo();
         ASSERT_FALSE(bytes.isEmpty());
-        if (primero.isEmpty()) primero = bytes;
-        else EXPECT_EQ(bytes, primero) << "file under " << l.name().toStdString();
+        if (primero.isEmpty())
+            primero = bytes;
+        else
+            EXPECT_EQ(bytes, primero) << "file under " << l.name().toStdString();
     }
     const QStringList lineas = leerArchivoExporta(archivo(), bytesDeTexto(claveExportaPredeterminada()));
     ASSERT_GE(lineas.size(), 2);

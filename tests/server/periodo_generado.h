@@ -23,7 +23,8 @@ inline bool afiliado(int i) { return i % 2 == 0; }
 inline void cargarLocal(db::Database& local, const QString& cuit, int n) {
     db::Transaction tr(local);
     db::Statement st(local, tr);
-    st.setSql(QStringLiteral("insert into \"empresa\" values (:c, 'COOP GENERADA', 'CALLE 1', 'CAB', '4444', 'a@b.c')"));
+    st.setSql(
+        QStringLiteral("insert into \"empresa\" values (:c, 'COOP GENERADA', 'CALLE 1', 'CAB', '4444', 'a@b.c')"));
     st.setString(QStringLiteral("c"), cuit);
     st.execute();
     st.setSql(QStringLiteral(
@@ -38,8 +39,10 @@ inline void cargarLocal(db::Database& local, const QString& cuit, int n) {
         st.setInteger(QStringLiteral("af"), afiliado(i) ? 1 : 0);
         st.setString(QStringLiteral("dom"), QStringLiteral("DOMICILIO %1").arg(i));
         st.setString(QStringLiteral("tel"), i % 4 == 0 ? QString() : QString::number(40000000 + i));
-        if (i % 7 == 0) st.setDate(QStringLiteral("fb"), QDate(2024, 3, 31));
-        else st.setNull(QStringLiteral("fb"));
+        if (i % 7 == 0)
+            st.setDate(QStringLiteral("fb"), QDate(2024, 3, 31));
+        else
+            st.setNull(QStringLiteral("fb"));
         st.setInteger(QStringLiteral("mb"), i % 7 == 0 ? 1 : -1);
         st.setString(QStringLiteral("mail"), QStringLiteral("empleado%1@empresa.com.ar").arg(i));
         st.setString(QStringLiteral("maill"), QString(61, QLatin1Char('m')));
@@ -64,13 +67,35 @@ inline void cargarLocal(db::Database& local, const QString& cuit, int n) {
 inline std::vector<QStringList> legajosEsperados(int n, int empresa, const QString& actualizacion) {
     std::vector<QStringList> out;
     for (int i = 0; i < n; ++i) {
-        out.push_back({QString::number(dni(i)), nombre(i), QString::number(empresa), "DNI", QString::number(dni(i)),
-                       QDate(1970, 1, 1).addDays(i).toString("dd/MM/yyyy"), "CAB", "0", QString::number(i % 5),
-                       afiliado(i) ? "1" : "0", QStringLiteral("DOMICILIO %1").arg(i),
+        out.push_back({QString::number(dni(i)),
+                       nombre(i),
+                       QString::number(empresa),
+                       "DNI",
+                       QString::number(dni(i)),
+                       QDate(1970, 1, 1).addDays(i).toString("dd/MM/yyyy"),
+                       "CAB",
+                       "0",
+                       QString::number(i % 5),
+                       afiliado(i) ? "1" : "0",
+                       QStringLiteral("DOMICILIO %1").arg(i),
                        i % 4 == 0 ? QString() : QString::number(40000000 + i),
-                       i % 7 == 0 ? "31/03/2024" : "30/12/1899", "01/02/2020", cuil(i), i % 7 == 0 ? "1" : "-1",
-                       QStringLiteral("empleado%1@empresa.com.ar").arg(i), "CBU", "", "502/07", "", "0", "",
-                       actualizacion, "", "DL", QString(61, QLatin1Char('m')), "TL", "LPL"});
+                       i % 7 == 0 ? "31/03/2024" : "30/12/1899",
+                       "01/02/2020",
+                       cuil(i),
+                       i % 7 == 0 ? "1" : "-1",
+                       QStringLiteral("empleado%1@empresa.com.ar").arg(i),
+                       "CBU",
+                       "",
+                       "502/07",
+                       "",
+                       "0",
+                       "",
+                       actualizacion,
+                       "",
+                       "DL",
+                       QString(61, QLatin1Char('m')),
+                       "TL",
+                       "LPL"});
     }
     return out;
 }

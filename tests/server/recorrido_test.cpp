@@ -170,13 +170,12 @@ TEST_F(Recorrido, OneMonthFromCompanyDataToTheUnion) {
         "select \"legajo\", \"nombre\", \"empresa\", \"nro_dni\", \"nacimiento\", \"afiliado\", \"fecha_baja\", "
         "\"cuil\", \"motivo_baja\", \"actualizacion\", \"domicilio_laboral\", \"localidad_laboral\" "
         "from \"legajos\" order by \"legajo\"");
-    EXPECT_EQ(legajosServidor,
-              (std::vector<QStringList>{
-                  {"20111111", "ALVAREZ ANA", "1", "20111111", "30/12/1899", "0", "30/12/1899", "20111111112", "-1",
-                   "Importacion " + hoy, "SARMIENTO 10", "LPL"},
-                  {"30111222", "GOMEZ ANA", "1", "30111222", "02/03/1990", "1", "30/12/1899", "20333333334", "-1",
-                   "Importacion " + hoy, "SARMIENTO 10", "LPL"},
-              }));
+    EXPECT_EQ(legajosServidor, (std::vector<QStringList>{
+                                   {"20111111", "ALVAREZ ANA", "1", "20111111", "30/12/1899", "0", "30/12/1899",
+                                    "20111111112", "-1", "Importacion " + hoy, "SARMIENTO 10", "LPL"},
+                                   {"30111222", "GOMEZ ANA", "1", "30111222", "02/03/1990", "1", "30/12/1899",
+                                    "20333333334", "-1", "Importacion " + hoy, "SARMIENTO 10", "LPL"},
+                               }));
     EXPECT_EQ(base->rows("select * from \"liqcoop\" order by \"cuil\""),
               (std::vector<QStringList>{
                   {"1", "0324", "20111111112", "1000", "0", "15", "0", "0", hoy},
@@ -184,8 +183,9 @@ TEST_F(Recorrido, OneMonthFromCompanyDataToTheUnion) {
               }));
     EXPECT_EQ(base->rows("select * from \"registro\""),
               (std::vector<QStringList>{{"30712345671", "03/2024", hoy + " 00:00:00", "3000", "40", "45", "0", "0"}}));
-    EXPECT_EQ(testdb::scalar(app->localDb(), "select \"enviado\" || ' ' || \"fecha_envio\" from \"enviado\" "
-                                             "where \"periodo\" = '0324'"),
+    EXPECT_EQ(testdb::scalar(app->localDb(),
+                             "select \"enviado\" || ' ' || \"fecha_envio\" from \"enviado\" "
+                             "where \"periodo\" = '0324'"),
               "1 " + QDate::currentDate().toString(Qt::ISODate));
 
     // The export file beside the program, un-scrambled and read back field by field.
@@ -198,8 +198,8 @@ TEST_F(Recorrido, OneMonthFromCompanyDataToTheUnion) {
         if (l.startsWith("Leg;30111222;")) gomez = l.split(';');
     ASSERT_EQ(gomez.size(), 24);  // "Leg", 22 fields, and the empty text after the last ";"
     // A record created in the window is "Activo" (category 0).
-    EXPECT_EQ(gomez.mid(1, 12), (QStringList{"30111222", "GOMEZ ANA", "DNI", "02/03/1990", "LPL", "0", "1", "MITRE 5", "",
-                                             "", "", "20333333334"}));
+    EXPECT_EQ(gomez.mid(1, 12), (QStringList{"30111222", "GOMEZ ANA", "DNI", "02/03/1990", "LPL", "0", "1", "MITRE 5",
+                                             "", "", "", "20333333334"}));
     EXPECT_EQ(gomez.mid(13), (QStringList{"-1", "", "", "", "502/07", "", "SARMIENTO 10", "LPL", "4444-5555", "", ""}));
     EXPECT_TRUE(lineas.contains("Liq0324;20111111112;1000;0;15;0;0;"));
     EXPECT_TRUE(lineas.contains("Liq0324;20333333334;2000;40;30;0;0;"));

@@ -39,8 +39,8 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace servidor {
 
 struct Conexion {
-    QString host;      // "localhost/3050"
-    QString carpeta;   // the server's data folder
+    QString host;     // "localhost/3050"
+    QString carpeta;  // the server's data folder
     QString usuario;
     QString clave;
     QStringList params() const { return {"user_name=" + usuario, "password=" + clave}; }
@@ -62,9 +62,9 @@ inline std::optional<Conexion> desdeEntorno(const QString& variable = QStringLit
     return c;
 }
 
-#define SALTAR_SIN_SERVIDOR()                                                                 \
-    if (!servidor::desdeEntorno())                                                            \
-        GTEST_SKIP() << "NORVALIA_TEST_SERVER no esta definido (scripts/union_server.sh start)"
+#define SALTAR_SIN_SERVIDOR()      \
+    if (!servidor::desdeEntorno()) \
+    GTEST_SKIP() << "NORVALIA_TEST_SERVER no esta definido (scripts/union_server.sh start)"
 
 // A throwaway union database on the server, made from db/union_schema.sql and dropped at
 // the end, so that tests never see each other's rows (ctest may run programs in parallel).
@@ -85,8 +85,8 @@ public:
             dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
             dpb->insertInt(&st, isc_dpb_page_size, 8192);
             dpb->insertInt(&st, isc_dpb_force_write, 0);
-            IAttachment* att = db::fbapi::provider()->createDatabase(
-                &st, conexion().toUtf8().constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+            IAttachment* att = db::fbapi::provider()->createDatabase(&st, conexion().toUtf8().constData(),
+                                                                     dpb->getBufferLength(&st), dpb->getBuffer(&st));
             dpb->dispose();
             att->detach(&st);
         }
@@ -104,8 +104,8 @@ public:
             IXpbBuilder* dpb = db::fbapi::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
             dpb->insertString(&st, isc_dpb_user_name, c_.usuario.toUtf8().constData());
             dpb->insertString(&st, isc_dpb_password, c_.clave.toUtf8().constData());
-            IAttachment* att = db::fbapi::provider()->attachDatabase(
-                &st, conexion().toUtf8().constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+            IAttachment* att = db::fbapi::provider()->attachDatabase(&st, conexion().toUtf8().constData(),
+                                                                     dpb->getBufferLength(&st), dpb->getBuffer(&st));
             dpb->dispose();
             att->dropDatabase(&st);
         } catch (...) {
@@ -211,7 +211,10 @@ public:
         terminar_ = true;
         despertar();
         hilo_.join();
-        for (auto& p : pares_) { ::close(p.first); ::close(p.second); }
+        for (auto& p : pares_) {
+            ::close(p.first);
+            ::close(p.second);
+        }
         ::close(escucha_);
         ::close(aviso_[0]);
         ::close(aviso_[1]);
@@ -231,8 +234,14 @@ public:
 
     // Stops passing anything on, keeping every connection open: a link that holds the
     // traffic. soltar() passes it on again.
-    void retener() { retenido_ = true; despertar(); }
-    void soltar() { retenido_ = false; despertar(); }
+    void retener() {
+        retenido_ = true;
+        despertar();
+    }
+    void soltar() {
+        retenido_ = false;
+        despertar();
+    }
 
     // From now on the server's answers on the connections open now are lost: the requests
     // still reach the server, their answers never come back. With `cortando`, the first
@@ -254,21 +263,32 @@ public:
     }
 
 private:
-    void despertar() { const char c = 1; (void)!::write(aviso_[1], &c, 1); }
+    void despertar() {
+        const char c = 1;
+        (void)!::write(aviso_[1], &c, 1);
+    }
 
     void correr() {
         char buf[65536];
         while (!terminar_) {
             std::vector<pollfd> fds{{escucha_, POLLIN, 0}, {aviso_[0], POLLIN, 0}};
             if (!retenido_)
-                for (auto& p : pares_) { fds.push_back({p.first, POLLIN, 0}); fds.push_back({p.second, POLLIN, 0}); }
+                for (auto& p : pares_) {
+                    fds.push_back({p.first, POLLIN, 0});
+                    fds.push_back({p.second, POLLIN, 0});
+                }
             if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
-            if (fds[1].revents) { char c; (void)!::read(aviso_[0], &c, 1); }
+            if (fds[1].revents) {
+                char c;
+                (void)!::read(aviso_[0], &c, 1);
+            }
             if (cortar_) {
                 std::lock_guard<std::mutex> lock(m_);
                 for (auto& p : pares_) {
-                    ::shutdown(p.first, SHUT_RDWR); ::close(p.first);
-                    ::shutdown(p.second, SHUT_RDWR); ::close(p.second);
+                    ::shutdown(p.first, SHUT_RDWR);
+                    ::close(p.first);
+                    ::shutdown(p.second, SHUT_RDWR);
+                    ::close(p.second);
                 }
                 pares_.clear();
                 hablando_.clear();
@@ -291,8 +311,12 @@ private:
                 a.sin_family = AF_INET;
                 a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
                 a.sin_port = htons(uint16_t(destino_));
-                if (::connect(serv, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) pares_.push_back({cliente, serv});
-                else { ::close(cliente); ::close(serv); }
+                if (::connect(serv, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                    pares_.push_back({cliente, serv});
+                else {
+                    ::close(cliente);
+                    ::close(serv);
+                }
                 continue;
             }
             for (size_t i = 2; i < fds.size(); ++i) {
@@ -311,8 +335,12 @@ private:
                 if (n <= 0 || (perdida && cortando_)) {
                     hablando_.erase(par.first);
                     sinRespuesta_.erase(par.first);
-                    if (n > 0) { ::shutdown(par.first, SHUT_RDWR); ::shutdown(par.second, SHUT_RDWR); }
-                    ::close(par.first); ::close(par.second);
+                    if (n > 0) {
+                        ::shutdown(par.first, SHUT_RDWR);
+                        ::shutdown(par.second, SHUT_RDWR);
+                    }
+                    ::close(par.first);
+                    ::close(par.second);
                     pares_.erase(pares_.begin() + long((i - 2) / 2));
                     break;
                 }
@@ -341,7 +369,7 @@ private:
     std::condition_variable cortado_;
     QByteArray capturado_;
     std::vector<std::pair<int, int>> pares_;
-    std::set<int> hablando_;  // clients that spoke and wait for the server's answer
+    std::set<int> hablando_;      // clients that spoke and wait for the server's answer
     std::set<int> sinRespuesta_;  // clients whose answers are lost
     std::thread hilo_;
 };

@@ -16,16 +16,17 @@ inline QString cuilValido(int numero) {
     for (const char* prefijo : {"20", "27", "23", "24"}) {
         const QString diez = QString::fromLatin1(prefijo) + QStringLiteral("%1").arg(numero, 8, 10, QLatin1Char('0'));
         for (int d = 0; d <= 9; ++d)
-            if (cuil::checkDigit(diez + QString::number(d)) == cuil::CheckDigit::Valid) return diez + QString::number(d);
+            if (cuil::checkDigit(diez + QString::number(d)) == cuil::CheckDigit::Valid)
+                return diez + QString::number(d);
     }
     throw std::logic_error("no valid CUIL");
 }
 
 struct Empleado {
     QString cuil;
-    QByteArray nombre;            // Windows-1252
-    qint64 centavos = 0;          // the salary
-    qint64 noRemunerativos = 0;   // F.931 only
+    QByteArray nombre;           // Windows-1252
+    qint64 centavos = 0;         // the salary
+    qint64 noRemunerativos = 0;  // F.931 only
 };
 
 // `texto` put at columns `desde`.. (from 1) of a line of `largo` blanks.
@@ -39,7 +40,7 @@ inline QByteArray ceros(qint64 n, int ancho) { return QByteArray::number(n).righ
 // The LSD records: a header, then 02, 03, 04 and 05 for each employee ("SJ"), or only 04 ("RE").
 // `anunciados` is the header's count of 04 records (-1: the true count).
 inline QList<QByteArray> lineasLsd(const QString& cuit, const char* periodo, const char* envio,
-                                    const QList<Empleado>& empleados, int anunciados = -1) {
+                                   const QList<Empleado>& empleados, int anunciados = -1) {
     const bool rectificativo = QByteArray(envio) == "RE";
     QList<QByteArray> l;
     l << "01" + cuit.toLatin1() + envio + periodo + "M" + "00001" + "30" +
@@ -71,6 +72,8 @@ inline QList<QByteArray> lineasF931(const QList<Empleado>& empleados) {
     return l;
 }
 
-inline QByteArray unir(const QList<QByteArray>& lineas, const QByteArray& fin = "\r\n") { return lineas.join(fin) + fin; }
+inline QByteArray unir(const QList<QByteArray>& lineas, const QByteArray& fin = "\r\n") {
+    return lineas.join(fin) + fin;
+}
 
 }  // namespace archivos

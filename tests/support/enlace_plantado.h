@@ -15,8 +15,8 @@ namespace enlace {
 inline constexpr uid_t kOtroUsuario = 65534;
 
 struct Plantado {
-    QString enlace;     // where the link lies: the name the program writes
-    QString victima;    // what it points at
+    QString enlace;   // where the link lies: the name the program writes
+    QString victima;  // what it points at
     QByteArray contenido;
     bool ajeno = false;  // handed to another user
 };

@@ -11,9 +11,9 @@ public:
     explicit TestApp(bool seed = true);
     ~TestApp();
 
-    QString dir() const;           // the temporary program folder
-    QString localDb() const;       // <dir>/norvalia.fdb
-    QString unionDb() const;       // <dir>/union.fdb (embedded union server stand-in)
+    QString dir() const;      // the temporary program folder
+    QString localDb() const;  // <dir>/norvalia.fdb
+    QString unionDb() const;  // <dir>/union.fdb (embedded union server stand-in)
 
 private:
     std::unique_ptr<QTemporaryDir> tmp_;

@@ -36,7 +36,8 @@ static void build(const QString& path, const QStringList& scripts) {
 
 // The scripts of each kind of database; every kind is built once and copied for each test.
 static const QList<QStringList>& kinds() {
-    static const QList<QStringList> k{{"local_schema.sql", "local_seed.sql"}, {"local_schema.sql"}, {"union_schema.sql"}};
+    static const QList<QStringList> k{
+        {"local_schema.sql", "local_seed.sql"}, {"local_schema.sql"}, {"union_schema.sql"}};
     return k;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 
-namespace db { class Database; }
+namespace db {
+class Database;
+}
 
 // Fresh databases for tests: copies of template databases built from the scripts in db/
 // (under the build folder, once per test run).

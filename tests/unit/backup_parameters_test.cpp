@@ -18,7 +18,9 @@ TEST(BackupParameters, ExactTexts) {
 }
 
 TEST(BackupParameters, QuotesDoubleInnerQuotesAndKeepBlanks) {
-    struct Case { QString name, expected; };
+    struct Case {
+        QString name, expected;
+    };
     const Case cases[] = {
         {"norvalia.fdb", "\"norvalia.fdb\""},
         {"", "\"\""},
@@ -30,8 +32,8 @@ TEST(BackupParameters, QuotesDoubleInnerQuotesAndKeepBlanks) {
 }
 
 TEST(BackupParameters, NoPasswordInTheCommandLine) {
-    for (const QString& text : {backupParameters("SYSDBA", "norvalia.fdb", "x.fbk"),
-                                restoreParameters("SYSDBA", "x.fbk", "norvalia.fdb")}) {
+    for (const QString& text :
+         {backupParameters("SYSDBA", "norvalia.fdb", "x.fbk"), restoreParameters("SYSDBA", "x.fbk", "norvalia.fdb")}) {
         EXPECT_FALSE(text.contains("password", Qt::CaseInsensitive)) << text.toStdString();
         EXPECT_FALSE(text.contains("pinecrest")) << text.toStdString();
         EXPECT_FALSE(splitParameters(text).contains("-password", Qt::CaseInsensitive));
@@ -48,7 +50,10 @@ TEST(BackupParameters, PasswordGoesThroughTheToolsEnvironment) {
 }
 
 TEST(BackupParameters, SplitTable) {
-    struct Case { QString text; QStringList args; };
+    struct Case {
+        QString text;
+        QStringList args;
+    };
     const Case cases[] = {
         {" -b  -user SYSDBA \"norvalia.fdb\" \"c:\\bkp_norvalia\\norvalia.fbk\"",
          {"-b", "-user", "SYSDBA", "norvalia.fdb", "c:\\bkp_norvalia\\norvalia.fbk"}},

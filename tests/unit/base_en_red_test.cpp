@@ -16,19 +16,19 @@ TEST(BaseEnRed, NetworkFileSystemsByTheirMagicNumber) {
     };
     const Caso casos[] = {
         {0x6969, "NFS"},
-        {0x517B, "SMB/CIFS"},                      // smbfs
-        {0xFF534D42, "SMB/CIFS"},                  // cifs
-        {0xFFFFFFFFFF534D42ul, "SMB/CIFS"},        // cifs, sign-extended
-        {0xFE534D42, "SMB/CIFS"},                  // smb2
-        {0x65735546, "FUSE"},                      // sshfs, glusterfs, a mounted share through fuse
+        {0x517B, "SMB/CIFS"},                // smbfs
+        {0xFF534D42, "SMB/CIFS"},            // cifs
+        {0xFFFFFFFFFF534D42ul, "SMB/CIFS"},  // cifs, sign-extended
+        {0xFE534D42, "SMB/CIFS"},            // smb2
+        {0x65735546, "FUSE"},                // sshfs, glusterfs, a mounted share through fuse
         {0x01021997, "9P"},
         {0x00C36400, "Ceph"},
         {0x5346414F, "AFS"},
-        {0xEF53, nullptr},                         // ext2/3/4
-        {0x58465342, nullptr},                     // xfs
-        {0x9123683E, nullptr},                     // btrfs
-        {0x01021994, nullptr},                     // tmpfs
-        {0x794C7630, nullptr},                     // overlayfs
+        {0xEF53, nullptr},      // ext2/3/4
+        {0x58465342, nullptr},  // xfs
+        {0x9123683E, nullptr},  // btrfs
+        {0x01021994, nullptr},  // tmpfs
+        {0x794C7630, nullptr},  // overlayfs
         {0x6969 + 1, nullptr},
         {0, nullptr},
     };

@@ -18,8 +18,9 @@ class BatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         path = testdb::createLocalDatabase(tmp.path(), false);
-        testdb::exec(path, "create table \"t\" (\"k\" integer not null primary key, \"s\" varchar(11), "
-                           "\"m\" numeric(18,4), \"d\" date, \"n\" integer)");
+        testdb::exec(path,
+                     "create table \"t\" (\"k\" integer not null primary key, \"s\" varchar(11), "
+                     "\"m\" numeric(18,4), \"d\" date, \"n\" integer)");
         database.setDatabaseName(path);
         database.setParams({"", "user_name=sysdba"});
         database.open();
@@ -40,8 +41,9 @@ protected:
         QStringList out;
         Transaction tr(const_cast<Database&>(database));
         Statement st(const_cast<Database&>(database), tr);
-        st.setSql("select \"k\" || '|' || \"s\" || '|' || cast(\"m\" as varchar(30)) || '|' || \"d\" || '|' || "
-                  "coalesce(cast(\"n\" as varchar(11)), 'null') from \"t\" order by \"k\"");
+        st.setSql(
+            "select \"k\" || '|' || \"s\" || '|' || cast(\"m\" as varchar(30)) || '|' || \"d\" || '|' || "
+            "coalesce(cast(\"n\" as varchar(11)), 'null') from \"t\" order by \"k\"");
         st.execute();
         for (; !st.eof(); st.next()) out << st.field(0).asString();
         tr.rollback();
@@ -102,8 +104,8 @@ TEST_F(BatchTest, FullSizeUpdateBlocksStayWithinTheServerLimits) {
     Batch insert(st, {{"k", "integer"}}, "insert into \"t\" (\"k\") values (:k)");
     for (int k = 0; k < 300; ++k) insert.add({qint64(k)});
     insert.finish();
-    Batch update(st, {{"k", "integer"}, {"n", "integer"}}, "update \"t\" set \"n\" = :n where \"k\" = :k and \"n\" is distinct from :n",
-                 1000, 2);
+    Batch update(st, {{"k", "integer"}, {"n", "integer"}},
+                 "update \"t\" set \"n\" = :n where \"k\" = :k and \"n\" is distinct from :n", 1000, 2);
     EXPECT_EQ(update.rowsPerBlock(), 127);
     for (int k = 0; k < 300; ++k) update.add({qint64(k), qint64(k * 3)});
     update.finish();
@@ -145,8 +147,9 @@ TEST_F(BatchTest, BlockTextNamesVariablesAndLeavesLiteralsAlone) {
     Batch b(st, {{"k", "integer"}, {"s", "varchar(11)"}},
             "update or insert into \"t\" (\"k\", \"s\", \"n\") values (:k, coalesce(:s, ':k'), :K)", 2);
     const QString sql = b.blockSql(2);
-    EXPECT_TRUE(sql.startsWith("execute block (\"k_0\" integer = :k_0, \"s_0\" varchar(11) = :s_0, "
-                               "\"k_1\" integer = :k_1, \"s_1\" varchar(11) = :s_1)"))
+    EXPECT_TRUE(
+        sql.startsWith("execute block (\"k_0\" integer = :k_0, \"s_0\" varchar(11) = :s_0, "
+                       "\"k_1\" integer = :k_1, \"s_1\" varchar(11) = :s_1)"))
         << sql.toStdString();
     EXPECT_TRUE(sql.contains("values (:\"k_1\", coalesce(:\"s_1\", ':k'), :\"k_1\");")) << sql.toStdString();
     b.add({qint64(7), QString("x'; drop")});

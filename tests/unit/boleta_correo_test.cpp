@@ -16,7 +16,10 @@ TEST(BoletaCorreo, FileNameAndSubject) {
 }
 
 TEST(BoletaCorreo, ArgumentsWithAndWithoutAddress) {
-    struct Caso { QString direccion; QStringList args; };
+    struct Caso {
+        QString direccion;
+        QStringList args;
+    };
     const Caso casos[] = {
         {"tesoreria@coop.ar", {"--attach", "/x/b.pdf", "--subject", "S", "tesoreria@coop.ar"}},
         {"  tesoreria@coop.ar ", {"--attach", "/x/b.pdf", "--subject", "S", "tesoreria@coop.ar"}},

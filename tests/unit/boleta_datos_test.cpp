@@ -11,9 +11,10 @@ protected:
     db::Statement sqlimpb{base, timpb};
 
     void periodos() {
-        exec("insert into \"enviado\" values ('0124','2024-02-05',500,1,'2024-02-10',1,0);"
-             "insert into \"enviado\" values ('1223','2024-01-05',1234.5,1,'2024-01-08',0,0);"
-             "insert into \"enviado\" values ('0324','2024-04-03',1234.5678,0,null,0,1)");
+        exec(
+            "insert into \"enviado\" values ('0124','2024-02-05',500,1,'2024-02-10',1,0);"
+            "insert into \"enviado\" values ('1223','2024-01-05',1234.5,1,'2024-01-08',0,0);"
+            "insert into \"enviado\" values ('0324','2024-04-03',1234.5678,0,null,0,1)");
     }
 };
 

@@ -28,8 +28,8 @@ TEST(BoletaTemplate, ShowsTheSixFieldsAndScansBackInEveryCopy) {
     report::setTemplateFolder(QStringLiteral(NORVALIA_SOURCE_DIR) + "/reports");
     const QLocale argentina(QLocale::Spanish, QLocale::Argentina);
     const boleta::Boleta cases[] = {
-        boleta::desdeEnvio("COOPERATIVA DE TRABAJO EL TRIGO LTDA", "30712345679", "0324",
-                           db::Money::parse("1234.5"), argentina),
+        boleta::desdeEnvio("COOPERATIVA DE TRABAJO EL TRIGO LTDA", "30712345679", "0324", db::Money::parse("1234.5"),
+                           argentina),
         boleta::desdeVentana("COOP SUR", "20111222333", "12/2023", db::Money::parse("999999.99"), argentina),
         boleta::desdeEnvio("COOP NEGATIVA", "30712345679", "0724", db::Money::parse("-15.25"), argentina),
     };
@@ -56,7 +56,11 @@ TEST(BoletaTemplate, AmountsBeyondTheBarCodeGetANoticeAndNoBarCode) {
     ensureApp();
     report::setTemplateFolder(QStringLiteral(NORVALIA_SOURCE_DIR) + "/reports");
     const QLocale argentina(QLocale::Spanish, QLocale::Argentina);
-    struct Case { const char* amount; const char* shown; QStringList codes; };
+    struct Case {
+        const char* amount;
+        const char* shown;
+        QStringList codes;
+    };
     const Case cases[] = {
         {"999999.99", "999.999,99", QStringList(3, "3071234567910/202699999999")},
         {"1000000", "1.000.000,00", {}},
@@ -64,11 +68,13 @@ TEST(BoletaTemplate, AmountsBeyondTheBarCodeGetANoticeAndNoBarCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.amount);
-        for (const boleta::Boleta& b : {boleta::desdeEnvio("COOP", "30712345679", "1026", db::Money::parse(c.amount), argentina),
-                                        boleta::desdeVentana("COOP", "30712345679", "10/2026", db::Money::parse(c.amount), argentina)}) {
+        for (const boleta::Boleta& b :
+             {boleta::desdeEnvio("COOP", "30712345679", "1026", db::Money::parse(c.amount), argentina),
+              boleta::desdeVentana("COOP", "30712345679", "10/2026", db::Money::parse(c.amount), argentina)}) {
             QTemporaryDir dir;
             const QString pdf = dir.filePath("boleta.pdf");
-            ASSERT_TRUE(report::renderPdf("boleta.rep", boleta::reportData(b), pdf)) << report::lastError().toStdString();
+            ASSERT_TRUE(report::renderPdf("boleta.rep", boleta::reportData(b), pdf))
+                << report::lastError().toStdString();
             const QString text = pdfcheck::text(pdf);
             EXPECT_EQ(text.count(c.shown), 3) << text.toStdString();
             EXPECT_EQ(text.count("15/11/2026"), 3);
@@ -95,7 +101,8 @@ TEST(BoletaTemplate, LongestCompanyNameStaysInsideTheForm) {
     ASSERT_TRUE(report::renderPdf("boleta.rep", boleta::reportData(b), pdf)) << report::lastError().toStdString();
 
     const QString boxes = pdfcheck::runTool("pdftotext", {"-bbox", pdf, "-"});
-    const QRegularExpression word(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+    const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
     const double borderPt = 200.0 / 25.4 * 72.0;
     int found = 0;
     for (auto it = word.globalMatch(boxes); it.hasNext();) {

@@ -13,13 +13,23 @@ const QString kCuit = "30712345679";
 }  // namespace
 
 TEST(BoletaRules, DueDateFromSendWindow) {
-    struct Case { const char* periodo; const char* vence; };
+    struct Case {
+        const char* periodo;
+        const char* vence;
+    };
     const Case cases[] = {
-        {"0124", "15/02/2024"}, {"0324", "15/04/2024"}, {"0924", "15/10/2024"},
-        {"1124", "15/12/2024"}, {"1224", "15/01/2025"}, {"1208", "15/01/2009"},
-        {"1299", "15/01/2000"}, {"1209", "15/01/2010"},
+        {"0124", "15/02/2024"},
+        {"0324", "15/04/2024"},
+        {"0924", "15/10/2024"},
+        {"1124", "15/12/2024"},
+        {"1224", "15/01/2025"},
+        {"1208", "15/01/2009"},
+        {"1299", "15/01/2000"},
+        {"1209", "15/01/2010"},
         // A month outside 01..12 has no due date.
-        {"0024", ""}, {"1324", ""}, {"", ""},
+        {"0024", ""},
+        {"1324", ""},
+        {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(boleta::venceEnvio(c.periodo), c.vence) << c.periodo;
 }
@@ -35,16 +45,16 @@ TEST(BoletaRules, DueDateFromSlipWindowIsTheSameAsFromTheSendWindow) {
 }
 
 TEST(BoletaRules, AmountFormatWithTheSystemSeparators) {
-    struct Case { const char* amount; const char* argentina; const char* c; };
+    struct Case {
+        const char* amount;
+        const char* argentina;
+        const char* c;
+    };
     const Case cases[] = {
-        {"1234.5", "1.234,50", "1,234.50"},
-        {"0", "0,00", "0.00"},
-        {"12.3456", "12,35", "12.35"},
-        {"0.005", "0,01", "0.01"},              // half away from zero
-        {"999.995", "1.000,00", "1,000.00"},
-        {"1234567.891", "1.234.567,89", "1,234,567.89"},
-        {"-1234.5", "-1.234,50", "-1,234.50"},
-        {"-0.004", "0,00", "0.00"},             // rounds to zero: no minus sign
+        {"1234.5", "1.234,50", "1,234.50"},    {"0", "0,00", "0.00"},
+        {"12.3456", "12,35", "12.35"},         {"0.005", "0,01", "0.01"},  // half away from zero
+        {"999.995", "1.000,00", "1,000.00"},   {"1234567.891", "1.234.567,89", "1,234,567.89"},
+        {"-1234.5", "-1.234,50", "-1,234.50"}, {"-0.004", "0,00", "0.00"},  // rounds to zero: no minus sign
     };
     for (const Case& c : cases) {
         const Money m = Money::parse(c.amount);
@@ -54,13 +64,14 @@ TEST(BoletaRules, AmountFormatWithTheSystemSeparators) {
 }
 
 TEST(BoletaRules, AmountPartOfTheBarCode) {
-    struct Case { const char* amount; const char* part; };
+    struct Case {
+        const char* amount;
+        const char* part;
+    };
     const Case cases[] = {
-        {"1234.5", "00123450"},    {"0", "00000000"},       {"0.07", "00000007"},
-        {"999999.99", "99999999"},
-        {"1000000", "10000000"},   // "1000000.00": six first characters, two last
-        {"1234567.89", "12345689"},
-        {"-1234.5", "-0012350"},   // "-001234.50": the minus takes the first place
+        {"1234.5", "00123450"},     {"0", "00000000"},       {"0.07", "00000007"},
+        {"999999.99", "99999999"},  {"1000000", "10000000"},  // "1000000.00": six first characters, two last
+        {"1234567.89", "12345689"}, {"-1234.5", "-0012350"},  // "-001234.50": the minus takes the first place
         {"-5", "-0000000"},
     };
     for (const Case& c : cases) EXPECT_EQ(boleta::importeBarra(Money::parse(c.amount)), c.part) << c.amount;
@@ -87,7 +98,12 @@ TEST(BoletaRules, SlipRecordFromSlipWindow) {
 }
 
 TEST(BoletaRules, BarCodeStringsAtTheEdges) {
-    struct Case { const char* periodo; const char* amount; QString envio; QString ventana; };
+    struct Case {
+        const char* periodo;
+        const char* amount;
+        QString envio;
+        QString ventana;
+    };
     const Case cases[] = {
         {"1224", "0", kCuit + "12/2024" + "00000000", kCuit + "122024" + "00000000"},
         {"0108", "999999.99", kCuit + "01/2008" + "99999999", kCuit + "012008" + "99999999"},
@@ -136,5 +152,6 @@ TEST(BoletaRules, SlipAboveTheBarCodeLimitHasANoticeInstead) {
             EXPECT_EQ(b.vence, "15/11/2026");
         }
     }
-    EXPECT_EQ(boleta::desdeEnvio("COOP", kCuit, "1026", Money::parse("3021326.48"), kArgentina).importe, "3.021.326,48");
+    EXPECT_EQ(boleta::desdeEnvio("COOP", kCuit, "1026", Money::parse("3021326.48"), kArgentina).importe,
+              "3.021.326,48");
 }

@@ -25,7 +25,11 @@ protected:
 };
 
 TEST(BuscadorModos, KeysCaptionsAndParameters) {
-    struct Caso { const char* tipo; const char* caption; bool conParametro; };
+    struct Caso {
+        const char* tipo;
+        const char* caption;
+        bool conParametro;
+    };
     const Caso casos[] = {
         {"concepto", "Busqueda de Conceptos", true},
         {"localidad", "Busqueda en localidades", true},
@@ -42,7 +46,10 @@ TEST(BuscadorModos, KeysCaptionsAndParameters) {
 }
 
 TEST_F(BuscadorDatos, ColumnsOfEachModeInTheStatementsOrder) {
-    struct Caso { const char* tipo; QStringList columnas; };
+    struct Caso {
+        const char* tipo;
+        QStringList columnas;
+    };
     const Caso casos[] = {
         {"concepto", {"codigo", "nombre", "valor", "afiliados"}},
         {"localidad", {"codigo", "nombre", "codpostal", "provincia"}},
@@ -56,9 +63,10 @@ TEST_F(BuscadorDatos, ColumnsOfEachModeInTheStatementsOrder) {
 }
 
 TEST_F(BuscadorDatos, NamesContainingThePatternInNameOrder) {
-    exec("insert into \"legajos\" (\"cuil\",\"nombre\",\"nro_afiliado\") values ('20111111112','PEREZ JUAN',1);"
-         "insert into \"legajos\" (\"cuil\",\"nombre\",\"nro_afiliado\") values ('20222222223','Gomez Perez Ana',1);"
-         "insert into \"legajos\" (\"cuil\",\"nombre\",\"nro_afiliado\") values ('20333333334','LOPEZ',1)");
+    exec(
+        "insert into \"legajos\" (\"cuil\",\"nombre\",\"nro_afiliado\") values ('20111111112','PEREZ JUAN',1);"
+        "insert into \"legajos\" (\"cuil\",\"nombre\",\"nro_afiliado\") values ('20222222223','Gomez Perez Ana',1);"
+        "insert into \"legajos\" (\"cuil\",\"nombre\",\"nro_afiliado\") values ('20333333334','LOPEZ',1)");
     EXPECT_EQ(columna("afiliado", "%PEREZ%", "cuil"), (QStringList{"20222222223", "20111111112"}));
     EXPECT_EQ(columna("afiliado", "%%", "nombre"), (QStringList{"Gomez Perez Ana", "LOPEZ", "PEREZ JUAN"}));
     EXPECT_EQ(columna("afiliado", "%XX%", "nombre"), QStringList{});
@@ -68,9 +76,10 @@ TEST_F(BuscadorDatos, NamesContainingThePatternInNameOrder) {
 
 // Mode "periodo" lists the unsent periods, oldest settlement first, whatever is typed.
 TEST_F(BuscadorDatos, UnsentPeriodsOldestSettlementFirst) {
-    exec("insert into \"enviado\" values ('0324','2024-04-03',10,0,null,0,0);"
-         "insert into \"enviado\" values ('1223','2024-01-05',20,0,null,0,0);"
-         "insert into \"enviado\" values ('0124','2024-02-05',30,1,'2024-02-10',0,0)");
+    exec(
+        "insert into \"enviado\" values ('0324','2024-04-03',10,0,null,0,0);"
+        "insert into \"enviado\" values ('1223','2024-01-05',20,0,null,0,0);"
+        "insert into \"enviado\" values ('0124','2024-02-05',30,1,'2024-02-10',0,0)");
     EXPECT_EQ(columna("periodo", "%NADA%", "periodo"), (QStringList{"1223", "0324"}));
 }
 

@@ -18,7 +18,9 @@ namespace {
 
 constexpr uid_t kOtro = 65534;  // nobody
 
-bool cambiarDueno(const QString& path, uid_t uid) { return ::lchown(QFile::encodeName(path).constData(), uid, uid) == 0; }
+bool cambiarDueno(const QString& path, uid_t uid) {
+    return ::lchown(QFile::encodeName(path).constData(), uid, uid) == 0;
+}
 bool cambiarModo(const QString& path, unsigned m) { return ::chmod(QFile::encodeName(path).constData(), m) == 0; }
 
 class CarpetaMotor : public ::testing::Test {
@@ -34,7 +36,8 @@ protected:
             ASSERT_TRUE(QDir().mkpath(d));
             ASSERT_TRUE(cambiarModo(d, 0755));
         }
-        for (const QString& f : {raiz + "/firebird.conf", raiz + "/intl/libfbintl.so", raiz + "/intl/fbintl.conf", raiz + "/lock/fb_init"}) {
+        for (const QString& f : {raiz + "/firebird.conf", raiz + "/intl/libfbintl.so", raiz + "/intl/fbintl.conf",
+                                 raiz + "/lock/fb_init"}) {
             QFile file(f);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             ASSERT_TRUE(cambiarModo(f, 0644));
@@ -61,10 +64,13 @@ TEST_F(CarpetaMotor, OnlyFoldersNoOtherUserCanWriteAreUsed) {
         {"intl module planted by another user", true,
          [](auto&, const QString& r) { return cambiarDueno(r + "/intl/libfbintl.so", kOtro); },
          "programa/firebird/intl/libfbintl.so", "otro usuario"},
-        {"intl module writable by all", false, [](auto&, const QString& r) { return cambiarModo(r + "/intl/libfbintl.so", 0666); },
+        {"intl module writable by all", false,
+         [](auto&, const QString& r) { return cambiarModo(r + "/intl/libfbintl.so", 0666); },
          "programa/firebird/intl/libfbintl.so", "escribir"},
         {"firebird.conf is a link", false,
-         [](auto&, const QString& r) { return QFile::remove(r + "/firebird.conf") && QFile::link("/etc/passwd", r + "/firebird.conf"); },
+         [](auto&, const QString& r) {
+             return QFile::remove(r + "/firebird.conf") && QFile::link("/etc/passwd", r + "/firebird.conf");
+         },
          "programa/firebird/firebird.conf", "enlace"},
         {"plugins folder of another user", true,
          [](auto&, const QString& r) { return QDir().mkdir(r + "/plugins") && cambiarDueno(r + "/plugins", kOtro); },
@@ -76,21 +82,26 @@ TEST_F(CarpetaMotor, OnlyFoldersNoOtherUserCanWriteAreUsed) {
          },
          "programa/firebird/plugins/libEngine12.so", "escribir"},
         {"lock file is a link", false,
-         [](auto&, const QString& r) { return QFile::remove(r + "/lock/fb_init") && QFile::link(r + "/../victima.fdb", r + "/lock/fb_init"); },
+         [](auto&, const QString& r) {
+             return QFile::remove(r + "/lock/fb_init") && QFile::link(r + "/../victima.fdb", r + "/lock/fb_init");
+         },
          "programa/firebird/lock/fb_init", "enlace"},
         {"lock folder is a link", false,
-         [](auto&, const QString& r) { return QDir(r + "/lock").removeRecursively() && QFile::link("/tmp", r + "/lock"); },
+         [](auto&, const QString& r) {
+             return QDir(r + "/lock").removeRecursively() && QFile::link("/tmp", r + "/lock");
+         },
          "programa/firebird/lock", "enlace"},
-        {"lock file of another user", true, [](auto&, const QString& r) { return cambiarDueno(r + "/lock/fb_init", kOtro); },
+        {"lock file of another user", true,
+         [](auto&, const QString& r) { return cambiarDueno(r + "/lock/fb_init", kOtro); },
          "programa/firebird/lock/fb_init", "otro usuario"},
-        {"the engine's own lock file: 0660", false, [](auto&, const QString& r) { return cambiarModo(r + "/lock/fb_init", 0660); },
-         nullptr, nullptr},
-        {"program folder writable by all", false, [](const QString& p, auto&) { return cambiarModo(p, 0777); }, "programa",
-         "escribir"},
-        {"program folder writable by all but sticky", false, [](const QString& p, auto&) { return cambiarModo(p, 01777); },
-         nullptr, nullptr},
-        {"program folder of another user", true, [](const QString& p, auto&) { return cambiarDueno(p, kOtro); }, "programa",
-         "otro usuario"},
+        {"the engine's own lock file: 0660", false,
+         [](auto&, const QString& r) { return cambiarModo(r + "/lock/fb_init", 0660); }, nullptr, nullptr},
+        {"program folder writable by all", false, [](const QString& p, auto&) { return cambiarModo(p, 0777); },
+         "programa", "escribir"},
+        {"program folder writable by all but sticky", false,
+         [](const QString& p, auto&) { return cambiarModo(p, 01777); }, nullptr, nullptr},
+        {"program folder of another user", true, [](const QString& p, auto&) { return cambiarDueno(p, kOtro); },
+         "programa", "otro usuario"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -104,7 +115,9 @@ TEST_F(CarpetaMotor, OnlyFoldersNoOtherUserCanWriteAreUsed) {
         if (!c.falla) {
             EXPECT_TRUE(r.vacio()) << r.ruta.toStdString() << ": " << r.causa.toStdString();
         } else {
-            EXPECT_EQ(r.ruta, QFileInfo(tmp.filePath(c.falla)).absoluteFilePath().replace(tmp.path(), QFileInfo(tmp.path()).canonicalFilePath()));
+            EXPECT_EQ(r.ruta, QFileInfo(tmp.filePath(c.falla))
+                                  .absoluteFilePath()
+                                  .replace(tmp.path(), QFileInfo(tmp.path()).canonicalFilePath()));
             EXPECT_TRUE(r.causa.contains(c.causa)) << r.causa.toStdString();
             const QString mensaje = db::mensajeCarpetaInsegura(r);
             EXPECT_TRUE(mensaje.contains(r.ruta) && mensaje.contains(r.arreglo)) << mensaje.toStdString();
@@ -131,7 +144,8 @@ TEST_F(CarpetaMotor, UnusableFolderGivesWayToThePrivateOne) {
     ASSERT_TRUE(cambiarModo(tmp.filePath("home/.cache"), 0777));
     const db::EmbeddedEngine ninguna = db::chooseEmbeddedRoot(raiz, privada);
     EXPECT_TRUE(ninguna.rootFolder.isEmpty());
-    EXPECT_TRUE(ninguna.problem.contains(QFileInfo(tmp.filePath("home/.cache")).canonicalFilePath())) << ninguna.problem.toStdString();
+    EXPECT_TRUE(ninguna.problem.contains(QFileInfo(tmp.filePath("home/.cache")).canonicalFilePath()))
+        << ninguna.problem.toStdString();
     EXPECT_TRUE(ninguna.problem.contains("chmod go-w")) << ninguna.problem.toStdString();
 
     // Without a private folder the program's own is named.

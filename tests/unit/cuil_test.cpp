@@ -67,15 +67,15 @@ TEST(Cuil, CheckDigit) {
         CheckDigit expected;
     } cases[] = {
         {"20123456786", CheckDigit::Valid},
-        {"20-12345678-6", CheckDigit::Valid},      // the shown form too
+        {"20-12345678-6", CheckDigit::Valid},  // the shown form too
         {"27351234569", CheckDigit::Valid},
         {"30708090103", CheckDigit::Valid},
-        {"20400000000", CheckDigit::Valid},        // remainder 0: check digit 0
-        {"20123456785", CheckDigit::Wrong},        // last digit off by one
+        {"20400000000", CheckDigit::Valid},  // remainder 0: check digit 0
+        {"20123456785", CheckDigit::Wrong},  // last digit off by one
         {"20123456780", CheckDigit::Wrong},
-        {"21123456786", CheckDigit::Wrong},        // a digit of the body mistyped
+        {"21123456786", CheckDigit::Wrong},  // a digit of the body mistyped
         {"20123456796", CheckDigit::Wrong},
-        {"20000000010", CheckDigit::Wrong},        // remainder 1: no check digit fits
+        {"20000000010", CheckDigit::Wrong},  // remainder 1: no check digit fits
         {"20000000011", CheckDigit::Wrong},
         {"2012345678", CheckDigit::Incomplete},
         {"20-1234    - ", CheckDigit::Incomplete},

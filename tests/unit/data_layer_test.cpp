@@ -29,8 +29,8 @@ protected:
 };
 
 TEST(NamedParameters, SkipsQuotesAndCommentsAndRepeats) {
-    const ParsedSql p = parseNamedParameters(
-        "select \":x\" , ':y' from \"t\" -- :z\n where a = :A /* :w */ and b = :b and c = :a");
+    const ParsedSql p =
+        parseNamedParameters("select \":x\" , ':y' from \"t\" -- :z\n where a = :A /* :w */ and b = :b and c = :a");
     EXPECT_EQ(p.sql, "select \":x\" , ':y' from \"t\" -- :z\n where a = ? /* :w */ and b = ? and c = ?");
     EXPECT_EQ(p.names, (QStringList{"a", "b", "a"}));
     EXPECT_EQ(parseNamedParameters("select 'it''s :no' from x where y=:p").names, QStringList{"p"});
@@ -90,7 +90,9 @@ TEST_F(DataLayer, ParametersBindEveryTypeAndNullsReadAsZero) {
 TEST_F(DataLayer, TextReadAsIntegerAndFixedTextTrimmed) {
     Transaction tr(database);
     Statement st(database, tr);
-    st.setSql("select cast(' 0042 ' as varchar(10)) as \"n\", cast('ab' as char(6)) as \"c\", cast('x1' as varchar(5)) as \"bad\" from rdb$database");
+    st.setSql(
+        "select cast(' 0042 ' as varchar(10)) as \"n\", cast('ab' as char(6)) as \"c\", cast('x1' as varchar(5)) as "
+        "\"bad\" from rdb$database");
     st.execute();
     EXPECT_EQ(st.field("n").asInteger(), 42);
     EXPECT_EQ(st.field("c").asString(), "ab");
@@ -301,18 +303,25 @@ TEST_F(DataLayer, ReusedStatementTakesChangingKindsAndLengths) {
     Transaction tr(database);
     Statement st(database, tr);
     st.setSql("insert into \"empresa\" values(:c,:n,:d,:l,:t,:m)");
-    struct Row { QString cuit; QVariant nombre; QString telefono; };
+    struct Row {
+        QString cuit;
+        QVariant nombre;
+        QString telefono;
+    };
     const Row rows[] = {
         {"1", QString("A"), ""},
         {"2", QString(40, QChar(0x00D1)), "4"},          // the most the column takes, 2 bytes each
-        {"3", QString("B"), "12345678901234567890123"},   // shorter text after a longer one
-        {"4", QVariant(), ""},                             // null where a text was
+        {"3", QString("B"), "12345678901234567890123"},  // shorter text after a longer one
+        {"4", QVariant(), ""},                           // null where a text was
         {"5", QString(""), "X"},
         {"6", QString("C"), ""},
     };
     for (const Row& r : rows) {
         st.setString("c", r.cuit);
-        if (r.nombre.isNull()) st.setNull("n"); else st.setString("n", r.nombre.toString());
+        if (r.nombre.isNull())
+            st.setNull("n");
+        else
+            st.setString("n", r.nombre.toString());
         st.setString("d", "");
         st.setString("l", "LPL");
         st.setString("t", r.telefono);
@@ -335,9 +344,10 @@ TEST_F(DataLayer, ReusedStatementTakesChangingKindsAndLengths) {
     check.setSql("select \"cuit\", \"nombre\", \"telefono\" from \"empresa\" order by \"cuit\"");
     QStringList got;
     for (check.execute(); !check.eof(); check.next())
-        got << check.field("cuit").asString() + "|" + check.field("nombre").asString() + "|" + check.field("telefono").asString();
-    EXPECT_EQ(got, (QStringList{"1|A|", "2|" + QString(40, QChar(0x00D1)) + "|4", "3|B|12345678901234567890123",
-                                "5||X", "6|C|", "7|D|42"}));
+        got << check.field("cuit").asString() + "|" + check.field("nombre").asString() + "|" +
+                   check.field("telefono").asString();
+    EXPECT_EQ(got, (QStringList{"1|A|", "2|" + QString(40, QChar(0x00D1)) + "|4", "3|B|12345678901234567890123", "5||X",
+                                "6|C|", "7|D|42"}));
 }
 
 }  // namespace
@@ -360,7 +370,8 @@ TEST_F(DataLayer, CommittedWritesCountOnlyWritesThatWereCommitted) {
     EXPECT_EQ(database.committedWrites(), 0) << "a committed query writes nothing";
     run(insert, [](Transaction& tr) { tr.rollback(); });
     EXPECT_EQ(database.committedWrites(), 0) << "a rolled back write is no write";
-    run(insert, [](Transaction&) {}, DefaultAction::Rollback);
+    run(
+        insert, [](Transaction&) {}, DefaultAction::Rollback);
     EXPECT_EQ(database.committedWrites(), 0) << "nor one its default action rolls back";
     run(insert, [](Transaction& tr) { tr.commit(); });
     EXPECT_EQ(database.committedWrites(), 1);

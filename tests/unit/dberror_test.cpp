@@ -19,7 +19,13 @@ using db::CausaError;
 using db::DbError;
 
 TEST(DbError, CauseFromTheCodes) {
-    struct Caso { const char* nombre; std::vector<long> codigos; int unixError; int windowsError; CausaError causa; };
+    struct Caso {
+        const char* nombre;
+        std::vector<long> codigos;
+        int unixError;
+        int windowsError;
+        CausaError causa;
+    };
     const Caso casos[] = {
         {"host down", {335544721, 335544722}, 111, 0, CausaError::ServidorInaccesible},
         {"network error alone", {335544721}, 0, 0, CausaError::ServidorInaccesible},
@@ -81,7 +87,11 @@ TEST(DbError, EveryCommonCauseHasItsOwnSentence) {
 }
 
 TEST(DbError, CauseFromGbaksOutput) {
-    struct Caso { QString salida; bool restaurando; CausaError causa; };
+    struct Caso {
+        QString salida;
+        bool restaurando;
+        CausaError causa;
+    };
     const Caso casos[] = {
         {"Done with volume #0, \"/dev/full\"\tPress return to reopen that file, or type a new\n"
          "\tname followed by return to open a different file.  Name: \n\nERROR: Backup incomplete",
@@ -91,19 +101,20 @@ TEST(DbError, CauseFromGbaksOutput) {
          "\tname followed by return to open a different file.  Name: \n\nERROR: Backup incomplete",
          true, CausaError::BackupIncompleto},
         {"gbak: ERROR:    No space left on device", true, CausaError::DiscoLleno},
-        {"gbak: ERROR:cannot open backup file /x/norvalia.fbk\ngbak:Exiting before completion due to errors",
-         true, CausaError::ArchivoNoEncontrado},
-        {"gbak: ERROR:cannot open backup file /x/norvalia.fbk\ngbak:Exiting before completion due to errors",
-         false, CausaError::SinPermiso},
+        {"gbak: ERROR:cannot open backup file /x/norvalia.fbk\ngbak:Exiting before completion due to errors", true,
+         CausaError::ArchivoNoEncontrado},
+        {"gbak: ERROR:cannot open backup file /x/norvalia.fbk\ngbak:Exiting before completion due to errors", false,
+         CausaError::SinPermiso},
         {"gbak: ERROR:I/O error during \"open\" operation for file \"/x/n.fdb\"\n"
          "gbak: ERROR:    Error while trying to open file\ngbak: ERROR:    No such file or directory",
          false, CausaError::ArchivoNoEncontrado},
         {"gbak: ERROR:    Permission denied", true, CausaError::SinPermiso},
-        {"gbak: ERROR:Your user name and password are not defined. Ask your database administrator",
-         false, CausaError::UsuarioOClave},
+        {"gbak: ERROR:Your user name and password are not defined. Ask your database administrator", false,
+         CausaError::UsuarioOClave},
         {"gbak: ERROR:Unable to complete network request to host \"x\".", false, CausaError::ServidorInaccesible},
         {"gbak: ERROR:Unable to complete network request to host \"x\".\n"
-         "gbak: ERROR:    Failed to locate host machine.", false, CausaError::ServidorDesconocido},
+         "gbak: ERROR:    Failed to locate host machine.",
+         false, CausaError::ServidorDesconocido},
         {"gbak: ERROR:Error reading data from the connection.", false, CausaError::ConexionPerdida},
         {"gbak: ERROR:action cancelled by trigger (0) to preserve data integrity", false, CausaError::Otra},
         {"", true, CausaError::Otra},

@@ -35,13 +35,14 @@ TEST_F(EmpresaDatos, LoadsTheFirstRowOrEmptyFieldsWithoutOne) {
 }
 
 TEST_F(EmpresaDatos, LocalityNameByExactCode) {
-    struct Caso { QString codigo; std::optional<QString> nombre; };
+    struct Caso {
+        QString codigo;
+        std::optional<QString> nombre;
+    };
     const Caso casos[] = {
-        {"LPL", QString("LA PLATA")},
-        {"MDP", QString("MAR DEL PLATA")},
+        {"LPL", QString("LA PLATA")}, {"MDP", QString("MAR DEL PLATA")},
         {"lpl", std::nullopt},  // codes are compared as stored, upper case
-        {"ZZZ", std::nullopt},
-        {"LP", std::nullopt},
+        {"ZZZ", std::nullopt},        {"LP", std::nullopt},
     };
     for (const Caso& c : casos) {
         EXPECT_EQ(datos.nombreLocalidad(c.codigo), c.nombre) << c.codigo.toStdString();

@@ -7,11 +7,15 @@ namespace {
 using envio::EstadoLocalPeriodo;
 
 TEST_F(BaseLocal, StateOfAPeriodBeforeItIsSent) {
-    exec("insert into \"enviado\" values ('0324', '2024-04-01', 10, 0, null, 0, 0);"
-         "insert into \"enviado\" values ('0424', '2024-05-01', 10, 1, '2024-05-02', 0, 0)");
+    exec(
+        "insert into \"enviado\" values ('0324', '2024-04-01', 10, 0, null, 0, 0);"
+        "insert into \"enviado\" values ('0424', '2024-05-01', 10, 1, '2024-05-02', 0, 0)");
     db::Transaction texporta(base);
     db::Statement sqlexporta(base, texporta);
-    struct Caso { const char* periodo; EstadoLocalPeriodo estado; };
+    struct Caso {
+        const char* periodo;
+        EstadoLocalPeriodo estado;
+    };
     const Caso casos[] = {
         {"0324", EstadoLocalPeriodo::Liquidado},
         {"0424", EstadoLocalPeriodo::Enviado},

@@ -29,11 +29,11 @@ QByteArray leer(const QString& ruta) {
 }
 
 // A folder every user may write into, as a shared export folder often is.
-void abrirATodos(const QString& carpeta) {
-    ASSERT_EQ(::chmod(QFile::encodeName(carpeta).constData(), 0777), 0);
-}
+void abrirATodos(const QString& carpeta) { ASSERT_EQ(::chmod(QFile::encodeName(carpeta).constData(), 0777), 0); }
 
-QStringList temporales(const QString& carpeta) { return QDir(carpeta).entryList({"*.tmp"}, QDir::Files | QDir::System); }
+QStringList temporales(const QString& carpeta) {
+    return QDir(carpeta).entryList({"*.tmp"}, QDir::Files | QDir::System);
+}
 
 // Each of the program's writers, given the final name.
 struct Escritor {
@@ -150,17 +150,26 @@ TEST(EscrituraSegura, TheOldFileIsReplacedWholeOrKept) {
     EXPECT_EQ(leer(otroNombre), QByteArray("viejo"));
 
     // A writer that cannot complete its content, or a write object dropped unconfirmed.
-    EXPECT_THROW(privado::escribirArchivo(ruta, [](QIODevice& d) { d.write("a medias"); return false; }), db::DbError);
-    { privado::EscrituraSegura abandonada(ruta); abandonada.escribir("a medias"); }
+    EXPECT_THROW(privado::escribirArchivo(ruta,
+                                          [](QIODevice& d) {
+                                              d.write("a medias");
+                                              return false;
+                                          }),
+                 db::DbError);
+    {
+        privado::EscrituraSegura abandonada(ruta);
+        abandonada.escribir("a medias");
+    }
     EXPECT_EQ(leer(ruta), QByteArray("nuevo"));
     EXPECT_EQ(temporales(dir.path()), QStringList());
 
     // A writer by name that fails or writes nothing leaves the final name and no folder behind.
     EXPECT_THROW(privado::escribirPorNombre(ruta, [](const QString&) { return true; }), db::DbError);
-    EXPECT_THROW(privado::escribirPorNombre(ruta, [](const QString& p) {
-                     QFile f(p);
-                     return f.open(QIODevice::WriteOnly) && false;
-                 }),
+    EXPECT_THROW(privado::escribirPorNombre(ruta,
+                                            [](const QString& p) {
+                                                QFile f(p);
+                                                return f.open(QIODevice::WriteOnly) && false;
+                                            }),
                  db::DbError);
     EXPECT_EQ(leer(ruta), QByteArray("nuevo"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -201,7 +210,8 @@ TEST(EscrituraSegura, AFullDiskIsNamedAndKeepsTheOldFile) {
         } catch (const db::DbError& e) {
             EXPECT_EQ(e.unixError(), ENOSPC);
             EXPECT_EQ(db::causaDe(e), db::CausaError::DiscoLleno);
-            EXPECT_TRUE(db::textoParaUsuario(e).startsWith("No hay espacio libre en el disco")) << e.message().toStdString();
+            EXPECT_TRUE(db::textoParaUsuario(e).startsWith("No hay espacio libre en el disco"))
+                << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(ruta));
         }
         EXPECT_EQ(leer(ruta), QByteArray("anterior"));

@@ -31,7 +31,8 @@ TEST(EsquemaScript, ReadsTablesAndColumnsInOrder) {
          "create table \"empresa\" (\n  \"cuit\" varchar(11) default '' not null,\n  \"nombre\" varchar(40)\n);",
          {{"empresa", {"cuit", "nombre"}, {"varchar(11)", "varchar(40)"}}}},
         {"bare names are upper-cased, keywords in any case",
-         "CREATE TABLE kernel (codigo VARCHAR (3), Valor integer);", {{"KERNEL", {"CODIGO", "VALOR"}, {"varchar(3)", "integer"}}}},
+         "CREATE TABLE kernel (codigo VARCHAR (3), Valor integer);",
+         {{"KERNEL", {"CODIGO", "VALOR"}, {"varchar(3)", "integer"}}}},
         {"commas inside types, defaults and comments are not separators",
          "-- a, b, c\ncreate table \"t\" (\"a\" numeric(18,4) default 0, -- x, y\n \"b\" varchar(5) default 'a,b');",
          {{"t", {"a", "b"}, {"numeric(18,4)", "varchar(5)"}}}},
@@ -42,7 +43,9 @@ TEST(EsquemaScript, ReadsTablesAndColumnsInOrder) {
         {"several tables in the script's order, other statements ignored",
          "create table \"b\" (\"x\" integer);\ncreate index \"i\" on \"b\" (\"x\");\ncreate table \"a\" (\"y\" date);",
          {{"b", {"x"}, {"integer"}}, {"a", {"y"}, {"date"}}}},
-        {"a doubled quote inside a name", "create table \"a\"\"b\" (\"c\"\"d\" integer);", {{"a\"b", {"c\"d"}, {"integer"}}}},
+        {"a doubled quote inside a name",
+         "create table \"a\"\"b\" (\"c\"\"d\" integer);",
+         {{"a\"b", {"c\"d"}, {"integer"}}}},
         {"two-word types and sizes with blanks",
          "create table \"d\" (\"x\" double precision, \"y\" numeric( 9, 2 ) not null, \"z\" timestamp default 'now');",
          {{"d", {"x", "y", "z"}, {"double precision", "numeric(9,2)", "timestamp"}}}},
@@ -56,7 +59,8 @@ TEST(EsquemaScript, ProgramCarriesTheShippedSchema) {
     const Esquema shipped = leerScript(leer(testdb::scriptPath("local_schema.sql")));
     ASSERT_FALSE(shipped.empty());
     EXPECT_EQ(delPrograma(), shipped);
-    const Tabla conceptos{"conceptos", {"codigo", "nombre", "valor", "afiliados"},
+    const Tabla conceptos{"conceptos",
+                          {"codigo", "nombre", "valor", "afiliados"},
                           {"integer", "varchar(30)", "numeric(18,4)", "integer"}};
     EXPECT_NE(std::find(shipped.begin(), shipped.end(), conceptos), shipped.end());
 }
@@ -70,18 +74,23 @@ TEST(EsquemaScript, Differences) {
     };
     const Case cases[] = {
         {"the same", {{"b", {"z"}, {"date"}}, {"a", {"x", "y"}, {"integer", "varchar(11)"}}}, ""},
-        {"another table besides", {{"a", {"x", "y"}}, {"b", {"z"}}, {"otra", {"q"}}, {"OTRA2", {}}},
+        {"another table besides",
+         {{"a", {"x", "y"}}, {"b", {"z"}}, {"otra", {"q"}}, {"OTRA2", {}}},
          "la tabla \"otra\" no es de este programa\nla tabla \"OTRA2\" no es de este programa"},
-        {"a column of another type", {{"a", {"x", "y"}, {"integer", "varchar(200)"}}, {"b", {"z"}, {"timestamp"}}},
+        {"a column of another type",
+         {{"a", {"x", "y"}, {"integer", "varchar(200)"}}, {"b", {"z"}, {"timestamp"}}},
          "la columna \"y\" de la tabla \"a\" es de tipo varchar(200) en lugar de varchar(11)\n"
          "la columna \"z\" de la tabla \"b\" es de tipo timestamp en lugar de date"},
         {"a table missing", {{"a", {"x", "y"}}}, "falta la tabla \"b\""},
-        {"columns swapped", {{"a", {"y", "x"}}, {"b", {"z"}}},
+        {"columns swapped",
+         {{"a", {"y", "x"}}, {"b", {"z"}}},
          "la tabla \"a\" tiene las columnas (y, x) en lugar de (x, y)"},
-        {"a column more", {{"a", {"x", "y", "w"}}, {"b", {"z"}}},
+        {"a column more",
+         {{"a", {"x", "y", "w"}}, {"b", {"z"}}},
          "la tabla \"a\" tiene las columnas (x, y, w) en lugar de (x, y)"},
         {"a column less", {{"a", {"x"}}, {"b", {"z"}}}, "la tabla \"a\" tiene las columnas (x) en lugar de (x, y)"},
-        {"name differs in case only", {{"A", {"x", "y"}}, {"b", {"z"}}},
+        {"name differs in case only",
+         {{"A", {"x", "y"}}, {"b", {"z"}}},
          "falta la tabla \"a\"\nla tabla \"A\" no es de este programa"},
         {"empty database", {}, "falta la tabla \"a\"\nfalta la tabla \"b\""},
     };
@@ -134,8 +143,9 @@ TEST(EsquemaBase, TypesAndUnknownTablesOfARealDatabase) {
         ASSERT_NE(it, leido.end()) << t.nombre.toStdString();
         EXPECT_EQ(it->tipos, t.tipos) << t.nombre.toStdString();
     }
-    testdb::exec(file, "alter table \"legajos\" alter \"nro_dni\" type varchar(200);"
-                       "create table \"extra\" (\"x\" integer)");
+    testdb::exec(file,
+                 "alter table \"legajos\" alter \"nro_dni\" type varchar(200);"
+                 "create table \"extra\" (\"x\" integer)");
     EXPECT_EQ(diferencias(delPrograma(), leer()),
               "la columna \"nro_dni\" de la tabla \"legajos\" es de tipo varchar(200) en lugar de varchar(10)\n"
               "la tabla \"extra\" no es de este programa");
@@ -160,5 +170,12 @@ TEST(EsquemaBase, MissingIndexIsAddedOnce) {
     base.close();
     EXPECT_EQ(testdb::scalar(file, indices), "1");
     EXPECT_EQ(testdb::count(file, "liquidacion"), 1);
-    EXPECT_TRUE(diferencias(delPrograma(), [&] { base.open(); auto e = leerBase(base); base.close(); return e; }()).isEmpty());
+    EXPECT_TRUE(diferencias(delPrograma(),
+                            [&] {
+                                base.open();
+                                auto e = leerBase(base);
+                                base.close();
+                                return e;
+                            }())
+                    .isEmpty());
 }

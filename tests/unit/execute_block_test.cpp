@@ -74,8 +74,9 @@ TEST(ExecuteBlock, TheServerRunsTheBlockWithCommonAndPerRowValues) {
         st.execute();
         tr.commit();
         for (int r = 0; r < rows; ++r)
-            EXPECT_EQ(testdb::scalar(path, QString("select \"e\" || '/' || \"s\" from \"t\" where \"k\" = %1").arg(next + r)),
-                      QString("%1/v%2").arg(100 + rows).arg(next + r));
+            EXPECT_EQ(
+                testdb::scalar(path, QString("select \"e\" || '/' || \"s\" from \"t\" where \"k\" = %1").arg(next + r)),
+                QString("%1/v%2").arg(100 + rows).arg(next + r));
         next += rows;
     }
     EXPECT_EQ(testdb::count(path, "t"), next);

@@ -31,13 +31,13 @@ TEST(Enmascarar, ScrambleByteOfTheKey) {
 }
 
 TEST(Enmascarar, ComplementOfXorWithTheScrambleByte) {
-    struct Caso { QByteArray linea, clave, esperado; };
+    struct Caso {
+        QByteArray linea, clave, esperado;
+    };
     const Caso casos[] = {
-        {"", "abc", ""},
-        {"A", "abc", "\xDD"},                     // ~(0x41 ^ 0x63)
-        {"AB", "abc", "\xDD\xDE"},
-        {QByteArray("\x00\xFF", 2), "abc", QByteArray("\x9C\x63", 2)},
-        {"A", "", "\xBE"},                        // scramble byte 0: plain complement
+        {"", "abc", ""},           {"A", "abc", "\xDD"},  // ~(0x41 ^ 0x63)
+        {"AB", "abc", "\xDD\xDE"}, {QByteArray("\x00\xFF", 2), "abc", QByteArray("\x9C\x63", 2)},
+        {"A", "", "\xBE"},  // scramble byte 0: plain complement
     };
     for (const Caso& c : casos) {
         EXPECT_EQ(EnmascararLinea(c.linea, c.clave), c.esperado) << c.linea.toHex().constData();
@@ -95,7 +95,10 @@ TEST(CamposExporta, FieldTexts) {
     EXPECT_EQ(campoEntero(-1), "-1");
     EXPECT_EQ(campoEntero(12345678), "12345678");
 
-    struct Caso { std::optional<Money> valor; QString esperado; };
+    struct Caso {
+        std::optional<Money> valor;
+        QString esperado;
+    };
     const Caso casos[] = {
         {std::nullopt, ""},
         {Money::fromInt(0), "0"},
@@ -198,10 +201,13 @@ TEST(ArchivoExporta, FailuresRaiseAtOnce) {
 }
 
 TEST(Documento, RecordNumberFromTheDocumentNumber) {
-    struct Caso { QString dni; std::optional<int> esperado; };
+    struct Caso {
+        QString dni;
+        std::optional<int> esperado;
+    };
     const Caso casos[] = {
-        {"12345678", 12345678}, {" 12345678 ", 12345678}, {"0", 0},
-        {"", std::nullopt}, {"12.345.678", std::nullopt}, {"12a", std::nullopt},
+        {"12345678", 12345678},     {" 12345678 ", 12345678},     {"0", 0},
+        {"", std::nullopt},         {"12.345.678", std::nullopt}, {"12a", std::nullopt},
         {"2147483647", 2147483647}, {"2147483648", std::nullopt}, {"9999999999", std::nullopt},
     };
     for (const Caso& c : casos) EXPECT_EQ(legajoDeDocumento(c.dni), c.esperado) << c.dni.toStdString();
@@ -258,11 +264,13 @@ TEST(CamposExporta, TheMachinesLocaleChangesNothing) {
     q.sueldo = Money::parse("1234567.89");
     q.ajustes = Money::parse("-0.0001");
     QByteArray primero;
-    for (const QLocale& loc : {QLocale(QLocale::Spanish, QLocale::Argentina), QLocale(QLocale::Spanish, QLocale::Mexico),
-                               QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
-                               QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+    for (const QLocale& loc :
+         {QLocale(QLocale::Spanish, QLocale::Argentina), QLocale(QLocale::Spanish, QLocale::Mexico),
+          QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+          QLocale(QLocale::Arabic, QLocale::Egypt)}) {
         QLocale::setDefault(loc);
-        const QByteArray bytes = bytesDeTexto(lineaLegajo(l) + "\r\n" + lineaLiquidacion(q) + "\r\n" + fechaCorta(QDate(2024, 4, 10)));
+        const QByteArray bytes =
+            bytesDeTexto(lineaLegajo(l) + "\r\n" + lineaLiquidacion(q) + "\r\n" + fechaCorta(QDate(2024, 4, 10)));
         if (primero.isEmpty()) primero = bytes;
         EXPECT_EQ(bytes, primero) << loc.name().toStdString();
     }
@@ -272,9 +280,15 @@ TEST(CamposExporta, TheMachinesLocaleChangesNothing) {
 }
 
 TEST(CamposExporta, BreakersInStoredTextsBecomeBlanks) {
-    struct Caso { QString guardado; QString campo; };
+    struct Caso {
+        QString guardado;
+        QString campo;
+    };
     const Caso casos[] = {
-        {"A;B", "A B"}, {";", ""}, {" X;\r\n", "X"}, {"CR\rLF\nTAB\tX", "CR LF TAB X"},
+        {"A;B", "A B"},
+        {";", ""},
+        {" X;\r\n", "X"},
+        {"CR\rLF\nTAB\tX", "CR LF TAB X"},
         {QString("A") + QChar(0x00) + QChar(0x1F) + QChar(0x7F) + QChar(0x9F) + "B", "A    B"},
         {QString::fromUtf8("O\u2019Brien \u20AC\u2014"), QString::fromUtf8("O\u2019Brien \u20AC\u2014")},
         {QString::fromUtf8("\u4E2D x\U0001F600"), "? x?"},
@@ -294,7 +308,8 @@ TEST(CamposExporta, BreakersInStoredTextsBecomeBlanks) {
 
 TEST(ArchivoExporta, WindowsCodePageAndTheSameKeyBytes) {
     // The built-in key keeps its bytes: the union's reader un-scrambles with them.
-    EXPECT_EQ(claveDefecto(), QByteArray("Norvalia\xD1" "Cuotas7"));
+    EXPECT_EQ(claveDefecto(), QByteArray("Norvalia\xD1"
+                                         "Cuotas7"));
     EXPECT_EQ(claveDefecto(), claveExportaPredeterminada().toLatin1());
     QTemporaryDir dir;
     const QString ruta = dir.filePath("x.nrv");
@@ -307,7 +322,8 @@ TEST(ArchivoExporta, WindowsCodePageAndTheSameKeyBytes) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray todo = f.readAll();
     EXPECT_EQ(todo.count("\r\n"), 2);
-    EXPECT_EQ(DesenmascararLinea(todo.left(todo.indexOf("\r\n")), claveDefecto()), QByteArray("Leg;O\x92" "Brien \x80 \x97 \xD1;"));
+    EXPECT_EQ(DesenmascararLinea(todo.left(todo.indexOf("\r\n")), claveDefecto()), QByteArray("Leg;O\x92"
+                                                                                              "Brien \x80 \x97 \xD1;"));
     EXPECT_EQ(leerArchivoExporta(ruta, claveDefecto()),
               (QStringList{QString::fromUtf8("Leg;O\u2019Brien \u20AC \u2014 \u00D1;"), "a  b "}));
 }
@@ -328,5 +344,6 @@ TEST(Desenmascarar, CommandReadsTheWindowsCodePage) {
     EXPECT_EQ(p.readAllStandardOutput(), QString::fromUtf8("Leg;O\u2019BRIEN \u20AC \u2014;\r\n").toUtf8());
     p.start(herramienta, {ruta});
     ASSERT_TRUE(p.waitForFinished());
-    EXPECT_EQ(p.readAllStandardOutput(), QByteArray("Leg;O\x92" "BRIEN \x80 \x97;\r\n"));
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray("Leg;O\x92"
+                                                    "BRIEN \x80 \x97;\r\n"));
 }

@@ -18,7 +18,10 @@ using db::fbapi::Ref;
 
 struct Counted {  // as an attachment, a statement or a cursor: reference-counted
     int* released;
-    int release() { ++*released; return 0; }
+    int release() {
+        ++*released;
+        return 0;
+    }
 };
 
 struct Disposable {  // as a parameter block builder

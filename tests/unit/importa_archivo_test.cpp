@@ -17,10 +17,15 @@ const QString kCuit = "30712345679";
 QList<Empleado> empleados() {
     return {{archivos::cuilValido(11111111), "ALVAREZ ANA", 85000000, 1500000},
             {archivos::cuilValido(22222222), "MU\xD1OZ JOS\xC9", 92000000, 0},
-            {archivos::cuilValido(33333333), "PE\xD1" "A \xC1NGELA", 12345, 2550}};
+            {archivos::cuilValido(33333333),
+             "PE\xD1"
+             "A \xC1NGELA",
+             12345, 2550}};
 }
 
-QByteArray lsd(const char* envio = "SJ") { return archivos::unir(archivos::lineasLsd(kCuit, "202406", envio, empleados())); }
+QByteArray lsd(const char* envio = "SJ") {
+    return archivos::unir(archivos::lineasLsd(kCuit, "202406", envio, empleados()));
+}
 QByteArray f931() { return archivos::unir(archivos::lineasF931(empleados()), "\n"); }
 
 // A file with line `n` (from 1) replaced.
@@ -135,7 +140,8 @@ TEST(LeerSueldos, FilesThatDoNotFitAreRefused) {
         {"F.931: a line of another length", conLinea(f, 2, f[1] + " "),
          "La línea 2 tiene 500 caracteres; las del F.931 (versión 42) tienen 499."},
         {"F.931: a total without its decimal comma", conLinea(f, 2, totalConPunto),
-         "La línea 2 tiene \"000920000.00\" como Remuneracion Total (columnas 70 a 81): debe ser un importe con coma decimal"},
+         "La línea 2 tiene \"000920000.00\" como Remuneracion Total (columnas 70 a 81): debe ser un importe con coma "
+         "decimal"},
         {"F.931: non-remunerative concepts with blanks", conLinea(f, 3, noRemMal),
          "La línea 3 tiene \"      150,00\" como conceptos no remunerativos (columnas 406 a 417)"},
     };
@@ -164,23 +170,27 @@ TEST(ResumenImportacion, NamesTheFileAndTheField) {
     const auto vista = [](const QByteArray& content) {
         const ArchivoLeido a = leerSueldos(content, kCuit);
         // Two employees of the three are active; the third is left out and named by the file.
-        const std::vector<LineaDestino> destinos{{0, empleados()[0].cuil, "ALVAREZ ANA"}, {1, empleados()[1].cuil, "MUNOZ JOSE"}};
+        const std::vector<LineaDestino> destinos{{0, empleados()[0].cuil, "ALVAREZ ANA"},
+                                                 {1, empleados()[1].cuil, "MUNOZ JOSE"}};
         return resumenImportacion(a, planificarSueldos(a.sueldos, destinos));
     };
     const QString normal = vista(lsd());
-    EXPECT_TRUE(normal.startsWith("Archivo: Libro de Sueldos Digital (LSD)\n"
-                                  "CUIT: 30-71234567-9 - Período: 06/2024 - Tipo de envío: SJ (normal)\n"
-                                  "Sueldo tomado de: remuneracion bruta (registros 04, columnas 161 a 175)\n\n"
-                                  "Se aplicaran 2 sueldos:\n"))
+    EXPECT_TRUE(
+        normal.startsWith("Archivo: Libro de Sueldos Digital (LSD)\n"
+                          "CUIT: 30-71234567-9 - Período: 06/2024 - Tipo de envío: SJ (normal)\n"
+                          "Sueldo tomado de: remuneracion bruta (registros 04, columnas 161 a 175)\n\n"
+                          "Se aplicaran 2 sueldos:\n"))
         << normal.toStdString();
     EXPECT_FALSE(normal.contains("Archivo rectificativo (RE)"));
     EXPECT_TRUE(normal.contains("Total de sueldos: 1.770.000,00"));
     const QString correccion = vista(lsd("RE"));
-    EXPECT_TRUE(correccion.contains("Tipo de envío: RE (rectificativo)\nArchivo rectificativo (RE)\n")) << correccion.toStdString();
+    EXPECT_TRUE(correccion.contains("Tipo de envío: RE (rectificativo)\nArchivo rectificativo (RE)\n"))
+        << correccion.toStdString();
     const QString f = vista(f931());
-    EXPECT_TRUE(f.startsWith("Archivo: F.931 (SICOSS, versión 42)\n"
-                             "Sueldo tomado de: Remuneracion Total (columnas 70 a 81)\n"
-                             "Conceptos no remunerativos del archivo: 15.025,50. No se suman al sueldo.\n\n"))
+    EXPECT_TRUE(
+        f.startsWith("Archivo: F.931 (SICOSS, versión 42)\n"
+                     "Sueldo tomado de: Remuneracion Total (columnas 70 a 81)\n"
+                     "Conceptos no remunerativos del archivo: 15.025,50. No se suman al sueldo.\n\n"))
         << f.toStdString();
     EXPECT_TRUE(f.contains(QString::fromUtf8("PEÑA ÁNGELA - El CUIL no es de un legajo activo."))) << f.toStdString();
     // CSV keeps its preview as it was.
@@ -193,13 +203,13 @@ TEST(ResumenImportacion, NamesTheFileAndTheField) {
 // is applied and questioned.
 TEST(ResumenImportacion, TheCsvRulesHoldForEveryKind) {
     QList<Empleado> e = empleados();
-    e << e[0];                                   // repeated
+    e << e[0];  // repeated
     QString digitoMal = e[1].cuil;
     digitoMal[10] = QChar('0' + (digitoMal[10].digitValue() + 1) % 10);
     e[1].cuil = digitoMal;
     const std::vector<LineaDestino> destinos{{0, e[0].cuil, "ALVAREZ ANA"}, {1, digitoMal, "MUNOZ JOSE"}};
-    for (const QByteArray& content : {archivos::unir(archivos::lineasLsd(kCuit, "202406", "SJ", e)),
-                                      archivos::unir(archivos::lineasF931(e))}) {
+    for (const QByteArray& content :
+         {archivos::unir(archivos::lineasLsd(kCuit, "202406", "SJ", e)), archivos::unir(archivos::lineasF931(e))}) {
         const ArchivoLeido a = leerSueldos(content, kCuit);
         ASSERT_EQ(a.sueldos.error, QString());
         const PlanSueldos plan = planificarSueldos(a.sueldos, destinos);
@@ -208,6 +218,7 @@ TEST(ResumenImportacion, TheCsvRulesHoldForEveryKind) {
         ASSERT_EQ(plan.avisos.size(), 1u);
         EXPECT_EQ(plan.avisos[0].motivo, "El digito verificador del CUIL no es valido.");
         ASSERT_EQ(plan.noAplicadas.size(), 3u);  // both repeated lines, and the one not active
-        EXPECT_TRUE(plan.noAplicadas[0].motivo.startsWith("El CUIL se repite en el archivo")) << plan.noAplicadas[0].motivo.toStdString();
+        EXPECT_TRUE(plan.noAplicadas[0].motivo.startsWith("El CUIL se repite en el archivo"))
+            << plan.noAplicadas[0].motivo.toStdString();
     }
 }

@@ -25,13 +25,32 @@ TEST(LeerImporte, TakesBothDecimalFormsAndThousands) {
         std::optional<double> value;
     };
     const std::vector<Case> cases{
-        {"1234.56", 1234.56},      {"1234,56", 1234.56},       {"1.234,56", 1234.56},   {"1,234.56", 1234.56},
-        {"1.234.567,8", 1234567.8}, {"1,234,567.80", 1234567.8}, {"1.234", 1234},          {"12,500", 12500},
-        {"0.125", 0.125},          {"1234.567", 1234.567},     {"-1.000,50", -1000.5},  {"+15", 15},
-        {"$ 1.000,00", 1000},      {" 987 ", 987},             {",5", 0.5},             {"0", 0},
-        {"12.34.5", std::nullopt}, {"1,2,3", std::nullopt},    {"abc", std::nullopt},   {"12a", std::nullopt},
-        {"", std::nullopt},        {"-", std::nullopt},        {".", std::nullopt},     {"1.234,5,6", std::nullopt},
-        {"1e5", std::nullopt},     {"1,23.45", std::nullopt},
+        {"1234.56", 1234.56},
+        {"1234,56", 1234.56},
+        {"1.234,56", 1234.56},
+        {"1,234.56", 1234.56},
+        {"1.234.567,8", 1234567.8},
+        {"1,234,567.80", 1234567.8},
+        {"1.234", 1234},
+        {"12,500", 12500},
+        {"0.125", 0.125},
+        {"1234.567", 1234.567},
+        {"-1.000,50", -1000.5},
+        {"+15", 15},
+        {"$ 1.000,00", 1000},
+        {" 987 ", 987},
+        {",5", 0.5},
+        {"0", 0},
+        {"12.34.5", std::nullopt},
+        {"1,2,3", std::nullopt},
+        {"abc", std::nullopt},
+        {"12a", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {".", std::nullopt},
+        {"1.234,5,6", std::nullopt},
+        {"1e5", std::nullopt},
+        {"1,23.45", std::nullopt},
     };
     for (const Case& c : cases) {
         const std::optional<double> v = leerImporte(QString::fromUtf8(c.text));
@@ -43,9 +62,15 @@ TEST(LeerImporte, TakesBothDecimalFormsAndThousands) {
 }
 
 TEST(DecodificarTexto, Utf8OrWindows1252) {
-    EXPECT_EQ(decodificarTexto("N\xC3\x9A\xC3\x91""EZ"), QString::fromUtf8("NÚÑEZ"));
-    EXPECT_EQ(decodificarTexto("\xEF\xBB\xBF" "CUIL"), "CUIL");
-    EXPECT_EQ(decodificarTexto("N\xDA\xD1" "EZ \x80 \x96 \x93"), QString::fromUtf8("NÚÑEZ € – “"));
+    EXPECT_EQ(decodificarTexto("N\xC3\x9A\xC3\x91"
+                               "EZ"),
+              QString::fromUtf8("NÚÑEZ"));
+    EXPECT_EQ(decodificarTexto("\xEF\xBB\xBF"
+                               "CUIL"),
+              "CUIL");
+    EXPECT_EQ(decodificarTexto("N\xDA\xD1"
+                               "EZ \x80 \x96 \x93"),
+              QString::fromUtf8("NÚÑEZ € – “"));
 }
 
 // What each kind of file gives: separator, header, columns and the rows' cells.
@@ -60,16 +85,48 @@ TEST(LeerArchivoSueldos, FilesAsPayrollSystemsWriteThem) {
         std::vector<std::optional<double>> salaries;
     };
     const std::vector<Case> cases{
-        {"semicolon with header", "CUIL;Nombre;Sueldo\r\n20-11111111-2;ANA;1.000,50\r\n20222222223;BETO;2000\r\n", ';',
-         true, false, false, {"20111111112", "20222222223"}, {1000.5, 2000}},
-        {"comma, quoted decimal comma", "cuil,sueldo,servicios,ajustes\n20111111112,\"1.000,50\",10,-2\n", ',', true,
-         true, true, {"20111111112"}, {1000.5}},
-        {"tab without header", "20111111112\t1500.25\t3\n\n20222222223\t99\t\n", '\t', false, true, false,
-         {"20111111112", "20222222223"}, {1500.25, 99}},
-        {"columns found by name in any order", "Ajustes;Remuneración;Apellido;C.U.I.L.\n1;2.500;X;20111111112\n", ';',
-         true, false, true, {"20111111112"}, {2500}},
-        {"windows-1252 header and names", "Nombre;CUIL;Sueldo b\xE1sico\n\xD1" "U\xD1" "EZ;20111111112;10\n", ';', true,
-         false, false, {"20111111112"}, {10}},
+        {"semicolon with header",
+         "CUIL;Nombre;Sueldo\r\n20-11111111-2;ANA;1.000,50\r\n20222222223;BETO;2000\r\n",
+         ';',
+         true,
+         false,
+         false,
+         {"20111111112", "20222222223"},
+         {1000.5, 2000}},
+        {"comma, quoted decimal comma",
+         "cuil,sueldo,servicios,ajustes\n20111111112,\"1.000,50\",10,-2\n",
+         ',',
+         true,
+         true,
+         true,
+         {"20111111112"},
+         {1000.5}},
+        {"tab without header",
+         "20111111112\t1500.25\t3\n\n20222222223\t99\t\n",
+         '\t',
+         false,
+         true,
+         false,
+         {"20111111112", "20222222223"},
+         {1500.25, 99}},
+        {"columns found by name in any order",
+         "Ajustes;Remuneración;Apellido;C.U.I.L.\n1;2.500;X;20111111112\n",
+         ';',
+         true,
+         false,
+         true,
+         {"20111111112"},
+         {2500}},
+        {"windows-1252 header and names",
+         "Nombre;CUIL;Sueldo b\xE1sico\n\xD1"
+         "U\xD1"
+         "EZ;20111111112;10\n",
+         ';',
+         true,
+         false,
+         false,
+         {"20111111112"},
+         {10}},
         {"text amount", "20111111112;diez mil\n", ';', false, false, false, {"20111111112"}, {std::nullopt}},
     };
     for (const Case& c : cases) {
@@ -89,7 +146,8 @@ TEST(LeerArchivoSueldos, FilesAsPayrollSystemsWriteThem) {
         EXPECT_EQ(cuils, c.cuils);
         EXPECT_EQ(salaries, c.salaries);
     }
-    const ArchivoSueldos conAjustes = leerArchivoSueldos(QByteArray("cuil,sueldo,servicios,ajustes\n20111111112,\"1.000,50\",10,-2\n"));
+    const ArchivoSueldos conAjustes =
+        leerArchivoSueldos(QByteArray("cuil,sueldo,servicios,ajustes\n20111111112,\"1.000,50\",10,-2\n"));
     EXPECT_EQ(conAjustes.filas[0].servicios.valor, 10.0);
     EXPECT_EQ(conAjustes.filas[0].ajustes.valor, -2.0);
     EXPECT_EQ(conAjustes.filas[0].linea, 2);
@@ -110,7 +168,8 @@ TEST(LeerArchivoSueldos, BadFilesSayWhy) {
     };
     for (const Case& c : cases)
         EXPECT_TRUE(leerArchivoSueldos(c.content).error.startsWith(c.error)) << c.content.toStdString();
-    EXPECT_TRUE(leerSueldos(QString("/no/such/dir/sueldos.csv"), {}).sueldos.error.startsWith("No se pudo leer el archivo"));
+    EXPECT_TRUE(
+        leerSueldos(QString("/no/such/dir/sueldos.csv"), {}).sueldos.error.startsWith("No se pudo leer el archivo"));
 }
 
 // The employer's CUIT is written by many payroll systems beside the employee's CUIL.
@@ -123,16 +182,29 @@ TEST(LeerArchivoSueldos, TheEmployersCuitIsNeverTheCuil) {
         std::vector<std::optional<double>> salaries;
     };
     const std::vector<Case> cases{
-        {"CUIT before CUIL in the header", "CUIT;CUIL;Apellido y nombre;Remuneracion\n30712345679;20111111112;ANA;1000\n",
-         "30712345679", {"20111111112"}, {1000}},
+        {"CUIT before CUIL in the header",
+         "CUIT;CUIL;Apellido y nombre;Remuneracion\n30712345679;20111111112;ANA;1000\n",
+         "30712345679",
+         {"20111111112"},
+         {1000}},
         {"CUIL before CUIT in the header", "CUIL;CUIT;Sueldo\n20111111112;30712345679;5\n", "", {"20111111112"}, {5}},
         {"a header naming both takes the CUIL", "C.U.I.T./C.U.I.L.;Sueldo\n20111111112;7\n", "", {"20111111112"}, {7}},
         {"a header naming only the CUIT has no CUIL column", "CUIT;Nombre;Sueldo\n20111111112;ANA;1\n", "", {}, {}},
-        {"no header, the company's CUIT first on each line", "30-71234567-9;20111111112;1000\n30712345679;20222222223;2000\n",
-         "30-71234567-9", {"20111111112", "20222222223"}, {1000, 2000}},
-        {"no header, the company's own line first", "30712345679;EMPRESA SA;3000\n\n20111111112;1000\n", "30712345679",
-         {"30712345679", "20111111112"}, {std::nullopt, 1000}},
-        {"no header, the company unknown: the first CUIL is taken", "30712345679;20111111112\n", "", {"30712345679"}, {20111111112}},
+        {"no header, the company's CUIT first on each line",
+         "30-71234567-9;20111111112;1000\n30712345679;20222222223;2000\n",
+         "30-71234567-9",
+         {"20111111112", "20222222223"},
+         {1000, 2000}},
+        {"no header, the company's own line first",
+         "30712345679;EMPRESA SA;3000\n\n20111111112;1000\n",
+         "30712345679",
+         {"30712345679", "20111111112"},
+         {std::nullopt, 1000}},
+        {"no header, the company unknown: the first CUIL is taken",
+         "30712345679;20111111112\n",
+         "",
+         {"30712345679"},
+         {20111111112}},
         {"only the company's CUIT", "30712345679;EMPRESA SA;3000\n", "30712345679", {}, {}},
     };
     for (const Case& c : cases) {
@@ -173,18 +245,23 @@ TEST(PlanificarSueldos, AFileWithTheEmployersCuitFirstAppliesEveryLine) {
 
 TEST(PlanificarSueldos, ARepeatedCuilNamesItsFirstOtherLineAndACount) {
     const std::vector<LineaDestino> destinos{{0, "20111111112", "ALVAREZ ANA"}, {1, "20222222223", "BENITEZ BETO"}};
-    const PlanSueldos p = planificarSueldos(leerArchivoSueldos(QByteArray("20111111112;1\n20111111112;2\n20222222223;5\n"
-                                                                          "20111111112;3\n20111111112;4\n20111111112;5\n"
-                                                                          "20111111112;6\n20222222223;7\n")),
-                                            destinos);
+    const PlanSueldos p =
+        planificarSueldos(leerArchivoSueldos(QByteArray("20111111112;1\n20111111112;2\n20222222223;5\n"
+                                                        "20111111112;3\n20111111112;4\n20111111112;5\n"
+                                                        "20111111112;6\n20222222223;7\n")),
+                          destinos);
     EXPECT_TRUE(p.aplicar.empty());
     std::vector<std::pair<int, QString>> motivos;
     for (const Observacion& o : p.noAplicadas) motivos.push_back({o.linea, o.motivo});
     const std::vector<std::pair<int, QString>> esperado{
-        {1, "El CUIL se repite en el archivo (linea 2 y 4 mas)."}, {2, "El CUIL se repite en el archivo (linea 1 y 4 mas)."},
-        {3, "El CUIL se repite en el archivo (linea 8)."},         {4, "El CUIL se repite en el archivo (linea 1 y 4 mas)."},
-        {5, "El CUIL se repite en el archivo (linea 1 y 4 mas)."}, {6, "El CUIL se repite en el archivo (linea 1 y 4 mas)."},
-        {7, "El CUIL se repite en el archivo (linea 1 y 4 mas)."}, {8, "El CUIL se repite en el archivo (linea 3)."},
+        {1, "El CUIL se repite en el archivo (linea 2 y 4 mas)."},
+        {2, "El CUIL se repite en el archivo (linea 1 y 4 mas)."},
+        {3, "El CUIL se repite en el archivo (linea 8)."},
+        {4, "El CUIL se repite en el archivo (linea 1 y 4 mas)."},
+        {5, "El CUIL se repite en el archivo (linea 1 y 4 mas)."},
+        {6, "El CUIL se repite en el archivo (linea 1 y 4 mas)."},
+        {7, "El CUIL se repite en el archivo (linea 1 y 4 mas)."},
+        {8, "El CUIL se repite en el archivo (linea 3)."},
     };
     EXPECT_EQ(motivos, esperado);
 }
@@ -195,16 +272,17 @@ TEST(PlanificarSueldos, EachLineAppliedOrToldWhyNot) {
                                              {1, "20111111112", "ALVAREZ ANA"},
                                              {2, "20222222223", "BENITEZ BETO"},
                                              {4, "20111111113", "MAL DIGITO"}};
-    const ArchivoSueldos a = leerArchivoSueldos(QByteArray("CUIL;Sueldo;Servicios\n"
-                                                           "20-11111111-2;1000;\n"      // 2: applied, services kept
-                                                           "20333333334;50;1\n"         // 3: not active
-                                                           "20-22222222-3;mil;\n"       // 4: text amount
-                                                           "20111111113;10;2,5\n"       // 5: applied, check digit
-                                                           "2011111;10;\n"              // 6: short CUIL
-                                                           "20555555556;1;\n"           // 7: repeated
-                                                           "20555555556;2;\n"           // 8: repeated
-                                                           ";5;\n"                      // 9: no CUIL
-                                                           "20044444440;5;\n"));        // 10: not active, bad digit
+    const ArchivoSueldos a =
+        leerArchivoSueldos(QByteArray("CUIL;Sueldo;Servicios\n"
+                                      "20-11111111-2;1000;\n"  // 2: applied, services kept
+                                      "20333333334;50;1\n"     // 3: not active
+                                      "20-22222222-3;mil;\n"   // 4: text amount
+                                      "20111111113;10;2,5\n"   // 5: applied, check digit
+                                      "2011111;10;\n"          // 6: short CUIL
+                                      "20555555556;1;\n"       // 7: repeated
+                                      "20555555556;2;\n"       // 8: repeated
+                                      ";5;\n"                  // 9: no CUIL
+                                      "20044444440;5;\n"));    // 10: not active, bad digit
     const PlanSueldos p = planificarSueldos(a, destinos);
     ASSERT_EQ(p.aplicar.size(), 2u);
     EXPECT_EQ(p.aplicar[0].fila, 1);
@@ -233,9 +311,10 @@ TEST(PlanificarSueldos, EachLineAppliedOrToldWhyNot) {
 
     const LocaleArgentina argentina;
     const QString texto = resumenPlan(p);
-    EXPECT_TRUE(texto.startsWith("Se aplicaran 2 sueldos:\n  Linea 2: 20-11111111-2 ALVAREZ ANA - sueldo 1.000,00\n"
-                                 "  Linea 5: 20111111113 MAL DIGITO - sueldo 10,00, servicios 2,50\n"
-                                 "  Total de sueldos: 1.010,00\n"))
+    EXPECT_TRUE(
+        texto.startsWith("Se aplicaran 2 sueldos:\n  Linea 2: 20-11111111-2 ALVAREZ ANA - sueldo 1.000,00\n"
+                         "  Linea 5: 20111111113 MAL DIGITO - sueldo 10,00, servicios 2,50\n"
+                         "  Total de sueldos: 1.010,00\n"))
         << texto.toStdString();
     EXPECT_TRUE(texto.contains("No se aplicaran (7):\n  Linea 3: 20333333334 - El CUIL no es de un legajo activo.\n"));
     EXPECT_TRUE(texto.contains("Legajos activos sin sueldo en el archivo (2):\n  20-04444444-5 DIAZ DORA\n"));
@@ -246,7 +325,8 @@ TEST(PlanificarSueldos, EachLineAppliedOrToldWhyNot) {
 TEST(ResumenPlan, ShowsAmountsAsTheWorksheetAndStaysBounded) {
     const LocaleArgentina argentina;
     PlanSueldos p;
-    for (int i = 0; i < 300; ++i) p.aplicar.push_back({i, i + 2, "20111111112", "ANA", 850000 + i * 0.5, std::nullopt, -1250.5});
+    for (int i = 0; i < 300; ++i)
+        p.aplicar.push_back({i, i + 2, "20111111112", "ANA", 850000 + i * 0.5, std::nullopt, -1250.5});
     for (int i = 0; i < 150; ++i) p.avisos.push_back({i + 2, "20111111113", "X", "aviso"});
     for (int i = 0; i < 100; ++i) p.noAplicadas.push_back({i + 400, "20333333334", "", "fuera"});
     p.sinSueldo.push_back({0, "20-04444444-5", "DIAZ DORA", ""});
@@ -258,7 +338,8 @@ TEST(ResumenPlan, ShowsAmountsAsTheWorksheetAndStaysBounded) {
     // 300 x 850.000 + 0,5 x (0 + 1 + ... + 299)
     EXPECT_EQ(lineas.value(202), "  Total de sueldos: 255.022.425,00");
     EXPECT_TRUE(texto.contains("Se aplican, pero revise (150):\n  Linea 2: 20111111113 X - aviso\n"));
-    EXPECT_TRUE(texto.contains("  Linea 151: 20111111113 X - aviso\n\nNo se aplicaran (100):\n  Linea 400: 20333333334 - fuera\n"));
+    EXPECT_TRUE(texto.contains(
+        "  Linea 151: 20111111113 X - aviso\n\nNo se aplicaran (100):\n  Linea 400: 20333333334 - fuera\n"));
     EXPECT_TRUE(texto.contains("  Linea 449: 20333333334 - fuera\n  ... y 50 mas.\n\n"));
     EXPECT_TRUE(texto.endsWith("Legajos activos sin sueldo en el archivo (1):\n  ... y 1 mas.")) << texto.toStdString();
     EXPECT_EQ(lineas.size(), 1 + 200 + 2 + (2 + 150) + (2 + 50 + 1) + (2 + 1));
@@ -270,9 +351,15 @@ TEST(Planilla, AmountsAndRows) {
         const char* text;
     };
     // Two decimals as the screens show them, rounded from the stored decimals, a half away from zero.
-    for (const Case& c : std::vector<Case>{{"0", "0,00"}, {"1234.5", "1234,50"}, {"15.0004", "15,00"},
-                                           {"15.045", "15,05"}, {"43895.515", "43895,52"}, {"-15.045", "-15,05"},
-                                           {"-1.25", "-1,25"}, {"1000000", "1000000,00"}, {"0.001", "0,00"},
+    for (const Case& c : std::vector<Case>{{"0", "0,00"},
+                                           {"1234.5", "1234,50"},
+                                           {"15.0004", "15,00"},
+                                           {"15.045", "15,05"},
+                                           {"43895.515", "43895,52"},
+                                           {"-15.045", "-15,05"},
+                                           {"-1.25", "-1,25"},
+                                           {"1000000", "1000000,00"},
+                                           {"0.001", "0,00"},
                                            {"999999999.99", "999999999,99"}})
         EXPECT_EQ(importePlanilla(db::Money::parse(c.units)), c.text) << c.units;
 
@@ -300,13 +387,17 @@ TEST(Planilla, AmountsAndRows) {
                          "20-22222222-3;BENITEZ BETO;No;500,50;0,00;0,00;0,00;-1,25;-1,25\r\n"
                          "Totales;;;1500,50;20,00;15,00;0,00;-1,25;33,75\r\n"));
     EXPECT_EQ(planillaCsv({}, Totales{}),
-              QByteArray("\xEF\xBB\xBF" "CUIL;Nombre;Afiliado;Sueldo;Cta.Sindical;Cont.Solidaria;Servicios;Ajustes;Total\r\n"
+              QByteArray("\xEF\xBB\xBF"
+                         "CUIL;Nombre;Afiliado;Sueldo;Cta.Sindical;Cont.Solidaria;Servicios;Ajustes;Total\r\n"
                          "Totales;;;0,00;0,00;0,00;0,00;0,00;0,00\r\n"));
 }
 
 // A name a spreadsheet would read as a formula is written as text.
 TEST(Planilla, NamesThatLookLikeFormulasStayText) {
-    struct Case { const char* nombre; const char* celda; };
+    struct Case {
+        const char* nombre;
+        const char* celda;
+    };
     const Case casos[] = {
         {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
         {"+54 PEREZ", "'+54 PEREZ"},

@@ -40,19 +40,24 @@ TEST_F(Interrupcion, ARequestBeforeOrAfterTheWatcherStartsCallsItOnce) {
 
 TEST_F(Interrupcion, NoRequestNoCallAndAForgottenRequestIsGone) {
     std::atomic<int> llamadas{0};
-    { interrupcion::Vigilante v([&] { ++llamadas; }); }
+    {
+        interrupcion::Vigilante v([&] { ++llamadas; });
+    }
     EXPECT_EQ(llamadas, 0);
 
     interrupcion::solicitar();
     interrupcion::olvidar();
     EXPECT_FALSE(interrupcion::solicitada());
-    { interrupcion::Vigilante v([&] { ++llamadas; }); }
+    {
+        interrupcion::Vigilante v([&] { ++llamadas; });
+    }
     EXPECT_EQ(llamadas, 0) << "the watcher ends without a call";
 }
 
 // From a real signal handler, as the program's handler calls it.
 TEST_F(Interrupcion, RequestFromASignalHandler) {
-    struct sigaction sa {}, antes {};
+    struct sigaction sa {
+    }, antes{};
     sa.sa_handler = [](int) { interrupcion::solicitar(); };
     sigemptyset(&sa.sa_mask);
     ASSERT_EQ(::sigaction(SIGUSR1, &sa, &antes), 0);

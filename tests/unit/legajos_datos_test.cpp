@@ -107,13 +107,14 @@ TEST_F(LegajosDatos, SavingAnExistingKeyReplacesEveryColumn) {
 
 TEST_F(LegajosDatos, UnknownKeyAndNullColumns) {
     EXPECT_FALSE(datos.buscar("20999999995"));
-    exec("insert into \"legajos\" (\"cuil\",\"nombre\",\"categoria\",\"motivo_baja\",\"localidad\") "
-         "values ('20222222223','NULOS',null,null,'ZZZ')");
+    exec(
+        "insert into \"legajos\" (\"cuil\",\"nombre\",\"categoria\",\"motivo_baja\",\"localidad\") "
+        "values ('20222222223','NULOS',null,null,'ZZZ')");
     const std::optional<Legajo> l = datos.buscar("20222222223");
     ASSERT_TRUE(l);
-    EXPECT_EQ(l->categoria, 0);   // null reads as 0
+    EXPECT_EQ(l->categoria, 0);  // null reads as 0
     EXPECT_EQ(l->motivoBaja, 0);
-    EXPECT_EQ(l->ciudad, "");     // no locality with that code
+    EXPECT_EQ(l->ciudad, "");  // no locality with that code
     EXPECT_TRUE(db::isDayZero(l->fechaBaja));
     EXPECT_EQ(l->mail, "");
     // Eleven blanks, the key of an untouched CUIL field, are looked up like any other key.

@@ -17,19 +17,27 @@ class LiquidacionDatos : public ::testing::Test {
 protected:
     void SetUp() override {
         path = testdb::createLocalDatabase(tmp.path(), true);
-        testdb::exec(path, "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('20222222223','BENITEZ BETO',0,-1);"
-                           "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('20111111112','ALVAREZ ANA',1,-1);"
-                           "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('20333333334','CASTRO CARLA',1,2);");
+        testdb::exec(path,
+                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values "
+                     "('20222222223','BENITEZ BETO',0,-1);"
+                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values "
+                     "('20111111112','ALVAREZ ANA',1,-1);"
+                     "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values "
+                     "('20333333334','CASTRO CARLA',1,2);");
         database.setDatabaseName(path);
         database.setParams({"", "user_name=sysdba"});
         database.open();
     }
     QString sql(const QString& s) const { return testdb::scalar(path, s); }
     QString line(const QString& periodo, const QString& cuil) const {
-        return sql(QString("select cast(\"sueldo\" as varchar(30)) || '/' || cast(\"cuota_sindical\" as varchar(30)) || '/' || "
-                           "cast(\"contribucion_solidaria\" as varchar(30)) || '/' || cast(\"servicios\" as varchar(30)) || '/' || "
-                           "cast(\"ajustes\" as varchar(30)) || '/' || \"enviado\" from \"liquidacion\" "
-                           "where \"periodo\" = '%1' and \"cuil\" = '%2'").arg(periodo, cuil));
+        return sql(
+            QString(
+                "select cast(\"sueldo\" as varchar(30)) || '/' || cast(\"cuota_sindical\" as varchar(30)) || '/' || "
+                "cast(\"contribucion_solidaria\" as varchar(30)) || '/' || cast(\"servicios\" as varchar(30)) || '/' "
+                "|| "
+                "cast(\"ajustes\" as varchar(30)) || '/' || \"enviado\" from \"liquidacion\" "
+                "where \"periodo\" = '%1' and \"cuil\" = '%2'")
+                .arg(periodo, cuil));
     }
 
     QTemporaryDir tmp;
@@ -56,15 +64,19 @@ TEST_F(LiquidacionDatos, LoadReadsConceptsAndActiveEmployees) {
 }
 
 TEST_F(LiquidacionDatos, SaveStoresLinesPeriodRowAndMembership) {
-    testdb::exec(path, "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values ('20444444445','SIN DATO',null,-1)");
+    testdb::exec(path,
+                 "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values "
+                 "('20444444445','SIN DATO',null,-1)");
     int asked = 0;
-    const FinGrabacion fin = grabarLiquidacion(
-        tliq, sqlliq, "0324",
-        {{"20111111112", 1000, 0, 15.00045, 0, 0},           // stops being a member
-         {"20222222223", 1000.03, 7.5, 15.00045, 2.5, -1},  // becomes one
-         {"20999999990", 10, 0, 0.15, 0, 0},                // no record: stored all the same
-         {"20444444445", 10, 0, 0.15, 0, 0}},               // no flag yet: gets one
-        db::Money::parse("52.5"), QDate(2024, 4, 2), [&](bool) { ++asked; return true; });
+    const FinGrabacion fin = grabarLiquidacion(tliq, sqlliq, "0324",
+                                               {{"20111111112", 1000, 0, 15.00045, 0, 0},  // stops being a member
+                                                {"20222222223", 1000.03, 7.5, 15.00045, 2.5, -1},  // becomes one
+                                                {"20999999990", 10, 0, 0.15, 0, 0},   // no record: stored all the same
+                                                {"20444444445", 10, 0, 0.15, 0, 0}},  // no flag yet: gets one
+                                               db::Money::parse("52.5"), QDate(2024, 4, 2), [&](bool) {
+                                                   ++asked;
+                                                   return true;
+                                               });
     EXPECT_EQ(fin, FinGrabacion::Grabada);
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(tliq.active());
@@ -76,16 +88,18 @@ TEST_F(LiquidacionDatos, SaveStoresLinesPeriodRowAndMembership) {
     EXPECT_EQ(sql("select \"afiliado\" from \"legajos\" where \"cuil\" = '20111111112'"), "0");
     EXPECT_EQ(sql("select \"afiliado\" from \"legajos\" where \"cuil\" = '20222222223'"), "1");
     EXPECT_EQ(sql("select \"afiliado\" from \"legajos\" where \"cuil\" = '20333333334'"), "1");  // not in the worksheet
-    EXPECT_EQ(sql("select \"periodo\" || '/' || \"fecha_liq\" || '/' || cast(\"importe\" as varchar(30)) || '/' || "
-                  "\"enviado\" || '/' || coalesce(\"fecha_envio\", 'null') || '/' || \"impresion\" || '/' || \"depositado\" "
-                  "from \"enviado\""),
-              "0324/2024-04-02/52.5000/0/null/0/0");
+    EXPECT_EQ(
+        sql("select \"periodo\" || '/' || \"fecha_liq\" || '/' || cast(\"importe\" as varchar(30)) || '/' || "
+            "\"enviado\" || '/' || coalesce(\"fecha_envio\", 'null') || '/' || \"impresion\" || '/' || \"depositado\" "
+            "from \"enviado\""),
+        "0324/2024-04-02/52.5000/0/null/0/0");
 }
 
 // Thousands of lines in blocks: every one stored once, with its own amounts.
 TEST_F(LiquidacionDatos, SaveOfManyLinesStoresEachOnce) {
     std::vector<LineaHoja> lineas;
-    for (int i = 0; i < 1201; ++i) lineas.push_back({QString("27%1").arg(i, 9, 10, QChar('0')), 100.0 + i, 0, 1.5 + i, 0, 0});
+    for (int i = 0; i < 1201; ++i)
+        lineas.push_back({QString("27%1").arg(i, 9, 10, QChar('0')), 100.0 + i, 0, 1.5 + i, 0, 0});
     grabarLiquidacion(tliq, sqlliq, "0524", lineas, db::Money(), QDate(2024, 5, 1), [](bool) { return true; });
     EXPECT_EQ(testdb::count(path, "liquidacion", "\"periodo\" = '0524'"), 1201);
     EXPECT_EQ(sql("select count(distinct \"cuil\") from \"liquidacion\""), "1201");
@@ -115,12 +129,14 @@ TEST_F(LiquidacionDatos, ReplacingAskesAndKeepsOrReplaces) {
             if (yes) {
                 EXPECT_EQ(fin, FinGrabacion::Grabada);
                 EXPECT_EQ(testdb::count(path, "liquidacion", "\"periodo\" = '0324'"), 1);
-                EXPECT_EQ(sql("select \"enviado\" || '/' || \"fecha_liq\" || '/' || cast(\"importe\" as varchar(30)) from \"enviado\""),
+                EXPECT_EQ(sql("select \"enviado\" || '/' || \"fecha_liq\" || '/' || cast(\"importe\" as varchar(30)) "
+                              "from \"enviado\""),
                           "0/2024-04-09/35.0000");
             } else {
                 EXPECT_EQ(fin, FinGrabacion::NoReemplaza);
                 EXPECT_EQ(testdb::count(path, "liquidacion", "\"periodo\" = '0324'"), 2);
-                EXPECT_EQ(sql("select \"enviado\" || '/' || \"fecha_liq\" from \"enviado\""), QString("%1/2024-04-01").arg(sent));
+                EXPECT_EQ(sql("select \"enviado\" || '/' || \"fecha_liq\" from \"enviado\""),
+                          QString("%1/2024-04-01").arg(sent));
             }
         }
     }
@@ -128,8 +144,9 @@ TEST_F(LiquidacionDatos, ReplacingAskesAndKeepsOrReplaces) {
 
 // A record locked by another transaction fails the membership update: nothing of the save stays.
 TEST_F(LiquidacionDatos, AFailedSaveLeavesThePeriodAsItWas) {
-    testdb::exec(path, "insert into \"liquidacion\" values ('0324','20111111112',500,10,7.5,0,0,0);"
-                       "insert into \"enviado\" values ('0324','2024-04-01',17.5,0,null,0,0);");
+    testdb::exec(path,
+                 "insert into \"liquidacion\" values ('0324','20111111112',500,10,7.5,0,0,0);"
+                 "insert into \"enviado\" values ('0324','2024-04-01',17.5,0,null,0,0);");
     db::Transaction other(database);
     db::Statement lock(database, other);
     lock.setSql("update \"legajos\" set \"nombre\" = \"nombre\" where \"cuil\" = '20111111112'");
@@ -154,12 +171,13 @@ TEST_F(LiquidacionDatos, AnAmountTooLargeSavesNothing) {
 
 TEST_F(LiquidacionDatos, RecallTakesTheGreatestPeriodWithNamesWhereKnown) {
     EXPECT_FALSE(recuperarUltimoPeriodo(tliq, sqlliq).has_value());
-    testdb::exec(path, "insert into \"enviado\" values ('0119','2019-02-01',1,0,null,0,0);"
-                       "insert into \"enviado\" values ('1218','2019-01-05',1,0,null,0,0);"
-                       "insert into \"liquidacion\" values ('0119','20111111112',9,9,9,9,9,0);"
-                       "insert into \"liquidacion\" values ('1218','20222222223',2000,40,30,5.5,-1.25,0);"
-                       "insert into \"liquidacion\" values ('1218','20999999990',100,0,1.5,0,0,0);"
-                       "insert into \"liquidacion\" values ('1218','20111111112',1000,0,15,0,0,0);");
+    testdb::exec(path,
+                 "insert into \"enviado\" values ('0119','2019-02-01',1,0,null,0,0);"
+                 "insert into \"enviado\" values ('1218','2019-01-05',1,0,null,0,0);"
+                 "insert into \"liquidacion\" values ('0119','20111111112',9,9,9,9,9,0);"
+                 "insert into \"liquidacion\" values ('1218','20222222223',2000,40,30,5.5,-1.25,0);"
+                 "insert into \"liquidacion\" values ('1218','20999999990',100,0,1.5,0,0,0);"
+                 "insert into \"liquidacion\" values ('1218','20111111112',1000,0,15,0,0,0);");
     const std::optional<PeriodoRecuperado> r = recuperarUltimoPeriodo(tliq, sqlliq);
     ASSERT_TRUE(r.has_value());
     EXPECT_FALSE(tliq.active());
@@ -181,8 +199,9 @@ TEST_F(LiquidacionDatos, RecallTakesTheGreatestPeriodWithNamesWhereKnown) {
 }
 
 TEST_F(LiquidacionDatos, PeriodsListTheLatestSendingFirst) {
-    testdb::exec(path, "insert into \"enviado\" values ('0119','2019-02-01',10.5,1,'2019-02-03',1,0);"
-                       "insert into \"enviado\" values ('0219','2019-03-01',20,1,'2019-03-05',0,0);");
+    testdb::exec(path,
+                 "insert into \"enviado\" values ('0119','2019-02-01',10.5,1,'2019-02-03',1,0);"
+                 "insert into \"enviado\" values ('0219','2019-03-01',20,1,'2019-03-05',0,0);");
     const std::vector<PeriodoGuardado> p = leerPeriodos(tliq, sqlliq);
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(p[0].periodo, "0219");
@@ -197,12 +216,13 @@ TEST_F(LiquidacionDatos, PeriodsListTheLatestSendingFirst) {
 // Periods sent the same day come in time order, the latest first, whatever order the
 // database keeps them in; those never sent stay where the database puts empty dates.
 TEST_F(LiquidacionDatos, PeriodsSentTheSameDayFollowTime) {
-    testdb::exec(path, "insert into \"enviado\" values ('1026','2026-11-02',1,1,'2026-12-14',0,0);"
-                       "insert into \"enviado\" values ('0926','2026-10-02',1,1,'2026-12-14',0,0);"
-                       "insert into \"enviado\" values ('1126','2026-12-02',1,1,'2026-12-14',0,0);"
-                       "insert into \"enviado\" values ('1225','2026-01-02',1,1,'2026-12-14',0,0);"
-                       "insert into \"enviado\" values ('0826','2026-09-02',1,1,'2026-12-14',0,0);"
-                       "insert into \"enviado\" values ('0727','2027-08-02',1,1,'2027-08-03',0,0);");
+    testdb::exec(path,
+                 "insert into \"enviado\" values ('1026','2026-11-02',1,1,'2026-12-14',0,0);"
+                 "insert into \"enviado\" values ('0926','2026-10-02',1,1,'2026-12-14',0,0);"
+                 "insert into \"enviado\" values ('1126','2026-12-02',1,1,'2026-12-14',0,0);"
+                 "insert into \"enviado\" values ('1225','2026-01-02',1,1,'2026-12-14',0,0);"
+                 "insert into \"enviado\" values ('0826','2026-09-02',1,1,'2026-12-14',0,0);"
+                 "insert into \"enviado\" values ('0727','2027-08-02',1,1,'2027-08-03',0,0);");
     QStringList orden;
     for (const PeriodoGuardado& p : leerPeriodos(tliq, sqlliq)) orden << p.periodo;
     EXPECT_EQ(orden, (QStringList{"0727", "1126", "1026", "0926", "0826", "1225"}));
@@ -212,13 +232,14 @@ TEST_F(LiquidacionDatos, PeriodsSentTheSameDayFollowTime) {
 // start they get their lines' deposit, the figure the union's lines add up to. A period
 // without lines keeps its amount, and a second pass finds nothing to do.
 TEST_F(LiquidacionDatos, StoredAmountsAwayFromTheirLinesAreCorrected) {
-    testdb::exec(path,
-                 "insert into \"enviado\" values ('1026','2026-11-02',70.16,1,'2026-11-05',1,0);"  // the old box: 35,11 + 35,05
-                 "insert into \"liquidacion\" values ('1026','20111111112',1000,20.06,15.0450,0,0,0);"
-                 "insert into \"liquidacion\" values ('1026','20222222223',1000,20.06,15.0450,0,-0.0600,0);"
-                 "insert into \"enviado\" values ('0926','2026-10-02',12.5,0,null,0,0);"
-                 "insert into \"enviado\" values ('0826','2026-09-02',35.11,0,null,0,0);"
-                 "insert into \"liquidacion\" values ('0826','20111111112',1000,20.06,15.0450,0,0,0);");
+    testdb::exec(
+        path,
+        "insert into \"enviado\" values ('1026','2026-11-02',70.16,1,'2026-11-05',1,0);"  // the old box: 35,11 + 35,05
+        "insert into \"liquidacion\" values ('1026','20111111112',1000,20.06,15.0450,0,0,0);"
+        "insert into \"liquidacion\" values ('1026','20222222223',1000,20.06,15.0450,0,-0.0600,0);"
+        "insert into \"enviado\" values ('0926','2026-10-02',12.5,0,null,0,0);"
+        "insert into \"enviado\" values ('0826','2026-09-02',35.11,0,null,0,0);"
+        "insert into \"liquidacion\" values ('0826','20111111112',1000,20.06,15.0450,0,0,0);");
     EXPECT_EQ(corregirImportesGuardados(tliq, sqlliq), QStringList{"1026"});
     EXPECT_FALSE(tliq.active());
     // 40.12 + 30.09 + 0 - 0.06 = 70.15.

@@ -11,12 +11,9 @@ using memtable::MemTable;
 namespace {
 
 std::vector<memtable::FieldDef> campos() {
-    return {{"nombre", FieldType::Text, 5},
-            {"cantidad", FieldType::Integer},
-            {"chico", FieldType::SmallInt},
-            {"monto", FieldType::Currency, 0, "###,##0.00"},
-            {"marca", FieldType::Boolean},
-            {"dia", FieldType::Date}};
+    return {{"nombre", FieldType::Text, 5}, {"cantidad", FieldType::Integer},
+            {"chico", FieldType::SmallInt}, {"monto", FieldType::Currency, 0, "###,##0.00"},
+            {"marca", FieldType::Boolean},  {"dia", FieldType::Date}};
 }
 
 }  // namespace

@@ -5,15 +5,15 @@
 using db::Money;
 
 TEST(Money, RoundingModesAreNamedAndDiffer) {
-    struct Case { double in; const char* even; const char* away; };
+    struct Case {
+        double in;
+        const char* even;
+        const char* away;
+    };
     const Case cases[] = {
-        {37.0371, "37.0371", "37.0371"},
-        {0.00005, "0", "0.0001"},        // tie: even goes down, away goes up
-        {0.00015, "0.0002", "0.0002"},
-        {-0.00005, "0", "-0.0001"},
-        {1234.57 * 3 / 100, "37.0371", "37.0371"},
-        {20.000049, "20", "20"},
-        {-1.23456, "-1.2346", "-1.2346"},
+        {37.0371, "37.0371", "37.0371"}, {0.00005, "0", "0.0001"},  // tie: even goes down, away goes up
+        {0.00015, "0.0002", "0.0002"},   {-0.00005, "0", "-0.0001"},       {1234.57 * 3 / 100, "37.0371", "37.0371"},
+        {20.000049, "20", "20"},         {-1.23456, "-1.2346", "-1.2346"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Money::roundHalfEven(c.in).toPlainString(), c.even) << c.in;
@@ -32,7 +32,8 @@ TEST(Money, ParseAndText) {
     EXPECT_EQ(Money::parse("12,50").toPlainString(), "12.5");
     EXPECT_EQ(Money::parse("-0.25").units(), -2500);
     EXPECT_EQ(Money::parse("1.23456").toPlainString(), "1.2346");
-    for (const char* bad : {"", "abc", "1.2.3", "12a", "-"}) EXPECT_THROW(Money::parse(bad), std::invalid_argument) << bad;
+    for (const char* bad : {"", "abc", "1.2.3", "12a", "-"})
+        EXPECT_THROW(Money::parse(bad), std::invalid_argument) << bad;
     EXPECT_EQ(Money::parse("1.005").roundedToCents().toPlainString(), "1.01");
     EXPECT_EQ(Money::parse("-1.005").roundedToCents().toPlainString(), "-1.01");
     EXPECT_EQ((Money::parse("0.1") + Money::parse("0.2")).toPlainString(), "0.3");
@@ -41,9 +42,13 @@ TEST(Money, ParseAndText) {
 // A double stands for the decimal of its shortest text: a tie is a tie at every magnitude,
 // and a value one ten-thousandth away from a tie is never taken for one.
 TEST(Money, RoundingIsExactAtEveryMagnitude) {
-    struct Case { double in; const char* even; const char* away; };
+    struct Case {
+        double in;
+        const char* even;
+        const char* away;
+    };
     const Case cases[] = {
-        {0.00005, "0", "0.0001"},                      // ties
+        {0.00005, "0", "0.0001"},  // ties
         {0.00015, "0.0002", "0.0002"},
         {0.00025, "0.0002", "0.0003"},
         {1.23455, "1.2346", "1.2346"},
@@ -53,7 +58,7 @@ TEST(Money, RoundingIsExactAtEveryMagnitude) {
         {4000000.00005, "4000000", "4000000.0001"},
         {9999999.99995, "10000000", "10000000"},
         {123456789.12345, "123456789.1234", "123456789.1235"},
-        {0.00004, "0", "0"},                            // not ties
+        {0.00004, "0", "0"},  // not ties
         {0.00006, "0.0001", "0.0001"},
         {37.0371, "37.0371", "37.0371"},
         {60000.0001, "60000.0001", "60000.0001"},
@@ -79,13 +84,26 @@ TEST(Money, RoundingIsExactAtEveryMagnitude) {
 }
 
 TEST(Money, CentsRoundingIsExactAtEveryMagnitude) {
-    struct Case { double in; const char* cents; };
+    struct Case {
+        double in;
+        const char* cents;
+    };
     const Case cases[] = {
-        {0.00005, "0"},       {0.0049, "0"},        {0.005, "0.01"},      {1.005, "1.01"},
-        {2.675, "2.68"},      {37.0371, "37.04"},   {60000.0003, "60000"}, {60000.005, "60000.01"},
-        {99999.9999, "100000"}, {99999.995, "100000"}, {123456.785, "123456.79"},
-        {123456.78, "123456.78"}, {123456789.125, "123456789.13"},
-        {900000000000.005, "900000000000.01"}, {900000000000.0049, "900000000000"},
+        {0.00005, "0"},
+        {0.0049, "0"},
+        {0.005, "0.01"},
+        {1.005, "1.01"},
+        {2.675, "2.68"},
+        {37.0371, "37.04"},
+        {60000.0003, "60000"},
+        {60000.005, "60000.01"},
+        {99999.9999, "100000"},
+        {99999.995, "100000"},
+        {123456.785, "123456.79"},
+        {123456.78, "123456.78"},
+        {123456789.125, "123456789.13"},
+        {900000000000.005, "900000000000.01"},
+        {900000000000.0049, "900000000000"},
         {899999999999.9949, "899999999999.99"},
     };
     for (const Case& c : cases) {
@@ -96,15 +114,19 @@ TEST(Money, CentsRoundingIsExactAtEveryMagnitude) {
 }
 
 TEST(Money, CentsOfASumAddDecimalsNotDoubles) {
-    struct Case { const char* plus; double in; const char* cents; };
+    struct Case {
+        const char* plus;
+        double in;
+        const char* cents;
+    };
     const Case cases[] = {
-        {"0.01", 2.355, "2.37"},         // as doubles 2.3649999999999998
-        {"0.01", 0.275, "0.29"},         // as doubles 0.28500000000000003
-        {"-2.50", 1.255, "-1.25"},       // -1.245: away from zero
-        {"2.50", -1.255, "1.25"},        // 1.245
-        {"1.00", -0.005, "1"},           // 0.995 -> 1.00
-        {"0.01", -0.015, "-0.01"},       // -0.005
-        {"0.01", -0.0149, "0"},          // -0.0049
+        {"0.01", 2.355, "2.37"},    // as doubles 2.3649999999999998
+        {"0.01", 0.275, "0.29"},    // as doubles 0.28500000000000003
+        {"-2.50", 1.255, "-1.25"},  // -1.245: away from zero
+        {"2.50", -1.255, "1.25"},   // 1.245
+        {"1.00", -0.005, "1"},      // 0.995 -> 1.00
+        {"0.01", -0.015, "-0.01"},  // -0.005
+        {"0.01", -0.0149, "0"},     // -0.0049
         {"900000000000.00", 0.005, "900000000000.01"},
         {"-900000000000.00", 0.0049, "-900000000000"},     // -899999999999.9951
         {"-900000000000.00", 0.0051, "-899999999999.99"},  // -899999999999.9949
@@ -119,15 +141,19 @@ TEST(Money, CentsOfASumAddDecimalsNotDoubles) {
 // decimal it holds, a half away from zero, never through a double's own formatting.
 TEST(Money, TextoImporteRoundsTheExactDecimal) {
     const QLocale ar(QLocale::Spanish, QLocale::Argentina);
-    struct Case { const char* stored; const char* format; const char* shown; };
+    struct Case {
+        const char* stored;
+        const char* format;
+        const char* shown;
+    };
     const Case cases[] = {
-        {"15.0450", "###,##0.00", "15,05"},          // 1.003,00 x 1,5 %: a tie goes up
-        {"43895.5150", "###,##0.00", "43.895,52"},   // 2.194.775,75 x 2 %
-        {"35.1050", "###,##0.00", "35,11"},          // the line total 20,06 + 15,045
+        {"15.0450", "###,##0.00", "15,05"},         // 1.003,00 x 1,5 %: a tie goes up
+        {"43895.5150", "###,##0.00", "43.895,52"},  // 2.194.775,75 x 2 %
+        {"35.1050", "###,##0.00", "35,11"},         // the line total 20,06 + 15,045
         {"15.0449", "###,##0.00", "15,04"},
-        {"-15.0450", "###,##0.00", "-15,05"},        // negatives go away from zero too
+        {"-15.0450", "###,##0.00", "-15,05"},  // negatives go away from zero too
         {"-15.0450", ",0.00;-,0.00", "-15,05"},
-        {"-0.0049", ",0.00;-,0.00", "0,00"},         // a negative that shows as zero has no sign
+        {"-0.0049", ",0.00;-,0.00", "0,00"},  // a negative that shows as zero has no sign
         {"-0.0050", "###,##0.00", "-0,01"},
         {"999999999.9900", "###,##0.00", "999.999.999,99"},
         {"999999999.9950", "###,##0.00", "1.000.000.000,00"},

@@ -8,17 +8,21 @@
 using namespace envio;
 
 TEST(PeriodoEnvio, ChecksInOrder) {
-    struct Caso { QString texto; EstadoPeriodo estado; QString periodo; };
+    struct Caso {
+        QString texto;
+        EstadoPeriodo estado;
+        QString periodo;
+    };
     const Caso casos[] = {
         {"", EstadoPeriodo::Vacio, ""},
         {"0324", EstadoPeriodo::Correcto, "0324"},
         {"0325", EstadoPeriodo::AnioFuturo, "0325"},
-        {"1224", EstadoPeriodo::Correcto, "1224"},   // only the year is compared
-        {"324", EstadoPeriodo::Incorrecto, "324"},   // month 32, not padded
+        {"1224", EstadoPeriodo::Correcto, "1224"},  // only the year is compared
+        {"324", EstadoPeriodo::Incorrecto, "324"},  // month 32, not padded
         {"1324", EstadoPeriodo::Incorrecto, "1324"},
         {"0024", EstadoPeriodo::Incorrecto, "0024"},
         {"0", EstadoPeriodo::Incorrecto, "0"},
-        {"12", EstadoPeriodo::Correcto, "012"},      // month 12, padded once: year "12"
+        {"12", EstadoPeriodo::Correcto, "012"},  // month 12, padded once: year "12"
         {"112", EstadoPeriodo::Correcto, "0112"},
         {"5", EstadoPeriodo::Correcto, "05"},
         {"99", EstadoPeriodo::Incorrecto, "99"},

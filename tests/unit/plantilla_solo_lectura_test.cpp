@@ -22,7 +22,8 @@ TEST(PlantillaSoloLectura, OneSelectAndNothingElse) {
     const Case cases[] = {
         {"select * from \"legajos\" where \"cuil\" = :kod", ""},
         {"select lg.*, case lg.\"afiliado\" when 1 then 'Si' else 'No' end as \"afiliado_texto\" from \"legajos\" lg "
-         "left join \"localidad\" l on l.\"codigo\" = lg.\"localidad\" where lg.\"cuil\" = replace(cast(:kod as varchar(13)), '-', '')",
+         "left join \"localidad\" l on l.\"codigo\" = lg.\"localidad\" where lg.\"cuil\" = replace(cast(:kod as "
+         "varchar(13)), '-', '')",
          ""},
         {"  -- la ficha\n/* del legajo */ SELECT first 1 * FROM \"empresa\"", ""},
         {"with t as (select 1 as x from rdb$database) select x from t", ""},
@@ -70,8 +71,10 @@ TEST(PlantillaSoloLectura, OneSelectAndNothingElse) {
     };
     for (const Case& c : cases) {
         const QString why = whyNotReadOnly(QString::fromUtf8(c.sql));
-        if (*c.refused == '\0') EXPECT_TRUE(why.isEmpty()) << c.sql << ": " << why.toStdString();
-        else EXPECT_TRUE(why.contains(QString::fromUtf8(c.refused))) << c.sql << ": " << why.toStdString();
+        if (*c.refused == '\0')
+            EXPECT_TRUE(why.isEmpty()) << c.sql << ": " << why.toStdString();
+        else
+            EXPECT_TRUE(why.contains(QString::fromUtf8(c.refused))) << c.sql << ": " << why.toStdString();
     }
 }
 
@@ -79,7 +82,8 @@ TEST(PlantillaSoloLectura, OneSelectAndNothingElse) {
 TEST(PlantillaSoloLectura, TheShippedTemplatesPass) {
     const QDir carpeta(testdb::sourceDir() + "/reports");
     const QStringList plantillas = carpeta.entryList({"*.rep"}, QDir::Files);
-    ASSERT_TRUE(plantillas.contains("legajo.rep") && plantillas.contains("boleta.rep")) << plantillas.join(", ").toStdString();
+    ASSERT_TRUE(plantillas.contains("legajo.rep") && plantillas.contains("boleta.rep"))
+        << plantillas.join(", ").toStdString();
     int consultas = 0;
     for (const QString& nombre : plantillas) {
         QFile f(carpeta.filePath(nombre));
@@ -108,7 +112,8 @@ protected:
         ddl("create procedure \"escribe\" returns (\"x\" integer) as begin "
             "insert into \"conceptos\" values (1, 'ESCRITO', 1, 0); \"x\" = 1; suspend; end");
         ddl("create procedure \"escribe_aparte\" returns (\"x\" integer) as begin "
-            "in autonomous transaction do insert into \"conceptos\" values (2, 'APARTE', 1, 0); \"x\" = 1; suspend; end");
+            "in autonomous transaction do insert into \"conceptos\" values (2, 'APARTE', 1, 0); \"x\" = 1; suspend; "
+            "end");
         report::setLocalDatabase(&base);
         report::setTemplateFolder(tmp.path());
     }
@@ -148,8 +153,9 @@ TEST_F(PlantillaContraLaBase, ARefusedQueryNamesItsTemplateAndNeverRuns) {
     };
     const Case cases[] = {
         {"borra.rep", "delete from \"conceptos\"", "(empieza con DELETE)"},
-        {"bloque.rep", "execute block returns (\"x\" integer) as begin in autonomous transaction do "
-                       "delete from \"conceptos\"; \"x\" = 1; suspend; end",
+        {"bloque.rep",
+         "execute block returns (\"x\" integer) as begin in autonomous transaction do "
+         "delete from \"conceptos\"; \"x\" = 1; suspend; end",
          "(empieza con EXECUTE)"},
         {"dos.rep", "select 1 as \"x\" from rdb$database; delete from \"conceptos\"", "lleva \";\""},
         {"oculto.rep", "/* select 1 as \"x\" from rdb$database */ delete from \"conceptos\"", "(empieza con DELETE)"},
@@ -173,7 +179,8 @@ TEST_F(PlantillaContraLaBase, WhatPassesTheTextStillCannotWrite) {
     }
     // The engine, not the text, tells a select that locks its rows.
     const QString error = render("bloquea.rep", "select \"codigo\" as \"x\" from \"conceptos\" for update");
-    EXPECT_TRUE(error.contains("bloquea.rep: linea 2: la consulta no es un SELECT de solo lectura")) << error.toStdString();
+    EXPECT_TRUE(error.contains("bloquea.rep: linea 2: la consulta no es un SELECT de solo lectura"))
+        << error.toStdString();
     unchanged();
 }
 

@@ -86,7 +86,10 @@ TEST(ReportTemplate, ReadsEveryInstruction) {
 }
 
 TEST(ReportTemplate, MistakesNameTheirLine) {
-    struct Case { const char* text; const char* expected; };
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
     const Case cases[] = {
         {"page 10 10\nimage 1 2 3 4 x\n", "linea 2: instruccion desconocida \"image\""},
         {"text 1 2 x 4 left hola\n", "linea 1: numero invalido \"x\""},
@@ -163,12 +166,13 @@ TEST(ReportRender, PdfShowsTextAndAScannableBarCode) {
     QTemporaryDir dir;
     QFile f(dir.filePath("prueba.rep"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("page 150 60\n"
-            "font 11 bold\n"
-            "text 10 5 130 8 left Cooperativa {BB.razon}\n"
-            "barcode 10 20 110 20 {BB.barra}\n"
-            "text 10 42 110 6 center {BB.barra}\n"
-            "box 5 2 140 56\n");
+    f.write(
+        "page 150 60\n"
+        "font 11 bold\n"
+        "text 10 5 130 8 left Cooperativa {BB.razon}\n"
+        "barcode 10 20 110 20 {BB.barra}\n"
+        "text 10 42 110 6 center {BB.barra}\n"
+        "box 5 2 140 56\n");
     f.close();
     setTemplateFolder(dir.path());
     const QString pdf = dir.filePath("prueba.pdf");

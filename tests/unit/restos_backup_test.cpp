@@ -58,8 +58,7 @@ TEST(RestosBackup, PidInTheNameOfATemporaryFile) {
         {"otra.nuevo-12.fbk", "nuevo", ".fbk", std::nullopt},
         {"norvalia.restaurada-12.fdb", "nuevo", ".fdb", std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(pidDeResto(c.name, "norvalia", c.tag, c.suffix), c.pid) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(pidDeResto(c.name, "norvalia", c.tag, c.suffix), c.pid) << c.name;
 }
 
 TEST(RestosBackup, ThisProcessIsAliveAndAReapedChildIsNot) {
@@ -84,9 +83,10 @@ TEST(RestosBackup, RemovesOnlyLeftoversOfDeadProcesses) {
     touch(bkp + "/norvalia.fbk");
     const QStringList dead = {bkp + "/norvalia.nuevo-100.fbk", bkp + "/norvalia.nuevo-100-1.fbk",
                               dir.filePath("norvalia.restaurada-101.fdb"), dir.filePath("norvalia.anterior-102.fdb")};
-    const QStringList kept = {bkp + "/norvalia.nuevo-200.fbk", dir.filePath("norvalia.restaurada-200.fdb"),
+    const QStringList kept = {bkp + "/norvalia.nuevo-200.fbk",           dir.filePath("norvalia.restaurada-200.fdb"),
                               dir.filePath("norvalia.anterior-200.fdb"), dir.filePath("norvalia.restaurada-100.txt"),
-                              dir.filePath("norvalia.nuevo-100.fbk"), bkp + "/norvalia.fbk", dir.filePath("otro.restaurada-100.fdb")};
+                              dir.filePath("norvalia.nuevo-100.fbk"),    bkp + "/norvalia.fbk",
+                              dir.filePath("otro.restaurada-100.fdb")};
     for (const QString& f : dead + kept) touch(f);
 
     const auto vivo = [](qint64 pid) { return pid == 200; };
@@ -112,8 +112,10 @@ TEST(RestosBackup, RemovesThePrivateFoldersOfDeadProcesses) {
     const QString aut = bkp + "/automaticos";
     const QStringList dead = {bkp + "/norvalia.nuevo-100-aB3xYz", dir.filePath("norvalia.restaurada-101-Q9w8e7"),
                               aut + "/norvalia-30712345678-20261213-101010.nuevo-100-aB3xYz"};
-    const QStringList kept = {bkp + "/norvalia.nuevo-200-aB3xYz", bkp + "/norvalia.nuevo-100-abc",
-                              dir.filePath("otra.restaurada-101-Q9w8e7"), bkp + "/norvalia.nuevo-100",
+    const QStringList kept = {bkp + "/norvalia.nuevo-200-aB3xYz",
+                              bkp + "/norvalia.nuevo-100-abc",
+                              dir.filePath("otra.restaurada-101-Q9w8e7"),
+                              bkp + "/norvalia.nuevo-100",
                               aut + "/norvalia-30712345678-20261213-101011.nuevo-200-aB3xYz",
                               aut + "/norvalia-30712345678-20261213-101012.fbk.d"};
     for (const QString& d : dead + kept) {
@@ -124,7 +126,8 @@ TEST(RestosBackup, RemovesThePrivateFoldersOfDeadProcesses) {
     ASSERT_TRUE(QDir().mkpath(ajena));
     touch(ajena + "/no-tocar");
     ASSERT_EQ(::symlink(QFile::encodeName(ajena).constData(),
-                        QFile::encodeName(bkp + "/norvalia.nuevo-102-zzzzzz").constData()), 0);
+                        QFile::encodeName(bkp + "/norvalia.nuevo-102-zzzzzz").constData()),
+              0);
 
     EXPECT_EQ(pidDeCarpetaTemporal("norvalia.nuevo-100-aB3xYz", "norvalia", "nuevo"), 100);
     EXPECT_EQ(pidDeCarpetaTemporal("norvalia.nuevo-100-aB3xY", "norvalia", "nuevo"), std::nullopt);
@@ -207,7 +210,8 @@ TEST(ArchivoPrivado, FoldersAndFilesForPersonalData) {
                                                       QFile::ExeOther));
     const QString nested = dir.filePath("a/b/c");
     ASSERT_TRUE(privado::crearCarpeta(nested));
-    for (const QString& d : {dir.filePath("a"), dir.filePath("a/b"), nested}) EXPECT_EQ(mode(d), 0700u) << d.toStdString();
+    for (const QString& d : {dir.filePath("a"), dir.filePath("a/b"), nested})
+        EXPECT_EQ(mode(d), 0700u) << d.toStdString();
     EXPECT_EQ(mode(dir.path()), 0755u);  // a folder that already existed keeps its mode
     EXPECT_TRUE(privado::crearCarpeta(nested));
     EXPECT_FALSE(privado::crearCarpeta(QString()));

@@ -76,8 +76,11 @@ TEST_F(ResumenDatos, LastPeriodsInTimeWithTheirWithholdings) {
     std::reverse(periodos.begin() + 5, periodos.end() - 3);
     for (const QString& p : periodos) sql += enviado(p, 100 + ordenCronologico(p) % 100, 0, "", 0);
     exec(sql);
-    exec("update \"enviado\" set \"enviado\" = 1, \"fecha_envio\" = '2024-02-10', \"impresion\" = 1 where \"periodo\" = '0124';"
-         + linea("0124", "20111111112", 20, 15.5) + linea("0124", "20222222223", 0, 15.25) + linea("0224", "20111111112", 1, 2));
+    exec(
+        "update \"enviado\" set \"enviado\" = 1, \"fecha_envio\" = '2024-02-10', \"impresion\" = 1 where \"periodo\" = "
+        "'0124';" +
+        linea("0124", "20111111112", 20, 15.5) + linea("0124", "20222222223", 0, 15.25) +
+        linea("0224", "20111111112", 1, 2));
 
     const std::vector<FilaResumen> filas = leerResumen(tr, st);
     ASSERT_EQ(filas.size(), 24u);

@@ -90,10 +90,10 @@ TEST(RotacionBackups, NamesCarryTheCuitAndTheMomentAndOnlyTheirOwnAreRead) {
     EXPECT_EQ(fechaDeBackup("norvalia-30712345678-20260307-090507.fbk", "30712345678"), cuando);
 
     const QStringList ajenos{
-        "norvalia.fbk",                                 // the manual backup
-        "norvalia-20712345678-20260307-090507.fbk",     // another company
+        "norvalia.fbk",                              // the manual backup
+        "norvalia-20712345678-20260307-090507.fbk",  // another company
         "norvalia-30712345678-20260307-090507.fbk.tmp",
-        "norvalia-30712345678-20261307-090507.fbk",     // no such month
+        "norvalia-30712345678-20261307-090507.fbk",  // no such month
         "norvalia-30712345678-2026030-0905070.fbk",
         "copia-norvalia-30712345678-20260307-090507.fbk",
         "norvalia-30712345678-20260307-090507.FBK",

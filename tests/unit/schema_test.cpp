@@ -34,7 +34,8 @@ bool insertShapeAccepted(const QString& file, const QString& table, int n) {
         st.prepare();
         return true;
     } catch (const db::DbError& e) {
-        EXPECT_TRUE(e.message().contains("Count of read-write columns does not equal count of values")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("Count of read-write columns does not equal count of values"))
+            << e.message().toStdString();
         return false;
     }
 }
@@ -43,7 +44,7 @@ TEST_P(SchemaColumns, PositionalInsertTakesExactlyTheColumns) {
     const TableCase c = GetParam();
     QTemporaryDir tmp;
     const QString file = QString(c.schema) == "local" ? testdb::createLocalDatabase(tmp.path(), false)
-                                                     : testdb::createUnionDatabase(tmp.path());
+                                                      : testdb::createUnionDatabase(tmp.path());
     EXPECT_TRUE(insertShapeAccepted(file, c.table, c.columns));
     EXPECT_FALSE(insertShapeAccepted(file, c.table, c.columns - 1));
     EXPECT_FALSE(insertShapeAccepted(file, c.table, c.columns + 1));
@@ -61,9 +62,12 @@ TEST(Schema, KeysAndSeedData) {
     QTemporaryDir tmp;
     const QString local = testdb::createLocalDatabase(tmp.path(), true);
     // update or insert without a matching list relies on the primary keys
-    testdb::exec(local, "update or insert into \"conceptos\" values('5916','CUOTA',3,1);"
-                        "update or insert into \"legajos\" values ('20123456789','A',0,'DNI','1',null,'',0,-1,0,1,'','',null,null,-1,'','','','','','','','','');"
-                        "update or insert into \"legajos\" values ('20123456789','B',0,'DNI','1',null,'',0,-1,0,1,'','',null,null,-1,'','','','','','','','','');");
+    testdb::exec(local,
+                 "update or insert into \"conceptos\" values('5916','CUOTA',3,1);"
+                 "update or insert into \"legajos\" values "
+                 "('20123456789','A',0,'DNI','1',null,'',0,-1,0,1,'','',null,null,-1,'','','','','','','','','');"
+                 "update or insert into \"legajos\" values "
+                 "('20123456789','B',0,'DNI','1',null,'',0,-1,0,1,'','',null,null,-1,'','','','','','','','','');");
     EXPECT_EQ(testdb::count(local, "conceptos"), 2);
     EXPECT_EQ(testdb::count(local, "legajos"), 1);
     EXPECT_EQ(testdb::scalar(local, "select \"nombre\" from \"legajos\""), "B");
@@ -73,7 +77,9 @@ TEST(Schema, KeysAndSeedData) {
     const QString server = testdb::createUnionDatabase(tmp.path());
     EXPECT_EQ(testdb::scalar(server, "select \"valor\" from \"kernel\" where \"codigo\" = 'VER' "), "6");
     // one employee per (legajo, empresa): the same document in two companies is two rows
-    const QString row = "update or insert into \"legajos\" values (7,'N',%1,'DNI','7',null,'',0,0,1,'','',null,null,'1',-1,'','','','','',0,'','','','','','','');";
+    const QString row =
+        "update or insert into \"legajos\" values "
+        "(7,'N',%1,'DNI','7',null,'',0,0,1,'','',null,null,'1',-1,'','','','','',0,'','','','','','','');";
     testdb::exec(server, row.arg(1) + row.arg(2) + row.arg(1));
     EXPECT_EQ(testdb::count(server, "legajos"), 2);
 }
@@ -81,10 +87,13 @@ TEST(Schema, KeysAndSeedData) {
 TEST(Schema, PeriodsSortMonthBeforeYear) {
     QTemporaryDir tmp;
     const QString local = testdb::createLocalDatabase(tmp.path(), false);
-    testdb::exec(local, "insert into \"enviado\" values('0124','2024-01-31',1,0,null,0,0);"
-                        "insert into \"enviado\" values('1223','2023-12-31',1,0,null,0,0);");
+    testdb::exec(local,
+                 "insert into \"enviado\" values('0124','2024-01-31',1,0,null,0,0);"
+                 "insert into \"enviado\" values('1223','2023-12-31',1,0,null,0,0);");
     EXPECT_EQ(testdb::scalar(local, "select first 1 \"periodo\" from \"enviado\" order by \"periodo\" DESC"), "1223");
-    EXPECT_EQ(testdb::scalar(local, "select first 1 \"periodo\" from \"enviado\" order by cast(\"periodo\" as integer) DESC"), "1223");
+    EXPECT_EQ(
+        testdb::scalar(local, "select first 1 \"periodo\" from \"enviado\" order by cast(\"periodo\" as integer) DESC"),
+        "1223");
 }
 
 }  // namespace

@@ -13,17 +13,12 @@ TEST(Periodo, LeavingTheBoxPadsOnceAndChecksTheMonth) {
         PeriodoEstado estado;
     };
     const Case cases[] = {
-        {"118", "0118", PeriodoEstado::Correcto},
-        {"0118", "0118", PeriodoEstado::Correcto},
-        {"1218", "1218", PeriodoEstado::Correcto},
-        {"0199", "0199", PeriodoEstado::Correcto},
+        {"118", "0118", PeriodoEstado::Correcto},     {"0118", "0118", PeriodoEstado::Correcto},
+        {"1218", "1218", PeriodoEstado::Correcto},    {"0199", "0199", PeriodoEstado::Correcto},
         {"12", "012", PeriodoEstado::Correcto},  // refused later by the save, not here
-        {"1", "01", PeriodoEstado::Correcto},
-        {"1318", "1318", PeriodoEstado::MesMayorA12},
-        {"9918", "9918", PeriodoEstado::MesMayorA12},
-        {"0018", "0018", PeriodoEstado::Incorrecto},
-        {"018", "0018", PeriodoEstado::Incorrecto},
-        {"", "0", PeriodoEstado::Incorrecto},
+        {"1", "01", PeriodoEstado::Correcto},         {"1318", "1318", PeriodoEstado::MesMayorA12},
+        {"9918", "9918", PeriodoEstado::MesMayorA12}, {"0018", "0018", PeriodoEstado::Incorrecto},
+        {"018", "0018", PeriodoEstado::Incorrecto},   {"", "0", PeriodoEstado::Incorrecto},
         {"ab18", "ab18", PeriodoEstado::Incorrecto},  // pasted text: no exception, a message
         {"1a", "01a", PeriodoEstado::Incorrecto},
     };
@@ -51,9 +46,7 @@ TEST(Retenciones, MembersPayBothWithholdingsOthersOnlyTheContribution) {
         double cuota, contribucion;
     };
     const Case cases[] = {
-        {1000, true, 2, 1.5, 20, 15},
-        {1000, false, 2, 1.5, 0, 15},
-        {1234.57, false, 2, 3, 0, 1234.57 * 3 / 100},
+        {1000, true, 2, 1.5, 20, 15},    {1000, false, 2, 1.5, 0, 15}, {1234.57, false, 2, 3, 0, 1234.57 * 3 / 100},
         {-500, true, 2, 1.5, -10, -7.5},  // negative salaries give negative withholdings
         {1000, true, 0, 1.5, 0, 15},
     };
@@ -80,9 +73,20 @@ TEST(Retenciones, CentsRoundHalfAwayFromZeroAsWritten) {
         std::int64_t units;
     };
     const Case cases[] = {
-        {37.0371, 370400}, {37.0349, 370300}, {1.005, 10100},   {-1.005, -10100}, {0.125, 1300},
-        {-0.125, -1300},   {2.675, 26800},    {0.004, 0},       {0.005, 100},     {-0.005, -100},
-        {0, 0},            {0.0004, 0},       {123456789.125, 1234567891300},      {-37.0371, -370400},
+        {37.0371, 370400},
+        {37.0349, 370300},
+        {1.005, 10100},
+        {-1.005, -10100},
+        {0.125, 1300},
+        {-0.125, -1300},
+        {2.675, 26800},
+        {0.004, 0},
+        {0.005, 100},
+        {-0.005, -100},
+        {0, 0},
+        {0.0004, 0},
+        {123456789.125, 1234567891300},
+        {-37.0371, -370400},
     };
     for (const Case& c : cases) EXPECT_EQ(redondearCentavos(c.value).units(), c.units) << c.value;
 }
@@ -104,8 +108,8 @@ TEST(Retenciones, TotalBoxesAreTheStoredSumsRoundedOnce) {
     EXPECT_EQ(mixed.cuotaSindical.units(), 200000);
     EXPECT_EQ(mixed.contribucionSolidaria.units(), 300000);
     EXPECT_EQ(mixed.servicios.units(), 50000);
-    EXPECT_EQ(mixed.ajustes.units(), -12500);   // -2.50 + 1.255 = -1.245 -> -1.25, away from zero
-    EXPECT_EQ(mixed.total.units(), 537500);     // 20 + 30 + 5 - 1.25: the row adds up
+    EXPECT_EQ(mixed.ajustes.units(), -12500);  // -2.50 + 1.255 = -1.245 -> -1.25, away from zero
+    EXPECT_EQ(mixed.total.units(), 537500);    // 20 + 30 + 5 - 1.25: the row adds up
 
     // Two columns each a half cent over: each box rounds up, the total is their sum.
     Totales mitades;
@@ -123,11 +127,13 @@ TEST(Retenciones, TotalBoxesAreTheStoredSumsRoundedOnce) {
 // The figures of a month of today's amounts: period 10/2026 of the clerk's month, 50 lines
 // of which the dues and contributions come to 1.330.380,0812 and 1.690.946,3988.
 TEST(Retenciones, DepositOfALargePeriodIsItsColumnsInCents) {
-    EXPECT_EQ(importeDeposito(db::Money::parse("1330380.0812"), db::Money::parse("1690946.3988"), db::Money(),
-                              db::Money()).toPlainString(),
-              "3021326.48");
+    EXPECT_EQ(
+        importeDeposito(db::Money::parse("1330380.0812"), db::Money::parse("1690946.3988"), db::Money(), db::Money())
+            .toPlainString(),
+        "3021326.48");
     EXPECT_EQ(importeDeposito(db::Money::parse("0.0050"), db::Money::parse("-0.0050"), db::Money::parse("1.2349"),
-                              db::Money::parse("-0.0049")).toPlainString(),
+                              db::Money::parse("-0.0049"))
+                  .toPlainString(),
               "1.23");
 }
 
@@ -139,10 +145,10 @@ TEST(Retenciones, LineTotalIsTheExactSumOfItsAmounts) {
               "15,05");
     EXPECT_EQ(db::textoImporte(l.total, "###,##0.00", QLocale(QLocale::Spanish, QLocale::Argentina)), "35,11");
     EXPECT_EQ(db::Money::roundHalfEven(totalLinea(0.1, 0.2, 0.3, -0.6)).units(), 0);
-    EXPECT_EQ(db::Money::roundHalfEven(totalLinea(0, 43895.515, 0.005, -0.01)).toPlainString(),
-              "43895.51");
-    EXPECT_EQ(db::textoImporte(totalLinea(43895.515, 0, 0, 0), "###,##0.00", QLocale(QLocale::Spanish, QLocale::Argentina)),
-              "43.895,52");
+    EXPECT_EQ(db::Money::roundHalfEven(totalLinea(0, 43895.515, 0.005, -0.01)).toPlainString(), "43895.51");
+    EXPECT_EQ(
+        db::textoImporte(totalLinea(43895.515, 0, 0, 0), "###,##0.00", QLocale(QLocale::Spanish, QLocale::Argentina)),
+        "43.895,52");
 }
 
 TEST(Retenciones, StoredAmountsSumExactly) {
@@ -194,13 +200,13 @@ TEST(Retenciones, LargeSalariesKeepTheirExactFourthDecimal) {
     const Case cases[] = {
         {4000000.02, false, 2, 1.5, "0", "60000.0003", "60000"},
         {4000000.02, true, 2, 1.5, "80000.0004", "60000.0003", "140000"},
-        {1000.03, false, 2, 1.5, "0", "15.0004", "15"},                    // 15.00045: a tie, to even
-        {1000.05, false, 2, 1.5, "0", "15.0008", "15"},                    // 15.00075: a tie, to even
-        {1234567.89, false, 2, 1.5, "0", "18518.5184", "18518.52"},        // 18518.51835: a tie
+        {1000.03, false, 2, 1.5, "0", "15.0004", "15"},              // 15.00045: a tie, to even
+        {1000.05, false, 2, 1.5, "0", "15.0008", "15"},              // 15.00075: a tie, to even
+        {1234567.89, false, 2, 1.5, "0", "18518.5184", "18518.52"},  // 18518.51835: a tie
         {1234567.89, true, 2, 1.5, "24691.3578", "18518.5184", "43209.88"},
-        {6666666.67, false, 2, 1.5, "0", "100000", "100000"},              // 100000.00005: a tie, to even
+        {6666666.67, false, 2, 1.5, "0", "100000", "100000"},  // 100000.00005: a tie, to even
         {-4000000.02, false, 2, 1.5, "0", "-60000.0003", "-60000"},
-        {33333333333.33, false, 2, 1.5, "0", "500000000", "500000000"},   // 499999999.99995: a tie
+        {33333333333.33, false, 2, 1.5, "0", "500000000", "500000000"},         // 499999999.99995: a tie
         {9876543210.99, false, 3, 1.5, "0", "148148148.1648", "148148148.16"},  // .16485: a tie
     };
     for (const Case& c : cases) {
@@ -225,11 +231,11 @@ TEST(Retenciones, ASalaryGivenToALine) {
     };
     const Case cases[] = {
         {"member: both withholdings, services and adjustments kept",
-         {true, 9, 9, 5, -2, 21}, 100000, {true, 2500, 1500, 5, -2, 4003}},
-        {"non-member: no cuota, whatever the line had",
-         {false, 9, 9, 0, 0, 18}, 100000, {false, 0, 1500, 0, 0, 1500}},
-        {"zero salary: withholdings kept, a stale total recomputed",
-         {true, 7, 3, 1, 1, 99}, 0, {true, 7, 3, 1, 1, 12}},
+         {true, 9, 9, 5, -2, 21},
+         100000,
+         {true, 2500, 1500, 5, -2, 4003}},
+        {"non-member: no cuota, whatever the line had", {false, 9, 9, 0, 0, 18}, 100000, {false, 0, 1500, 0, 0, 1500}},
+        {"zero salary: withholdings kept, a stale total recomputed", {true, 7, 3, 1, 1, 99}, 0, {true, 7, 3, 1, 1, 12}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -22,7 +22,11 @@ TEST_F(BaseLocal, HayEmpresaOnlyOnceTheCompanyIsEntered) {
 // Firebird's text as the reason.
 TEST(AbrirBaseLocal, AFileThatDoesNotOpenSaysWhichAndWhy) {
     QTemporaryDir tmp;
-    struct Caso { const char* nombre; std::function<void(const QString&)> preparar; db::CausaError causa; };
+    struct Caso {
+        const char* nombre;
+        std::function<void(const QString&)> preparar;
+        db::CausaError causa;
+    };
     const Caso casos[] = {
         {"read-only file",
          [](const QString& f) { ASSERT_TRUE(QFile::setPermissions(f, QFile::ReadOwner | QFile::ReadUser)); },
@@ -72,7 +76,10 @@ protected:
 };
 
 TEST_F(VersionDelServidor, ReadsTheAnnouncedVersionAndLeavesTheConnectionClosed) {
-    struct Caso { const char* sql; std::optional<int> version; };
+    struct Caso {
+        const char* sql;
+        std::optional<int> version;
+    };
     const Caso casos[] = {
         {"update \"kernel\" set \"valor\" = 6", 6},
         {"update \"kernel\" set \"valor\" = 7", 7},

@@ -51,14 +51,17 @@ protected:
     }
 
     QString expand(QString pattern) const {
-        return pattern.replace("{root}", root).replace("{config}", config).replace("{data}", data)
-            .replace("{cache}", cache).replace("{docs}", docs);
+        return pattern.replace("{root}", root)
+            .replace("{config}", config)
+            .replace("{data}", data)
+            .replace("{cache}", cache)
+            .replace("{docs}", docs);
     }
 };
 
 struct Caso {
     const char* name;
-    QStringList files;        // relative to the temporary root; the program is {root}/bin
+    QStringList files;  // relative to the temporary root; the program is {root}/bin
     bool writable;
     bool portable;
     const char* settingsFile;
@@ -69,21 +72,69 @@ struct Caso {
 };
 
 const Caso kCasos[] = {
-    {"settings beside the program", {"bin/norvalia.ini"}, true, true,
-     "{root}/bin/norvalia.ini", "{root}/bin", "{root}/bin/firebird", "{root}/bin", "{root}/bin"},
-    {"database beside the program (run script)", {"bin/norvalia.fdb"}, true, true,
-     "{root}/bin/norvalia.ini", "{root}/bin", "{root}/bin/firebird", "{root}/bin", "{root}/bin"},
-    {"portable copy in a folder it cannot write", {"bin/norvalia.fdb"}, false, true,
-     "{root}/bin/norvalia.ini", "{root}/bin", "{cache}/norvalia/firebird", "{root}/bin", "{root}/bin"},
-    {"neither: the user's folders", {}, true, false,
-     "{config}/norvalia/norvalia.ini", "{data}/norvalia", "{cache}/norvalia/firebird", "{docs}/NORVALIA", "{root}/bin"},
-    {"installed under a prefix", {"share/norvalia/ayuda.html"}, false, false,
-     "{config}/norvalia/norvalia.ini", "{data}/norvalia", "{cache}/norvalia/firebird", "{docs}/NORVALIA",
+    {"settings beside the program",
+     {"bin/norvalia.ini"},
+     true,
+     true,
+     "{root}/bin/norvalia.ini",
+     "{root}/bin",
+     "{root}/bin/firebird",
+     "{root}/bin",
+     "{root}/bin"},
+    {"database beside the program (run script)",
+     {"bin/norvalia.fdb"},
+     true,
+     true,
+     "{root}/bin/norvalia.ini",
+     "{root}/bin",
+     "{root}/bin/firebird",
+     "{root}/bin",
+     "{root}/bin"},
+    {"portable copy in a folder it cannot write",
+     {"bin/norvalia.fdb"},
+     false,
+     true,
+     "{root}/bin/norvalia.ini",
+     "{root}/bin",
+     "{cache}/norvalia/firebird",
+     "{root}/bin",
+     "{root}/bin"},
+    {"neither: the user's folders",
+     {},
+     true,
+     false,
+     "{config}/norvalia/norvalia.ini",
+     "{data}/norvalia",
+     "{cache}/norvalia/firebird",
+     "{docs}/NORVALIA",
+     "{root}/bin"},
+    {"installed under a prefix",
+     {"share/norvalia/ayuda.html"},
+     false,
+     false,
+     "{config}/norvalia/norvalia.ini",
+     "{data}/norvalia",
+     "{cache}/norvalia/firebird",
+     "{docs}/NORVALIA",
      "{root}/share/norvalia"},
-    {"installed, with a portable database beside", {"share/norvalia/ayuda.html", "bin/norvalia.fdb"}, false, true,
-     "{root}/bin/norvalia.ini", "{root}/bin", "{cache}/norvalia/firebird", "{root}/bin", "{root}/share/norvalia"},
-    {"other files beside do not make a portable copy", {"bin/union_demo.fdb", "bin/ayuda.html"}, true, false,
-     "{config}/norvalia/norvalia.ini", "{data}/norvalia", "{cache}/norvalia/firebird", "{docs}/NORVALIA", "{root}/bin"},
+    {"installed, with a portable database beside",
+     {"share/norvalia/ayuda.html", "bin/norvalia.fdb"},
+     false,
+     true,
+     "{root}/bin/norvalia.ini",
+     "{root}/bin",
+     "{cache}/norvalia/firebird",
+     "{root}/bin",
+     "{root}/share/norvalia"},
+    {"other files beside do not make a portable copy",
+     {"bin/union_demo.fdb", "bin/ayuda.html"},
+     true,
+     false,
+     "{config}/norvalia/norvalia.ini",
+     "{data}/norvalia",
+     "{cache}/norvalia/firebird",
+     "{docs}/NORVALIA",
+     "{root}/bin"},
 };
 
 TEST_F(UserFolders, ResolvesEachLayout) {
@@ -197,7 +248,7 @@ TEST_F(UserFolders, SettingsFileWithSecretsIsClosedToOthers) {
         const char* nombre;
         const char* contenido;
         unsigned modoInicial;
-        bool ajeno;        // owned by another user
+        bool ajeno;  // owned by another user
         unsigned modoFinal;
         bool aviso;
     };

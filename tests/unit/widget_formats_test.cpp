@@ -26,13 +26,13 @@ TEST_F(Formats, DisplayFormatOfNumbers) {
     } cases[] = {
         {1234.5, "##,##0.00", "1.234,50"},
         {0, "##,##0.00", "0,00"},
-        {2.125, "##,##0.00", "2,13"},           // half away from zero on the shown digits
+        {2.125, "##,##0.00", "2,13"},  // half away from zero on the shown digits
         {-1234567.891, "##,##0.00", "-1.234.567,89"},
         {1.23456, "##,##0.00", "1,23"},
         {1234.5, "0.00", "1234,50"},
         {0.5, "#.##", ",5"},
         {12, "0", "12"},
-        {-0.001, "##,##0.00", "0,00"},          // no minus on a value that shows as zero
+        {-0.001, "##,##0.00", "0,00"},  // no minus on a value that shows as zero
         {1.5, "", "1,5"},
     };
     for (const auto& c : cases) {
@@ -50,11 +50,22 @@ TEST_F(Formats, EditingTextAndParsing) {
         const char* text;
         double value;
         bool ok;
-    } cases[] = {{"1234,5", 1234.5, true}, {"1234.5", 1234.5, true}, {"", 0, true},   {"-", 0, true},
-                 {"-2,25", -2.25, true},   {"12,", 12, true},        {"1.234,5", 0, false}, {"abc", 0, false},
+    } cases[] = {{"1234,5", 1234.5, true},
+                 {"1234.5", 1234.5, true},
+                 {"", 0, true},
+                 {"-", 0, true},
+                 {"-2,25", -2.25, true},
+                 {"12,", 12, true},
+                 {"1.234,5", 0, false},
+                 {"abc", 0, false},
                  // Nothing a money column cannot hold, and no other spelling of a number.
-                 {"123456789012,9999", 123456789012.9999, true}, {"1234567890123", 0, false},
-                 {"1e3", 0, false}, {"inf", 0, false}, {"nan", 0, false}, {"1-2", 0, false}, {" 7 ", 7, true}};
+                 {"123456789012,9999", 123456789012.9999, true},
+                 {"1234567890123", 0, false},
+                 {"1e3", 0, false},
+                 {"inf", 0, false},
+                 {"nan", 0, false},
+                 {"1-2", 0, false},
+                 {" 7 ", 7, true}};
     for (const auto& c : cases) {
         bool ok = false;
         EXPECT_DOUBLE_EQ(widgets::NumberBox::parse(QString::fromLatin1(c.text), &ok), c.value) << c.text;
@@ -71,11 +82,9 @@ TEST_F(Formats, DateBoxTextAndDayZero) {
         QDate date;
         bool ok;
     } cases[] = {
-        {"  /  /    ", db::dayZero(), true},
-        {"", db::dayZero(), true},
-        {"01/03/2024", QDate(2024, 3, 1), true},
-        {"29/02/2023", db::dayZero(), false},  // no such day
-        {"01/03/20  ", db::dayZero(), false},  // partly typed
+        {"  /  /    ", db::dayZero(), true},       {"", db::dayZero(), true},
+        {"01/03/2024", QDate(2024, 3, 1), true},   {"29/02/2023", db::dayZero(), false},  // no such day
+        {"01/03/20  ", db::dayZero(), false},                                             // partly typed
         {"31/12/1899", QDate(1899, 12, 31), true},
     };
     for (const auto& c : cases) {
