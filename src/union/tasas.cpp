@@ -52,6 +52,7 @@ TFtasas::TFtasas(QWidget* parent) : QWidget(parent), ttasas(DataModule1->ibd1) {
         {QStringLiteral("Vigente desde"), QStringLiteral("Tasa mensual %"), QStringLiteral("Fuente")});
     JvDBGrid1 = new QTableView(this);
     JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
+    JvDBGrid1->setAccessibleName(QStringLiteral("Tasas"));
     JvDBGrid1->setModel(Rxt);
     JvDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     JvDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);

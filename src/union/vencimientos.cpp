@@ -64,6 +64,7 @@ TFvencimientos::TFvencimientos(QWidget* parent) : QWidget(parent), tvenc(DataMod
                                     QStringLiteral("Estado")});
     JvDBGrid1 = new QTableView(this);
     JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
+    JvDBGrid1->setAccessibleName(QStringLiteral("Periodos"));
     JvDBGrid1->setModel(Rxv);
     JvDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     JvDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
