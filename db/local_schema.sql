@@ -76,3 +76,17 @@ create table "enviado" (
   "impresion"    integer default 0,
   "depositado"   integer default 0
 );
+
+-- The day each sent period was deposited at the bank; a period without a row is not deposited.
+create table "deposito" (
+  "periodo"  varchar(4) not null primary key,
+  "fecha"    date not null
+);
+
+-- Monthly late-payment interest rates the office keeps, each valid from its day until the
+-- next row's day.
+create table "tasa_interes" (
+  "desde"   date not null primary key,
+  "tasa"    numeric(18,4) default 0 not null,
+  "fuente"  varchar(60) default '' not null
+);

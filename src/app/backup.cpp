@@ -414,8 +414,10 @@ bool checkRestoredDatabase(const QString& file, QString* reason) {
         tr.setActive(false);
         // Only a backup of this program's own database may replace it, and only with data
         // that cannot steer where files are written.
-        QString diferencia = esquema::diferencias(esquema::delPrograma(), esquema::leerBase(check));
+        const esquema::Esquema leido = esquema::leerBase(check);
+        QString diferencia = esquema::diferencias(esquema::delProgramaPara(leido), leido);
         if (diferencia.isEmpty()) diferencia = cuitsQueNoSirven(check);
+        if (diferencia.isEmpty()) esquema::agregarTablasFaltantes(check);
         check.close();
         if (!diferencia.isEmpty()) {
             if (reason) *reason = diferencia;

@@ -109,7 +109,8 @@ QStringList limpiarRestos(const QString& databaseFile, const QString& backupFold
 // Opens a database file and checks that it is online, that every table of its own can be
 // read, that it is this program's local database (the tables of the shipped schema and no
 // other, with their columns in order and of their types) and that every company CUIT is
-// eleven digits; false (with the reason) otherwise.
+// eleven digits; false (with the reason) otherwise. A database made before a table was added
+// to the schema is accepted and gets the table.
 bool checkRestoredDatabase(const QString& file, QString* reason = nullptr);
 
 }  // namespace backup

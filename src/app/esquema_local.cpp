@@ -241,6 +241,61 @@ QStringList agregarIndicesFaltantes(db::Database& base) {
     return hechos;
 }
 
+const QStringList& tablasAgregadas() {
+    static const QStringList tablas = {
+        QStringLiteral("deposito"),
+        QStringLiteral("tasa_interes"),
+    };
+    return tablas;
+}
+
+namespace {
+
+bool tieneTabla(const Esquema& e, const QString& nombre) {
+    return std::any_of(e.begin(), e.end(), [&](const Tabla& t) { return t.nombre == nombre; });
+}
+
+// The "create table" statement of `tabla` in the program's own script.
+QString crearTablaDelScript(const QString& tabla) {
+    QFile f(QStringLiteral(":/db/local_schema.sql"));
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    const QString script = sinComentarios(QString::fromUtf8(f.readAll()));
+    const QRegularExpression crear(
+        QStringLiteral("create\\s+table\\s+\"%1\"\\s*\\([^;]*\\)").arg(QRegularExpression::escape(tabla)),
+        QRegularExpression::CaseInsensitiveOption);
+    return crear.match(script).captured(0);
+}
+
+}  // namespace
+
+QStringList agregarTablasFaltantes(db::Database& base) {
+    const Esquema encontrado = leerBase(base);
+    QStringList hechas;
+    for (const QString& tabla : tablasAgregadas()) {
+        if (tieneTabla(encontrado, tabla)) continue;
+        const QString crear = crearTablaDelScript(tabla);
+        if (crear.isEmpty()) continue;
+        try {
+            db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+            db::Statement sql(base, tr);
+            sql.setSql(crear);
+            sql.execute();
+            tr.commit();
+            hechas << tabla;
+        } catch (const db::DbError&) {
+            // A read-only database goes on without it; the next start tries again.
+        }
+    }
+    return hechas;
+}
+
+Esquema delProgramaPara(const Esquema& encontrado) {
+    Esquema out;
+    for (const Tabla& t : delPrograma())
+        if (!tablasAgregadas().contains(t.nombre) || tieneTabla(encontrado, t.nombre)) out.push_back(t);
+    return out;
+}
+
 QString diferencias(const Esquema& esperado, const Esquema& encontrado) {
     QStringList out;
     for (const Tabla& t : esperado) {

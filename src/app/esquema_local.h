@@ -41,4 +41,13 @@ QString diferencias(const Esquema& esperado, const Esquema& encontrado);
 // a database that cannot take them (read-only, say) still works, only slower.
 QStringList agregarIndicesFaltantes(db::Database& base);
 
+// Tables added to the schema after databases were already in use: an older database, or a
+// backup of one, is still this program's without them, and gets them on opening (their
+// definition is the schema's own). Returns the tables made.
+const QStringList& tablasAgregadas();
+QStringList agregarTablasFaltantes(db::Database& base);
+// The program's schema as a database read as `encontrado` must have it: without the added
+// tables it lacks, which it gets on opening.
+Esquema delProgramaPara(const Esquema& encontrado);
+
 }  // namespace esquema

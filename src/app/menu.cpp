@@ -23,6 +23,11 @@
 #include "core/modulo_norvalia.h"
 #include "core/settings.h"
 #include "app/window_registry.h"
+#include "core/CustomMsgBox.h"
+#include "data/transaction.h"
+#include "union/vencimiento.h"
+#include "union/vencimientos.h"
+#include "union/vencimientos_datos.h"
 #include "data/dberror.h"
 #include "help/help.h"
 #include "modal/modal.h"
@@ -73,6 +78,7 @@ TFmenu::TFmenu(QWidget* parent) : QMainWindow(parent) {
     addItem(liquidacion, "EnviarboletadepositoenPDF1", "Enviar &boleta deposito en PDF",
             &TFmenu::EnviarboletadepositoenPDF1Click);
     addItem(liquidacion, "ResumendeAportes1", "&Resumen de aportes", &TFmenu::ResumendeAportes1Click);
+    addItem(liquidacion, "Vencimientos1", "Ve&ncimientos", &TFmenu::Vencimientos1Click);
 
     QMenu* mant = menuBar()->addMenu(QStringLiteral("&Mantenimiento"));
     mant->setObjectName("Mantenimiento1");
@@ -80,6 +86,7 @@ TFmenu::TFmenu(QWidget* parent) : QMainWindow(parent) {
     addItem(mant, "RecuperarBackup1", "&Recuperar Backup", &TFmenu::RecuperarBackup1Click);
     addItem(mant, "RecuperarBackupAutomatico1", "Recuperar backup &automatico...",
             &TFmenu::RecuperarBackupAutomatico1Click);
+    addItem(mant, "TasasdeInteres1", "&Tasas de interes", &TFmenu::TasasdeInteres1Click);
 
     QMenu* ayuda = menuBar()->addMenu(QStringLiteral("A&yuda"));
     ayuda->setObjectName("Ayuda1");
@@ -168,8 +175,26 @@ void TFmenu::FormShow() {
     if (!DataModule1->ibd1.isOpen()) return;
     automaticos::avisarFalloAnterior(this, backup::BackupConfig::fromSettings());
     verificarEmpresa();
-    if (tag_ == 0) return;
-    verificarVersion();
+    if (tag_ != 0) verificarVersion();
+    if (!marcadoParaCerrar_) recordarVencimientos();
+}
+
+void TFmenu::recordarVencimientos() {
+    const QDate dia = hoy_.isValid() ? hoy_ : QDate::currentDate();
+    std::vector<vencimiento::Aviso> avisos;
+    try {
+        db::Transaction tr(DataModule1->ibd1);
+        avisos = vencimiento::avisos(vencimientos_datos::estados(vencimientos_datos::leerPeriodos(tr)), dia);
+    } catch (const db::DbError&) {
+        // A reminder that cannot be read must not stand in the way of the day's work.
+        return;
+    }
+    if (avisos.empty()) return;
+    const QStringList botones{QStringLiteral("Ver vencimientos"), QStringLiteral("Cerrar")};
+    if (MsgBox(QStringLiteral("Vencimientos"), vencimiento::textoRecordatorio(avisos), mtWarning, botones, 1) != 0)
+        return;
+    if (auto* w = qobject_cast<TFvencimientos*>(AbrirForm("TFvencimientos", windows::factory("TFvencimientos"))))
+        w->setHoy(hoy_);
 }
 
 void TFmenu::verificarEmpresa() {
@@ -255,6 +280,8 @@ void TFmenu::Conceptos1Click() { AbrirForm("TFconceptos", windows::factory("TFco
 void TFmenu::LiquidarConceptos1Click() { AbrirForm("TFliquidacion", windows::factory("TFliquidacion")); }
 void TFmenu::EnviarInformacion1Click() { AbrirForm("TFexporta", windows::factory("TFexporta")); }
 void TFmenu::ImprimirBoletadeposito1Click() { AbrirForm("TFimpboleta", windows::factory("TFimpboleta")); }
+void TFmenu::Vencimientos1Click() { AbrirForm("TFvencimientos", windows::factory("TFvencimientos")); }
+void TFmenu::TasasdeInteres1Click() { AbrirForm("TFtasas", windows::factory("TFtasas")); }
 void TFmenu::ResumendeAportes1Click() { AbrirForm("TFresumen", windows::factory("TFresumen")); }
 void TFmenu::VerLiquidacionesenviadas1Click() { AbrirForm("TFvcheque", windows::factory("TFvcheque")); }
 void TFmenu::EnviarboletadepositoenPDF1Click() { AbrirForm("TFenvboleta", windows::factory("TFenvboleta")); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QMainWindow>
 #include <QMargins>
 #include <functional>
@@ -20,6 +21,8 @@ public:
     int tag() const { return tag_; }
     void setTag(int t) { tag_ = t; }
     bool closing() const { return marcadoParaCerrar_; }
+    // The day the due-date reminder and the windows it opens work with; invalid: the clock's.
+    void setHoy(const QDate& d) { hoy_ = d; }
 
     // At most one window of each kind: shows the existing one or creates it.
     QWidget* AbrirForm(const QString& className, const std::function<QWidget*()>& create);
@@ -37,6 +40,8 @@ public slots:
     void VerLiquidacionesenviadas1Click();
     void EnviarboletadepositoenPDF1Click();
     void ResumendeAportes1Click();
+    void Vencimientos1Click();
+    void TasasdeInteres1Click();
     void backup1Click();
     void RecuperarBackup1Click();
     void RecuperarBackupAutomatico1Click();
@@ -57,6 +62,8 @@ private:
     void FormCreate();
     void verificarEmpresa();
     void verificarVersion();
+    // After the start checks: the periods that fall due soon or are overdue, if any.
+    void recordarVencimientos();
     QAction* addItem(QMenu* menu, const QString& objectName, const QString& caption, void (TFmenu::*slot)());
     // Closes every child window, each asking about unsaved changes; false when the user kept one.
     bool cerrarVentanas();
@@ -73,6 +80,7 @@ private:
     QLabel* versionLabel_ = nullptr;
     QLabel* notaLabel_ = nullptr;
     int tag_ = kVersion;
+    QDate hoy_;
     bool shownOnce_ = false;
     bool marcadoParaCerrar_ = false;
     bool sinPreguntar_ = false;

@@ -142,6 +142,7 @@ int runApplication(int argc, char** argv) {
         modal::error(nullptr, failure);
     } else {
         esquema::agregarIndicesFaltantes(DataModule1->ibd1);
+        esquema::agregarTablasFaltantes(DataModule1->ibd1);
         corregirImportesGuardados(DataModule1->ibd1);
         QPointer<TFmenu> menu = Fmenu = new TFmenu;
         windows::liberarAlCerrar(Fmenu);

@@ -16,6 +16,8 @@
 #include "union/envboleta.h"
 #include "union/exporta.h"
 #include "union/impboleta.h"
+#include "union/tasas.h"
+#include "union/vencimientos.h"
 
 namespace windows {
 
@@ -25,12 +27,16 @@ static QWidget* make() {
 }
 
 std::function<QWidget*()> factory(const QString& className) {
+    // One line per addition keeps the table easy to merge.
+    // clang-format off
     static const QHash<QString, std::function<QWidget*()>> table = {
         {"TFempresas", make<TFempresas>},   {"TFlocalidad", make<TFlocalidad>},     {"TFlegajos", make<TFlegajos>},
         {"TFconceptos", make<TFconceptos>}, {"TFliquidacion", make<TFliquidacion>}, {"TFvcheque", make<TFvcheque>},
         {"TFexporta", make<TFexporta>},     {"TFimpboleta", make<TFimpboleta>},     {"TFenvboleta", make<TFenvboleta>},
         {"TFresumen", make<TFresumen>},
+        {"TFvencimientos", make<TFvencimientos>}, {"TFtasas", make<TFtasas>},
     };
+    // clang-format on
     return table.value(className, [] { return static_cast<QWidget*>(nullptr); });
 }
 

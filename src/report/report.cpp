@@ -99,16 +99,22 @@ bool escribirPdf(const QString& pdfPath, const std::function<bool(QIODevice&)>& 
     }
 }
 
-bool writePdf(const PreparedReport& r, const QString& pdfPath, const QString& title) {
+bool writePdf(const QList<PreparedReport>& pages, const QString& pdfPath, const QString& title) {
     return escribirPdf(pdfPath, [&](QIODevice& archivo) {
         QPdfWriter writer(&archivo);
         writer.setResolution(600);
-        writer.setPageLayout(layoutFor(r));
+        writer.setPageLayout(layoutFor(pages.first()));
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Norvalia"));
         QPainter painter;
         if (!painter.begin(&writer)) return false;
-        paint(painter, r, writer.resolution() / 25.4);
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            if (i > 0) {
+                writer.setPageLayout(layoutFor(pages[i]));
+                writer.newPage();
+            }
+            paint(painter, pages[i], writer.resolution() / 25.4);
+        }
         return painter.end();
     });
 }
@@ -128,7 +134,7 @@ QString lastError() { return lastErrorText(); }
 bool renderPdf(const QString& templateName, const Data& data, const QString& pdfPath) {
     PreparedReport r;
     if (!tryLoad(templateName, data, &r)) return false;
-    return writePdf(r, pdfPath, templateName);
+    return writePdf({r}, pdfPath, templateName);
 }
 
 void setPdfFolder(const QString& folder) { pdfFolderSetting() = folder; }
@@ -242,25 +248,37 @@ bool paintPdf(const QString& pdfPath, const QString& title, const QSizeF& pageSi
 }
 
 bool run(QWidget* parent, const QString& templateName, const QString& title, const Data& data) {
-    PreparedReport r;
-    if (!tryLoad(templateName, data, &r)) {
-        modal::error(parent, lastErrorText());
-        return false;
+    return run(parent, QStringList{templateName}, title, data);
+}
+
+bool run(QWidget* parent, const QStringList& templateNames, const QString& title, const Data& data) {
+    QList<PreparedReport> pages;
+    for (const QString& templateName : templateNames) {
+        PreparedReport r;
+        if (!tryLoad(templateName, data, &r)) {
+            modal::error(parent, lastErrorText());
+            return false;
+        }
+        pages << r;
     }
+    if (pages.isEmpty()) return false;
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
-    printer.setPageLayout(layoutFor(r));
+    printer.setPageLayout(layoutFor(pages.first()));
     printer.setDocName(title);
 
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(title);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&r](QPrinter* p) {
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&pages](QPrinter* p) {
         QPainter painter(p);
-        paint(painter, r, p->resolution() / 25.4);
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            if (i > 0) p->newPage();
+            paint(painter, pages[i], p->resolution() / 25.4);
+        }
     });
 
-    addPdfSave(preview, [&r, &title](const QString& path) { return writePdf(r, path, title); });
+    addPdfSave(preview, [&pages, &title](const QString& path) { return writePdf(pages, path, title); });
     prepararVistaPrevia(preview);
     modal::exec(&preview);
     return true;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 
@@ -32,6 +33,8 @@ struct Data {
 // the preview is closed. False (after telling the user) when the template is
 // missing or cannot be read, or a query of it fails.
 bool run(QWidget* parent, const QString& templateName, const QString& title, const Data& data);
+// The same with one page per template, in order, printed and saved together.
+bool run(QWidget* parent, const QStringList& templateNames, const QString& title, const Data& data);
 
 // Shows what `pintar` draws on pages of `pageSizeMm` (millimetres) in the same print preview,
 // with the same "Guardar PDF", for windows that draw their own page (a chart). `pintar` gets the

@@ -13,8 +13,10 @@
 #include "data/money.h"
 #include "modal/modal.h"
 #include "union/boleta.h"
+#include "union/boleta_atrasada.h"
 #include "union/boleta_datos.h"
 #include "union/boleta_print.h"
+#include "union/vencimientos_datos.h"
 #include "widgets/atajos.h"
 
 namespace {
@@ -143,7 +145,9 @@ TFimpboleta::TFimpboleta(QWidget* parent)
 TFimpboleta::~TFimpboleta() = default;
 
 void TFimpboleta::FormCreate() {
-    llenarRxb(Rxb, boleta_datos::leerPeriodos(sqlimpb));
+    std::vector<boleta_datos::Periodo> periodos = boleta_datos::leerPeriodos(sqlimpb);
+    vencimientos_datos::marcarDepositados(timpb, periodos);
+    llenarRxb(Rxb, periodos);
     if (Rxb->rowCount() > 0) JvDBGrid1->setCurrentIndex(Rxb->index(0, ColPeriodo));
 }
 
@@ -162,8 +166,13 @@ void TFimpboleta::Button1Click() {
             modal::message(this, faltaEmpresaTexto());
             return;
         }
-        const boleta::Boleta b = boleta::desdeVentana(empresa->razon, empresa->cuit, listado, importe);
-        if (!imprimirYMarcar(this, timpb, b, listado.left(2) + listado.right(2))) return;
+        const std::optional<bool> atrasada = boleta_atrasada::imprimirSiVencida(
+            this, timpb, empresa->razon, empresa->cuit, listado, importe, hoy.isValid() ? hoy : QDate::currentDate());
+        if (atrasada && !*atrasada) return;
+        if (!atrasada) {
+            const boleta::Boleta b = boleta::desdeVentana(empresa->razon, empresa->cuit, listado, importe);
+            if (!imprimirYMarcar(this, timpb, b, listado.left(2) + listado.right(2))) return;
+        }
     }
     Rxb->item(row, ColImpreso)->setData(Qt::Checked, Qt::CheckStateRole);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QWidget>
 
 #include <vector>
@@ -40,6 +41,10 @@ public:
     QStandardItemModel* Rxb = nullptr;
     QPushButton* Button1 = nullptr;  // "Imprimir"
     QPushButton* Button2 = nullptr;  // "Salir"
+
+    // The day the slip is printed; invalid: the clock's. A slip printed after its due date
+    // asks the payment day and adds the late-payment interest.
+    QDate hoy;
 
     db::Transaction timpb;
     db::Statement sqlimpb;

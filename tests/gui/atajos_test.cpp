@@ -43,6 +43,8 @@
 #include "support/testdb.h"
 #include "union/envboleta.h"
 #include "union/impboleta.h"
+#include "union/tasas.h"
+#include "union/vencimientos.h"
 #include "widgets/atajos.h"
 #include "widgets/maskedit.h"
 
@@ -111,6 +113,10 @@ const std::vector<Ventana>& ventanas() {
         {"resumen", [] { return new TFresumen; }, {{"imprimir", Qt::Key_I}, {"salir", Qt::Key_S}}},
         {"impboleta", [] { return new TFimpboleta; }, {{"Button1", Qt::Key_I}, {"Button2", Qt::Key_S}}},
         {"envboleta", [] { return new TFenvboleta; }, {{"Button1", Qt::Key_E}, {"Button2", Qt::Key_S}}},
+        {"vencimientos",
+         [] { return new TFvencimientos; },
+         {{"Button1", Qt::Key_R}, {"Button2", Qt::Key_A}, {"Button3", Qt::Key_S}}},
+        {"tasas", [] { return new TFtasas; }, {{"Button1", Qt::Key_G}, {"Button2", Qt::Key_B}, {"Button3", Qt::Key_S}}},
     };
     return v;
 }

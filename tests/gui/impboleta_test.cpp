@@ -103,6 +103,7 @@ private slots:
         PrintCapture capture{out.filePath("ventana.pdf")};
         capture.install();
         auto* w = new TFimpboleta(nullptr);
+        w->hoy = QDate(2024, 4, 15);  // 03/2024 on its due date: the plain slip
         QPointer<TFimpboleta> guard(w);
         w->show();
         clickRow(w, 1);
@@ -140,6 +141,7 @@ private slots:
         PrintCapture capture{out.filePath("grande.pdf")};
         capture.install();
         TFimpboleta w(nullptr);
+        w.hoy = QDate(2026, 11, 15);  // on its due date: the plain slip
         w.show();
         clickRow(&w, 0);
         modal::clearLog();
@@ -194,6 +196,7 @@ private slots:
         PrintCapture capture{out.filePath("nada.pdf")};
         capture.install();
         TFimpboleta w(nullptr);
+        w.hoy = QDate(2024, 1, 15);  // 12/2023 on its due date
         w.Button1Click();
         QCOMPARE(int(modal::log().size()), 1);
         QVERIFY(modal::log()[0].text.contains(QDir(empty.path()).filePath("boleta.rep")));

@@ -58,9 +58,9 @@ private slots:
         QVERIFY(item("EnviarboletadepositoenPDF1")->isEnabled());
         QStringList liq;
         for (QAction* a : menu->findChild<QMenu*>("ImportarDatos1")->actions()) liq << a->iconText();
-        QCOMPARE(liq,
-                 (QStringList{"Liquidar Conceptos", "Enviar Informacion a NORVALIA", "Imprimir Boleta deposito",
-                              "Ver Liquidaciones enviadas", "Enviar boleta deposito en PDF", "Resumen de aportes"}));
+        QCOMPARE(liq, (QStringList{"Liquidar Conceptos", "Enviar Informacion a NORVALIA", "Imprimir Boleta deposito",
+                                   "Ver Liquidaciones enviadas", "Enviar boleta deposito en PDF", "Resumen de aportes",
+                                   "Vencimientos"}));
         item("EnviarboletadepositoenPDF1")->trigger();  // opens its window, asks nothing
         QVERIFY(modal::log().empty());
         QVERIFY(menu->findChildWindow("Fenvboleta"));
@@ -108,6 +108,10 @@ private slots:
                                        << "Fenvboleta";
         QTest::newRow("resumen") << "ResumendeAportes1"
                                  << "Fresumen";
+        QTest::newRow("vencimientos") << "Vencimientos1"
+                                      << "Fvencimientos";
+        QTest::newRow("tasas") << "TasasdeInteres1"
+                               << "Ftasas";
     }
     void menuItemsOpenTheirWindows() {
         QFETCH(QString, item);

@@ -1,0 +1,43 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "data/money.h"
+#include "tablas/tasa_interes.h"
+
+// Late-payment interest: simple and daily. Each day after the due date up to the payment day
+// bears that day's monthly rate / 30 / 100 of the capital; the sum is rounded once to cents,
+// a half away from zero. A day that no rate covers bears nothing: the rate is never guessed.
+namespace interes {
+
+// Consecutive late days under one rate (or under none).
+struct Tramo {
+    QDate desde;
+    QDate hasta;  // included
+    int dias = 0;
+    std::optional<tasa_interes::Fila> tasa;  // empty: no rate covers these days
+};
+
+struct Calculo {
+    db::Money capital;
+    QDate vence;
+    QDate pago;
+    int dias = 0;         // late days: after the due date, up to the payment day included
+    int diasSinTasa = 0;  // of those, the days no rate covers
+    std::vector<Tramo> tramos;
+    db::Money interes;  // whole cents
+    db::Money total;    // capital + interes
+};
+
+// `tasas` in any order; each holds from its day until the next one's.
+Calculo calcular(db::Money capital, const QDate& vence, const QDate& pago, std::vector<tasa_interes::Fila> tasas);
+
+// One line per stretch: "16/12/2026 al 31/12/2026: 16 dias al 4,5000 % mensual (BNA tasa activa)",
+// or "...: 3 dias sin tasa cargada, sin interes".
+QString textoTramos(const Calculo& c, const QLocale& locale = QLocale());
+// The notice for days without a rate; empty when every day had one.
+QString avisoSinTasa(const Calculo& c);
+
+}  // namespace interes
