@@ -41,4 +41,12 @@ QString diferencias(const Esquema& esperado, const Esquema& encontrado);
 // a database that cannot take them (read-only, say) still works, only slower.
 QStringList agregarIndicesFaltantes(db::Database& base);
 
+// Tables the schema gained after databases were in use: a database or a backup without them
+// is still this program's, and gets them, with their indexes, when the program opens it.
+const QStringList& tablasAgregadas();
+// Creates the added tables a database lacks, from the program's own script. Returns the
+// tables made; throws db::DbError when the database refuses them.
+QStringList agregarTablasFaltantes(db::Database& base);
+QStringList agregarTablasFaltantes(const QString& archivo);
+
 }  // namespace esquema

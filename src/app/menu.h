@@ -37,6 +37,7 @@ public slots:
     void VerLiquidacionesenviadas1Click();
     void EnviarboletadepositoenPDF1Click();
     void ResumendeAportes1Click();
+    void ConstanciadeAportes1Click();
     void backup1Click();
     void RecuperarBackup1Click();
     void RecuperarBackupAutomatico1Click();

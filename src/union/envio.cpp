@@ -18,6 +18,7 @@
 #include "core/interrupcion.h"
 #include "union/envio_datos.h"
 #include "union/exportfile.h"
+#include "union/historial_datos.h"
 #include "union/periodo_envio.h"
 
 namespace envio {
@@ -127,6 +128,9 @@ QString mensajeNoRecibido(const Motivo& m) {
                                     "enviado: envielo nuevamente."),
                      m);
 }
+
+// One more paragraph of a message, when there is one.
+QString conNota(const QString& nota) { return nota.isEmpty() ? QString() : QLatin1Char('\n') + nota; }
 
 // The commit's answer was lost and the server could not be asked afterwards.
 QString mensajeSinConfirmar(const Motivo& m) {
@@ -247,6 +251,7 @@ private:
     qint64 codigo_ = 0;
     qint64 inspeccion_ = 0;
     qint64 transaccion_ = 0;  // the sending's transaction on the server, which wrote its log row
+    std::vector<LegajoLocal> legajos_;
     std::vector<LineaLiquidacion> lineas_;
 
 public:
@@ -459,7 +464,8 @@ void Corrida::enviarBloque(SentenciaEnBloques& bloques, const std::vector<Fila>&
 
 bool Corrida::enviarLegajos() {
     fase(QStringLiteral("al leer los legajos locales"));
-    const std::vector<LegajoLocal> legajos = leerLegajosLocales(sqlexporta_);
+    legajos_ = leerLegajosLocales(sqlexporta_);
+    const std::vector<LegajoLocal>& legajos = legajos_;
     // The lines are read now too, so that the progress knows both totals from the start.
     fase(QStringLiteral("al leer la liquidacion local del periodo"));
     lineas_ = leerLiquidacionLocal(sqlexporta_, periodo_);
@@ -604,6 +610,10 @@ void Corrida::marcarPeriodoEnviado() {
     sqlexporta_.setString(QStringLiteral("p"), periodo_);
     sqlexporta_.execute();
     sqlexporta_.close();
+    // The sending as it went, kept in the same transaction as the mark.
+    r_.notaHistorial =
+        historial::guardarEnvio(sqlexporta_.transaction(), periodo_, QDateTime(op_.hoy, QTime::currentTime()), r_,
+                                legajos_, lineas_, archivo_.sha256());
 }
 
 void Corrida::registrarEnvio() {
@@ -808,11 +818,11 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
         avisos.mensaje(QStringLiteral("Datos enviados a NORVALIA con exito, pero no se pudo guardar el "
                                       "archivo exportable.\n%1")
                            .arg(e.mensaje()) +
-                       nota);
+                       nota + conNota(r.notaHistorial));
         r.fin = FinEnvio::Completo;
         return r;
     }
-    avisos.mensaje(QStringLiteral("Datos enviados a NORVALIA con exito.") + nota);
+    avisos.mensaje(QStringLiteral("Datos enviados a NORVALIA con exito.") + nota + conNota(r.notaHistorial));
     r.fin = FinEnvio::Completo;
     return r;
 }
