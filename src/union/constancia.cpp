@@ -26,7 +26,7 @@ report::Tabla documento(db::Transaction& tr, const QString& cuil, const QString&
         QStringLiteral("Empleado: %1 - C.U.I.L. %2").arg(nombre.trimmed(), cuil::toShown(cuil)),
         QStringLiteral("Importes tal como se enviaron a NORVALIA en el ultimo envio de cada periodo.")};
     t.columnas = historial::titulosConstancia();
-    t.anchos = {16, 22, 14, 22, 22, 40, 22};
+    t.anchos = {14, 20, 12, 20, 20, 52, 20};
     t.derecha = {1, 3, 4};
     for (const auto& r : renglones) t.filas.push_back(historial::textos(r));
     t.pie = {QStringLiteral("Emitida el %1.").arg(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")))};

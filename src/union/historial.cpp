@@ -257,7 +257,9 @@ QStringList textos(const RenglonConstancia& r, const QLocale& locale) {
     const QString envio =
         QStringLiteral("%1 (envio %2)").arg(locale.toString(r.fecha, QStringLiteral("dd/MM/yyyy HH:mm"))).arg(r.envio);
     if (!r.incluido)
-        return {periodo, QString(), QString(), QString(), QString(), envio + QStringLiteral(": no incluido"), r.boleta};
+        return {periodo,   QString(), QString(),
+                QString(), QString(), QStringLiteral("envio %1: no incluido").arg(r.envio),
+                r.boleta};
     return {periodo,
             importe(r.sueldo, locale),
             siNo(r.afiliado),

@@ -58,9 +58,9 @@ private slots:
         QVERIFY(item("EnviarboletadepositoenPDF1")->isEnabled());
         QStringList liq;
         for (QAction* a : menu->findChild<QMenu*>("ImportarDatos1")->actions()) liq << a->iconText();
-        QCOMPARE(liq,
-                 (QStringList{"Liquidar Conceptos", "Enviar Informacion a NORVALIA", "Imprimir Boleta deposito",
-                              "Ver Liquidaciones enviadas", "Enviar boleta deposito en PDF", "Resumen de aportes"}));
+        QCOMPARE(liq, (QStringList{"Liquidar Conceptos", "Enviar Informacion a NORVALIA", "Imprimir Boleta deposito",
+                                   "Ver Liquidaciones enviadas", "Enviar boleta deposito en PDF", "Resumen de aportes",
+                                   "Constancia de aportes"}));
         item("EnviarboletadepositoenPDF1")->trigger();  // opens its window, asks nothing
         QVERIFY(modal::log().empty());
         QVERIFY(menu->findChildWindow("Fenvboleta"));
