@@ -4,6 +4,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/historial_bench [N]      (N = 5000 by default)
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
     testdb::initEmbedded();
     QTemporaryDir dir;
     const QString file = testdb::createLocalDatabase(dir.path(), false);
+    // NORVALIA_BENCH_ASYNC=1: the file without forced writes, to tell the disk's share of the commit.
+    if (qEnvironmentVariableIntValue("NORVALIA_BENCH_ASYNC"))
+        QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                                   QStringLiteral("-write"), QStringLiteral("async"), file});
     db::Database local;
     local.setDatabaseName(file);
     local.setParams({"user_name=sysdba"});
@@ -50,6 +55,7 @@ int main(int argc, char** argv) {
     r.lineas = int(lineas.size());
     r.archivo = QStringLiteral("30712345678p0324.nrv");
 
+    std::vector<double> soloHistorial;  // the history's statements, before the commit
     const auto marca = [&](bool conHistorial) {
         return medir::segundos([&] {
             st.clear();
@@ -60,8 +66,10 @@ int main(int argc, char** argv) {
             st.execute();
             st.close();
             if (conHistorial)
-                historial::guardarEnvio(tr, QStringLiteral("0324"), QDateTime::currentDateTime(), r, legajos, lineas,
-                                        QStringLiteral("0").repeated(64));
+                soloHistorial.push_back(medir::segundos([&] {
+                    historial::guardarEnvio(tr, QStringLiteral("0324"), QDateTime::currentDateTime(), r, legajos,
+                                            lineas, QStringLiteral("0").repeated(64));
+                }));
             tr.commit();
         });
     };
@@ -70,8 +78,11 @@ int main(int argc, char** argv) {
         sin.push_back(marca(false));
         con.push_back(marca(true));
     }
-    std::printf("%d lineas: marca sola %.1f ms, marca con historial %.1f ms (medianas de 5), historial +%.1f ms\n", n,
-                mediana(sin) * 1000, mediana(con) * 1000, (mediana(con) - mediana(sin)) * 1000);
+    std::printf(
+        "%d lineas: marca sola %.1f ms, marca con historial %.1f ms (medianas de 5), historial +%.1f ms "
+        "(sus sentencias %.1f ms, el resto en el commit)\n",
+        n, mediana(sin) * 1000, mediana(con) * 1000, (mediana(con) - mediana(sin)) * 1000,
+        mediana(soloHistorial) * 1000);
     local.close();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "tablas/historial_lineas.h"
 
+#include "data/batch.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 
@@ -33,22 +34,61 @@ std::vector<Fila> todas(db::Statement& st) {
 }  // namespace
 
 void agregar(db::Transaction& tr, const std::vector<Fila>& filas) {
-    // One prepared statement for every row: on the local file a row costs no round trip.
+    // A block of rows a request: one request per row costs more than the whole sending's mark.
     db::Statement st(tr.database(), tr);
-    st.setSql(QStringLiteral("insert into \"historial_lineas\" values(:p,:n,:c,:nom,:af,:s,:cs,:csol,:serv,:aj)"));
-    for (const Fila& f : filas) {
-        st.setString(QStringLiteral("p"), f.periodo);
-        st.setInteger(QStringLiteral("n"), f.numero);
-        st.setString(QStringLiteral("c"), f.cuil);
-        st.setString(QStringLiteral("nom"), f.nombre);
-        st.setInteger(QStringLiteral("af"), f.afiliado);
-        st.setMoney(QStringLiteral("s"), f.sueldo);
-        st.setMoney(QStringLiteral("cs"), f.cuota_sindical);
-        st.setMoney(QStringLiteral("csol"), f.contribucion_solidaria);
-        st.setMoney(QStringLiteral("serv"), f.servicios);
-        st.setMoney(QStringLiteral("aj"), f.ajustes);
-        st.execute();
-    }
+    db::Batch lote(st,
+                   {{"p", "varchar(4)"},
+                    {"n", "integer"},
+                    {"c", "varchar(11)"},
+                    {"nom", "varchar(40)"},
+                    {"af", "integer"},
+                    {"s", "numeric(18,4)"},
+                    {"cs", "numeric(18,4)"},
+                    {"csol", "numeric(18,4)"},
+                    {"serv", "numeric(18,4)"},
+                    {"aj", "numeric(18,4)"}},
+                   QStringLiteral("insert into \"historial_lineas\" values(:p,:n,:c,:nom,:af,:s,:cs,:csol,:serv,:aj)"));
+    for (const Fila& f : filas)
+        lote.add({f.periodo, qint64(f.numero), f.cuil, f.nombre, qint64(f.afiliado), f.sueldo, f.cuota_sindical,
+                  f.contribucion_solidaria, f.servicios, f.ajustes});
+    lote.finish();
+}
+
+void copiarDeLiquidacion(db::Transaction& tr, const QString& periodo, int numero) {
+    db::Statement st(tr.database(), tr);
+    st.setSql(QStringLiteral(
+        "insert into \"historial_lineas\" select :p, :n, trim(lq.\"cuil\"), coalesce(trim(l.\"nombre\"), ''), "
+        "coalesce(l.\"afiliado\", 0), coalesce(lq.\"sueldo\", 0), coalesce(lq.\"cuota_sindical\", 0), "
+        "coalesce(lq.\"contribucion_solidaria\", 0), coalesce(lq.\"servicios\", 0), coalesce(lq.\"ajustes\", 0) "
+        "from \"liquidacion\" lq left join \"legajos\" l on l.\"cuil\" = lq.\"cuil\" where lq.\"periodo\" = :p"));
+    st.setString(QStringLiteral("p"), periodo);
+    st.setInteger(QStringLiteral("n"), numero);
+    st.execute();
+}
+
+Suma sumar(db::Transaction& tr, const QString& periodo, int numero) {
+    db::Statement st(tr.database(), tr);
+    st.setSql(QStringLiteral(
+        "select count(*) as \"n\", coalesce(sum(\"afiliado\"), 0) as \"af\", coalesce(sum(\"sueldo\"), 0) as \"s\", "
+        "coalesce(sum(\"cuota_sindical\"), 0) as \"cs\", coalesce(sum(\"contribucion_solidaria\"), 0) as \"csol\", "
+        "coalesce(sum(\"servicios\"), 0) as \"serv\", coalesce(sum(\"ajustes\"), 0) as \"aj\" "
+        "from \"historial_lineas\" where \"periodo\" = :p and \"numero\" = :n"));
+    st.setString(QStringLiteral("p"), periodo);
+    st.setInteger(QStringLiteral("n"), numero);
+    st.execute();
+    const auto campo = [&st](const char* n) { return st.field(QLatin1String(n)); };
+    return {int(campo("n").asInteger()), int(campo("af").asInteger()), campo("s").asMoney(), campo("cs").asMoney(),
+            campo("csol").asMoney(),     campo("serv").asMoney(),      campo("aj").asMoney()};
+}
+
+void descartarSinConfirmar(db::Transaction& tr, const QString& periodo, int numero) {
+    db::Statement st(tr.database(), tr);
+    st.setSql(
+        QStringLiteral("delete from \"historial_lineas\" where \"periodo\" = :p and \"numero\" = :n and "
+                       "rdb$record_version = current_transaction"));
+    st.setString(QStringLiteral("p"), periodo);
+    st.setInteger(QStringLiteral("n"), numero);
+    st.execute();
 }
 
 std::vector<Fila> delEnvio(db::Transaction& tr, const QString& periodo, int numero) {

@@ -31,6 +31,7 @@ QString guardarEnvio(db::Transaction& tr, const QString& periodo, const QDateTim
     for (const auto& l : legajos) porCuil[l.cuil.trimmed()] = &l;
     std::vector<historial_lineas::Fila> filas;
     filas.reserve(lineas.size());
+    historial_lineas::Suma enviada;
     for (const auto& q : lineas) {
         historial_lineas::Fila f;
         f.periodo = periodo;
@@ -45,9 +46,23 @@ QString guardarEnvio(db::Transaction& tr, const QString& periodo, const QDateTim
         f.contribucion_solidaria = q.contribucion_solidaria.value_or(db::Money());
         f.servicios = q.servicios.value_or(db::Money());
         f.ajustes = q.ajustes.value_or(db::Money());
+        ++enviada.lineas;
+        enviada.afiliados += f.afiliado;
+        enviada.sueldo += f.sueldo;
+        enviada.cuota_sindical += f.cuota_sindical;
+        enviada.contribucion_solidaria += f.contribucion_solidaria;
+        enviada.servicios += f.servicios;
+        enviada.ajustes += f.ajustes;
         filas.push_back(std::move(f));
     }
-    historial_lineas::agregar(tr, filas);
+    // The lines are copied inside the database (one statement, no row crosses the API), from
+    // the tables the sending read in this same transaction; a copy that does not add up to
+    // what was sent is replaced by the rows sent, one block at a time.
+    historial_lineas::copiarDeLiquidacion(tr, periodo, e.numero);
+    if (!(historial_lineas::sumar(tr, periodo, e.numero) == enviada)) {
+        historial_lineas::descartarSinConfirmar(tr, periodo, e.numero);
+        historial_lineas::agregar(tr, filas);
+    }
     return notaDeSaldo(saldoDelPeriodo(tr, periodo));
 }
 

@@ -211,6 +211,83 @@ TEST(TablasDelHistorial, AnOldDatabaseGetsThemOnce) {
     d.close();
 }
 
+// The lines kept are the ones sent: copied from the tables when those still hold them, and
+// the rows sent when the tables changed under the sending.
+TEST(GuardarEnvio, KeepsTheLinesAsSent) {
+    testdb::initEmbedded();
+    QTemporaryDir dir;
+    const QString file = testdb::createLocalDatabase(dir.path(), false);
+    testdb::exec(file, R"SQL(
+insert into "legajos" ("cuil", "nombre", "afiliado") values ('20111111112', 'ALFA ANA', 1);
+insert into "legajos" ("cuil", "nombre", "afiliado") values ('20222222223', 'BETA BRUNO', 0);
+insert into "liquidacion" values ('0324', '20111111112', 1000, 20, 15, 0, 0, 0);
+insert into "liquidacion" values ('0324', '20222222223', 500, 0, 7.5, 1, -0.5, 0);
+)SQL");
+    const auto legajo = [](const char* cuil, const char* nombre, qint64 afiliado) {
+        envio::LegajoLocal l;
+        l.cuil = cuil;
+        l.nombre = nombre;
+        l.afiliado = afiliado;
+        return l;
+    };
+    const auto lineaEnviada = [](const char* cuil, const char* sueldo, const char* cuota, const char* contribucion,
+                                 const char* servicios, const char* ajustes) {
+        envio::LineaLiquidacion q;
+        q.periodo = "0324";
+        q.cuil = cuil;
+        q.sueldo = Money::parse(sueldo);
+        q.cuota_sindical = Money::parse(cuota);
+        q.contribucion_solidaria = Money::parse(contribucion);
+        q.servicios = Money::parse(servicios);
+        q.ajustes = Money::parse(ajustes);
+        return q;
+    };
+    struct Caso {
+        const char* nombre;
+        std::vector<envio::LegajoLocal> legajos;
+        std::vector<envio::LineaLiquidacion> lineas;
+    };
+    const Caso casos[] = {
+        {"what the tables hold",
+         {legajo("20111111112", "ALFA ANA", 1), legajo("20222222223", "BETA BRUNO", 0)},
+         {lineaEnviada("20111111112", "1000", "20", "15", "0", "0"),
+          lineaEnviada("20222222223", "500", "0", "7.5", "1", "-0.5")}},
+        {"a salary the table no longer holds",
+         {legajo("20111111112", "ALFA ANA", 1), legajo("20222222223", "BETA BRUNO", 0)},
+         {lineaEnviada("20111111112", "1000", "20", "15", "0", "0"),
+          lineaEnviada("20222222223", "650", "0", "7.5", "1", "-0.5")}},
+        {"a member flag the record no longer holds",
+         {legajo("20111111112", "ALFA ANA", 0), legajo("20222222223", "BETA BRUNO", 0)},
+         {lineaEnviada("20111111112", "1000", "20", "15", "0", "0"),
+          lineaEnviada("20222222223", "500", "0", "7.5", "1", "-0.5")}},
+        {"a line fewer",
+         {legajo("20111111112", "ALFA ANA", 1)},
+         {lineaEnviada("20111111112", "1000", "20", "15", "0", "0")}},
+    };
+    db::Database d;
+    abrir(d, file);
+    for (const Caso& c : casos) {
+        envio::ResultadoEnvio r;
+        r.lineas = int(c.lineas.size());
+        db::Transaction tr(d);
+        historial::guardarEnvio(tr, "0324", QDateTime(QDate(2024, 4, 10), QTime(9, 0)), r, c.legajos, c.lineas, "x");
+        const int numero = historial_envios::siguienteNumero(tr, "0324") - 1;
+        tr.commit();
+        db::Transaction lectura(d);
+        const auto guardadas = historial_lineas::delEnvio(lectura, "0324", numero);
+        lectura.setActive(false);
+        ASSERT_EQ(guardadas.size(), c.lineas.size()) << c.nombre;
+        for (size_t i = 0; i < guardadas.size(); ++i) {
+            EXPECT_EQ(guardadas[i].cuil, c.lineas[i].cuil) << c.nombre;
+            EXPECT_EQ(guardadas[i].sueldo, *c.lineas[i].sueldo) << c.nombre;
+            EXPECT_EQ(guardadas[i].ajustes, *c.lineas[i].ajustes) << c.nombre;
+            EXPECT_EQ(guardadas[i].afiliado, *c.legajos[i].afiliado) << c.nombre;
+            EXPECT_EQ(guardadas[i].nombre, c.legajos[i].nombre) << c.nombre;
+        }
+    }
+    d.close();
+}
+
 // Two periods sent (the second twice, the employee dropped from its last sending), one sent
 // before the history, one settled and never sent: the certificate read back from its PDF.
 TEST(Constancia, ThePdfListsEveryPeriodAsLastSent) {
