@@ -90,3 +90,47 @@ create table "tasa_interes" (
   "tasa"    numeric(18,4) default 0 not null,
   "fuente"  varchar(60) default '' not null
 );
+
+-- Every completed sending of a period, as it was sent ("numero" 1, 2, ... within the
+-- period), with its lines and the slips printed for it. Rows are only ever added: a
+-- correction of a sent period is a new sending, never a change to an earlier one.
+create table "historial_envios" (
+  "periodo"         varchar(4)  not null,
+  "numero"          integer     not null,
+  "fecha"           timestamp   not null,
+  "legajos"         integer default 0,
+  "lineas"          integer default 0,
+  "sueldos"         numeric(18,4) default 0,
+  "cuotas"          numeric(18,4) default 0,
+  "contribuciones"  numeric(18,4) default 0,
+  "servicios"       numeric(18,4) default 0,
+  "ajustes"         numeric(18,4) default 0,
+  "archivo"         varchar(80) default '' not null,
+  "sha256"          varchar(64) default '' not null,
+  primary key ("periodo", "numero")
+);
+
+create table "historial_lineas" (
+  "periodo"                 varchar(4)  not null,
+  "numero"                  integer     not null,
+  "cuil"                    varchar(11) not null,
+  "nombre"                  varchar(40) default '' not null,
+  "afiliado"                integer default 0,
+  "sueldo"                  numeric(18,4) default 0,
+  "cuota_sindical"          numeric(18,4) default 0,
+  "contribucion_solidaria"  numeric(18,4) default 0,
+  "servicios"               numeric(18,4) default 0,
+  "ajustes"                 numeric(18,4) default 0,
+  primary key ("periodo", "numero", "cuil")
+);
+
+-- An employee's certificate reads every period by CUIL.
+create index "historial_lineas_cuil" on "historial_lineas" ("cuil");
+
+create table "historial_boletas" (
+  "periodo"         varchar(4)  not null,
+  "numero"          integer     not null,
+  "fecha"           timestamp   not null,
+  "importe"         numeric(18,4) default 0,
+  "complementaria"  integer default 0
+);

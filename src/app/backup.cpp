@@ -534,6 +534,7 @@ bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
             return fail(QStringLiteral("El backup elegido no contiene una base de datos de este programa que pueda "
                                        "usarse.\n\nDetalle:\n") +
                         motivo);
+        esquema::agregarTablasFaltantes(restored);  // a backup made before the newer tables gets them now
         privado::restringir(restored);
         if (config.beforeReplacing)
             if (const QString cause = config.beforeReplacing(); !cause.isEmpty()) return fail(cause);

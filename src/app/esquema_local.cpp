@@ -6,6 +6,7 @@
 
 #include "data/database.h"
 #include "data/dberror.h"
+#include "data/script.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 
@@ -243,8 +244,8 @@ QStringList agregarIndicesFaltantes(db::Database& base) {
 
 const QStringList& tablasAgregadas() {
     static const QStringList tablas = {
-        QStringLiteral("deposito"),
-        QStringLiteral("tasa_interes"),
+        QStringLiteral("deposito"),         QStringLiteral("tasa_interes"),      QStringLiteral("historial_envios"),
+        QStringLiteral("historial_lineas"), QStringLiteral("historial_boletas"),
     };
     return tablas;
 }
@@ -255,38 +256,35 @@ bool tieneTabla(const Esquema& e, const QString& nombre) {
     return std::any_of(e.begin(), e.end(), [&](const Tabla& t) { return t.nombre == nombre; });
 }
 
-// The "create table" statement of `tabla` in the program's own script.
-QString crearTablaDelScript(const QString& tabla) {
-    QFile f(QStringLiteral(":/db/local_schema.sql"));
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    const QString script = sinComentarios(QString::fromUtf8(f.readAll()));
-    const QRegularExpression crear(
-        QStringLiteral("create\\s+table\\s+\"%1\"\\s*\\([^;]*\\)").arg(QRegularExpression::escape(tabla)),
-        QRegularExpression::CaseInsensitiveOption);
-    return crear.match(script).captured(0);
-}
-
 }  // namespace
 
 QStringList agregarTablasFaltantes(db::Database& base) {
-    const Esquema encontrado = leerBase(base);
-    QStringList hechas;
-    for (const QString& tabla : tablasAgregadas()) {
-        if (tieneTabla(encontrado, tabla)) continue;
-        const QString crear = crearTablaDelScript(tabla);
-        if (crear.isEmpty()) continue;
-        try {
-            db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
-            db::Statement sql(base, tr);
-            sql.setSql(crear);
-            sql.execute();
-            tr.commit();
-            hechas << tabla;
-        } catch (const db::DbError&) {
-            // A read-only database goes on without it; the next start tries again.
-        }
+    QStringList faltan;
+    const Esquema hay = leerBase(base);
+    for (const QString& t : tablasAgregadas())
+        if (std::none_of(hay.begin(), hay.end(), [&](const Tabla& h) { return h.nombre == t; })) faltan << t;
+    if (faltan.isEmpty()) return {};
+    QFile f(QStringLiteral(":/db/local_schema.sql"));
+    if (!f.open(QIODevice::ReadOnly)) throw db::DbError(QStringLiteral("el programa no conoce su esquema"));
+    // The script's own statements for those tables and their indexes, in the script's order.
+    static const QRegularExpression deTabla(
+        QStringLiteral("^\\s*create\\s+(?:table\\s+\"([^\"]+)\"|(?:unique\\s+)?index\\s+\\S+\\s+on\\s+\"([^\"]+)\")"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList sentencias;
+    for (const QString& sentencia : sinComentarios(QString::fromUtf8(f.readAll())).split(QLatin1Char(';'))) {
+        const QRegularExpressionMatch m = deTabla.match(sentencia);
+        if (m.hasMatch() && faltan.contains(m.captured(1) + m.captured(2))) sentencias << sentencia.trimmed();
     }
-    return hechas;
+    db::runSqlScript(base, sentencias.join(QStringLiteral(";\n")) + QLatin1Char(';'));
+    return faltan;
+}
+
+QStringList agregarTablasFaltantes(const QString& archivo) {
+    db::Database base;
+    base.setDatabaseName(archivo);
+    base.setParams({QStringLiteral("user_name=sysdba")});
+    base.open();
+    return agregarTablasFaltantes(base);
 }
 
 Esquema delProgramaPara(const Esquema& encontrado) {
@@ -301,9 +299,9 @@ QString diferencias(const Esquema& esperado, const Esquema& encontrado) {
     for (const Tabla& t : esperado) {
         const auto it =
             std::find_if(encontrado.begin(), encontrado.end(), [&](const Tabla& e) { return e.nombre == t.nombre; });
-        if (it == encontrado.end())
-            out << QStringLiteral("falta la tabla \"%1\"").arg(t.nombre);
-        else if (it->columnas != t.columnas)
+        if (it == encontrado.end()) {
+            if (!tablasAgregadas().contains(t.nombre)) out << QStringLiteral("falta la tabla \"%1\"").arg(t.nombre);
+        } else if (it->columnas != t.columnas)
             out << QStringLiteral("la tabla \"%1\" tiene las columnas (%2) en lugar de (%3)")
                        .arg(t.nombre, it->columnas.join(QStringLiteral(", ")), t.columnas.join(QStringLiteral(", ")));
         else if (!it->tipos.isEmpty() && !t.tipos.isEmpty())

@@ -41,11 +41,13 @@ QString diferencias(const Esquema& esperado, const Esquema& encontrado);
 // a database that cannot take them (read-only, say) still works, only slower.
 QStringList agregarIndicesFaltantes(db::Database& base);
 
-// Tables added to the schema after databases were already in use: an older database, or a
-// backup of one, is still this program's without them, and gets them on opening (their
-// definition is the schema's own). Returns the tables made.
+// Tables the schema gained after databases were in use: a database or a backup without them
+// is still this program's, and gets them, with their indexes, when the program opens it.
 const QStringList& tablasAgregadas();
+// Creates the added tables a database lacks, from the program's own script. Returns the
+// tables made; throws db::DbError when the database refuses them.
 QStringList agregarTablasFaltantes(db::Database& base);
+QStringList agregarTablasFaltantes(const QString& archivo);
 // The program's schema as a database read as `encontrado` must have it: without the added
 // tables it lacks, which it gets on opening.
 Esquema delProgramaPara(const Esquema& encontrado);

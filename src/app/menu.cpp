@@ -32,6 +32,7 @@
 #include "help/help.h"
 #include "modal/modal.h"
 #include "widgets/atajos.h"
+#include "union/constancia.h"
 
 TFmenu* Fmenu = nullptr;
 
@@ -79,6 +80,7 @@ TFmenu::TFmenu(QWidget* parent) : QMainWindow(parent) {
             &TFmenu::EnviarboletadepositoenPDF1Click);
     addItem(liquidacion, "ResumendeAportes1", "&Resumen de aportes", &TFmenu::ResumendeAportes1Click);
     addItem(liquidacion, "Vencimientos1", "Ve&ncimientos", &TFmenu::Vencimientos1Click);
+    addItem(liquidacion, "ConstanciadeAportes1", "&Constancia de aportes...", &TFmenu::ConstanciadeAportes1Click);
 
     QMenu* mant = menuBar()->addMenu(QStringLiteral("&Mantenimiento"));
     mant->setObjectName("Mantenimiento1");
@@ -131,6 +133,8 @@ QAction* TFmenu::addItem(QMenu* menu, const QString& objectName, const QString& 
     connect(a, &QAction::triggered, this, slot);
     return a;
 }
+
+void TFmenu::ConstanciadeAportes1Click() { constancia::mostrar(this); }
 
 void TFmenu::FormCreate() {
     // A normal window covering the whole screen, not a maximised one.

@@ -42,6 +42,7 @@ public slots:
     void ResumendeAportes1Click();
     void Vencimientos1Click();
     void TasasdeInteres1Click();
+    void ConstanciadeAportes1Click();
     void backup1Click();
     void RecuperarBackup1Click();
     void RecuperarBackupAutomatico1Click();

@@ -142,7 +142,11 @@ int runApplication(int argc, char** argv) {
         modal::error(nullptr, failure);
     } else {
         esquema::agregarIndicesFaltantes(DataModule1->ibd1);
-        esquema::agregarTablasFaltantes(DataModule1->ibd1);
+        try {
+            esquema::agregarTablasFaltantes(DataModule1->ibd1);
+        } catch (const db::DbError&) {
+            // A database that cannot take them still opens; a sending then fails whole.
+        }
         corregirImportesGuardados(DataModule1->ibd1);
         QPointer<TFmenu> menu = Fmenu = new TFmenu;
         windows::liberarAlCerrar(Fmenu);

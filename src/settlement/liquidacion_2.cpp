@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <memory>
 
 #include "core/cuil.h"
+#include "core/modulo_database.h"
+#include "data/transaction.h"
 #include "data/archivo_privado.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
@@ -13,6 +16,7 @@
 #include "settlement/hoja_medidas.h"
 #include "settlement/planilla.h"
 #include "settlement/rxliq.h"
+#include "union/historial_ventana.h"
 #include "widgets/atajos.h"
 
 TFliquidacion_2::TFliquidacion_2(QWidget* parent) : QDialog(parent) {
@@ -78,9 +82,22 @@ TFliquidacion_2::TFliquidacion_2(QWidget* parent) : QDialog(parent) {
     ExportarPlanilla->setFocusPolicy(Qt::ClickFocus);
     ExportarPlanilla->setAutoDefault(false);
     connect(ExportarPlanilla, &QPushButton::clicked, this, &TFliquidacion_2::ExportarPlanillaClick);
+    HistorialEnvios = new QPushButton(QStringLiteral("Historial de envios..."), this);
+    HistorialEnvios->setObjectName(QStringLiteral("HistorialEnvios"));
+    HistorialEnvios->setGeometry(352, 284, 128, 25);
+    HistorialEnvios->setFocusPolicy(Qt::ClickFocus);
+    HistorialEnvios->setAutoDefault(false);
+    connect(HistorialEnvios, &QPushButton::clicked, this, &TFliquidacion_2::HistorialEnviosClick);
     widgets::atajo(this, Button1, QKeySequence(Qt::ALT | Qt::Key_S));
     widgets::atajo(this, ExportarPlanilla, QKeySequence(Qt::ALT | Qt::Key_E));
-    settlement::medidasDeHoja(this, JvDBGrid1, cajas_, {Button1, ExportarPlanilla});
+    widgets::atajo(this, HistorialEnvios, QKeySequence(Qt::ALT | Qt::Key_H));
+    settlement::medidasDeHoja(this, JvDBGrid1, cajas_, {Button1, ExportarPlanilla, HistorialEnvios});
+}
+
+void TFliquidacion_2::HistorialEnviosClick() {
+    db::Transaction tr(DataModule1->ibd1, db::Transaction::concurrency());
+    std::unique_ptr<TFhistorial> ventana(new TFhistorial(tr, periodo->text(), this));
+    modal::exec(ventana.get());
 }
 
 void TFliquidacion_2::mostrarLineas(const std::vector<settlement::LineaGuardada>& lineas) {

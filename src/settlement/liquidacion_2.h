@@ -28,6 +28,7 @@ public:
     memtable::NumberEdit* FloatEdit4;
     QPushButton* Button1;
     QPushButton* ExportarPlanilla;
+    QPushButton* HistorialEnvios;  // "Historial de envios...": the period's sendings
     memtable::MemTable* Rxliq;
 
     // Shows a stored period's lines with their totals.
@@ -40,6 +41,7 @@ public:
 public slots:
     void Button1Click();
     void ExportarPlanillaClick();
+    void HistorialEnviosClick();
 
 private:
     settlement::Totales totales_;

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <map>
 #include <memory>
 
 #include "core/cuil.h"
@@ -10,6 +11,7 @@
 #include "modal/modal.h"
 #include "settlement/liquidacion_2.h"
 #include "settlement/liquidacion_datos.h"
+#include "union/historial_datos.h"
 #include "widgets/anclas.h"
 #include "widgets/closable.h"
 
@@ -28,7 +30,9 @@ TFvcheque::TFvcheque(QWidget* parent)
                                   {QStringLiteral("periodo"), FieldType::Text, 20},
                                   {QStringLiteral("fecha_liq"), FieldType::Date, 0, dia},
                                   {QStringLiteral("importe"), FieldType::Currency, 0, QStringLiteral("###,##0.00")},
-                                  {QStringLiteral("enciado"), FieldType::Boolean}},
+                                  {QStringLiteral("enciado"), FieldType::Boolean},
+                                  {QStringLiteral("envios"), FieldType::Text, 20},
+                                  {QStringLiteral("ultimo_envio"), FieldType::Text, 20}},
                                  this);
     rx1->setObjectName(QStringLiteral("rx1"));
 
@@ -44,6 +48,8 @@ TFvcheque::TFvcheque(QWidget* parent)
         {QStringLiteral("fecha_liq"), QStringLiteral("Fecha Envio"), 84, true, centro, nullptr, {}},
         {QStringLiteral("importe"), QStringLiteral("Importe"), 102, true, centro, nullptr, {}},
         {QStringLiteral("enciado"), QStringLiteral("Enviado"), 64, true, centro, nullptr, {}},
+        {QStringLiteral("envios"), QStringLiteral("Envios"), 80, true, centro, nullptr, {}},
+        {QStringLiteral("ultimo_envio"), QStringLiteral("Ultimo envio"), 110, true, centro, nullptr, {}},
     });
     // Amounts of today's size show whole; the list opens as wide as its columns and may grow.
     JvDBGrid1->ensancharImportes({QStringLiteral("importe")});
@@ -63,6 +69,12 @@ TFvcheque::~TFvcheque() { const db::RollbackOnExit fin(tvcc); }
 
 void TFvcheque::FormCreate() {
     const std::vector<PeriodoGuardado> periodos = leerPeriodos(tvcc, sqltvcc);
+    std::map<QString, historial_envios::Resumen> historia;
+    {
+        const db::RollbackOnExit fin(tvcc);
+        historia = historial::resumenPorPeriodo(tvcc);
+        tvcc.setActive(false);
+    }
     memtable::ControlsDisabled sr(rx1);
     for (const PeriodoGuardado& g : periodos) {
         const int r = rx1->append();
@@ -71,6 +83,10 @@ void TFvcheque::FormCreate() {
         rx1->setValue(r, fecha_liq, g.fechaEnvio);
         rx1->setValue(r, importe, g.importe.toDouble());
         rx1->setValue(r, enciado, g.enviado);
+        const auto h = historia.find(g.periodo);
+        const historial_envios::Resumen* resumen = h == historia.end() ? nullptr : &h->second;
+        rx1->setValue(r, envios, historial::textoEnvios(g.enviado, resumen));
+        rx1->setValue(r, ultimo_envio, historial::textoUltimoEnvio(g.enviado, resumen));
         rx1->post();
     }
     rx1->first();

@@ -23,7 +23,7 @@ public:
     db::Statement sqltvcc;
 
     // Field positions of rx1 (its names differ from the columns of "enviado").
-    enum Campo { fecha, periodo, fecha_liq, importe, enciado };
+    enum Campo { fecha, periodo, fecha_liq, importe, enciado, envios, ultimo_envio };
 
     // Tests may look at the detail while it is shown (through the modal seam).
     TFliquidacion_2* detalleAbierto() const { return detalle_; }

@@ -110,6 +110,7 @@ report::Data reportData(const Boleta& b) {
                                                   {QStringLiteral("importe"), b.importe},
                                                   {QStringLiteral("barra"), b.barra},
                                                   {QStringLiteral("aviso"), b.aviso},
+                                                  {QStringLiteral("marca"), b.marca},
                                               }});
     return data;
 }

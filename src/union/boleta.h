@@ -1,6 +1,7 @@
 #pragma once
 #include <QLocale>
 #include <QString>
+#include <optional>
 
 #include "data/money.h"
 #include "report/report.h"
@@ -9,13 +10,15 @@
 namespace boleta {
 
 struct Boleta {
-    QString razon;    // company name
-    QString cuit;     // company CUIT as stored (11 digits)
-    QString periodo;  // send window: "mmaa"; slip window: "mm/20aa"
-    QString vence;    // dd/mm/yyyy
-    QString importe;  // "###,##0.00" with the locale's separators
-    QString barra;    // bar-code string; empty when the amount does not fit in it
-    QString aviso;    // why the slip has no bar code; empty when it has one
+    QString razon;       // company name
+    QString cuit;        // company CUIT as stored (11 digits)
+    QString periodo;     // send window: "mmaa"; slip window: "mm/20aa"
+    QString vence;       // dd/mm/yyyy
+    QString importe;     // "###,##0.00" with the locale's separators
+    QString barra;       // bar-code string; empty when the amount does not fit in it
+    QString aviso;       // why the slip has no bar code; empty when it has one
+    QString marca = {};  // "COMPLEMENTARIA - envio N" on a complementary slip; empty otherwise
+    std::optional<db::Money> complementaria = {};  // the difference a complementary slip deposits
 };
 
 // The largest amount the bar code's six whole digits and two cents can state.

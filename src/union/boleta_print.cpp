@@ -9,6 +9,7 @@
 #include "report/report.h"
 #include "union/boleta.h"
 #include "union/boleta_datos.h"
+#include "union/historial_datos.h"
 
 QString faltaEmpresaTexto() {
     return QStringLiteral(
@@ -21,6 +22,7 @@ bool imprimirYMarcar(QWidget* parent, db::Transaction& tr, const boleta::Boleta&
         tr.setActive(false);
         return false;
     }
+    historial::anotarBoleta(tr, periodo, b.complementaria);
     db::Statement st(tr.database(), tr);
     boleta_datos::marcarImpresa(st, periodo);
     return true;

@@ -21,6 +21,7 @@
 #include "tablas/liquidacion.h"
 #include "union/exportfile.h"
 #include "union/norvalia_store.h"
+#include "union/historial_datos.h"
 
 namespace envio {
 
@@ -129,6 +130,9 @@ QString mensajeNoRecibido(const Motivo& m) {
                                     "enviado: envielo nuevamente."),
                      m);
 }
+
+// One more paragraph of a message, when there is one.
+QString conNota(const QString& nota) { return nota.isEmpty() ? QString() : QLatin1Char('\n') + nota; }
 
 // The commit's answer was lost and the server could not be asked afterwards.
 QString mensajeSinConfirmar(const Motivo& m) {
@@ -242,6 +246,7 @@ private:
     qint64 codigo_ = 0;
     qint64 inspeccion_ = 0;
     qint64 transaccion_ = 0;  // the sending's transaction on the server, which wrote its log row
+    std::vector<tablas::Legajo> legajos_;
     std::vector<tablas::LineaLiquidacion> lineas_;
 
 public:
@@ -336,7 +341,8 @@ void Corrida::enviarBloque(Escritura& escritura, std::span<const Fila> filas, co
 
 bool Corrida::enviarLegajos() {
     fase(QStringLiteral("al leer los legajos locales"));
-    const std::vector<tablas::Legajo> legajos = tablas::legajos::todos(local_);
+    legajos_ = tablas::legajos::todos(local_);
+    const std::vector<tablas::Legajo>& legajos = legajos_;
     // The lines are read now too, so that the progress knows both totals from the start.
     fase(QStringLiteral("al leer la liquidacion local del periodo"));
     lineas_ = tablas::liquidacion::delPeriodo(local_, periodo_);
@@ -446,6 +452,9 @@ void Corrida::enviarLiquidacion() {
 void Corrida::marcarPeriodoEnviado() {
     fase(QStringLiteral("al marcar el periodo como enviado"));
     tablas::enviado::marcarEnviado(local_, periodo_, op_.hoy);
+    // The sending as it went, kept in the same transaction as the mark.
+    r_.notaHistorial = historial::guardarEnvio(local_, periodo_, QDateTime(op_.hoy, QTime::currentTime()), r_, legajos_,
+                                               lineas_, archivo_.sha256());
 }
 
 void Corrida::registrarEnvio() {
@@ -633,11 +642,11 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
         avisos.mensaje(QStringLiteral("Datos enviados a NORVALIA con exito, pero no se pudo guardar el "
                                       "archivo exportable.\n%1")
                            .arg(e.mensaje()) +
-                       nota);
+                       nota + conNota(r.notaHistorial));
         r.fin = FinEnvio::Completo;
         return r;
     }
-    avisos.mensaje(QStringLiteral("Datos enviados a NORVALIA con exito.") + nota);
+    avisos.mensaje(QStringLiteral("Datos enviados a NORVALIA con exito.") + nota + conNota(r.notaHistorial));
     r.fin = FinEnvio::Completo;
     return r;
 }

@@ -62,6 +62,8 @@ struct ResultadoEnvio {
     int lineas = 0;
     db::Money sueldos, cuotas, contribuciones, servicios, ajustes;
     QString archivo;
+    // What the deposit of this sending means against an earlier printed slip (empty: nothing).
+    QString notaHistorial;
     // Dues + contributions + services + adjustments, each sum in cents; the salaries are not
     // deposited. The same figure the worksheet saved and every slip prints.
     db::Money importeDeposito() const {

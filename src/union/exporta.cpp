@@ -19,6 +19,7 @@
 #include "data/database.h"
 #include "modal/modal.h"
 #include "reference/buscador.h"
+#include "union/boleta_complementaria.h"
 #include "union/boleta_print.h"
 #include "union/envio.h"
 #include "union/envio_datos.h"
@@ -335,4 +336,4 @@ void TFexporta::Button1Click() {
     }
 }
 
-void TFexporta::Button2Click() { imprimirBoleta(this, periodo->text(), impb_, &texporta); }
+void TFexporta::Button2Click() { imprimirBoletaDelEnvio(this, periodo->text(), impb_, texporta); }

@@ -143,6 +143,7 @@ void ArchivoExporta::crearProvisorio(const QString& rutaFinal) {
     // A name of its own per attempt ("<final>.<pid>-<n>.tmp"), readable by its owner only:
     // the file holds personal data of every employee.
     escritura_.reset();
+    hash_.reset();
     try {
         escritura_ = std::make_unique<privado::EscrituraSegura>(rutaFinal);
     } catch (const db::DbError& e) {
@@ -192,7 +193,10 @@ void ArchivoExporta::escribirLinea(const QString& texto) {
     } catch (const db::DbError& e) {
         comoErrorArchivo(e);
     }
+    hash_.addData(datos);
 }
+
+QString ArchivoExporta::sha256() const { return QString::fromLatin1(hash_.result().toHex()); }
 
 void ArchivoExporta::cerrar() {
     if (!abierto()) return;

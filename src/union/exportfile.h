@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
 #include <QString>
@@ -103,9 +104,12 @@ public:
     bool abierto() const;
     QString ruta() const;       // the name the lines are written under now
     QString rutaFinal() const;  // empty unless the file is provisional
+    // Hex SHA-256 of the bytes written since the file was created.
+    QString sha256() const;
 
 private:
     QByteArray clave_;
+    QCryptographicHash hash_{QCryptographicHash::Sha256};
     std::unique_ptr<privado::EscrituraSegura> escritura_;
     bool provisorio_ = false;
 };

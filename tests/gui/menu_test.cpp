@@ -60,7 +60,7 @@ private slots:
         for (QAction* a : menu->findChild<QMenu*>("ImportarDatos1")->actions()) liq << a->iconText();
         QCOMPARE(liq, (QStringList{"Liquidar Conceptos", "Enviar Informacion a NORVALIA", "Imprimir Boleta deposito",
                                    "Ver Liquidaciones enviadas", "Enviar boleta deposito en PDF", "Resumen de aportes",
-                                   "Vencimientos"}));
+                                   "Vencimientos", "Constancia de aportes"}));
         item("EnviarboletadepositoenPDF1")->trigger();  // opens its window, asks nothing
         QVERIFY(modal::log().empty());
         QVERIFY(menu->findChildWindow("Fenvboleta"));

@@ -133,7 +133,8 @@ private slots:
         for (int v = 0; v < h->count(); ++v)
             if (!h->isSectionHidden(h->logicalIndex(v)))
                 titles << t->headerData(h->logicalIndex(v), Qt::Horizontal).toString();
-        QCOMPARE(titles, (QStringList{"Periodo", "Fecha", "Fecha Envio", "Importe", "Enviado"}));
+        QCOMPARE(titles,
+                 (QStringList{"Periodo", "Fecha", "Fecha Envio", "Importe", "Enviado", "Envios", "Ultimo envio"}));
         QCOMPARE(t->recNo(), 0);
     }
 

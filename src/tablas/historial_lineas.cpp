@@ -1,0 +1,111 @@
+#include "tablas/historial_lineas.h"
+
+#include "data/batch.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+
+namespace historial_lineas {
+
+namespace {
+
+Fila leer(const db::Statement& st) {
+    const auto campo = [&st](const char* n) { return st.field(QLatin1String(n)); };
+    Fila f;
+    f.periodo = campo("periodo").asString();
+    f.numero = int(campo("numero").asInteger());
+    f.cuil = campo("cuil").asString();
+    f.nombre = campo("nombre").asString();
+    f.afiliado = int(campo("afiliado").asInteger());
+    f.sueldo = campo("sueldo").asMoney();
+    f.cuota_sindical = campo("cuota_sindical").asMoney();
+    f.contribucion_solidaria = campo("contribucion_solidaria").asMoney();
+    f.servicios = campo("servicios").asMoney();
+    f.ajustes = campo("ajustes").asMoney();
+    return f;
+}
+
+std::vector<Fila> todas(db::Statement& st) {
+    st.execute();
+    std::vector<Fila> out;
+    for (; !st.eof(); st.next()) out.push_back(leer(st));
+    return out;
+}
+
+}  // namespace
+
+void agregar(db::Transaction& tr, const std::vector<Fila>& filas) {
+    // A block of rows a request: one request per row costs more than the whole sending's mark.
+    db::Statement st(tr.database(), tr);
+    db::Batch lote(st,
+                   {{"p", "varchar(4)"},
+                    {"n", "integer"},
+                    {"c", "varchar(11)"},
+                    {"nom", "varchar(40)"},
+                    {"af", "integer"},
+                    {"s", "numeric(18,4)"},
+                    {"cs", "numeric(18,4)"},
+                    {"csol", "numeric(18,4)"},
+                    {"serv", "numeric(18,4)"},
+                    {"aj", "numeric(18,4)"}},
+                   QStringLiteral("insert into \"historial_lineas\" values(:p,:n,:c,:nom,:af,:s,:cs,:csol,:serv,:aj)"));
+    for (const Fila& f : filas)
+        lote.add({f.periodo, qint64(f.numero), f.cuil, f.nombre, qint64(f.afiliado), f.sueldo, f.cuota_sindical,
+                  f.contribucion_solidaria, f.servicios, f.ajustes});
+    lote.finish();
+}
+
+void copiarDeLiquidacion(db::Transaction& tr, const QString& periodo, int numero) {
+    db::Statement st(tr.database(), tr);
+    st.setSql(QStringLiteral(
+        "insert into \"historial_lineas\" select :p, :n, trim(lq.\"cuil\"), coalesce(trim(l.\"nombre\"), ''), "
+        "coalesce(l.\"afiliado\", 0), coalesce(lq.\"sueldo\", 0), coalesce(lq.\"cuota_sindical\", 0), "
+        "coalesce(lq.\"contribucion_solidaria\", 0), coalesce(lq.\"servicios\", 0), coalesce(lq.\"ajustes\", 0) "
+        "from \"liquidacion\" lq left join \"legajos\" l on l.\"cuil\" = lq.\"cuil\" where lq.\"periodo\" = :p"));
+    st.setString(QStringLiteral("p"), periodo);
+    st.setInteger(QStringLiteral("n"), numero);
+    st.execute();
+}
+
+Suma sumar(db::Transaction& tr, const QString& periodo, int numero) {
+    db::Statement st(tr.database(), tr);
+    st.setSql(QStringLiteral(
+        "select count(*) as \"n\", coalesce(sum(\"afiliado\"), 0) as \"af\", coalesce(sum(\"sueldo\"), 0) as \"s\", "
+        "coalesce(sum(\"cuota_sindical\"), 0) as \"cs\", coalesce(sum(\"contribucion_solidaria\"), 0) as \"csol\", "
+        "coalesce(sum(\"servicios\"), 0) as \"serv\", coalesce(sum(\"ajustes\"), 0) as \"aj\" "
+        "from \"historial_lineas\" where \"periodo\" = :p and \"numero\" = :n"));
+    st.setString(QStringLiteral("p"), periodo);
+    st.setInteger(QStringLiteral("n"), numero);
+    st.execute();
+    const auto campo = [&st](const char* n) { return st.field(QLatin1String(n)); };
+    return {int(campo("n").asInteger()), int(campo("af").asInteger()), campo("s").asMoney(), campo("cs").asMoney(),
+            campo("csol").asMoney(),     campo("serv").asMoney(),      campo("aj").asMoney()};
+}
+
+void descartarSinConfirmar(db::Transaction& tr, const QString& periodo, int numero) {
+    db::Statement st(tr.database(), tr);
+    st.setSql(
+        QStringLiteral("delete from \"historial_lineas\" where \"periodo\" = :p and \"numero\" = :n and "
+                       "rdb$record_version = current_transaction"));
+    st.setString(QStringLiteral("p"), periodo);
+    st.setInteger(QStringLiteral("n"), numero);
+    st.execute();
+}
+
+std::vector<Fila> delEnvio(db::Transaction& tr, const QString& periodo, int numero) {
+    db::Statement st(tr.database(), tr);
+    st.setSql(QStringLiteral(
+        "select * from \"historial_lineas\" where \"periodo\" = :p and \"numero\" = :n order by \"cuil\""));
+    st.setString(QStringLiteral("p"), periodo);
+    st.setInteger(QStringLiteral("n"), numero);
+    return todas(st);
+}
+
+std::vector<Fila> deCuil(db::Transaction& tr, const QString& cuil) {
+    db::Statement st(tr.database(), tr);
+    st.setSql(
+        QStringLiteral("select * from \"historial_lineas\" where \"cuil\" = :c order by \"periodo\", \"numero\""));
+    st.setString(QStringLiteral("c"), cuil);
+    return todas(st);
+}
+
+}  // namespace historial_lineas

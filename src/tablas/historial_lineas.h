@@ -1,0 +1,45 @@
+#pragma once
+#include <QString>
+#include <vector>
+
+#include "data/money.h"
+
+namespace db {
+class Transaction;
+}
+
+// Table "historial_lineas": the lines of one sending as they were sent, with the employee's
+// name and member flag of that moment. Rows are only added, never changed.
+namespace historial_lineas {
+
+struct Fila {
+    QString periodo;
+    int numero = 0;
+    QString cuil;
+    QString nombre;
+    int afiliado = 0;
+    db::Money sueldo, cuota_sindical, contribucion_solidaria, servicios, ajustes;
+};
+
+// The lines of one sending (every row must carry the same period and number).
+void agregar(db::Transaction& tr, const std::vector<Fila>& filas);
+// The period's lines of "liquidacion" as they stand in `tr`, each with its employee's name and
+// member flag from "legajos", as the lines of sending `numero`: one statement for every row.
+void copiarDeLiquidacion(db::Transaction& tr, const QString& periodo, int numero);
+// Count, member flags and the five sums of a sending's lines: what a copy is checked by.
+struct Suma {
+    int lineas = 0;
+    int afiliados = 0;
+    db::Money sueldo, cuota_sindical, contribucion_solidaria, servicios, ajustes;
+    bool operator==(const Suma&) const = default;
+};
+Suma sumar(db::Transaction& tr, const QString& periodo, int numero);
+// Removes the lines of a sending that `tr` itself wrote and has not committed (a copy that
+// did not match what was sent); committed lines are never removed.
+void descartarSinConfirmar(db::Transaction& tr, const QString& periodo, int numero);
+// The lines of one sending, by CUIL.
+std::vector<Fila> delEnvio(db::Transaction& tr, const QString& periodo, int numero);
+// Every line ever sent for a CUIL, by period and sending.
+std::vector<Fila> deCuil(db::Transaction& tr, const QString& cuil);
+
+}  // namespace historial_lineas

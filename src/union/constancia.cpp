@@ -1,0 +1,47 @@
+#include "union/constancia.h"
+
+#include <QDate>
+
+#include "core/cuil.h"
+#include "core/modulo_database.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+#include "reference/buscador.h"
+#include "union/boleta_datos.h"
+#include "union/historial_datos.h"
+
+namespace constancia {
+
+report::Tabla documento(db::Transaction& tr, const QString& cuil, const QString& nombre) {
+    db::RollbackOnExit fin(tr);
+    const std::vector<historial::RenglonConstancia> renglones = historial::constanciaDe(tr, cuil);
+    db::Statement st(tr.database(), tr);
+    const boleta_datos::Empresa empresa = boleta_datos::leerEmpresa(st).value_or(boleta_datos::Empresa{});
+    tr.setActive(false);
+
+    report::Tabla t;
+    t.titulo = QStringLiteral("Constancia de aportes y contribuciones depositados");
+    t.encabezado = {
+        QStringLiteral("Empleador: %1 - C.U.I.T. %2").arg(empresa.razon, cuil::toShown(empresa.cuit.trimmed())),
+        QStringLiteral("Empleado: %1 - C.U.I.L. %2").arg(nombre.trimmed(), cuil::toShown(cuil)),
+        QStringLiteral("Importes tal como se enviaron a NORVALIA en el ultimo envio de cada periodo.")};
+    t.columnas = historial::titulosConstancia();
+    t.anchos = {14, 20, 12, 20, 20, 52, 20};
+    t.derecha = {1, 3, 4};
+    for (const auto& r : renglones) t.filas.push_back(historial::textos(r));
+    t.pie = {QStringLiteral("Emitida el %1.").arg(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")))};
+    return t;
+}
+
+void mostrar(QWidget* parent) {
+    QString cuilElegido, nombre;
+    const bool elegido = buscar(parent, QStringLiteral("afiliado"), [&](TFbuscador& b) {
+        cuilElegido = b.campo(QStringLiteral("cuil")).asString().trimmed();
+        nombre = b.campo(QStringLiteral("nombre")).asString();
+    });
+    if (!elegido || cuilElegido.isEmpty()) return;
+    db::Transaction tr(DataModule1->ibd1, db::Transaction::concurrency());
+    report::previewTabla(parent, documento(tr, cuilElegido, nombre));
+}
+
+}  // namespace constancia
