@@ -224,7 +224,7 @@ insert into "liquidacion" values ('0324', '20111111112', 1000, 20, 15, 0, 0, 0);
 insert into "liquidacion" values ('0324', '20222222223', 500, 0, 7.5, 1, -0.5, 0);
 )SQL");
     const auto legajo = [](const char* cuil, const char* nombre, qint64 afiliado) {
-        envio::LegajoLocal l;
+        tablas::Legajo l;
         l.cuil = cuil;
         l.nombre = nombre;
         l.afiliado = afiliado;
@@ -232,7 +232,7 @@ insert into "liquidacion" values ('0324', '20222222223', 500, 0, 7.5, 1, -0.5, 0
     };
     const auto lineaEnviada = [](const char* cuil, const char* sueldo, const char* cuota, const char* contribucion,
                                  const char* servicios, const char* ajustes) {
-        envio::LineaLiquidacion q;
+        tablas::LineaLiquidacion q;
         q.periodo = "0324";
         q.cuil = cuil;
         q.sueldo = Money::parse(sueldo);
@@ -244,8 +244,8 @@ insert into "liquidacion" values ('0324', '20222222223', 500, 0, 7.5, 1, -0.5, 0
     };
     struct Caso {
         const char* nombre;
-        std::vector<envio::LegajoLocal> legajos;
-        std::vector<envio::LineaLiquidacion> lineas;
+        std::vector<tablas::Legajo> legajos;
+        std::vector<tablas::LineaLiquidacion> lineas;
     };
     const Caso casos[] = {
         {"what the tables hold",
