@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QtTest>
+#include <functional>
 
 #include "core/CustomMsgBox.h"
 #include "core/modulo_database.h"
@@ -241,6 +242,85 @@ private slots:
         typeInCell(2, "sueldo", "2000");
         QCOMPARE(cell(2, rxliq::cont_sol), dec("30"));
         QCOMPARE(cell(2, rxliq::total), dec("32.5"));
+    }
+
+    // The boxes follow each change of a line; after every step they hold exactly what a count
+    // of every line gives, through the same rounding, and show it.
+    void totalsKeptAsLinesChangeEqualAFullRecount() {
+        open();
+        auto recount = [this] {
+            Totales t;
+            for (int r = 0; r < w->Rxliq->recordCount(); ++r)
+                t.agregar(cell(r, rxliq::cta_sind), cell(r, rxliq::cont_sol), cell(r, rxliq::servicios),
+                          cell(r, rxliq::ajustes));
+            return t;
+        };
+        struct Paso {
+            const char* what;
+            std::function<void()> hacer;
+        };
+        const std::vector<Paso> pasos{
+            {"salary of a member", [&] { typeInCell(1, "sueldo", "1003"); }},
+            {"salary of a non-member", [&] { typeInCell(0, "sueldo", "1000.05"); }},
+            {"another salary with a half cent", [&] { typeInCell(2, "sueldo", "1003"); }},
+            {"services", [&] { typeInCell(2, "servicios", "12.345"); }},
+            {"negative adjustment", [&] { typeInCell(0, "ajustes", "-0.005"); }},
+            {"cuota typed by hand", [&] { typeInCell(0, "cta_sind", "3.33335"); }},
+            {"salary typed again", [&] { typeInCell(1, "sueldo", "2000.01"); }},
+            {"zero salary keeps the line", [&] { typeInCell(1, "sueldo", "0"); }},
+            {"a line deleted", [&] { w->Rxliq->deleteRow(1); }},
+            {"a line added",
+             [&] {
+                 const int r = w->Rxliq->append();
+                 w->Rxliq->setValue(r, rxliq::cont_sol, QVariant::fromValue(dec("7.00005")));
+                 w->Rxliq->setValue(r, rxliq::ajustes, QVariant::fromValue(dec("-1.5")));
+                 w->Rxliq->post();
+             }},
+            {"contribution typed on the new line", [&] { typeInCell(2, "cont_sol", "8.125"); }},
+            {"the first line deleted", [&] { w->Rxliq->deleteRow(0); }},
+        };
+        for (const Paso& p : pasos) {
+            p.hacer();
+            const Totales esperado = recount();
+            const Totales& t = w->totales();
+            QVERIFY2(t.cuotaSindical == esperado.cuotaSindical, p.what);
+            QVERIFY2(t.contribucionSolidaria == esperado.contribucionSolidaria, p.what);
+            QVERIFY2(t.servicios == esperado.servicios, p.what);
+            QVERIFY2(t.ajustes == esperado.ajustes, p.what);
+            QVERIFY2(t.total == esperado.total, p.what);
+            auto shown = [](db::Money m) { return m.units() == 0 ? QString() : db::textoImporte(m, ",0.00;-,0.00"); };
+            QCOMPARE(w->FloatEdit1->text(), shown(esperado.cuotaSindical));
+            QCOMPARE(w->FloatEdit2->text(), shown(esperado.contribucionSolidaria));
+            QCOMPARE(w->FloatEdit3->text(), shown(esperado.servicios));
+            QCOMPARE(w->FloatEdit5->text(), shown(esperado.ajustes));
+            QCOMPARE(w->FloatEdit4->text(), shown(esperado.total));
+        }
+        // The figures of the last step, worked by hand: the line left with 15,045 and 12,345 of
+        // services, and the added one with 8,125 and -1,5 of adjustments.
+        QCOMPARE(w->FloatEdit1->text(), QString());
+        QCOMPARE(w->FloatEdit2->text(), QString("23.17"));  // 15.045 + 8.125
+        QCOMPARE(w->FloatEdit3->text(), QString("12.35"));
+        QCOMPARE(w->FloatEdit4->text(), QString("34.02"));  // 23.17 + 12.35 - 1.50
+    }
+
+    // 1.003,00 at 2 % and 1,5 %: the cell keeps 15,045 and shows 15,05, its line 35,11, and the
+    // cell's editor opens on 15.05 too; the boxes round the column's exact sum the same way.
+    void aHalfCentIsShownUp() {
+        open();
+        typeInCell(1, "sueldo", "1003");
+        QCOMPARE(cell(1, rxliq::cont_sol), dec("15.045"));
+        QCOMPARE(w->Rxliq->displayText(1, rxliq::cont_sol), QString("15.05"));
+        QCOMPARE(w->Rxliq->displayText(1, rxliq::total), QString("35.11"));
+        QCOMPARE(w->FloatEdit2->text(), QString("15.05"));
+        QCOMPARE(w->FloatEdit4->text(), QString("35.11"));
+        memtable::Grid* g = w->JvDBGrid1;
+        g->setFocus();
+        g->setCurrentIndex(g->cell(1, "cont_sol"));
+        g->edit(g->cell(1, "cont_sol"));
+        QVERIFY(g->activeEditor());
+        QCOMPARE(w->DBFloatEdit3->text(), QString("15.05"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(cell(1, rxliq::cont_sol), dec("15.045"));  // not retyped: kept unrounded
     }
 
     void lettersNeverReachAMoneyCell() {

@@ -268,3 +268,52 @@ TEST(Retenciones, ASalaryGivenToALine) {
     EXPECT_EQ(t.total, 4010.5_dec);
     EXPECT_EQ(t.cuotaSindical, 2500_dec);
 }
+
+// Taking a line's amounts out and putting its new ones in gives, at every step, the totals of a
+// count of every line: the sums are exact, and each box rounds its sum once.
+TEST(Retenciones, TotalsKeptByLinesEqualACountOfEveryLine) {
+    struct Cambio {
+        size_t linea;  // a line past the end is added
+        bool borrar;   // the line goes
+        db::Decimal cuota, contribucion, servicios, ajustes;
+    };
+    const Cambio cambios[] = {
+        {0, false, 20.06_dec, 15.045_dec, 0_dec, 0_dec},
+        {1, false, 0_dec, 15.00075_dec, 0_dec, -0.005_dec},
+        {2, false, 0_dec, 15.045_dec, 12.345_dec, 0_dec},
+        {0, false, 40.0002_dec, 30.00015_dec, 0_dec, 0_dec},
+        {1, true, {}, {}, {}, {}},
+        {2, false, 3.33335_dec, 7.00005_dec, 0_dec, -1.5_dec},
+        {0, false, 0_dec, 0_dec, 0_dec, 0_dec},
+        {0, true, {}, {}, {}, {}},
+        {1, false, -999999999.99995_dec, 0.00005_dec, 0_dec, 0_dec},
+    };
+    std::vector<AporteLinea> lineas;
+    Totales llevados;
+    for (const Cambio& c : cambios) {
+        if (c.borrar) {
+            llevados.quitar(lineas.at(c.linea));
+            lineas.erase(lineas.begin() + std::ptrdiff_t(c.linea));
+        } else {
+            const AporteLinea nuevo = aporteDe(c.cuota, c.contribucion, c.servicios, c.ajustes);
+            if (c.linea < lineas.size()) {
+                llevados.quitar(lineas[c.linea]);
+                lineas[c.linea] = nuevo;
+            } else {
+                lineas.push_back(nuevo);
+            }
+            llevados.agregar(nuevo);
+        }
+        Totales contados;
+        for (const AporteLinea& a : lineas) contados.agregar(a);
+        EXPECT_EQ(llevados.cuotaSindical, contados.cuotaSindical);
+        EXPECT_EQ(llevados.contribucionSolidaria, contados.contribucionSolidaria);
+        EXPECT_EQ(llevados.servicios, contados.servicios);
+        EXPECT_EQ(llevados.ajustes, contados.ajustes);
+        EXPECT_EQ(llevados.total, contados.total);
+    }
+    // Left: the line of 15,045 with 12,345 of services, and one whose 0,00005 is stored as 0
+    // (a tie, to even).
+    EXPECT_EQ(llevados.contribucionSolidaria.toPlainString(), "15.05");
+    EXPECT_EQ(llevados.servicios.toPlainString(), "12.35");
+}
