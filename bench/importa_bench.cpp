@@ -160,7 +160,7 @@ void hoja(int n, const QTemporaryDir& dir) {
             const qint64 todoNs = reloj.nsecsElapsed();
             int sinSueldo = 0;
             for (int r = 0; r < w->Rxliq->recordCount(); ++r)
-                if (w->Rxliq->asCurrency(r, settlement::rxliq::sueldo) == 0) ++sinSueldo;
+                if (w->Rxliq->asCurrency(r, settlement::rxliq::sueldo).isZero()) ++sinSueldo;
             std::printf("  %-5s %s: %7.1f  %7.1f  %7.1f   (lineas sin sueldo: %d, preguntas: %zu)\n", a.tipo,
                         vez == 1 ? "primera" : "otra vez", vistaNs / 1e6, (todoNs - vistaNs) / 1e6, todoNs / 1e6,
                         sinSueldo, modal::log().size());

@@ -5,10 +5,11 @@
 // program did before for comparison, and the recall.
 // Prints the figures; it asserts nothing about time.
 //
-//   settlement_bench [employees=5000] [stored periods=120] [--sin-indice] [--sin-tipeo]
+//   settlement_bench [employees=5000] [stored periods=120] [--sin-indice] [--sin-tipeo] [--tipeos=K]
 //
 // --sin-indice drops the index on the period first (recall and replace as without it);
-// --sin-tipeo skips the typed edits (the import fills the salaries).
+// --sin-tipeo skips the typed edits (the import fills the salaries); --tipeos=K types only the
+// salaries of the first K lines (the cost of one edit on a large worksheet, in less time).
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -81,18 +82,18 @@ qint64 saveRowByRow(TFliquidacion* w, const QString& p) {
     for (int r = 0; r < n; ++r) {
         st.setString("p", p);
         st.setString("c", cuil::toKey(w->Rxliq->asString(r, rxliq::cuil)));
-        st.setMoney("s", db::Money::roundHalfEven(w->Rxliq->asCurrency(r, rxliq::sueldo)));
-        st.setMoney("cs", db::Money::roundHalfEven(w->Rxliq->asCurrency(r, rxliq::cta_sind)));
-        st.setMoney("csol", db::Money::roundHalfEven(w->Rxliq->asCurrency(r, rxliq::cont_sol)));
-        st.setMoney("serv", db::Money::roundHalfEven(w->Rxliq->asCurrency(r, rxliq::servicios)));
-        st.setMoney("aj", db::Money::roundHalfEven(w->Rxliq->asCurrency(r, rxliq::ajustes)));
+        st.setMoney("s", w->Rxliq->asCurrency(r, rxliq::sueldo).roundHalfEven());
+        st.setMoney("cs", w->Rxliq->asCurrency(r, rxliq::cta_sind).roundHalfEven());
+        st.setMoney("csol", w->Rxliq->asCurrency(r, rxliq::cont_sol).roundHalfEven());
+        st.setMoney("serv", w->Rxliq->asCurrency(r, rxliq::servicios).roundHalfEven());
+        st.setMoney("aj", w->Rxliq->asCurrency(r, rxliq::ajustes).roundHalfEven());
         st.setInteger("env", 0);
         st.execute();
     }
     st.setSql("update \"legajos\" set \"afiliado\" = :a where \"cuil\" = :c and \"afiliado\" is distinct from :a");
     st.prepare();
     for (int r = 0; r < n; ++r) {
-        st.setInteger("a", w->Rxliq->asCurrency(r, rxliq::cta_sind) != 0 ? 1 : 0);
+        st.setInteger("a", w->Rxliq->asCurrency(r, rxliq::cta_sind).isZero() ? 0 : 1);
         st.setString("c", cuil::toKey(w->Rxliq->asString(r, rxliq::cuil)));
         st.execute();
     }
@@ -109,6 +110,9 @@ int main(int argc, char** argv) {
     QStringList args = QCoreApplication::arguments().mid(1);
     const bool sinIndice = args.removeAll("--sin-indice") > 0;
     const bool sinTipeo = args.removeAll("--sin-tipeo") > 0;
+    int tipeos = -1;
+    for (int i = int(args.size()) - 1; i >= 0; --i)
+        if (args[i].startsWith("--tipeos=")) tipeos = args.takeAt(i).mid(9).toInt();
     const int n = args.size() > 0 ? std::max(1, args[0].toInt()) : 5000;
     const int periods = args.size() > 1 ? std::max(0, args[1].toInt()) : 120;
 
@@ -152,7 +156,8 @@ int main(int argc, char** argv) {
     edits.reserve(n);
     QElapsedTimer all;
     all.start();
-    for (int r = 0; r < (sinTipeo ? 0 : n); ++r) {
+    const int tipear = sinTipeo ? 0 : tipeos >= 0 ? std::min(tipeos, n) : n;
+    for (int r = 0; r < tipear; ++r) {
         const QString salary = QString::number(100000 + r * 7) + ".37";
         t.restart();
         QTest::keyClick(g, salary.at(0).toLatin1());  // opens the cell's editor
@@ -196,8 +201,8 @@ int main(int argc, char** argv) {
 
     int wrongLines = 0;
     for (int r = 0; r < n; ++r)
-        if (w->Rxliq->asCurrency(r, settlement::rxliq::sueldo) == 0 ||
-            w->Rxliq->asCurrency(r, settlement::rxliq::cont_sol) == 0)
+        if (w->Rxliq->asCurrency(r, settlement::rxliq::sueldo).isZero() ||
+            w->Rxliq->asCurrency(r, settlement::rxliq::cont_sol).isZero())
             ++wrongLines;
 
     modal::clearLog();
@@ -238,7 +243,7 @@ int main(int argc, char** argv) {
         periods, n, periods * n, sinIndice ? "WITHOUT the index on the period" : "with the index on the period");
     std::printf("  load (concepts + employees into the grid)   %9.1f ms\n", ms(loadNs));
     if (!edits.empty()) {
-        std::printf("  salary edits typed, %d in all               %9.1f ms\n", n, ms(allNs));
+        std::printf("  salary edits typed, %d in all               %9.1f ms\n", tipear, ms(allNs));
         const size_t slowest = size_t(std::max_element(edits.begin(), edits.end()) - edits.begin());
         std::printf(
             "  one salary edit (keys, exit rule, totals)   median %.3f ms, p95 %.3f ms, p99 %.3f ms, max %.3f ms (edit "

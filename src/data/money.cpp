@@ -314,10 +314,13 @@ QString textoImporte(Money amount, const QString& format, const QLocale& locale)
     return (signo ? locale.negativeSign() : QString()) + s.prefijo + digitos(r, s, locale) + s.sufijo;
 }
 
-QString textoImporte(double amount, const QString& format, const QLocale& locale) {
+int decimalesDelFormato(const QString& format, bool negativo) {
     bool usaNegativa = false;
-    const int decimales =
-        esMoneda(format) ? 2 : std::min(seccionPara(format, std::signbit(amount), &usaNegativa).maxDecimales, 4);
+    return esMoneda(format) ? 2 : std::min(seccionPara(format, negativo, &usaNegativa).maxDecimales, 4);
+}
+
+QString textoImporte(double amount, const QString& format, const QLocale& locale) {
+    const int decimales = decimalesDelFormato(format, std::signbit(amount));
     try {
         return textoImporte(Money::roundHalfAwayFromZero(amount, decimales), format, locale);
     } catch (const std::exception&) {

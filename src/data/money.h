@@ -64,6 +64,8 @@ private:
 // decimals (at most four) from its exact value, a half away from zero; a negative amount that
 // rounds to zero shows as zero. Separators follow `locale`.
 QString textoImporte(Money amount, const QString& format, const QLocale& locale = QLocale());
+// The decimals a display format shows for an amount of this sign (at most four; two for "currency").
+int decimalesDelFormato(const QString& format, bool negativo);
 // The same for an amount kept unrounded in a double: it stands for the decimal of its
 // shortest text, and that decimal is what gets rounded. Values no Money holds (infinite, or
 // beyond its range) fall back to the locale's own formatting.

@@ -55,17 +55,18 @@ private:
     bool allowNegative_;
 };
 
-bool parseNumber(const QString& text, double* out) {
-    QString s = text.trimmed();
+bool parseNumber(const QString& text, db::Decimal* out) {
+    const QString s = text.trimmed();
     if (s.isEmpty()) {
-        *out = 0;
+        *out = db::Decimal();
         return true;
     }
-    s.replace(',', '.');
-    bool ok = false;
-    const double d = s.toDouble(&ok);
-    if (ok) *out = d;
-    return ok;
+    try {
+        *out = db::Decimal::parse(s);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -83,23 +84,23 @@ void NumberEdit::setAllowNegative(bool on) {
     static_cast<NumberValidator*>(const_cast<QValidator*>(validator()))->setAllowNegative(on);
 }
 
-double NumberEdit::value() const {
-    double d = 0;
-    return parseNumber(text(), &d) ? d : 0;
+db::Decimal NumberEdit::value() const {
+    db::Decimal d;
+    return parseNumber(text(), &d) ? d : db::Decimal();
 }
 
 bool NumberEdit::hasNumber() const {
-    double d = 0;
+    db::Decimal d;
     return parseNumber(text(), &d);
 }
 
-void NumberEdit::setValue(double v) {
+void NumberEdit::setValue(db::Decimal v) {
     value_ = v;
     showValue();
 }
 
 void NumberEdit::showValue() {
-    if (zeroEmpty_ && value_ == 0)
+    if (zeroEmpty_ && value_.isZero())
         setText(QString());
     else
         setText(formatFloat(format_, value_));
@@ -146,7 +147,9 @@ void GridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) cons
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     if (auto* e = qobject_cast<NumberEdit*>(editor)) {
-        e->setValue(index.data(Qt::EditRole).toDouble());
+        const QVariant v = index.data(Qt::EditRole);
+        e->setValue(v.userType() == qMetaTypeId<db::Decimal>() ? v.value<db::Decimal>()
+                                                               : db::Decimal::fromInt(v.toLongLong()));
         e->selectAll();
         return;
     }
@@ -163,7 +166,7 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     if (auto* e = qobject_cast<NumberEdit*>(editor)) {
         // The editor shows two decimals; an amount the user did not retype keeps all of its own.
         if (!e->isModified() || !e->hasNumber()) return;
-        model->setData(index, e->value(), Qt::EditRole);
+        model->setData(index, QVariant::fromValue(e->value()), Qt::EditRole);
         return;
     }
     if (auto* e = qobject_cast<QLineEdit*>(editor)) {

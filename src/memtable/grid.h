@@ -31,16 +31,17 @@ public:
     }
     void setAllowNegative(bool on);
 
-    double value() const;     // the number typed (0 for an empty or partial text)
-    void setValue(double v);  // shows v with the display format
-    bool hasNumber() const;   // the text is a complete number (or empty)
+    db::Decimal value() const;     // the number typed, exactly (0 for an empty or partial text)
+    void setValue(db::Decimal v);  // shows v with the display format
+    void setValue(db::Money v) { setValue(db::Decimal(v)); }
+    bool hasNumber() const;  // the text is a complete number (or empty)
 
 private:
     void showValue();
     QString format_ = QStringLiteral("0.00");
     bool zeroEmpty_ = false;
     bool allowNegative_ = true;
-    double value_ = 0;
+    db::Decimal value_;
 };
 
 // One grid column over a field of the table.

@@ -10,13 +10,42 @@
 
 namespace memtable {
 
-QString formatFloat(const QString& format, double value) {
-    if (format.isEmpty()) return QLocale().toString(value, 'g', 15);
-    return db::textoImporte(value, format);
+QString formatFloat(const QString& format, db::Decimal value) { return db::textoImporte(value, format); }
+
+namespace {
+
+// A currency cell read as text (asString, a QVariant's toString) is its plain decimal.
+void registrarDecimal() {
+    static const bool hecho = QMetaType::registerConverter<db::Decimal, QString>(&db::Decimal::toPlainString);
+    Q_UNUSED(hecho);
 }
 
+// What a currency cell takes: an exact amount (Decimal, Money), an integer, typed text, or a
+// number written in code (a double read as the decimal of its shortest text).
+db::Decimal aDecimal(const QVariant& v) {
+    if (v.userType() == qMetaTypeId<db::Decimal>()) return v.value<db::Decimal>();
+    if (v.userType() == qMetaTypeId<db::Money>()) return db::Decimal(v.value<db::Money>());
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            return db::Decimal::fromInt(v.toLongLong());
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return db::Decimal::fromDouble(v.toDouble());
+        default:
+            return db::Decimal::parse(v.toString());
+    }
+}
+
+}  // namespace
+
 MemTable::MemTable(std::vector<FieldDef> fields, QObject* parent)
-    : QAbstractTableModel(parent), fields_(std::move(fields)) {}
+    : QAbstractTableModel(parent), fields_(std::move(fields)) {
+    registrarDecimal();
+}
 
 MemTable::~MemTable() = default;
 
@@ -46,7 +75,7 @@ QVariant MemTable::emptyValue(int field) const {
         case FieldType::SmallInt:
             return 0;
         case FieldType::Currency:
-            return 0.0;
+            return QVariant::fromValue(db::Decimal());
         case FieldType::Boolean:
             return false;
         case FieldType::Date:
@@ -67,7 +96,11 @@ QVariant MemTable::convert(int field, const QVariant& v) const {
         case FieldType::Integer:
         case FieldType::SmallInt: {
             bool ok = false;
-            const qlonglong n = v.toLongLong(&ok);
+            // A number typed into an integer cell's numeric editor comes as a Decimal.
+            const qlonglong n =
+                v.userType() == qMetaTypeId<db::Decimal>()
+                    ? (ok = true, v.value<db::Decimal>().roundHalfAwayFromZero(0).units() / db::Money::kScale)
+                    : v.toLongLong(&ok);
             if (!ok) throw std::invalid_argument(("Valor no valido para el campo " + f.name).toStdString());
             const qlonglong lo =
                 f.type == FieldType::SmallInt ? std::numeric_limits<qint16>::min() : std::numeric_limits<qint32>::min();
@@ -77,13 +110,12 @@ QVariant MemTable::convert(int field, const QVariant& v) const {
                 throw std::out_of_range(("Valor fuera de rango para el campo " + f.name).toStdString());
             return int(n);
         }
-        case FieldType::Currency: {
-            bool ok = false;
-            const double d = v.toDouble(&ok);
-            if (!ok || !std::isfinite(d))
+        case FieldType::Currency:
+            try {
+                return QVariant::fromValue(aDecimal(v));
+            } catch (const std::exception&) {
                 throw std::invalid_argument(("Valor no valido para el campo " + f.name).toStdString());
-            return d;
-        }
+            }
         case FieldType::Boolean:
             if (v.typeId() == QMetaType::Int) return v.toInt() == Qt::Checked || v.toInt() == 1;
             return v.toBool();
@@ -191,10 +223,11 @@ QString MemTable::asString(int row, int field) const {
     if (fields_[field].type == FieldType::Boolean) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     if (fields_[field].type == FieldType::Date)
         return db::isDayZero(v.toDate()) ? QString() : v.toDate().toString(Qt::ISODate);
+    if (fields_[field].type == FieldType::Currency) return v.value<db::Decimal>().toPlainString();
     return v.toString();
 }
 qint64 MemTable::asInteger(int row, int field) const { return value(row, field).toLongLong(); }
-double MemTable::asCurrency(int row, int field) const { return value(row, field).toDouble(); }
+db::Decimal MemTable::asCurrency(int row, int field) const { return value(row, field).value<db::Decimal>(); }
 bool MemTable::asBoolean(int row, int field) const { return value(row, field).toBool(); }
 QDate MemTable::asDate(int row, int field) const { return value(row, field).toDate(); }
 
@@ -221,10 +254,11 @@ QString MemTable::displayText(int row, int field) const {
                                              : d.toString(f.displayFormat);
         }
         case FieldType::Currency:
-            return formatFloat(f.displayFormat, v.toDouble());
+            return formatFloat(f.displayFormat, v.value<db::Decimal>());
         case FieldType::Integer:
         case FieldType::SmallInt:
-            return f.displayFormat.isEmpty() ? v.toString() : formatFloat(f.displayFormat, v.toDouble());
+            return f.displayFormat.isEmpty() ? v.toString()
+                                             : formatFloat(f.displayFormat, db::Decimal::fromInt(v.toLongLong()));
         case FieldType::Text:
             return v.toString();
     }

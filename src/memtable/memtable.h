@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "data/decimal.h"
+
 // In-memory tables: the lists and worksheets copy their rows from the database into one of
 // these and show it in a grid (memtable/grid.h). A table has typed fields and a cursor with
 // the browse / edit / insert states of a data set, so that a rule run "before post" sees a
@@ -16,7 +18,7 @@ enum class FieldType {
     Text,      // QString, cut to the field's size when size > 0
     Integer,   // 32-bit integer
     SmallInt,  // 16-bit integer
-    Currency,  // double: amounts are kept unrounded; only the display rounds
+    Currency,  // db::Decimal: amounts are kept unrounded and exact; only the display rounds
     Boolean,   // bool, shown as a check box
     Date,      // QDate; an invalid date or day zero (1899-12-30) is shown empty
 };
@@ -43,10 +45,9 @@ struct FieldDef {
     Qt::Alignment titleAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
 };
 
-// Formats a number the way the display formats above describe (db::textoImporte: rounded
-// from the decimal the double stands for, a half away from zero). Separators follow the
-// default QLocale.
-QString formatFloat(const QString& format, double value);
+// Formats an amount the way the display formats above describe (db::textoImporte: rounded
+// to the format's decimals, a half away from zero). Separators follow the default QLocale.
+QString formatFloat(const QString& format, db::Decimal value);
 
 class MemTable : public QAbstractTableModel {
     Q_OBJECT
@@ -92,7 +93,7 @@ public:
     void setValue(int row, int field, const QVariant& v);
     QString asString(int row, int field) const;
     qint64 asInteger(int row, int field) const;
-    double asCurrency(int row, int field) const;
+    db::Decimal asCurrency(int row, int field) const;
     bool asBoolean(int row, int field) const;
     QDate asDate(int row, int field) const;
 

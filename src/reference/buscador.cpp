@@ -67,7 +67,7 @@ QVariant ConsultaBusqueda::data(const QModelIndex& index, int role) const {
     if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy"));
     if (v.userType() == qMetaTypeId<db::Money>() || v.typeId() == QMetaType::Double)
-        return widgets::NumberBox::format(db::Field(v).asDouble(), QStringLiteral("##,##0.00"));
+        return widgets::NumberBox::format(db::Decimal(db::Field(v).asMoney()), QStringLiteral("##,##0.00"));
     return db::Field(v).asString();
 }
 

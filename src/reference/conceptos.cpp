@@ -111,7 +111,7 @@ void TFconceptos::codigoExit() {
     // A code without a concept leaves the fields as they are.
     if (const auto c = conceptos_datos::DatosConceptos(Tconcepto, sqlconcepto).cargar(codigo->text())) {
         nombre->setText(c->nombre);
-        importe->setValue(c->valor.toDouble());
+        importe->setValue(db::Decimal(c->valor));
         CheckBox1->setChecked(c->afiliados);
     }
 }
@@ -120,13 +120,13 @@ void TFconceptos::buscarClick() {
     ::buscar(this, QStringLiteral("concepto"), [this](TFbuscador& b) {
         codigo->setText(b.campo(QStringLiteral("codigo")).asString());
         nombre->setText(b.campo(QStringLiteral("nombre")).asString());
-        importe->setValue(b.campo(QStringLiteral("valor")).asMoney().toDouble());
+        importe->setValue(db::Decimal(b.campo(QStringLiteral("valor")).asMoney()));
         CheckBox1->setChecked(b.campo(QStringLiteral("afiliados")).asInteger() != 0);
     });
 }
 
 void TFconceptos::grabarClick() {
-    const conceptos_datos::Concepto c{codigo->text(), nombre->text(), db::Money::roundHalfEven(importe->value()),
+    const conceptos_datos::Concepto c{codigo->text(), nombre->text(), importe->value().roundHalfEven(),
                                       CheckBox1->isChecked()};
     const bool ok = conceptos_datos::DatosConceptos(Tconcepto, sqlconcepto).grabar(c);
     modal::message(this, ok ? QStringLiteral("Datos guardados con exito.")
@@ -152,7 +152,7 @@ void TFconceptos::nuevoClick() {
 void TFconceptos::limpiar() {
     codigo->clear();
     nombre->clear();
-    importe->setValue(0);
+    importe->setValue(db::Decimal());
     CheckBox1->setChecked(false);
 }
 

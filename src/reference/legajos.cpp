@@ -64,7 +64,7 @@ TFlegajos::TFlegajos(QWidget* parent)
     nroafiliado = new widgets::NumberBox(this);
     nroafiliado->setObjectName(QStringLiteral("nroafiliado"));
     nroafiliado->setIntegerOnly(true);
-    nroafiliado->setValue(1);
+    nroafiliado->setValue(db::Decimal::fromInt(1));
     nombre = edit("nombre", 40);
     tipo_dni = edit("tipo_dni", 3);
     widgets::makeUpperCase(tipo_dni);
@@ -268,7 +268,7 @@ void TFlegajos::buscarLegajo() {
 void TFlegajos::llenarDesdeRegistro(const legajos_datos::Legajo& l) {
     nombre->setText(l.nombre);
     afiliado->setChecked(l.afiliado);
-    nroafiliado->setValue(double(l.nroAfiliado));
+    nroafiliado->setValue(db::Decimal::fromInt(l.nroAfiliado));
     tipo_dni->setText(l.tipoDni.isEmpty() ? QStringLiteral("DNI") : l.tipoDni);
     nro_dni->setText(l.nroDni);
     domicilio->setText(l.domicilio);
@@ -319,7 +319,7 @@ void TFlegajos::localidadExit() {
 void TFlegajos::limpiarcampos() {
     cuilBuscado_.reset();
     cuil->setEditText(QString());
-    nroafiliado->setValue(0);
+    nroafiliado->setValue(db::Decimal());
     nombre->clear();
     afiliado->setChecked(false);
     for (QLineEdit* e : {tipo_dni, nro_dni}) e->clear();

@@ -74,7 +74,7 @@ QString resumenImportacion(const ArchivoLeido& archivo, const PlanSueldos& plan)
             out << QStringLiteral("Archivo: F.931 (SICOSS, versión 42)")
                 << QStringLiteral("Sueldo tomado de: %1 (columnas 70 a 81)").arg(archivo.campo)
                 << QStringLiteral("Conceptos no remunerativos del archivo: %1. No se suman al sueldo.")
-                       .arg(importeEnVista(archivo.noRemunerativos));
+                       .arg(importeEnVista(db::Decimal(archivo.noRemunerativos)));
             break;
     }
     out << QString() << resumenPlan(plan);

@@ -23,7 +23,7 @@ struct ArchivoLeido {
     // The field the salary comes from, as the layout names it; empty for CSV.
     QString campo;
     // F.931: the sum of the non-remunerative concepts of every line, shown and never added.
-    double noRemunerativos = 0;
+    db::Money noRemunerativos;
 };
 
 // The kind, told from the content and never from the name: a first line that starts "01" and

@@ -31,8 +31,8 @@ ArchivoLeido leerF931(QByteArrayView contenido) {
                         .arg(texto(cuilCampo));
             return a;
         }
-        const std::optional<double> sueldo = importeConComa(total);
-        const std::optional<double> aparte = importeConComa(noRemunerativo);
+        const std::optional<db::Decimal> sueldo = importeConComa(total);
+        const std::optional<db::Decimal> aparte = importeConComa(noRemunerativo);
         if (!sueldo || !aparte) {
             error = QStringLiteral(
                         "La línea %1 tiene \"%2\" como %3: debe ser un importe con coma decimal, como "
@@ -51,9 +51,9 @@ ArchivoLeido leerF931(QByteArrayView contenido) {
         fila.sueldo.texto = texto(total);
         fila.sueldo.valor = sueldo;
         a.sueldos.filas.push_back(std::move(fila));
-        noRemunerativos += db::Money::roundHalfEven(*aparte);
+        noRemunerativos += aparte->roundHalfEven();
     }
-    a.noRemunerativos = noRemunerativos.toDouble();
+    a.noRemunerativos = noRemunerativos;
     if (a.sueldos.filas.empty()) error = QStringLiteral("El archivo está vacío.");
     return a;
 }

@@ -122,7 +122,7 @@ ArchivoLeido leerLsd(QByteArrayView contenido, const QString& cuitEmpresa) {
         }
         if (tipo != "04") continue;  // its CUIL is all it gives
         const QByteArrayView bruta = campo(l, 161, 175);
-        const std::optional<double> sueldo = importeSinComa(bruta);
+        const std::optional<db::Decimal> sueldo = importeSinComa(bruta);
         if (!sueldo) {
             error = QStringLiteral(
                         "La línea %1 tiene \"%2\" como remuneración bruta (columnas 161 a 175): debe tener solo "

@@ -39,23 +39,23 @@ QString texto(QByteArrayView campo) { return cp1252::decodificar(campo.toByteArr
 
 namespace {
 
-std::optional<double> centavos(QByteArrayView enteros, QByteArrayView decimales) {
+std::optional<db::Decimal> centavos(QByteArrayView enteros, QByteArrayView decimales) {
     if (!soloDigitos(enteros) || decimales.size() != 2 || !soloDigitos(decimales)) return std::nullopt;
     qint64 n = 0;
     for (char c : enteros) n = n * 10 + (c - '0');
     n = n * 100 + (decimales[0] - '0') * 10 + (decimales[1] - '0');
-    return double(n) / 100.0;
+    return db::Decimal::fromUnits(db::Decimal::Units(n) * (db::Decimal::kScale / 100));
 }
 
 }  // namespace
 
-std::optional<double> importeConComa(QByteArrayView campo) {
+std::optional<db::Decimal> importeConComa(QByteArrayView campo) {
     const qsizetype coma = campo.indexOf(',');
     if (coma < 0) return std::nullopt;
     return centavos(campo.first(coma), campo.sliced(coma + 1));
 }
 
-std::optional<double> importeSinComa(QByteArrayView campo) {
+std::optional<db::Decimal> importeSinComa(QByteArrayView campo) {
     if (campo.size() < 3) return std::nullopt;
     return centavos(campo.first(campo.size() - 2), campo.last(2));
 }

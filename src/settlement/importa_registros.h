@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "data/decimal.h"
+
 // Pieces shared by the readers of fixed-record files (LSD, F.931): Windows-1252 text whose
 // fields stand at fixed columns, counted from 1 as their layouts count them.
 namespace settlement::registros {
@@ -33,8 +35,8 @@ bool soloDigitos(QByteArrayView campo);
 QString texto(QByteArrayView campo);
 
 // "000920000,00" (digits, a decimal comma, two digits); nothing for anything else.
-std::optional<double> importeConComa(QByteArrayView campo);
+std::optional<db::Decimal> importeConComa(QByteArrayView campo);
 // "000000085000000": digits only, the last two the cents; nothing for anything else.
-std::optional<double> importeSinComa(QByteArrayView campo);
+std::optional<db::Decimal> importeSinComa(QByteArrayView campo);
 
 }  // namespace settlement::registros

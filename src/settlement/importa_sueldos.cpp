@@ -169,7 +169,7 @@ QString decodificarTexto(const QByteArray& bytes) {
     return cp1252::decodificar(b);
 }
 
-std::optional<double> leerImporte(const QString& texto) {
+std::optional<db::Decimal> leerImporte(const QString& texto) {
     // Only ASCII can be a number here: the text is taken as bytes, without its blanks and "$".
     std::string t;
     t.reserve(size_t(texto.size()));
@@ -225,10 +225,12 @@ std::optional<double> leerImporte(const QString& texto) {
     if (numero == "0" && decimales.empty() && v.front() != '0') return std::nullopt;
     numero += '.';
     numero += decimales.empty() ? std::string_view("0") : decimales;
-    double valor = 0;
-    const auto [fin, error] = std::from_chars(numero.data(), numero.data() + numero.size(), valor);
-    if (error != std::errc() || fin != numero.data() + numero.size()) return std::nullopt;
-    return negativo ? -valor : valor;
+    try {
+        const db::Decimal valor = db::Decimal::parse(QString::fromLatin1(numero.data(), qsizetype(numero.size())));
+        return negativo ? -valor : valor;
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
 }
 
 ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido, const QString& cuitEmpresa) {
@@ -360,7 +362,7 @@ QString motivoRepetido(const Apariciones& a, int linea) {
 
 }  // namespace
 
-QString importeEnVista(double valor) { return memtable::formatFloat(QStringLiteral("###,##0.00"), valor); }
+QString importeEnVista(db::Decimal valor) { return memtable::formatFloat(QStringLiteral("###,##0.00"), valor); }
 
 PlanSueldos planificarSueldos(const ArchivoSueldos& archivo, const std::vector<LineaDestino>& destinos) {
     PlanSueldos plan;
@@ -433,7 +435,7 @@ QString resumenPlan(const PlanSueldos& plan) {
     QStringList out;
     const auto masSinMostrar = [](size_t cuantas) { return QStringLiteral("  ... y %1 mas.").arg(cuantas); };
     out << QStringLiteral("Se aplicaran %1 sueldos:").arg(plan.aplicar.size());
-    double total = 0;
+    db::Decimal total;
     for (size_t i = 0; i < plan.aplicar.size(); ++i) {
         const SueldoAplicable& a = plan.aplicar[i];
         total += a.sueldo;

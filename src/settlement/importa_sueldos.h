@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "data/decimal.h"
+
 // Salaries read from a file as payroll systems and spreadsheets write it, and the plan of
 // what they change in the worksheet. Plain rules: no window, no database.
 namespace settlement {
@@ -16,12 +18,12 @@ QString decodificarTexto(const QByteArray& bytes);
 // ("1.234.567,89", "1,234.50", "1234,5", "-12", "$ 1.000,00"). A single separator followed by
 // exactly three digits after one to three digits ("1.234", "12,500") is read as thousands,
 // as payroll files write whole amounts. Nothing when the text is not such a number.
-std::optional<double> leerImporte(const QString& texto);
+std::optional<db::Decimal> leerImporte(const QString& texto);
 
 // One cell of an amount column: empty, a number, or text that is not a number.
 struct CeldaImporte {
     QString texto;
-    std::optional<double> valor;
+    std::optional<db::Decimal> valor;
     bool vacia() const { return texto.trimmed().isEmpty(); }
     bool invalida() const { return !vacia() && !valor; }
 };
@@ -68,9 +70,9 @@ struct SueldoAplicable {
     int linea = 0;
     QString cuil;  // as written
     QString nombre;
-    double sueldo = 0;
-    std::optional<double> servicios;  // nothing: the line keeps its own
-    std::optional<double> ajustes;
+    db::Decimal sueldo;
+    std::optional<db::Decimal> servicios;  // nothing: the line keeps its own
+    std::optional<db::Decimal> ajustes;
 };
 
 struct Observacion {
@@ -97,7 +99,7 @@ PlanSueldos planificarSueldos(const ArchivoSueldos& archivo, const std::vector<L
 inline constexpr size_t kLineasEnVista = 200;
 
 // An amount as the worksheet's amount columns show it.
-QString importeEnVista(double valor);
+QString importeEnVista(db::Decimal valor);
 
 // The preview's text: what will be applied, with the total of the salaries, and what will
 // not. Amounts are shown as the worksheet shows them.

@@ -118,6 +118,7 @@ TFliquidacion::TFliquidacion(QWidget* parent)
     FloatEdit3 = cajas_.servicios;
     FloatEdit5 = cajas_.ajustes;
     FloatEdit4 = cajas_.total;
+    totalesHoja_ = new TotalesHoja(Rxliq, cajas_, this);
 
     Button2 = boton(this, "Button2", QStringLiteral("Grabar liquidacion"), QRect(40, 284, 123, 25));
     Button1 = boton(this, "Button1", QStringLiteral("Salir"), QRect(209, 284, 75, 25));
@@ -169,7 +170,7 @@ void TFliquidacion::FormCreate() {
             const int r = Rxconcepto->append();
             Rxconcepto->setValue(r, cCodigo, c.codigo);
             Rxconcepto->setValue(r, cAfiliado, c.afiliados);
-            Rxconcepto->setValue(r, cValor, c.valor);
+            Rxconcepto->setValue(r, cValor, QVariant::fromValue(c.valor));
             Rxconcepto->post();
         }
     }
@@ -242,13 +243,14 @@ std::vector<Concepto> TFliquidacion::conceptos() const {
 void TFliquidacion::DBFloatEdit1Exit() {
     const int row = Rxliq->recNo();
     if (row < 0) return;
-    const double s = Rxliq->asCurrency(row, rxliq::sueldo);
-    if (s == 0) return;  // the line keeps what it had
+    const db::Decimal s = Rxliq->asCurrency(row, rxliq::sueldo);
+    if (s.isZero()) return;  // the line keeps what it had
 
     const bool afiliado = Rxliq->asBoolean(row, rxliq::afiliado);
     const std::vector<Concepto> lista = conceptos();
-    const std::optional<double> p1 = afiliado ? porcentaje(lista, kCodigoCuotaSindical) : std::optional<double>(0);
-    const std::optional<double> p2 = porcentaje(lista, kCodigoContribucionSolidaria);
+    const std::optional<db::Decimal> p1 =
+        afiliado ? porcentaje(lista, kCodigoCuotaSindical) : std::optional<db::Decimal>(db::Decimal());
+    const std::optional<db::Decimal> p2 = porcentaje(lista, kCodigoContribucionSolidaria);
     if (!p1 || !p2) {
         // Without its concept a withholding cannot be computed; using another concept's
         // percentage would withhold a wrong amount without anybody noticing.
@@ -260,8 +262,7 @@ void TFliquidacion::DBFloatEdit1Exit() {
     }
     Rxliq->edit();
     escribirImportes(row, conSueldo(importes(row), s, *p1, *p2));
-    Rxliq->post();
-    CalcularTotales();
+    Rxliq->post();  // the boxes follow the line's changes as they are made (TotalesHoja)
 }
 
 void TFliquidacion::DBFloatEdit4Exit() {
@@ -270,7 +271,6 @@ void TFliquidacion::DBFloatEdit4Exit() {
     Rxliq->edit();
     escribirImportes(row, conTotal(importes(row)));
     Rxliq->post();
-    CalcularTotales();
 }
 
 ImportesLinea TFliquidacion::importes(int row) const {
@@ -286,26 +286,18 @@ ImportesLinea TFliquidacion::importes(int row) const {
 
 // Only what the line's rules compute; the typed amounts and the membership stay as they are.
 void TFliquidacion::escribirImportes(int row, const ImportesLinea& l) {
-    Rxliq->setValue(row, rxliq::cta_sind, l.cuotaSindical);
-    Rxliq->setValue(row, rxliq::cont_sol, l.contribucionSolidaria);
-    Rxliq->setValue(row, rxliq::total, l.total);
+    Rxliq->setValue(row, rxliq::cta_sind, QVariant::fromValue(l.cuotaSindical));
+    Rxliq->setValue(row, rxliq::cont_sol, QVariant::fromValue(l.contribucionSolidaria));
+    Rxliq->setValue(row, rxliq::total, QVariant::fromValue(l.total));
 }
 
 void TFliquidacion::RxliqBeforePost(int row) {
     if (!cargado_) return;
-    Rxliq->setValue(row, rxliq::afiliado, Rxliq->asCurrency(row, rxliq::cta_sind) != 0);
+    Rxliq->setValue(row, rxliq::afiliado, !Rxliq->asCurrency(row, rxliq::cta_sind).isZero());
 }
 
-void TFliquidacion::CalcularTotales() {
-    // Reads the lines in place: the cursor, and so the selected line, never moves.
-    Totales t;
-    const int n = Rxliq->recordCount();
-    for (int r = 0; r < n; ++r)
-        t.agregar(Rxliq->asCurrency(r, rxliq::cta_sind), Rxliq->asCurrency(r, rxliq::cont_sol),
-                  Rxliq->asCurrency(r, rxliq::servicios), Rxliq->asCurrency(r, rxliq::ajustes));
-    totales_ = t;
-    cajas_.mostrar(t);
-}
+// Every line counted again; an edit of one line updates the boxes by itself (TotalesHoja).
+void TFliquidacion::CalcularTotales() { totalesHoja_->recontar(); }
 
 void TFliquidacion::Button1Click() { close(); }
 
@@ -355,7 +347,7 @@ bool TFliquidacion::grabar(const QString& p) {
         return MsgBox(caption, text, 2, {QStringLiteral("Si"), QStringLiteral("No")}, 1) == 0;
     };
     try {
-        return grabarLiquidacion(tliq, sqlliq, p, lineasHoja(), totales_.total, QDate::currentDate(), reemplazar) ==
+        return grabarLiquidacion(tliq, sqlliq, p, lineasHoja(), totales().total, QDate::currentDate(), reemplazar) ==
                FinGrabacion::Grabada;
     } catch (const std::exception& e) {
         // A database error, or an amount no database column can hold: nothing of this save
@@ -396,15 +388,14 @@ void TFliquidacion::Button3Click() {
                 lineas.insert(cuil, row);
             }
             Rxliq->setValue(row, rxliq::afiliado, l.afiliado);
-            Rxliq->setValue(row, rxliq::sueldo, l.sueldo.toDouble());
-            Rxliq->setValue(row, rxliq::cta_sind, l.cuotaSindical.toDouble());
-            Rxliq->setValue(row, rxliq::cont_sol, l.contribucionSolidaria.toDouble());
-            Rxliq->setValue(row, rxliq::servicios, l.servicios.toDouble());
-            Rxliq->setValue(row, rxliq::ajustes, l.ajustes.toDouble());
-            Rxliq->setValue(row, rxliq::total, l.total().toDouble());
+            Rxliq->setValue(row, rxliq::sueldo, QVariant::fromValue(l.sueldo));
+            Rxliq->setValue(row, rxliq::cta_sind, QVariant::fromValue(l.cuotaSindical));
+            Rxliq->setValue(row, rxliq::cont_sol, QVariant::fromValue(l.contribucionSolidaria));
+            Rxliq->setValue(row, rxliq::servicios, QVariant::fromValue(l.servicios));
+            Rxliq->setValue(row, rxliq::ajustes, QVariant::fromValue(l.ajustes));
+            Rxliq->setValue(row, rxliq::total, QVariant::fromValue(l.total()));
             Rxliq->post();
         }
         if (actual >= 0) Rxliq->setRecNo(actual);
-    }
-    CalcularTotales();
+    }  // the table's reset counts the totals again
 }

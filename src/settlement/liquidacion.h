@@ -49,7 +49,7 @@ public:
     db::Statement sqlliq;
 
     // The totals exactly as the boxes hold them.
-    const settlement::Totales& totales() const { return totales_; }
+    const settlement::Totales& totales() const { return totalesHoja_->totales(); }
     bool cargado() const { return cargado_; }
 
 public slots:
@@ -75,7 +75,8 @@ private:
     bool grabar(const QString& p);
     settlement::ImportesLinea importes(int row) const;
     void escribirImportes(int row, const settlement::ImportesLinea& l);
-    void aplicarSueldos(const settlement::PlanSueldos& plan, double porcentajeCuota, double porcentajeContribucion);
+    void aplicarSueldos(const settlement::PlanSueldos& plan, db::Decimal porcentajeCuota,
+                        db::Decimal porcentajeContribucion);
 
     // The lines' values as last loaded or saved, to tell unsaved changes on closing.
     QVariantList valoresLineas() const;
@@ -84,6 +85,6 @@ private:
     bool cargado_ = false;
     bool closing_ = false;
     QSet<QString> activos_;  // CUILs of the active employees, as stored
-    settlement::Totales totales_;
     settlement::CajasTotales cajas_{};
+    settlement::TotalesHoja* totalesHoja_ = nullptr;
 };

@@ -112,12 +112,12 @@ void TFliquidacion_2::mostrarLineas(const std::vector<settlement::LineaGuardada>
             Rxliq->setValue(r, rxliq::cuil, cuil::toShown(l.cuil));
             Rxliq->setValue(r, rxliq::nombre, l.nombre);
             Rxliq->setValue(r, rxliq::afiliado, l.afiliado);
-            Rxliq->setValue(r, rxliq::sueldo, l.sueldo.toDouble());
-            Rxliq->setValue(r, rxliq::cta_sind, l.cuotaSindical.toDouble());
-            Rxliq->setValue(r, rxliq::cont_sol, l.contribucionSolidaria.toDouble());
-            Rxliq->setValue(r, rxliq::servicios, l.servicios.toDouble());
-            Rxliq->setValue(r, rxliq::ajustes, l.ajustes.toDouble());
-            Rxliq->setValue(r, rxliq::total, total.toDouble());
+            Rxliq->setValue(r, rxliq::sueldo, QVariant::fromValue(l.sueldo));
+            Rxliq->setValue(r, rxliq::cta_sind, QVariant::fromValue(l.cuotaSindical));
+            Rxliq->setValue(r, rxliq::cont_sol, QVariant::fromValue(l.contribucionSolidaria));
+            Rxliq->setValue(r, rxliq::servicios, QVariant::fromValue(l.servicios));
+            Rxliq->setValue(r, rxliq::ajustes, QVariant::fromValue(l.ajustes));
+            Rxliq->setValue(r, rxliq::total, QVariant::fromValue(total));
             sumarLinea(l);
             Rxliq->post();
         }

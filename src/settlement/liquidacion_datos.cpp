@@ -18,7 +18,7 @@ CargaHoja cargarHoja(db::Transaction& tliq, db::Statement& sqlliq) {
     while (!sqlliq.eof()) {
         carga.conceptos.push_back({int(sqlliq.field(QStringLiteral("codigo")).asInteger()),
                                    int(sqlliq.field(QStringLiteral("afiliados")).asInteger()),
-                                   sqlliq.field(QStringLiteral("valor")).asMoney().toDouble()});
+                                   db::Decimal(sqlliq.field(QStringLiteral("valor")).asMoney())});
         sqlliq.next();
     }
     sqlliq.close();
@@ -84,9 +84,8 @@ FinGrabacion grabarLiquidacion(db::Transaction& tliq, db::Statement& sqlliq, con
                         {QStringLiteral("aj"), QStringLiteral("numeric(18,4)")}},
                        QStringLiteral("insert into \"liquidacion\" values(:p,:c,:s,:cs,:csol,:serv,:aj,0)"));
     for (const LineaHoja& l : lineas)
-        insertar.add({periodo, l.cuil, db::Money::roundHalfEven(l.sueldo), db::Money::roundHalfEven(l.cuotaSindical),
-                      db::Money::roundHalfEven(l.contribucionSolidaria), db::Money::roundHalfEven(l.servicios),
-                      db::Money::roundHalfEven(l.ajustes)});
+        insertar.add({periodo, l.cuil, l.sueldo.roundHalfEven(), l.cuotaSindical.roundHalfEven(),
+                      l.contribucionSolidaria.roundHalfEven(), l.servicios.roundHalfEven(), l.ajustes.roundHalfEven()});
     insertar.finish();
 
     // A line with cuota sindical is a member's; one without is not. The flags are read in one
@@ -104,7 +103,7 @@ FinGrabacion grabarLiquidacion(db::Transaction& tliq, db::Statement& sqlliq, con
             "update \"legajos\" set \"afiliado\" = :a where \"cuil\" = :c and \"afiliado\" is distinct from :a"),
         db::Batch::kRowsPerBlock, 2);
     for (const LineaHoja& l : lineas) {
-        const qint64 a = l.cuotaSindical != 0 ? 1 : 0;
+        const qint64 a = l.cuotaSindical.isZero() ? 0 : 1;
         const auto actual = afiliados.find(l.cuil);
         if (actual == afiliados.end() || actual.value() == a) continue;
         actual.value() = a;

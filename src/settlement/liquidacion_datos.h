@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "data/decimal.h"
 #include "data/money.h"
 
 namespace db {
@@ -21,7 +22,7 @@ namespace settlement {
 struct ConceptoGuardado {
     int codigo = 0;
     int afiliados = 0;
-    double valor = 0;  // a percentage
+    db::Decimal valor;  // a percentage
 };
 
 struct LegajoActivo {
@@ -43,11 +44,11 @@ QString cuitEmpresa(db::Transaction& tliq, db::Statement& sqlliq);
 // One worksheet line as it is saved: amounts as the worksheet holds them, unrounded.
 struct LineaHoja {
     QString cuil;
-    double sueldo = 0;
-    double cuotaSindical = 0;
-    double contribucionSolidaria = 0;
-    double servicios = 0;
-    double ajustes = 0;
+    db::Decimal sueldo;
+    db::Decimal cuotaSindical;
+    db::Decimal contribucionSolidaria;
+    db::Decimal servicios;
+    db::Decimal ajustes;
 };
 
 enum class FinGrabacion { Grabada, NoReemplaza };

@@ -21,8 +21,8 @@ using namespace settlement;
 void TFliquidacion::ImportarSueldosClick() {
     Rxliq->post();  // a line still being typed keeps what the user typed, under its rules
     const std::vector<Concepto> lista = conceptos();
-    const std::optional<double> p1 = porcentaje(lista, kCodigoCuotaSindical);
-    const std::optional<double> p2 = porcentaje(lista, kCodigoContribucionSolidaria);
+    const std::optional<db::Decimal> p1 = porcentaje(lista, kCodigoCuotaSindical);
+    const std::optional<db::Decimal> p2 = porcentaje(lista, kCodigoContribucionSolidaria);
     if (!p1 || !p2) {
         modal::message(this, QStringLiteral("No existe el concepto %1 en la tabla de conceptos. "
                                             "Carguelo para poder calcular las retenciones.")
@@ -87,8 +87,9 @@ void TFliquidacion::ImportarSueldosClick() {
 
 // What leaving a typed salary does to its line, and what typing services or adjustments does
 // to its total, through the same rule, for every line of the plan at once; the boxes are
-// summed once at the end.
-void TFliquidacion::aplicarSueldos(const PlanSueldos& plan, double porcentajeCuota, double porcentajeContribucion) {
+// counted once at the end.
+void TFliquidacion::aplicarSueldos(const PlanSueldos& plan, db::Decimal porcentajeCuota,
+                                   db::Decimal porcentajeContribucion) {
     {
         memtable::ControlsDisabled sr(Rxliq);
         const int actual = Rxliq->recNo();
@@ -96,13 +97,12 @@ void TFliquidacion::aplicarSueldos(const PlanSueldos& plan, double porcentajeCuo
             const int row = a.fila;
             Rxliq->setRecNo(row);
             Rxliq->edit();
-            Rxliq->setValue(row, rxliq::sueldo, a.sueldo);
-            if (a.servicios) Rxliq->setValue(row, rxliq::servicios, *a.servicios);
-            if (a.ajustes) Rxliq->setValue(row, rxliq::ajustes, *a.ajustes);
+            Rxliq->setValue(row, rxliq::sueldo, QVariant::fromValue(a.sueldo));
+            if (a.servicios) Rxliq->setValue(row, rxliq::servicios, QVariant::fromValue(*a.servicios));
+            if (a.ajustes) Rxliq->setValue(row, rxliq::ajustes, QVariant::fromValue(*a.ajustes));
             escribirImportes(row, conSueldo(importes(row), a.sueldo, porcentajeCuota, porcentajeContribucion));
             Rxliq->post();  // the membership rule: a line with cuota sindical is a member's
         }
         if (actual >= 0) Rxliq->setRecNo(actual);
-    }
-    CalcularTotales();
+    }  // the table's reset counts the totals again
 }

@@ -45,11 +45,56 @@ CajasTotales crearCajasTotales(QWidget* parent, const UbicacionCaja (&u)[5]) {
 }
 
 void CajasTotales::mostrar(const Totales& t) const {
-    cuotaSindical->setValue(t.cuotaSindical.toDouble());
-    contribucionSolidaria->setValue(t.contribucionSolidaria.toDouble());
-    servicios->setValue(t.servicios.toDouble());
-    ajustes->setValue(t.ajustes.toDouble());
-    total->setValue(t.total.toDouble());
+    cuotaSindical->setValue(t.cuotaSindical);
+    contribucionSolidaria->setValue(t.contribucionSolidaria);
+    servicios->setValue(t.servicios);
+    ajustes->setValue(t.ajustes);
+    total->setValue(t.total);
+}
+
+TotalesHoja::TotalesHoja(memtable::MemTable* lineas, const CajasTotales& cajas, QObject* parent)
+    : QObject(parent), lineas_(lineas), cajas_(cajas) {
+    connect(lineas_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& a, const QModelIndex& b) {
+        for (int r = a.row(); r <= b.row(); ++r) cambioFila(r);
+        cajas_.mostrar(totales_);
+    });
+    connect(lineas_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        aportes_.insert(aportes_.begin() + first, size_t(last - first + 1), AporteLinea{});
+        for (int r = first; r <= last; ++r) cambioFila(r);
+        cajas_.mostrar(totales_);
+    });
+    connect(lineas_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+        for (int r = first; r <= last; ++r) totales_.quitar(aportes_[size_t(r)]);
+        aportes_.erase(aportes_.begin() + first, aportes_.begin() + last + 1);
+        cajas_.mostrar(totales_);
+    });
+    connect(lineas_, &QAbstractItemModel::modelReset, this, [this] { recontar(); });
+}
+
+AporteLinea TotalesHoja::aporteDeFila(int row) const {
+    return aporteDe(lineas_->asCurrency(row, rxliq::cta_sind), lineas_->asCurrency(row, rxliq::cont_sol),
+                    lineas_->asCurrency(row, rxliq::servicios), lineas_->asCurrency(row, rxliq::ajustes));
+}
+
+void TotalesHoja::cambioFila(int row) {
+    if (row < 0 || size_t(row) >= aportes_.size()) return;
+    const AporteLinea nuevo = aporteDeFila(row);
+    AporteLinea& anterior = aportes_[size_t(row)];
+    if (nuevo == anterior) return;
+    totales_.quitar(anterior);
+    totales_.agregar(nuevo);
+    anterior = nuevo;
+}
+
+void TotalesHoja::recontar() {
+    const int n = lineas_->recordCount();
+    aportes_.assign(size_t(n), AporteLinea{});
+    totales_ = Totales();
+    for (int r = 0; r < n; ++r) {
+        aportes_[size_t(r)] = aporteDeFila(r);
+        totales_.agregar(aportes_[size_t(r)]);
+    }
+    cajas_.mostrar(totales_);
 }
 
 }  // namespace settlement

@@ -1,4 +1,5 @@
 #pragma once
+#include <QObject>
 #include <vector>
 
 #include "memtable/memtable.h"
@@ -37,5 +38,27 @@ struct UbicacionCaja {
     int ancho;
 };
 CajasTotales crearCajasTotales(QWidget* parent, const UbicacionCaja (&ubicaciones)[5]);
+
+// The totals of a table of Rxliq lines, kept up to date as its lines change: a changed line
+// takes its former amounts out of the sums and puts its new ones in, a line added or removed
+// does the same, and a reset of the table (bulk changes, done with its controls disabled)
+// counts every line again. An edit costs the same however long the worksheet is.
+class TotalesHoja : public QObject {
+public:
+    TotalesHoja(memtable::MemTable* lineas, const CajasTotales& cajas, QObject* parent = nullptr);
+
+    const Totales& totales() const { return totales_; }
+    // Counts every line again and shows the result.
+    void recontar();
+
+private:
+    AporteLinea aporteDeFila(int row) const;
+    void cambioFila(int row);
+
+    memtable::MemTable* lineas_;
+    CajasTotales cajas_;
+    std::vector<AporteLinea> aportes_;  // what each line has put into totales_, by row
+    Totales totales_;
+};
 
 }  // namespace settlement

@@ -81,7 +81,7 @@ void TFvcheque::FormCreate() {
         rx1->setValue(r, fecha, g.fechaLiq);
         rx1->setValue(r, periodo, g.periodo);
         rx1->setValue(r, fecha_liq, g.fechaEnvio);
-        rx1->setValue(r, importe, g.importe.toDouble());
+        rx1->setValue(r, importe, QVariant::fromValue(g.importe));
         rx1->setValue(r, enciado, g.enviado);
         const auto h = historia.find(g.periodo);
         const historial_envios::Resumen* resumen = h == historia.end() ? nullptr : &h->second;

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QValidator>
 #include <cmath>
+#include <stdexcept>
 
 #include "widgets/keyfilters.h"
 
@@ -30,7 +31,7 @@ NumberBox::NumberBox(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
         edited_ = true;
         bool ok = false;
-        const double v = parse(t, &ok);
+        const db::Decimal v = parse(t, &ok);
         if (ok && v != value_) {
             value_ = v;
             emit valueChanged(v);
@@ -39,7 +40,7 @@ NumberBox::NumberBox(QWidget* parent) : QLineEdit(parent) {
     showValue();
 }
 
-void NumberBox::setValue(double v) {
+void NumberBox::setValue(db::Decimal v) {
     const bool changed = v != value_;
     value_ = v;
     showValue();
@@ -83,17 +84,11 @@ void NumberBox::keyPressEvent(QKeyEvent* e) {
     QLineEdit::keyPressEvent(e);
 }
 
-QString NumberBox::editingText(double v) {
-    QString s = QString::number(v, 'f', 10);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0'))) s.chop(1);
-        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
-    }
-    if (s == QLatin1String("-0")) s = QStringLiteral("0");
-    return s.replace(QLatin1Char('.'), QLocale().decimalPoint());
+QString NumberBox::editingText(db::Decimal v) {
+    return v.toPlainString().replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
-double NumberBox::parse(const QString& text, bool* ok) {
+db::Decimal NumberBox::parse(const QString& text, bool* ok) {
     const QString s = text.trimmed();
     const QChar point = QLocale().decimalPoint().at(0);
     QString plain;
@@ -115,12 +110,15 @@ double NumberBox::parse(const QString& text, bool* ok) {
         }
     }
     if (ok) *ok = good;
-    if (!good) return 0;
-    const double v = plain.toDouble(&good);
-    return good ? v : 0;  // "", "-", "." and "-." read as 0
+    if (!good) return db::Decimal();
+    try {
+        return db::Decimal::parse(plain);
+    } catch (const std::invalid_argument&) {
+        return db::Decimal();  // "", "-", "." and "-." read as 0
+    }
 }
 
-QString NumberBox::format(double v, const QString& fmt) {
+QString NumberBox::format(db::Decimal v, const QString& fmt) {
     if (fmt.isEmpty()) return editingText(v);
     return db::textoImporte(v, fmt);
 }

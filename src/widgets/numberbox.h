@@ -1,6 +1,8 @@
 #pragma once
 #include <QLineEdit>
 
+#include "data/decimal.h"
+
 namespace widgets {
 
 // A number shown through a display format ("##,##0.00": thousands grouped, two decimals)
@@ -14,8 +16,9 @@ class NumberBox : public QLineEdit {
 public:
     explicit NumberBox(QWidget* parent = nullptr);
 
-    double value() const { return value_; }
-    void setValue(double v);
+    // The number exactly as typed: no double ever carries it.
+    db::Decimal value() const { return value_; }
+    void setValue(db::Decimal v);
     void setDisplayFormat(const QString& format);
     const QString& displayFormat() const { return format_; }
     // Whole numbers only (no decimal separator can be typed).
@@ -23,16 +26,16 @@ public:
 
     // FormatFloat-style formatting: "0" a digit always shown, "#" a digit shown when needed,
     // "," anywhere before the point groups thousands. An empty format gives the shortest text.
-    static QString format(double v, const QString& fmt);
+    static QString format(db::Decimal v, const QString& fmt);
     // The plain text of a value as it is edited ("1234,5" in a comma locale).
-    static QString editingText(double v);
+    static QString editingText(db::Decimal v);
     static constexpr int kMaxWholeDigits = 12;
     // Reads what the user typed; "" and "-" read as 0. Grouping, exponents and more than
     // kMaxWholeDigits whole digits are not accepted.
-    static double parse(const QString& text, bool* ok = nullptr);
+    static db::Decimal parse(const QString& text, bool* ok = nullptr);
 
 signals:
-    void valueChanged(double value);
+    void valueChanged(db::Decimal value);
 
 protected:
     void focusInEvent(QFocusEvent* e) override;
@@ -41,7 +44,7 @@ protected:
 
 private:
     void showValue();
-    double value_ = 0;
+    db::Decimal value_;
     QString format_;
     bool integerOnly_ = false;
     bool edited_ = false;

@@ -174,8 +174,8 @@ private slots:
         QVERIFY(g->activeEditor());
         QTest::keyClicks(QApplication::focusWidget(), "000");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(w->Rxliq->asCurrency(0, rxliq::sueldo), 1000.0);
-        QVERIFY(w->Rxliq->asCurrency(0, rxliq::cta_sind) > 0);
+        QCOMPARE(w->Rxliq->asCurrency(0, rxliq::sueldo), db::Decimal::fromInt(1000));
+        QVERIFY(w->Rxliq->asCurrency(0, rxliq::cta_sind) > db::Decimal());
         QVERIFY(afiliado(w.get(), 0));
     }
 
@@ -209,7 +209,7 @@ private slots:
         QTest::keyClicks(editor, tecleado.mid(1));
         QTest::keyClick(editor, Qt::Key_Return);
         const int f = w->Rxliq->fieldIndex(campo);
-        QCOMPARE(w->Rxliq->asCurrency(1, f), valor);
+        QCOMPARE(w->Rxliq->asCurrency(1, f), db::Decimal::fromDouble(valor));
         QCOMPARE(w->Rxliq->asCurrency(1, rxliq::total),
                  w->Rxliq->asCurrency(1, rxliq::cta_sind) + w->Rxliq->asCurrency(1, rxliq::cont_sol) +
                      w->Rxliq->asCurrency(1, rxliq::servicios) + w->Rxliq->asCurrency(1, rxliq::ajustes));

@@ -57,7 +57,7 @@ private slots:
         QVERIFY(w->Borrar->isHidden() && !w->Borrar->isEnabled());
         cargar("5916");
         QCOMPARE(w->nombre->text(), QStringLiteral("CUOTA SINDICAL"));
-        QCOMPARE(w->importe->value(), 2.0);
+        QCOMPARE(w->importe->value(), db::Decimal::fromInt(2));
         QCOMPARE(w->importe->text(), QStringLiteral("2,00"));
         QVERIFY(w->CheckBox1->isChecked());  // any value other than 0
         // A code without a concept keeps what the screen shows.
@@ -66,7 +66,7 @@ private slots:
         QVERIFY(w->CheckBox1->isChecked());
         cargar("5935");
         QCOMPARE(w->nombre->text(), QStringLiteral("CONTRIBUCION SOLIDARIA"));
-        QCOMPARE(w->importe->value(), 1.5);
+        QCOMPARE(w->importe->value(), db::Decimal::parse("1.5"));
         QVERIFY(!w->CheckBox1->isChecked());
         QVERIFY(!w->Tconcepto.active());
     }
@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(user.captions, QStringList{"Busqueda de Conceptos"});
         QCOMPARE(w->codigo->text(), QStringLiteral("5935"));
         QCOMPARE(w->nombre->text(), QStringLiteral("CONTRIBUCION SOLIDARIA"));
-        QCOMPARE(w->importe->value(), 1.5);
+        QCOMPARE(w->importe->value(), db::Decimal::parse("1.5"));
         QVERIFY(!w->CheckBox1->isChecked());
         reftest::Buscador otro{"", reftest::salir};
         modal::setResponder(otro.responder());
@@ -180,7 +180,7 @@ private slots:
         w->nuevoClick();
         QCOMPARE(w->codigo->text(), QString());
         QCOMPARE(w->nombre->text(), QString());
-        QCOMPARE(w->importe->value(), 0.0);
+        QCOMPARE(w->importe->value(), db::Decimal());
         QVERIFY(!w->CheckBox1->isChecked());
         QTRY_VERIFY(w->codigo->hasFocus());
         QVERIFY(!w->Tconcepto.active());

@@ -84,7 +84,7 @@ private slots:
         QVERIFY(w->Button6->isHidden());
         QVERIFY(w->fecha_inicio->isHidden());
         QVERIFY(w->nroafiliado->isHidden());
-        QCOMPARE(w->nroafiliado->value(), 1.0);
+        QCOMPARE(w->nroafiliado->value(), db::Decimal::fromInt(1));
         // Tab order of the focusable controls.
         const QStringList& order = kOrdenTab;
         testdb::exec(app->localDb(), kEmpresa);
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(w->cuil->editText(), QStringLiteral("20-12345678-9"));
         QCOMPARE(w->nombre->text(), QStringLiteral("PEREZ JUAN"));
         QVERIFY(w->afiliado->isChecked());
-        QCOMPARE(w->nroafiliado->value(), 7.0);
+        QCOMPARE(w->nroafiliado->value(), db::Decimal::fromInt(7));
         QCOMPARE(w->tipo_dni->text(), QStringLiteral("LC"));
         QCOMPARE(w->nro_dni->text(), QStringLiteral("12345678"));
         QCOMPARE(w->nacimiento->date(), QDate(1980, 5, 17));
@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(w->nombre->text(), QString());
         QCOMPARE(w->email->text(), QString());
         QVERIFY(!w->afiliado->isChecked());
-        QCOMPARE(w->nroafiliado->value(), 0.0);
+        QCOMPARE(w->nroafiliado->value(), db::Decimal());
         QVERIFY(w->nacimiento->isEmptyDate());
         QVERIFY(w->fecha_inicio->isEmptyDate());
         QCOMPARE(w->categoria->itemIndex(), 0);  // "Activo", as the box shows before the lookup

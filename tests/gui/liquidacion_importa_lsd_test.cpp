@@ -102,7 +102,7 @@ class LiquidacionImportaLsdTest : public QObject {
             QStringList v{w->Rxliq->asString(r, rxliq::cuil)};
             for (auto f :
                  {rxliq::sueldo, rxliq::cta_sind, rxliq::cont_sol, rxliq::servicios, rxliq::ajustes, rxliq::total})
-                v << QString::number(w->Rxliq->asCurrency(r, f), 'f', 4);
+                v << w->Rxliq->asCurrency(r, f).roundHalfAwayFromZero(4).toFixed4();
             out << v.join('/');
         }
         return out;
@@ -256,7 +256,7 @@ private slots:
         import(file);
         QVERIFY(preview.contains("Período: 05/2024"));
         QVERIFY(lines() != before);
-        QCOMPARE(w->Rxliq->asCurrency(0, rxliq::sueldo), 850000.0);
+        QCOMPARE(w->Rxliq->asCurrency(0, rxliq::sueldo), db::Decimal::fromInt(850000));
     }
 
     // The help tells the clerk which field of each file becomes the salary.

@@ -82,7 +82,7 @@ class LiquidacionImportaTest : public QObject {
             QStringList v;
             for (auto f :
                  {rxliq::sueldo, rxliq::cta_sind, rxliq::cont_sol, rxliq::servicios, rxliq::ajustes, rxliq::total})
-                v << QString::number(w->Rxliq->asCurrency(r, f), 'f', 4);
+                v << w->Rxliq->asCurrency(r, f).roundHalfAwayFromZero(4).toFixed4();
             out << v.join('/');
         }
         return out;

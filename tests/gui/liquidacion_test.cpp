@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QtTest>
+#include <functional>
 
 #include "core/CustomMsgBox.h"
 #include "core/modulo_database.h"
@@ -71,7 +72,8 @@ class LiquidacionTest : public QObject {
         QVERIFY(!g->activeEditor());
     }
 
-    double cell(int row, rxliq::Campo f) const { return w->Rxliq->asCurrency(row, f); }
+    db::Decimal cell(int row, rxliq::Campo f) const { return w->Rxliq->asCurrency(row, f); }
+    static db::Decimal dec(const char* text) { return db::Decimal::parse(QString::fromLatin1(text)); }
     bool member(int row) const { return w->Rxliq->asBoolean(row, rxliq::afiliado); }
 
 private slots:
@@ -99,7 +101,7 @@ private slots:
             QCOMPARE(member(r), r == 1);
             for (auto f :
                  {rxliq::sueldo, rxliq::cta_sind, rxliq::cont_sol, rxliq::servicios, rxliq::ajustes, rxliq::total})
-                QCOMPARE(cell(r, f), 0.0);
+                QCOMPARE(cell(r, f), db::Decimal());
         }
         QVERIFY(w->cargado());
         QCOMPARE(w->Rxconcepto->recordCount(), 2);
@@ -150,15 +152,16 @@ private slots:
         QFETCH(double, contribucion);
         open();
         typeInCell(row, "sueldo", salary);
-        QCOMPARE(cell(row, rxliq::sueldo), QString(salary).replace(',', '.').toDouble());
-        QCOMPARE(cell(row, rxliq::cta_sind), cuota);
-        QCOMPARE(cell(row, rxliq::cont_sol), contribucion);
-        QCOMPARE(cell(row, rxliq::total), cuota + contribucion);
+        QCOMPARE(cell(row, rxliq::sueldo), db::Decimal::parse(salary));
+        QCOMPARE(cell(row, rxliq::cta_sind), db::Decimal::fromDouble(cuota));
+        QCOMPARE(cell(row, rxliq::cont_sol), db::Decimal::fromDouble(contribucion));
+        QCOMPARE(cell(row, rxliq::total), db::Decimal::fromDouble(cuota) + db::Decimal::fromDouble(contribucion));
         QCOMPARE(w->Rxliq->recNo(), row);  // the current line stays
         QCOMPARE(w->JvDBGrid1->currentIndex().row(), row);
-        QCOMPARE(w->FloatEdit1->text(), cuota == 0 ? QString() : memtable::formatFloat(",0.00;-,0.00", cuota));
-        QCOMPARE(w->FloatEdit2->text(), memtable::formatFloat(",0.00;-,0.00", contribucion));
-        QCOMPARE(w->FloatEdit4->text(), memtable::formatFloat(",0.00;-,0.00", cuota + contribucion));
+        const db::Decimal c = db::Decimal::fromDouble(cuota), cs = db::Decimal::fromDouble(contribucion);
+        QCOMPARE(w->FloatEdit1->text(), cuota == 0 ? QString() : memtable::formatFloat(",0.00;-,0.00", c));
+        QCOMPARE(w->FloatEdit2->text(), memtable::formatFloat(",0.00;-,0.00", cs));
+        QCOMPARE(w->FloatEdit4->text(), memtable::formatFloat(",0.00;-,0.00", c + cs));
     }
 
     void amountsStayUnroundedAndBoxesRoundTheirExactSum() {
@@ -168,7 +171,7 @@ private slots:
         open();
         for (int r = 0; r < 3; ++r) typeInCell(r, "sueldo", "1234.57", Qt::Key_Down);
         for (int r = 0; r < 3; ++r) {
-            QCOMPARE(cell(r, rxliq::cont_sol), 1234.57 * 3 / 100);
+            QCOMPARE(cell(r, rxliq::cont_sol), dec("37.0371"));
             QCOMPARE(w->Rxliq->displayText(r, rxliq::cont_sol), QString("37.04"));
         }
         // 3 x 37.0371 = 111.1113, as the lines are stored, shown 111.11: the figure the union's
@@ -182,10 +185,10 @@ private slots:
         open();
         typeInCell(1, "sueldo", "1000");
         typeInCell(1, "sueldo", "0");
-        QCOMPARE(cell(1, rxliq::sueldo), 0.0);
-        QCOMPARE(cell(1, rxliq::cta_sind), 20.0);
-        QCOMPARE(cell(1, rxliq::cont_sol), 15.0);
-        QCOMPARE(cell(1, rxliq::total), 35.0);
+        QCOMPARE(cell(1, rxliq::sueldo), dec("0"));
+        QCOMPARE(cell(1, rxliq::cta_sind), dec("20"));
+        QCOMPARE(cell(1, rxliq::cont_sol), dec("15"));
+        QCOMPARE(cell(1, rxliq::total), dec("35"));
     }
 
     void tickDecidesTheRuleOnlyWhenTheSalaryIsLeft() {
@@ -197,7 +200,7 @@ private slots:
         QTest::keyClick(g, Qt::Key_Space);
         QVERIFY(member(2));
         typeInCell(2, "sueldo", "1000");
-        QCOMPARE(cell(2, rxliq::cta_sind), 20.0);
+        QCOMPARE(cell(2, rxliq::cta_sind), dec("20"));
         QVERIFY(member(2));
 
         // Ticked, then straight to another line: undone on posting.
@@ -207,13 +210,13 @@ private slots:
         QTest::keyClick(g, Qt::Key_Down);
         QCOMPARE(g->currentIndex().row(), 1);
         QVERIFY(!member(0));
-        QCOMPARE(cell(0, rxliq::cta_sind), 0.0);
+        QCOMPARE(cell(0, rxliq::cta_sind), dec("0"));
 
         // Unticking a member, then leaving the salary: the non-member rule.
         g->setCurrentIndex(g->cell(1, "afiliado"));
         QTest::keyClick(g, Qt::Key_Space);
         typeInCell(1, "sueldo", "1000");
-        QCOMPARE(cell(1, rxliq::cta_sind), 0.0);
+        QCOMPARE(cell(1, rxliq::cta_sind), dec("0"));
         QVERIFY(!member(1));
     }
 
@@ -221,30 +224,109 @@ private slots:
         open();
         typeInCell(2, "sueldo", "1000");
         typeInCell(2, "cta_sind", "12");
-        QCOMPARE(cell(2, rxliq::total), 27.0);
+        QCOMPARE(cell(2, rxliq::total), dec("27"));
         QVERIFY(member(2));  // a cuota typed by hand makes a member
         typeInCell(2, "servicios", "5");
         typeInCell(2, "ajustes", "-2.5");
-        QCOMPARE(cell(2, rxliq::total), 29.5);
+        QCOMPARE(cell(2, rxliq::total), dec("29.5"));
         QCOMPARE(w->FloatEdit3->text(), QString("5.00"));
         QCOMPARE(w->FloatEdit5->text(), QString("-2.50"));
         QCOMPARE(w->FloatEdit1->text(), QString("12.00"));
         typeInCell(2, "cta_sind", "0");
         QVERIFY(!member(2));
-        QCOMPARE(cell(2, rxliq::total), 17.5);
+        QCOMPARE(cell(2, rxliq::total), dec("17.5"));
         QCOMPARE(w->FloatEdit1->text(), QString());
 
         // Leaving the salary again replaces the typed withholdings.
         typeInCell(2, "cont_sol", "99");
         typeInCell(2, "sueldo", "2000");
-        QCOMPARE(cell(2, rxliq::cont_sol), 30.0);
-        QCOMPARE(cell(2, rxliq::total), 32.5);
+        QCOMPARE(cell(2, rxliq::cont_sol), dec("30"));
+        QCOMPARE(cell(2, rxliq::total), dec("32.5"));
+    }
+
+    // The boxes follow each change of a line; after every step they hold exactly what a count
+    // of every line gives, through the same rounding, and show it.
+    void totalsKeptAsLinesChangeEqualAFullRecount() {
+        open();
+        auto recount = [this] {
+            Totales t;
+            for (int r = 0; r < w->Rxliq->recordCount(); ++r)
+                t.agregar(cell(r, rxliq::cta_sind), cell(r, rxliq::cont_sol), cell(r, rxliq::servicios),
+                          cell(r, rxliq::ajustes));
+            return t;
+        };
+        struct Paso {
+            const char* what;
+            std::function<void()> hacer;
+        };
+        const std::vector<Paso> pasos{
+            {"salary of a member", [&] { typeInCell(1, "sueldo", "1003"); }},
+            {"salary of a non-member", [&] { typeInCell(0, "sueldo", "1000.05"); }},
+            {"another salary with a half cent", [&] { typeInCell(2, "sueldo", "1003"); }},
+            {"services", [&] { typeInCell(2, "servicios", "12.345"); }},
+            {"negative adjustment", [&] { typeInCell(0, "ajustes", "-0.005"); }},
+            {"cuota typed by hand", [&] { typeInCell(0, "cta_sind", "3.33335"); }},
+            {"salary typed again", [&] { typeInCell(1, "sueldo", "2000.01"); }},
+            {"zero salary keeps the line", [&] { typeInCell(1, "sueldo", "0"); }},
+            {"a line deleted", [&] { w->Rxliq->deleteRow(1); }},
+            {"a line added",
+             [&] {
+                 const int r = w->Rxliq->append();
+                 w->Rxliq->setValue(r, rxliq::cont_sol, QVariant::fromValue(dec("7.00005")));
+                 w->Rxliq->setValue(r, rxliq::ajustes, QVariant::fromValue(dec("-1.5")));
+                 w->Rxliq->post();
+             }},
+            {"contribution typed on the new line", [&] { typeInCell(2, "cont_sol", "8.125"); }},
+            {"the first line deleted", [&] { w->Rxliq->deleteRow(0); }},
+        };
+        for (const Paso& p : pasos) {
+            p.hacer();
+            const Totales esperado = recount();
+            const Totales& t = w->totales();
+            QVERIFY2(t.cuotaSindical == esperado.cuotaSindical, p.what);
+            QVERIFY2(t.contribucionSolidaria == esperado.contribucionSolidaria, p.what);
+            QVERIFY2(t.servicios == esperado.servicios, p.what);
+            QVERIFY2(t.ajustes == esperado.ajustes, p.what);
+            QVERIFY2(t.total == esperado.total, p.what);
+            auto shown = [](db::Money m) { return m.units() == 0 ? QString() : db::textoImporte(m, ",0.00;-,0.00"); };
+            QCOMPARE(w->FloatEdit1->text(), shown(esperado.cuotaSindical));
+            QCOMPARE(w->FloatEdit2->text(), shown(esperado.contribucionSolidaria));
+            QCOMPARE(w->FloatEdit3->text(), shown(esperado.servicios));
+            QCOMPARE(w->FloatEdit5->text(), shown(esperado.ajustes));
+            QCOMPARE(w->FloatEdit4->text(), shown(esperado.total));
+        }
+        // The figures of the last step, worked by hand: the line left with 15,045 and 12,345 of
+        // services, and the added one with 8,125 and -1,5 of adjustments.
+        QCOMPARE(w->FloatEdit1->text(), QString());
+        QCOMPARE(w->FloatEdit2->text(), QString("23.17"));  // 15.045 + 8.125
+        QCOMPARE(w->FloatEdit3->text(), QString("12.35"));
+        QCOMPARE(w->FloatEdit4->text(), QString("34.02"));  // 23.17 + 12.35 - 1.50
+    }
+
+    // 1.003,00 at 2 % and 1,5 %: the cell keeps 15,045 and shows 15,05, its line 35,11, and the
+    // cell's editor opens on 15.05 too; the boxes round the column's exact sum the same way.
+    void aHalfCentIsShownUp() {
+        open();
+        typeInCell(1, "sueldo", "1003");
+        QCOMPARE(cell(1, rxliq::cont_sol), dec("15.045"));
+        QCOMPARE(w->Rxliq->displayText(1, rxliq::cont_sol), QString("15.05"));
+        QCOMPARE(w->Rxliq->displayText(1, rxliq::total), QString("35.11"));
+        QCOMPARE(w->FloatEdit2->text(), QString("15.05"));
+        QCOMPARE(w->FloatEdit4->text(), QString("35.11"));
+        memtable::Grid* g = w->JvDBGrid1;
+        g->setFocus();
+        g->setCurrentIndex(g->cell(1, "cont_sol"));
+        g->edit(g->cell(1, "cont_sol"));
+        QVERIFY(g->activeEditor());
+        QCOMPARE(w->DBFloatEdit3->text(), QString("15.05"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(cell(1, rxliq::cont_sol), dec("15.045"));  // not retyped: kept unrounded
     }
 
     void lettersNeverReachAMoneyCell() {
         open();
         typeInCell(0, "sueldo", "1x0y0");
-        QCOMPARE(cell(0, rxliq::sueldo), 100.0);
+        QCOMPARE(cell(0, rxliq::sueldo), dec("100"));
     }
 
     void periodBox_data() {
@@ -361,11 +443,11 @@ private slots:
         typeInCell(1, "sueldo", "1000");
         QCOMPARE(modal::log().size(), size_t(1));
         QVERIFY(modal::log()[0].text.contains("5916"));
-        QCOMPARE(cell(1, rxliq::cta_sind), 0.0);
-        QCOMPARE(cell(1, rxliq::cont_sol), 0.0);
+        QCOMPARE(cell(1, rxliq::cta_sind), dec("0"));
+        QCOMPARE(cell(1, rxliq::cont_sol), dec("0"));
         // A non-member needs only 5935, which is there.
         typeInCell(2, "sueldo", "1000");
-        QCOMPARE(cell(2, rxliq::cont_sol), 15.0);
+        QCOMPARE(cell(2, rxliq::cont_sol), dec("15"));
     }
 
     void saveWritesLinesPeriodRowAndMembership() {
@@ -498,7 +580,7 @@ private slots:
             QVERIFY2(modal::log().empty(), qPrintable(messages().join('|')));
         }
         QCOMPARE(w->isVisible(), !cerrada);
-        if (!cerrada) QCOMPARE(cell(1, rxliq::sueldo), 1000.0);
+        if (!cerrada) QCOMPARE(cell(1, rxliq::sueldo), dec("1000"));
     }
 
     void saveRefusesAShortPeriod() {
@@ -701,18 +783,18 @@ private slots:
         QCOMPARE(w->periodo->text(), QString("0219"));
         QCOMPARE(w->Rxliq->recordCount(), 5);
 
-        QCOMPARE(cell(0, rxliq::servicios), 3.0);
-        QCOMPARE(cell(1, rxliq::sueldo), 1000.0);
-        QCOMPARE(cell(1, rxliq::cont_sol), 15.0);
+        QCOMPARE(cell(0, rxliq::servicios), dec("3"));
+        QCOMPARE(cell(1, rxliq::sueldo), dec("1000"));
+        QCOMPARE(cell(1, rxliq::cont_sol), dec("15"));
         QVERIFY(!member(1));  // the rule on posting: no cuota, no member
-        QCOMPARE(cell(2, rxliq::cta_sind), 40.0);
-        QCOMPARE(cell(2, rxliq::total), 40 + 30 + 5.5 - 1.25);
+        QCOMPARE(cell(2, rxliq::cta_sind), dec("40"));
+        QCOMPARE(cell(2, rxliq::total), dec("74.25"));  // 40 + 30 + 5.5 - 1.25
         QVERIFY(member(2));
         QCOMPARE(w->Rxliq->asString(3, rxliq::cuil), QString("20-33333333-4"));
         QCOMPARE(w->Rxliq->asString(3, rxliq::nombre), QString("CASTRO CARLA"));
         QCOMPARE(w->Rxliq->asString(4, rxliq::cuil), QString("20-99999999-0"));
         QCOMPARE(w->Rxliq->asString(4, rxliq::nombre), QString());
-        QCOMPARE(cell(4, rxliq::cont_sol), 1.5);
+        QCOMPARE(cell(4, rxliq::cont_sol), dec("1.5"));
 
         QCOMPARE(w->FloatEdit1->text(), QString("40.00"));
         QCOMPARE(w->FloatEdit2->text(), QString("54.00"));

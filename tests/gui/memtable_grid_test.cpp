@@ -118,7 +118,7 @@ private slots:
         QVERIFY(!w->grid->activeEditor());
         QVERIFY(!w->editor->isVisible());
         QCOMPARE(w->exits, std::vector<int>{1});
-        QCOMPARE(w->table->asCurrency(1, 1), 1234.5);
+        QCOMPARE(w->table->asCurrency(1, 1), db::Decimal::parse("1234.5"));
         QCOMPARE(w->table->recNo(), rowAfter);
         QCOMPARE(w->grid->currentIndex().row(), rowAfter);
         // Moving to another row posts the edited one; Enter keeps it in edit until then.
@@ -133,7 +133,7 @@ private slots:
         QTest::mouseClick(w->button, Qt::LeftButton);
         QVERIFY(!w->grid->activeEditor());
         QCOMPARE(w->exits, std::vector<int>{2});
-        QCOMPARE(w->table->asCurrency(2, 1), 7.0);
+        QCOMPARE(w->table->asCurrency(2, 1), db::Decimal::parse("7"));
     }
 
     void clickingAnotherRowLeavesTheEditorOnTheEditedRow() {
@@ -141,7 +141,7 @@ private slots:
         const QRect target = w->grid->visualRect(w->grid->cell(2, "nombre"));
         QTest::mouseClick(w->grid->viewport(), Qt::LeftButton, {}, target.center());
         QCOMPARE(w->exits, std::vector<int>{0});
-        QCOMPARE(w->table->asCurrency(0, 1), 5.0);
+        QCOMPARE(w->table->asCurrency(0, 1), db::Decimal::parse("5"));
         QCOMPARE(w->table->recNo(), 2);
         QCOMPARE(w->posted, std::vector<int>{0});
     }
@@ -160,7 +160,7 @@ private slots:
         QTest::keyClicks(w->editor, "9999999999999");  // no more than twelve whole digits
         QCOMPARE(w->editor->text(), QString("999999999912.53"));
         QTest::keyClick(w->editor, Qt::Key_Return);
-        QCOMPARE(w->table->asCurrency(0, 1), 999999999912.53);
+        QCOMPARE(w->table->asCurrency(0, 1), db::Decimal::parse("999999999912.53"));
     }
 
     void anAmountNotRetypedKeepsItsDecimals() {
@@ -170,7 +170,7 @@ private slots:
         QTest::keyClick(w->grid, Qt::Key_F2);
         QCOMPARE(w->editor->text(), QString("37.04"));
         QTest::keyClick(w->editor, Qt::Key_Return);
-        QCOMPARE(w->table->asCurrency(0, 1), 37.0371);
+        QCOMPARE(w->table->asCurrency(0, 1), db::Decimal::parse("37.0371"));
         QCOMPARE(w->exits, std::vector<int>{0});  // left all the same
     }
 

@@ -23,7 +23,7 @@ struct Detalle {
     QString caption, periodo;
     QStringList cuils, names;
     QList<bool> members;
-    QList<double> totals;
+    QList<db::Decimal> totals;
     QStringList boxes;  // FloatEdit1, 2, 3, 5, 4
     bool gridReadOnly = true;
 };
@@ -118,7 +118,7 @@ private slots:
         // fecha = day of the save, fecha_liq = day of the sending, enciado = sent.
         QCOMPARE(t->asDate(0, TFvcheque::fecha), QDate(2024, 2, 3));
         QCOMPARE(t->asDate(0, TFvcheque::fecha_liq), QDate(2024, 2, 10));
-        QCOMPARE(t->asCurrency(0, TFvcheque::importe), 1234567.5);
+        QCOMPARE(t->asCurrency(0, TFvcheque::importe), db::Decimal::parse("1234567.5"));
         QVERIFY(t->asBoolean(0, TFvcheque::enciado));
         const int unsent = periods.indexOf("0224");
         QVERIFY(!t->asBoolean(unsent, TFvcheque::enciado));
@@ -154,7 +154,8 @@ private slots:
         // Names and membership as the records stand now; a deleted record leaves the name empty.
         QCOMPARE(detalle.names, (QStringList{"ALVAREZ ANA", "BENITEZ BETO", ""}));
         QCOMPARE(detalle.members, (QList<bool>{true, false, false}));
-        QCOMPARE(detalle.totals, (QList<double>{15.0049, 74.25, 1.5}));
+        QCOMPARE(detalle.totals, (QList<db::Decimal>{db::Decimal::parse("15.0049"), db::Decimal::parse("74.25"),
+                                                     db::Decimal::parse("1.5")}));
         // 15.0049 -> 15.00 (box rounded), + 74.25 -> 89.25, + 1.5 -> 90.75
         QCOMPARE(detalle.boxes, (QStringList{"40.00", "46.50", "5.50", "-1.25", "90.75"}));
         QVERIFY(detalle.gridReadOnly);

@@ -214,12 +214,12 @@ private slots:
 
     void numberBoxRefusesWhatNoAmountCanHold() {
         form->number->setDisplayFormat(QStringLiteral("##,##0.00"));
-        form->number->setValue(3.5);
+        form->number->setValue(db::Decimal::parse("3.5"));
         focusAndWait(form->number);
         form->number->selectAll();
         QTest::keyClicks(form->number, "12345678901234567890");  // twelve whole digits at most
         QCOMPARE(form->number->text(), QStringLiteral("123456789012"));
-        QCOMPARE(form->number->value(), 123456789012.0);
+        QCOMPARE(form->number->value(), db::Decimal::parse("123456789012.0"));
         QTest::keyClick(form->number, Qt::Key_A, Qt::AltModifier);
         QCOMPARE(form->number->text(), QStringLiteral("123456789012"));
         // What is typed over a selection replaces it: a separator or a minus starts afresh.
@@ -232,15 +232,15 @@ private slots:
             form->number->selectAll();
             QTest::keyClicks(form->number, c.typed);
             QCOMPARE(form->number->text(), QString::fromLatin1(c.text));
-            QCOMPARE(form->number->value(), c.value);
+            QCOMPARE(form->number->value(), db::Decimal::fromDouble(c.value));
         }
         // Pasted texts that are not such a number leave the value as it was.
         for (const char* pasted : {"1e300", "inf", "nan", "abc", "99999999999999999", "1.5e3"}) {
-            form->number->setValue(3.5);
+            form->number->setValue(db::Decimal::parse("3.5"));
             form->number->selectAll();
             QApplication::clipboard()->setText(QString::fromLatin1(pasted));
             form->number->paste();
-            QCOMPARE(form->number->value(), 3.5);
+            QCOMPARE(form->number->value(), db::Decimal::parse("3.5"));
         }
         QTest::keyClick(form->number, Qt::Key_Tab);
         QCOMPARE(form->number->text(), QStringLiteral("3,50"));
@@ -278,16 +278,16 @@ private slots:
 
     void numberBoxFormatsWhenNotEdited() {
         form->number->setDisplayFormat(QStringLiteral("##,##0.00"));
-        form->number->setValue(1234.5);
+        form->number->setValue(db::Decimal::parse("1234.5"));
         QCOMPARE(form->number->text(), QStringLiteral("1.234,50"));
         focusAndWait(form->number);
         QCOMPARE(form->number->text(), QStringLiteral("1234,5"));
         form->number->selectAll();
         QTest::keyClicks(form->number, "2.12345x");  // "." is taken as the decimal separator
-        QCOMPARE(form->number->value(), 2.12345);
+        QCOMPARE(form->number->value(), db::Decimal::parse("2.12345"));
         QTest::keyClick(form->number, Qt::Key_Tab);
         QCOMPARE(form->number->text(), QStringLiteral("2,12"));
-        QCOMPARE(form->number->value(), 2.12345);
+        QCOMPARE(form->number->value(), db::Decimal::parse("2.12345"));
     }
 
     void searchOpensOnDoubleClickF2AndAltDownOnly_data() {

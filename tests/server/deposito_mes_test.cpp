@@ -82,11 +82,13 @@ TEST_F(DepositoMes, EveryPlaceShowsOneDepositAndOneDueDate) {
     Money porLinea;  // what a box that rounded every line's total would have said
     Money exacta;    // every stored amount added, rounded once at the end
     for (int i = 0; i < kEmpleados; ++i) {
-        const ImportesLinea l = conSueldo({afiliadoDe(i), 0, 0, 0, 0, 0}, sueldoDe(i), 2, 1.5);
-        lineas.push_back({cuilDe(i), sueldoDe(i), l.cuotaSindical, l.contribucionSolidaria, 0, 0});
-        hoja.agregar(l.cuotaSindical, l.contribucionSolidaria, 0, 0);
+        const db::Decimal sueldo = db::Decimal::fromDouble(sueldoDe(i));
+        const ImportesLinea l =
+            conSueldo({afiliadoDe(i), {}, {}, {}, {}, {}}, sueldo, db::Decimal::fromInt(2), db::Decimal::parse("1.5"));
+        lineas.push_back({cuilDe(i), sueldo, l.cuotaSindical, l.contribucionSolidaria, {}, {}});
+        hoja.agregar(l.cuotaSindical, l.contribucionSolidaria, db::Decimal(), db::Decimal());
         porLinea += redondearCentavos(l.total);
-        exacta += Money::roundHalfEven(l.cuotaSindical) + Money::roundHalfEven(l.contribucionSolidaria);
+        exacta += l.cuotaSindical.roundHalfEven() + l.contribucionSolidaria.roundHalfEven();
     }
     ASSERT_EQ(
         grabarLiquidacion(tliq, sqlliq, "1026", lineas, hoja.total, QDate(2026, 11, 2), [](bool) { return true; }),

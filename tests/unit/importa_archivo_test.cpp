@@ -74,14 +74,14 @@ TEST(LeerSueldos, ValidFilesGiveTheRowsTheCsvReaderGives) {
         ASSERT_EQ(a.sueldos.error, QString());
         EXPECT_EQ(a.tipo, c.tipo);
         EXPECT_EQ(a.envio, c.envio);
-        EXPECT_EQ(a.noRemunerativos, c.noRemunerativos);
+        EXPECT_EQ(a.noRemunerativos, db::Decimal::fromDouble(c.noRemunerativos).roundHalfEven());
         ASSERT_EQ(a.sueldos.filas.size(), 3u);
         for (size_t i = 0; i < 3; ++i) {
             const FilaSueldo& f = a.sueldos.filas[i];
             EXPECT_EQ(f.linea, c.lineas[i]);
             EXPECT_EQ(f.cuil, empleados()[qsizetype(i)].cuil);
             ASSERT_TRUE(f.sueldo.valor);
-            EXPECT_EQ(*f.sueldo.valor, sueldos[i]);
+            EXPECT_EQ(*f.sueldo.valor, db::Decimal::fromDouble(sueldos[i]));
             EXPECT_FALSE(f.servicios.invalida() || f.ajustes.invalida());
             EXPECT_TRUE(f.servicios.vacia() && f.ajustes.vacia());  // the worksheet keeps its own
         }

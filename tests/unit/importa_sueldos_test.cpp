@@ -9,8 +9,17 @@
 #include "settlement/planilla.h"
 
 using namespace settlement;
+using namespace db::literales;
 
 namespace {
+
+// The amounts a table writes as numbers, as the exact decimals they read as.
+std::vector<std::optional<db::Decimal>> exactos(const std::vector<std::optional<double>>& valores) {
+    std::vector<std::optional<db::Decimal>> r;
+    for (const std::optional<double>& v : valores)
+        r.push_back(v ? std::optional<db::Decimal>(db::Decimal::fromDouble(*v)) : std::nullopt);
+    return r;
+}
 
 // Amounts as the program shows them where the system has no Spanish locale.
 struct LocaleArgentina {
@@ -53,10 +62,10 @@ TEST(LeerImporte, TakesBothDecimalFormsAndThousands) {
         {"1,23.45", std::nullopt},
     };
     for (const Case& c : cases) {
-        const std::optional<double> v = leerImporte(QString::fromUtf8(c.text));
+        const std::optional<db::Decimal> v = leerImporte(QString::fromUtf8(c.text));
         EXPECT_EQ(v.has_value(), c.value.has_value()) << c.text;
         if (v && c.value) {
-            EXPECT_DOUBLE_EQ(*v, *c.value) << c.text;
+            EXPECT_EQ(*v, db::Decimal::fromDouble(*c.value)) << c.text;
         }
     }
 }
@@ -138,18 +147,18 @@ TEST(LeerArchivoSueldos, FilesAsPayrollSystemsWriteThem) {
         EXPECT_EQ(a.conServicios, c.services);
         EXPECT_EQ(a.conAjustes, c.adjustments);
         QStringList cuils;
-        std::vector<std::optional<double>> salaries;
+        std::vector<std::optional<db::Decimal>> salaries;
         for (const FilaSueldo& f : a.filas) {
             cuils << f.cuil;
             salaries.push_back(f.sueldo.valor);
         }
         EXPECT_EQ(cuils, c.cuils);
-        EXPECT_EQ(salaries, c.salaries);
+        EXPECT_EQ(salaries, exactos(c.salaries));
     }
     const ArchivoSueldos conAjustes =
         leerArchivoSueldos(QByteArray("cuil,sueldo,servicios,ajustes\n20111111112,\"1.000,50\",10,-2\n"));
-    EXPECT_EQ(conAjustes.filas[0].servicios.valor, 10.0);
-    EXPECT_EQ(conAjustes.filas[0].ajustes.valor, -2.0);
+    EXPECT_EQ(conAjustes.filas[0].servicios.valor, 10_dec);
+    EXPECT_EQ(conAjustes.filas[0].ajustes.valor, -2_dec);
     EXPECT_EQ(conAjustes.filas[0].linea, 2);
 }
 
@@ -216,13 +225,13 @@ TEST(LeerArchivoSueldos, TheEmployersCuitIsNeverTheCuil) {
         }
         ASSERT_TRUE(a.error.isEmpty()) << a.error.toStdString();
         QStringList cuils;
-        std::vector<std::optional<double>> salaries;
+        std::vector<std::optional<db::Decimal>> salaries;
         for (const FilaSueldo& f : a.filas) {
             cuils << f.cuil;
             salaries.push_back(f.sueldo.valor);
         }
         EXPECT_EQ(cuils, c.cuils);
-        EXPECT_EQ(salaries, c.salaries);
+        EXPECT_EQ(salaries, exactos(c.salaries));
     }
 }
 
@@ -286,10 +295,10 @@ TEST(PlanificarSueldos, EachLineAppliedOrToldWhyNot) {
     const PlanSueldos p = planificarSueldos(a, destinos);
     ASSERT_EQ(p.aplicar.size(), 2u);
     EXPECT_EQ(p.aplicar[0].fila, 1);
-    EXPECT_EQ(p.aplicar[0].sueldo, 1000.0);
+    EXPECT_EQ(p.aplicar[0].sueldo, 1000_dec);
     EXPECT_FALSE(p.aplicar[0].servicios.has_value());
     EXPECT_EQ(p.aplicar[1].fila, 4);
-    EXPECT_EQ(p.aplicar[1].servicios, 2.5);
+    EXPECT_EQ(p.aplicar[1].servicios, 2.5_dec);
     ASSERT_EQ(p.avisos.size(), 1u);
     EXPECT_EQ(p.avisos[0].linea, 5);
 
@@ -326,7 +335,8 @@ TEST(ResumenPlan, ShowsAmountsAsTheWorksheetAndStaysBounded) {
     const LocaleArgentina argentina;
     PlanSueldos p;
     for (int i = 0; i < 300; ++i)
-        p.aplicar.push_back({i, i + 2, "20111111112", "ANA", 850000 + i * 0.5, std::nullopt, -1250.5});
+        p.aplicar.push_back({i, i + 2, "20111111112", "ANA", 850000_dec + db::Decimal::fromInt(i).porcentaje(50_dec),
+                             std::nullopt, -1250.5_dec});
     for (int i = 0; i < 150; ++i) p.avisos.push_back({i + 2, "20111111113", "X", "aviso"});
     for (int i = 0; i < 100; ++i) p.noAplicadas.push_back({i + 400, "20333333334", "", "fuera"});
     p.sinSueldo.push_back({0, "20-04444444-5", "DIAZ DORA", ""});

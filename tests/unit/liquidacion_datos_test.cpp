@@ -13,6 +13,12 @@ using namespace settlement;
 
 namespace {
 
+// A worksheet line with its amounts written as numbers in the test, taken as the decimals they read as.
+settlement::LineaHoja lh(const QString& cuil, double s, double cs, double csol, double serv, double aj) {
+    auto d = [](double v) { return db::Decimal::fromDouble(v); };
+    return {cuil, d(s), d(cs), d(csol), d(serv), d(aj)};
+}
+
 class LiquidacionDatos : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,9 +57,9 @@ TEST_F(LiquidacionDatos, LoadReadsConceptsAndActiveEmployees) {
     const CargaHoja c = cargarHoja(tliq, sqlliq);
     ASSERT_EQ(c.conceptos.size(), 2u);
     EXPECT_EQ(c.conceptos[0].codigo, 5916);
-    EXPECT_EQ(c.conceptos[0].valor, 2.0);
+    EXPECT_EQ(c.conceptos[0].valor, db::Decimal::fromInt(2));
     EXPECT_EQ(c.conceptos[1].codigo, 5935);
-    EXPECT_EQ(c.conceptos[1].valor, 1.5);
+    EXPECT_EQ(c.conceptos[1].valor, db::Decimal::parse("1.5"));
     ASSERT_EQ(c.legajos.size(), 2u);  // CASTRO has left
     EXPECT_EQ(c.legajos[0].cuil, "20111111112");
     EXPECT_EQ(c.legajos[0].nombre, "ALVAREZ ANA");
@@ -69,10 +75,10 @@ TEST_F(LiquidacionDatos, SaveStoresLinesPeriodRowAndMembership) {
                  "('20444444445','SIN DATO',null,-1)");
     int asked = 0;
     const FinGrabacion fin = grabarLiquidacion(tliq, sqlliq, "0324",
-                                               {{"20111111112", 1000, 0, 15.00045, 0, 0},  // stops being a member
-                                                {"20222222223", 1000.03, 7.5, 15.00045, 2.5, -1},  // becomes one
-                                                {"20999999990", 10, 0, 0.15, 0, 0},   // no record: stored all the same
-                                                {"20444444445", 10, 0, 0.15, 0, 0}},  // no flag yet: gets one
+                                               {lh("20111111112", 1000, 0, 15.00045, 0, 0),  // stops being a member
+                                                lh("20222222223", 1000.03, 7.5, 15.00045, 2.5, -1),  // becomes one
+                                                lh("20999999990", 10, 0, 0.15, 0, 0),  // no record: stored all the same
+                                                lh("20444444445", 10, 0, 0.15, 0, 0)},  // no flag yet: gets one
                                                db::Money::parse("52.5"), QDate(2024, 4, 2), [&](bool) {
                                                    ++asked;
                                                    return true;
@@ -99,7 +105,7 @@ TEST_F(LiquidacionDatos, SaveStoresLinesPeriodRowAndMembership) {
 TEST_F(LiquidacionDatos, SaveOfManyLinesStoresEachOnce) {
     std::vector<LineaHoja> lineas;
     for (int i = 0; i < 1201; ++i)
-        lineas.push_back({QString("27%1").arg(i, 9, 10, QChar('0')), 100.0 + i, 0, 1.5 + i, 0, 0});
+        lineas.push_back(lh(QString("27%1").arg(i, 9, 10, QChar('0')), 100.0 + i, 0, 1.5 + i, 0, 0));
     grabarLiquidacion(tliq, sqlliq, "0524", lineas, db::Money(), QDate(2024, 5, 1), [](bool) { return true; });
     EXPECT_EQ(testdb::count(path, "liquidacion", "\"periodo\" = '0524'"), 1201);
     EXPECT_EQ(sql("select count(distinct \"cuil\") from \"liquidacion\""), "1201");
@@ -118,7 +124,7 @@ TEST_F(LiquidacionDatos, ReplacingAskesAndKeepsOrReplaces) {
                                        "insert into \"enviado\" values ('0324','2024-04-01',5,%1,null,%1,0);")
                                    .arg(sent));
             std::vector<bool> questions;
-            const FinGrabacion fin = grabarLiquidacion(tliq, sqlliq, "0324", {{"20111111112", 1000, 20, 15, 0, 0}},
+            const FinGrabacion fin = grabarLiquidacion(tliq, sqlliq, "0324", {lh("20111111112", 1000, 20, 15, 0, 0)},
                                                        db::Money::parse("35"), QDate(2024, 4, 9), [&](bool enviado) {
                                                            questions.push_back(enviado);
                                                            return yes;
@@ -151,7 +157,7 @@ TEST_F(LiquidacionDatos, AFailedSaveLeavesThePeriodAsItWas) {
     db::Statement lock(database, other);
     lock.setSql("update \"legajos\" set \"nombre\" = \"nombre\" where \"cuil\" = '20111111112'");
     lock.execute();
-    EXPECT_ANY_THROW(grabarLiquidacion(tliq, sqlliq, "0324", {{"20111111112", 1000, 0, 15, 0, 0}}, db::Money(),
+    EXPECT_ANY_THROW(grabarLiquidacion(tliq, sqlliq, "0324", {lh("20111111112", 1000, 0, 15, 0, 0)}, db::Money(),
                                        QDate(2024, 4, 2), [](bool) { return true; }));
     EXPECT_FALSE(tliq.active());
     other.rollback();
@@ -162,8 +168,9 @@ TEST_F(LiquidacionDatos, AFailedSaveLeavesThePeriodAsItWas) {
 
 // An amount no column can hold is refused before anything is written.
 TEST_F(LiquidacionDatos, AnAmountTooLargeSavesNothing) {
-    EXPECT_ANY_THROW(grabarLiquidacion(tliq, sqlliq, "0324", {{"20111111112", 1e300, 0, 0, 0, 0}}, db::Money(),
-                                       QDate(2024, 4, 2), [](bool) { return true; }));
+    EXPECT_ANY_THROW(grabarLiquidacion(tliq, sqlliq, "0324",
+                                       {{"20111111112", db::Decimal::parse("100000000000000000000"), {}, {}, {}, {}}},
+                                       db::Money(), QDate(2024, 4, 2), [](bool) { return true; }));
     EXPECT_FALSE(tliq.active());
     EXPECT_EQ(testdb::count(path, "liquidacion"), 0);
     EXPECT_EQ(testdb::count(path, "enviado"), 0);

@@ -7,6 +7,7 @@
 
 using memtable::FieldType;
 using memtable::MemTable;
+using namespace db::literales;
 
 namespace {
 
@@ -22,24 +23,27 @@ TEST(FormatFloat, DisplayFormats) {
     QLocale::setDefault(QLocale::c());
     struct Case {
         const char* format;
-        double value;
+        db::Decimal value;
         const char* text;
     };
     const Case cases[] = {
-        {"###,##0.00", 1234567.891, "1,234,567.89"},
-        {"###,##0.00", 37.0371, "37.04"},
-        {"###,##0.00", -1234.5, "-1,234.50"},
-        {"#######0.00", 1234567.891, "1234567.89"},
-        {",0.00;-,0.00", -1234.5, "-1,234.50"},
-        {",0.00;-,0.00", 0, "0.00"},
-        {",0.00;-,0.00", -0.001, "0.00"},  // a negative that shows as zero has no sign
-        {"0", 12.5, "13"},
+        {"###,##0.00", 1234567.891_dec, "1,234,567.89"},
+        {"###,##0.00", 37.0371_dec, "37.04"},
+        {"###,##0.00", -1234.5_dec, "-1,234.50"},
+        {"#######0.00", 1234567.891_dec, "1234567.89"},
+        {",0.00;-,0.00", -1234.5_dec, "-1,234.50"},
+        {",0.00;-,0.00", 0_dec, "0.00"},
+        {",0.00;-,0.00", -0.001_dec, "0.00"},  // a negative that shows as zero has no sign
+        {"0", 12.5_dec, "13"},
+        {"###,##0.00", 15.045_dec, "15.05"},  // a half cent goes up, as written
+        {"###,##0.00", -15.045_dec, "-15.05"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(memtable::formatFloat(c.format, c.value), QString::fromLatin1(c.text)) << c.format << " " << c.value;
+        EXPECT_EQ(memtable::formatFloat(c.format, c.value), QString::fromLatin1(c.text))
+            << c.format << " " << c.value.toPlainString().toStdString();
 
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
-    EXPECT_EQ(memtable::formatFloat("###,##0.00", 1234.5), "1.234,50");
+    EXPECT_EQ(memtable::formatFloat("###,##0.00", 1234.5_dec), "1.234,50");
     QLocale::setDefault(QLocale::c());
 }
 
@@ -47,7 +51,7 @@ TEST(MemTable, ValuesTakeTheFieldType) {
     MemTable t(campos());
     const int r = t.append();
     EXPECT_EQ(t.value(r, 0).toString(), "");
-    EXPECT_EQ(t.asCurrency(r, 3), 0.0);
+    EXPECT_EQ(t.asCurrency(r, 3), 0_dec);
     EXPECT_FALSE(t.asBoolean(r, 4));
     EXPECT_FALSE(t.asDate(r, 5).isValid());
 
@@ -56,8 +60,19 @@ TEST(MemTable, ValuesTakeTheFieldType) {
     t.setValue(r, 1, "42");
     EXPECT_EQ(t.asInteger(r, 1), 42);
     t.setValue(r, 3, 37.0371);
-    EXPECT_DOUBLE_EQ(t.asCurrency(r, 3), 37.0371);  // kept unrounded
+    EXPECT_EQ(t.asCurrency(r, 3), 37.0371_dec);  // kept unrounded
     EXPECT_EQ(t.displayText(r, 3), "37.04");
+    // Every way an amount comes in lands on the same exact value.
+    t.setValue(r, 3, QVariant::fromValue(15.00075_dec));
+    EXPECT_EQ(t.asCurrency(r, 3), 15.00075_dec);
+    t.setValue(r, 3, "15,00075");
+    EXPECT_EQ(t.asCurrency(r, 3), 15.00075_dec);
+    t.setValue(r, 3, QVariant::fromValue(db::Money::parse("1234.5678")));
+    EXPECT_EQ(t.asCurrency(r, 3), 1234.5678_dec);
+    EXPECT_EQ(t.asString(r, 3), "1234.5678");
+    t.setValue(r, 3, 7);
+    EXPECT_EQ(t.asCurrency(r, 3), 7_dec);
+    t.setValue(r, 3, 37.0371);
     t.setValue(r, 5, QDate(1899, 12, 30));
     EXPECT_EQ(t.displayText(r, 5), "");  // day zero shows empty
 
@@ -74,7 +89,7 @@ TEST(MemTable, BeforePostRunsWhenTheCursorLeavesAnEditedRow) {
     std::vector<int> posted;
     t.beforePost = [&](int row) {
         posted.push_back(row);
-        t.setValue(row, 4, t.asCurrency(row, 3) != 0);
+        t.setValue(row, 4, !t.asCurrency(row, 3).isZero());
     };
     t.append();
     t.append();
@@ -100,7 +115,7 @@ TEST(MemTable, BeforePostRunsWhenTheCursorLeavesAnEditedRow) {
     EXPECT_EQ(t.state(), MemTable::State::Browse);
 
     EXPECT_FALSE(t.setData(t.index(2, 3), "letras")) << "a value the field cannot hold is refused";
-    EXPECT_DOUBLE_EQ(t.asCurrency(2, 3), 5.5);
+    EXPECT_EQ(t.asCurrency(2, 3), 5.5_dec);
 }
 
 TEST(MemTable, BulkChangesSendOneReset) {

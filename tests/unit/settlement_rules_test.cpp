@@ -5,6 +5,7 @@
 #include "settlement/retenciones.h"
 
 using namespace settlement;
+using namespace db::literales;
 
 TEST(Periodo, LeavingTheBoxPadsOnceAndChecksTheMonth) {
     struct Case {
@@ -40,55 +41,64 @@ TEST(Periodo, MessagesAndCompleteness) {
 
 TEST(Retenciones, MembersPayBothWithholdingsOthersOnlyTheContribution) {
     struct Case {
-        double sueldo;
+        db::Decimal sueldo;
         bool afiliado;
-        double p1, p2;
-        double cuota, contribucion;
+        db::Decimal p1, p2;
+        db::Decimal cuota, contribucion;
     };
     const Case cases[] = {
-        {1000, true, 2, 1.5, 20, 15},    {1000, false, 2, 1.5, 0, 15}, {1234.57, false, 2, 3, 0, 1234.57 * 3 / 100},
-        {-500, true, 2, 1.5, -10, -7.5},  // negative salaries give negative withholdings
-        {1000, true, 0, 1.5, 0, 15},
+        {1000_dec, true, 2_dec, 1.5_dec, 20_dec, 15_dec},
+        {1000_dec, false, 2_dec, 1.5_dec, 0_dec, 15_dec},
+        {1234.57_dec, false, 2_dec, 3_dec, 0_dec, 37.0371_dec},
+        {-1000_dec, true, 2_dec, 1.5_dec, -20_dec, -15_dec},  // negative salaries give negative withholdings
+        {-500_dec, true, 2_dec, 1.5_dec, -10_dec, -7.5_dec},
+        {1000_dec, true, 0_dec, 1.5_dec, 0_dec, 15_dec},
+        {1000.05_dec, false, 2_dec, 1.5_dec, 0_dec, 15.00075_dec},                     // five places, unrounded
+        {1234.5678_dec, true, 2.3456_dec, 1.5_dec, 28.9580223168_dec, 18.518517_dec},  // ten places
     };
     for (const Case& c : cases) {
         const Retenciones r = calcularRetenciones(c.sueldo, c.afiliado, c.p1, c.p2);
-        EXPECT_DOUBLE_EQ(r.cuotaSindical, c.cuota) << c.sueldo << " " << c.afiliado;
-        EXPECT_DOUBLE_EQ(r.contribucionSolidaria, c.contribucion) << c.sueldo << " " << c.afiliado;
+        EXPECT_EQ(r.cuotaSindical, c.cuota) << c.sueldo.toPlainString().toStdString() << " " << c.afiliado;
+        EXPECT_EQ(r.contribucionSolidaria, c.contribucion)
+            << c.sueldo.toPlainString().toStdString() << " " << c.afiliado;
     }
     // Kept unrounded: 37.0371, shown as 37.04 only by the display.
-    EXPECT_NEAR(calcularRetenciones(1234.57, false, 0, 3).contribucionSolidaria, 37.0371, 1e-9);
-    EXPECT_DOUBLE_EQ(totalLinea(20, 15, 5, -2.5), 37.5);
+    EXPECT_EQ(calcularRetenciones(1234.57_dec, false, 0_dec, 3_dec).contribucionSolidaria.toPlainString(), "37.0371");
+    EXPECT_EQ(totalLinea(20_dec, 15_dec, 5_dec, -2.5_dec), 37.5_dec);
 }
 
 TEST(Retenciones, MissingConceptIsReportedNotReplaced) {
-    const std::vector<Concepto> conceptos{{1000, 9}, {5935, 1.5}};
-    EXPECT_EQ(porcentaje(conceptos, 5935), 1.5);
+    const std::vector<Concepto> conceptos{{1000, 9_dec}, {5935, 1.5_dec}};
+    EXPECT_EQ(porcentaje(conceptos, 5935), 1.5_dec);
     EXPECT_FALSE(porcentaje(conceptos, 5916).has_value());
     EXPECT_FALSE(porcentaje({}, 5935).has_value());
 }
 
 TEST(Retenciones, CentsRoundHalfAwayFromZeroAsWritten) {
     struct Case {
-        double value;
+        db::Decimal value;
         std::int64_t units;
     };
     const Case cases[] = {
-        {37.0371, 370400},
-        {37.0349, 370300},
-        {1.005, 10100},
-        {-1.005, -10100},
-        {0.125, 1300},
-        {-0.125, -1300},
-        {2.675, 26800},
-        {0.004, 0},
-        {0.005, 100},
-        {-0.005, -100},
-        {0, 0},
-        {0.0004, 0},
-        {123456789.125, 1234567891300},
-        {-37.0371, -370400},
+        {37.0371_dec, 370400},
+        {37.0349_dec, 370300},
+        {1.005_dec, 10100},
+        {-1.005_dec, -10100},
+        {0.125_dec, 1300},
+        {-0.125_dec, -1300},
+        {2.675_dec, 26800},
+        {0.004_dec, 0},
+        {0.005_dec, 100},
+        {-0.005_dec, -100},
+        {0_dec, 0},
+        {0.0004_dec, 0},
+        {123456789.125_dec, 1234567891300},
+        {-37.0371_dec, -370400},
+        {15.045_dec, 150500},  // the half cent of 1.003,00 x 1,5 %: up, as the cell shows it
+        {0.004999999999_dec, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(redondearCentavos(c.value).units(), c.units) << c.value;
+    for (const Case& c : cases)
+        EXPECT_EQ(redondearCentavos(c.value).units(), c.units) << c.value.toPlainString().toStdString();
 }
 
 // A box is its column's exact sum, as the lines are stored, rounded once; the Total box adds
@@ -97,14 +107,14 @@ TEST(Retenciones, TotalBoxesAreTheStoredSumsRoundedOnce) {
     // Three lines of 37.0371: stored 111.1113, shown 111.11 (a box that rounded at every
     // addition would read 111.12, a cent above the lines the union holds).
     Totales t;
-    for (int i = 0; i < 3; ++i) t.agregar(0, 37.0371, 0, 0);
+    for (int i = 0; i < 3; ++i) t.agregar(0_dec, 37.0371_dec, 0_dec, 0_dec);
     EXPECT_EQ(t.contribucionSolidaria.units(), 1111100);
     EXPECT_EQ(t.total.units(), 1111100);
     EXPECT_EQ(t.cuotaSindical.units(), 0);
 
     Totales mixed;
-    mixed.agregar(20, 15, 5, -2.5);
-    mixed.agregar(0, 15, 0, 1.255);
+    mixed.agregar(20_dec, 15_dec, 5_dec, -2.5_dec);
+    mixed.agregar(0_dec, 15_dec, 0_dec, 1.255_dec);
     EXPECT_EQ(mixed.cuotaSindical.units(), 200000);
     EXPECT_EQ(mixed.contribucionSolidaria.units(), 300000);
     EXPECT_EQ(mixed.servicios.units(), 50000);
@@ -119,7 +129,7 @@ TEST(Retenciones, TotalBoxesAreTheStoredSumsRoundedOnce) {
     // A worksheet line and the same line stored give the same boxes: its amounts count as
     // the save stores them (four decimals, a half to even), 15.00075 as 15.0008.
     Totales hoja, guardada;
-    hoja.agregar(0, 15.00075, 0, 0);
+    hoja.agregar(0_dec, 15.00075_dec, 0_dec, 0_dec);
     guardada.agregar(db::Money(), db::Money::parse("15.0008"), db::Money(), db::Money());
     EXPECT_EQ(hoja.total, guardada.total);
 }
@@ -140,15 +150,15 @@ TEST(Retenciones, DepositOfALargePeriodIsItsColumnsInCents) {
 // 1.003,00 at 2 % and 1,5 %: 20,06 + 15,045; the line's total is the tie 35,105 and shows 35,11,
 // as its two cells do (20,06 and 15,05).
 TEST(Retenciones, LineTotalIsTheExactSumOfItsAmounts) {
-    const ImportesLinea l = conSueldo({true, 0, 0, 0, 0, 0}, 1003, 2, 1.5);
+    const ImportesLinea l = conSueldo({true, 0_dec, 0_dec, 0_dec, 0_dec, 0_dec}, 1003_dec, 2_dec, 1.5_dec);
     EXPECT_EQ(db::textoImporte(l.contribucionSolidaria, "###,##0.00", QLocale(QLocale::Spanish, QLocale::Argentina)),
               "15,05");
     EXPECT_EQ(db::textoImporte(l.total, "###,##0.00", QLocale(QLocale::Spanish, QLocale::Argentina)), "35,11");
-    EXPECT_EQ(db::Money::roundHalfEven(totalLinea(0.1, 0.2, 0.3, -0.6)).units(), 0);
-    EXPECT_EQ(db::Money::roundHalfEven(totalLinea(0, 43895.515, 0.005, -0.01)).toPlainString(), "43895.51");
-    EXPECT_EQ(
-        db::textoImporte(totalLinea(43895.515, 0, 0, 0), "###,##0.00", QLocale(QLocale::Spanish, QLocale::Argentina)),
-        "43.895,52");
+    EXPECT_EQ(totalLinea(0.1_dec, 0.2_dec, 0.3_dec, -0.6_dec).roundHalfEven().units(), 0);
+    EXPECT_EQ(totalLinea(0_dec, 43895.515_dec, 0.005_dec, -0.01_dec).roundHalfEven().toPlainString(), "43895.51");
+    EXPECT_EQ(db::textoImporte(totalLinea(43895.515_dec, 0_dec, 0_dec, 0_dec), "###,##0.00",
+                               QLocale(QLocale::Spanish, QLocale::Argentina)),
+              "43.895,52");
 }
 
 TEST(Retenciones, StoredAmountsSumExactly) {
@@ -190,33 +200,33 @@ TEST(Cuil, ShortStoredKeyKeepsTheMaskAndComesBackTheSame) {
 // the save (ties to even), and the cents of the total boxes.
 TEST(Retenciones, LargeSalariesKeepTheirExactFourthDecimal) {
     struct Case {
-        double sueldo;
+        db::Decimal sueldo;
         bool afiliado;
-        double p1, p2;
+        db::Decimal p1, p2;
         const char* cuotaGuardada;
         const char* contribucionGuardada;
         const char* totalCaja;
     };
     const Case cases[] = {
-        {4000000.02, false, 2, 1.5, "0", "60000.0003", "60000"},
-        {4000000.02, true, 2, 1.5, "80000.0004", "60000.0003", "140000"},
-        {1000.03, false, 2, 1.5, "0", "15.0004", "15"},              // 15.00045: a tie, to even
-        {1000.05, false, 2, 1.5, "0", "15.0008", "15"},              // 15.00075: a tie, to even
-        {1234567.89, false, 2, 1.5, "0", "18518.5184", "18518.52"},  // 18518.51835: a tie
-        {1234567.89, true, 2, 1.5, "24691.3578", "18518.5184", "43209.88"},
-        {6666666.67, false, 2, 1.5, "0", "100000", "100000"},  // 100000.00005: a tie, to even
-        {-4000000.02, false, 2, 1.5, "0", "-60000.0003", "-60000"},
-        {33333333333.33, false, 2, 1.5, "0", "500000000", "500000000"},         // 499999999.99995: a tie
-        {9876543210.99, false, 3, 1.5, "0", "148148148.1648", "148148148.16"},  // .16485: a tie
+        {4000000.02_dec, false, 2_dec, 1.5_dec, "0", "60000.0003", "60000"},
+        {4000000.02_dec, true, 2_dec, 1.5_dec, "80000.0004", "60000.0003", "140000"},
+        {1000.03_dec, false, 2_dec, 1.5_dec, "0", "15.0004", "15"},              // 15.00045: a tie, to even
+        {1000.05_dec, false, 2_dec, 1.5_dec, "0", "15.0008", "15"},              // 15.00075: a tie, to even
+        {1234567.89_dec, false, 2_dec, 1.5_dec, "0", "18518.5184", "18518.52"},  // 18518.51835: a tie
+        {1234567.89_dec, true, 2_dec, 1.5_dec, "24691.3578", "18518.5184", "43209.88"},
+        {6666666.67_dec, false, 2_dec, 1.5_dec, "0", "100000", "100000"},  // 100000.00005: a tie, to even
+        {-4000000.02_dec, false, 2_dec, 1.5_dec, "0", "-60000.0003", "-60000"},
+        {33333333333.33_dec, false, 2_dec, 1.5_dec, "0", "500000000", "500000000"},         // 499999999.99995: a tie
+        {9876543210.99_dec, false, 3_dec, 1.5_dec, "0", "148148148.1648", "148148148.16"},  // .16485: a tie
     };
     for (const Case& c : cases) {
         const Retenciones r = calcularRetenciones(c.sueldo, c.afiliado, c.p1, c.p2);
-        EXPECT_EQ(db::Money::roundHalfEven(r.cuotaSindical).toPlainString(), QString(c.cuotaGuardada)) << c.sueldo;
-        EXPECT_EQ(db::Money::roundHalfEven(r.contribucionSolidaria).toPlainString(), QString(c.contribucionGuardada))
-            << c.sueldo;
+        const std::string sueldo = c.sueldo.toPlainString().toStdString();
+        EXPECT_EQ(r.cuotaSindical.roundHalfEven().toPlainString(), QString(c.cuotaGuardada)) << sueldo;
+        EXPECT_EQ(r.contribucionSolidaria.roundHalfEven().toPlainString(), QString(c.contribucionGuardada)) << sueldo;
         Totales t;
-        t.agregar(r.cuotaSindical, r.contribucionSolidaria, 0, 0);
-        EXPECT_EQ(t.total.toPlainString(), QString(c.totalCaja)) << c.sueldo;
+        t.agregar(r.cuotaSindical, r.contribucionSolidaria, 0_dec, 0_dec);
+        EXPECT_EQ(t.total.toPlainString(), QString(c.totalCaja)) << sueldo;
     }
 }
 
@@ -226,29 +236,84 @@ TEST(Retenciones, ASalaryGivenToALine) {
     struct Case {
         const char* what;
         ImportesLinea before;
-        double sueldo;
+        db::Decimal sueldo;
         ImportesLinea after;
     };
     const Case cases[] = {
         {"member: both withholdings, services and adjustments kept",
-         {true, 9, 9, 5, -2, 21},
-         100000,
-         {true, 2500, 1500, 5, -2, 4003}},
-        {"non-member: no cuota, whatever the line had", {false, 9, 9, 0, 0, 18}, 100000, {false, 0, 1500, 0, 0, 1500}},
-        {"zero salary: withholdings kept, a stale total recomputed", {true, 7, 3, 1, 1, 99}, 0, {true, 7, 3, 1, 1, 12}},
+         {true, 9_dec, 9_dec, 5_dec, -2_dec, 21_dec},
+         100000_dec,
+         {true, 2500_dec, 1500_dec, 5_dec, -2_dec, 4003_dec}},
+        {"non-member: no cuota, whatever the line had",
+         {false, 9_dec, 9_dec, 0_dec, 0_dec, 18_dec},
+         100000_dec,
+         {false, 0_dec, 1500_dec, 0_dec, 0_dec, 1500_dec}},
+        {"zero salary: withholdings kept, a stale total recomputed",
+         {true, 7_dec, 3_dec, 1_dec, 1_dec, 99_dec},
+         0_dec,
+         {true, 7_dec, 3_dec, 1_dec, 1_dec, 12_dec}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ImportesLinea r = conSueldo(c.before, c.sueldo, 2.5, 1.5);
+        const ImportesLinea r = conSueldo(c.before, c.sueldo, 2.5_dec, 1.5_dec);
         EXPECT_EQ(r.afiliado, c.after.afiliado);
-        EXPECT_DOUBLE_EQ(r.cuotaSindical, c.after.cuotaSindical);
-        EXPECT_DOUBLE_EQ(r.contribucionSolidaria, c.after.contribucionSolidaria);
-        EXPECT_DOUBLE_EQ(r.servicios, c.after.servicios);
-        EXPECT_DOUBLE_EQ(r.ajustes, c.after.ajustes);
-        EXPECT_DOUBLE_EQ(r.total, c.after.total);
+        EXPECT_EQ(r.cuotaSindical, c.after.cuotaSindical);
+        EXPECT_EQ(r.contribucionSolidaria, c.after.contribucionSolidaria);
+        EXPECT_EQ(r.servicios, c.after.servicios);
+        EXPECT_EQ(r.ajustes, c.after.ajustes);
+        EXPECT_EQ(r.total, c.after.total);
     }
     // Services or adjustments typed: only the total moves.
-    const ImportesLinea t = conTotal({true, 2500, 1500, 10, 0.5, 4000});
-    EXPECT_DOUBLE_EQ(t.total, 4010.5);
-    EXPECT_DOUBLE_EQ(t.cuotaSindical, 2500);
+    const ImportesLinea t = conTotal({true, 2500_dec, 1500_dec, 10_dec, 0.5_dec, 4000_dec});
+    EXPECT_EQ(t.total, 4010.5_dec);
+    EXPECT_EQ(t.cuotaSindical, 2500_dec);
+}
+
+// Taking a line's amounts out and putting its new ones in gives, at every step, the totals of a
+// count of every line: the sums are exact, and each box rounds its sum once.
+TEST(Retenciones, TotalsKeptByLinesEqualACountOfEveryLine) {
+    struct Cambio {
+        size_t linea;  // a line past the end is added
+        bool borrar;   // the line goes
+        db::Decimal cuota, contribucion, servicios, ajustes;
+    };
+    const Cambio cambios[] = {
+        {0, false, 20.06_dec, 15.045_dec, 0_dec, 0_dec},
+        {1, false, 0_dec, 15.00075_dec, 0_dec, -0.005_dec},
+        {2, false, 0_dec, 15.045_dec, 12.345_dec, 0_dec},
+        {0, false, 40.0002_dec, 30.00015_dec, 0_dec, 0_dec},
+        {1, true, {}, {}, {}, {}},
+        {2, false, 3.33335_dec, 7.00005_dec, 0_dec, -1.5_dec},
+        {0, false, 0_dec, 0_dec, 0_dec, 0_dec},
+        {0, true, {}, {}, {}, {}},
+        {1, false, -999999999.99995_dec, 0.00005_dec, 0_dec, 0_dec},
+    };
+    std::vector<AporteLinea> lineas;
+    Totales llevados;
+    for (const Cambio& c : cambios) {
+        if (c.borrar) {
+            llevados.quitar(lineas.at(c.linea));
+            lineas.erase(lineas.begin() + std::ptrdiff_t(c.linea));
+        } else {
+            const AporteLinea nuevo = aporteDe(c.cuota, c.contribucion, c.servicios, c.ajustes);
+            if (c.linea < lineas.size()) {
+                llevados.quitar(lineas[c.linea]);
+                lineas[c.linea] = nuevo;
+            } else {
+                lineas.push_back(nuevo);
+            }
+            llevados.agregar(nuevo);
+        }
+        Totales contados;
+        for (const AporteLinea& a : lineas) contados.agregar(a);
+        EXPECT_EQ(llevados.cuotaSindical, contados.cuotaSindical);
+        EXPECT_EQ(llevados.contribucionSolidaria, contados.contribucionSolidaria);
+        EXPECT_EQ(llevados.servicios, contados.servicios);
+        EXPECT_EQ(llevados.ajustes, contados.ajustes);
+        EXPECT_EQ(llevados.total, contados.total);
+    }
+    // Left: the line of 15,045 with 12,345 of services, and one whose 0,00005 is stored as 0
+    // (a tie, to even).
+    EXPECT_EQ(llevados.contribucionSolidaria.toPlainString(), "15.05");
+    EXPECT_EQ(llevados.servicios.toPlainString(), "12.35");
 }

@@ -37,15 +37,17 @@ TEST_F(Formats, DisplayFormatOfNumbers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
-        EXPECT_EQ(widgets::NumberBox::format(c.value, QString::fromLatin1(c.format)), QString::fromUtf8(c.shown))
+        EXPECT_EQ(widgets::NumberBox::format(db::Decimal::fromDouble(c.value), QString::fromLatin1(c.format)),
+                  QString::fromUtf8(c.shown))
             << c.value;
     }
 }
 
 TEST_F(Formats, EditingTextAndParsing) {
-    EXPECT_EQ(widgets::NumberBox::editingText(1234.5), "1234,5");
-    EXPECT_EQ(widgets::NumberBox::editingText(2.12345), "2,12345");
-    EXPECT_EQ(widgets::NumberBox::editingText(-0.0), "0");
+    EXPECT_EQ(widgets::NumberBox::editingText(db::Decimal::parse("1234.5")), "1234,5");
+    EXPECT_EQ(widgets::NumberBox::editingText(db::Decimal::parse("2.12345")), "2,12345");
+    EXPECT_EQ(widgets::NumberBox::editingText(db::Decimal::parse("-0")), "0");
+    EXPECT_EQ(widgets::NumberBox::editingText(db::Decimal::parse("-15.00075")), "-15,00075");
     const struct {
         const char* text;
         double value;
@@ -68,7 +70,8 @@ TEST_F(Formats, EditingTextAndParsing) {
                  {" 7 ", 7, true}};
     for (const auto& c : cases) {
         bool ok = false;
-        EXPECT_DOUBLE_EQ(widgets::NumberBox::parse(QString::fromLatin1(c.text), &ok), c.value) << c.text;
+        EXPECT_EQ(widgets::NumberBox::parse(QString::fromLatin1(c.text), &ok), db::Decimal::fromDouble(c.value))
+            << c.text;
         EXPECT_EQ(ok, c.ok) << c.text;
     }
 }
