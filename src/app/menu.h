@@ -29,6 +29,7 @@ public slots:
     void FormShow();  // start checks; run once when first shown
     void Datos1Click();
     void Localidades1Click();
+    void CambiarEmpresa1Click();
     void Afiliados2Click();
     void Conceptos1Click();
     void LiquidarConceptos1Click();
@@ -42,6 +43,9 @@ public slots:
     void RecuperarBackupAutomatico1Click();
     void Ayuda2Click();
     void Salir1Click();
+    // Closes every window of the open company through its own exit rules, then the frame, so
+    // that start-up opens the company at `posicion`; false when a window was kept open.
+    bool cambiarEmpresa(int posicion, bool abrirDatos = false);
     // SIGTERM / SIGINT: what "Salir" does, once no message or question is open and no
     // backup, restore or sending runs (each ends first, a message it shows closed at once).
     void salirPorSenal();
