@@ -162,7 +162,11 @@ int abrirEmpresa(NorvaliaApplication& app, Settings settings, int posicion, bool
     std::unique_ptr<empresa_servidor::Bloqueo> bloqueoServidor;
     if (empresa.enServidor()) {
         QString mensaje;
-        bloqueoServidor = empresa_servidor::Bloqueo::tomar(empresa, &mensaje);
+        bloqueoServidor = empresa_servidor::Bloqueo::tomar(empresa, &mensaje, [](db::Database& base) {
+            db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+            db::Statement st(base, tr);
+            return empresa_datos::DatosEmpresa(tr, st).cargar().nombre;
+        });
         if (!bloqueoServidor) {
             std::fprintf(stderr, "%s\n", mensaje.toLocal8Bit().constData());
             modal::error(nullptr, mensaje);

@@ -39,7 +39,8 @@ Fila duenoActual() {
     return f;
 }
 
-std::unique_ptr<Bloqueo> Bloqueo::tomar(const empresas::Empresa& empresa, QString* mensaje) {
+std::unique_ptr<Bloqueo> Bloqueo::tomar(const empresas::Empresa& empresa, QString* mensaje,
+                                        const LectorNombre& razonSocial) {
     std::unique_ptr<Bloqueo> b(new Bloqueo);
     try {
         configurar(b->base_, empresa);
@@ -54,7 +55,13 @@ std::unique_ptr<Bloqueo> Bloqueo::tomar(const empresas::Empresa& empresa, QStrin
             if (db::causaDe(e) != db::CausaError::DatosEnUso) throw;
             db::Transaction lectura(b->base_, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
             const std::optional<Fila> dueno = tablas::bloqueo_empresa::leerDueno(lectura);
-            const QString nombre = empresa.nombre.isEmpty() ? empresa.cuit : empresa.nombre;
+            QString nombre;
+            try {
+                if (razonSocial) nombre = razonSocial(b->base_).trimmed();
+            } catch (const db::DbError&) {
+                // The refusal still names the company, by the list's name or its CUIT.
+            }
+            if (nombre.isEmpty()) nombre = empresa.nombre.isEmpty() ? empresa.cuit : empresa.nombre;
             if (mensaje)
                 *mensaje = mensajeAbierta(
                     nombre, dueno.value_or(Fila{0, QStringLiteral("?"), QStringLiteral("?"), QDateTime()}));

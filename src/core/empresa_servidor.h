@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "core/empresas.h"
@@ -27,7 +28,11 @@ class Bloqueo {
 public:
     // Takes the lock, creating its table when missing. Empty message when it is held; otherwise
     // the text for the user (another workstation has the company open, or the server failed).
-    static std::unique_ptr<Bloqueo> tomar(const empresas::Empresa& empresa, QString* mensaje);
+    // `razonSocial` reads the company's name on the open connection for that text (the list
+    // may not know it yet); without it, the list's name or the CUIT is used.
+    using LectorNombre = std::function<QString(db::Database&)>;
+    static std::unique_ptr<Bloqueo> tomar(const empresas::Empresa& empresa, QString* mensaje,
+                                          const LectorNombre& razonSocial = {});
     ~Bloqueo();
 
 private:
