@@ -51,7 +51,8 @@ TFelegirEmpresa::TFelegirEmpresa(QWidget* parent, const QDate& hoy) : QDialog(pa
     etiqueta->setBuddy(cuitNueva);
     Nueva = new QPushButton(QStringLiteral("&Nueva empresa"), this);
     Nueva->setObjectName(QStringLiteral("Nueva"));
-    auto* cerrar = new QPushButton(QStringLiteral("&Cerrar"), this);
+    auto* cerrar = new QPushButton(QStringLiteral("&Salir"), this);
+    cerrar->setObjectName(QStringLiteral("Salir"));
     connect(Abrir, &QPushButton::clicked, this, &TFelegirEmpresa::AbrirClick);
     connect(Nueva, &QPushButton::clicked, this, &TFelegirEmpresa::NuevaClick);
     connect(Quitar, &QPushButton::clicked, this, &TFelegirEmpresa::QuitarClick);
