@@ -4,7 +4,7 @@
 // leaves the company free again once the server drops its connection.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,12 @@
 #include <csignal>
 #include <memory>
 
+#include "app/backup.h"
+#include "app/empresa_abierta.h"
 #include "core/empresa_servidor.h"
+#include "core/modulo_database.h"
+#include "core/settings.h"
+#include "modal/modal.h"
 #include "core/empresas.h"
 #include "data/dberror.h"
 #include "server_support.h"
@@ -170,10 +175,40 @@ TEST_F(Oficina, KilledWorkstationLeavesTheCompanyFree) {
         << despues.out.toStdString();
 }
 
+// "Backup" of a company on the office's server: gbak reads it with the company's own login and
+// the file carries its CUIT.
+TEST_F(Oficina, BackupOfAServerCompanyCarriesItsCuit) {
+    Settings s = Settings::defaults(dir);
+    s.backupFolder = tmp->filePath("bkp");
+    Settings::setCurrent(s);
+    empresa_abierta::fijarLista({{dir + "/norvalia.fdb", "", "", "", ""}, empresa(*b, kCuitB)}, dir + "/norvalia.ini");
+    empresa_abierta::fijarActual(1);
+    DataModule1 = new TDataModule1;
+    empresa_servidor::configurar(DataModule1->ibd1, empresa(*b, kCuitB));
+    DataModule1->ibd1.open();
+    modal::setResponder([](const modal::Request&) { return 0; });
+    modal::clearLog();
+
+    const backup::BackupConfig c = backup::BackupConfig::fromSettings();
+    EXPECT_EQ(c.user, conexion.usuario);
+    EXPECT_EQ(c.backupFile(), s.backupFolder + "/norvalia-" + kCuitB + ".fbk");
+    hacerBackup(nullptr, c);
+    ASSERT_EQ(modal::log().size(), 1u);
+    EXPECT_TRUE(modal::log().front().text.startsWith("Backup realizado con Exito"))
+        << modal::log().front().text.toStdString();
+    EXPECT_GT(QFileInfo(c.backupFile()).size(), 0);
+
+    modal::clearResponder();
+    delete DataModule1;
+    DataModule1 = nullptr;
+    empresa_abierta::fijarLista({}, QString());
+    empresa_abierta::fijarActual(-1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
