@@ -24,8 +24,12 @@ TFelegirEmpresa::TFelegirEmpresa(QWidget* parent, const QDate& hoy) : QDialog(pa
     setObjectName(QStringLiteral("Felegirempresa"));
     setWindowTitle(QStringLiteral("Empresas"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
-    const auto& lista = empresa_abierta::lista();
-    if (!lista.empty() && !lista.front().enServidor()) carpetaDatos_ = QFileInfo(lista.front().base).absolutePath();
+    // New companies go beside the installation's own database, the first local one listed.
+    for (const empresas::Empresa& e : empresa_abierta::lista())
+        if (!e.enServidor()) {
+            carpetaDatos_ = QFileInfo(e.base).absolutePath();
+            break;
+        }
 
     tabla = new QTableWidget(0, cColumnas, this);
     tabla->setObjectName(QStringLiteral("tabla"));

@@ -3,6 +3,10 @@
 // backup, and no row of one company in the other's windows.
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTableWidget>
 #include <QtTest>
 #include <memory>
@@ -15,6 +19,10 @@
 #include "core/settings.h"
 #include "memtable/memtable.h"
 #include "modal/modal.h"
+#include "report/report.h"
+#include "support/pdfcheck.h"
+#include "support/printcapture.h"
+#include "union/impboleta.h"
 #include "widgets/maskedit.h"
 #include "settlement/liquidacion.h"
 #include "support/testapp.h"
@@ -57,6 +65,14 @@ class EmpresasTest : public QObject {
 
     empresas::Empresa local(const QString& base, const QString& cuit = QString()) const {
         return {base, cuit, QString(), QString(), QString()};
+    }
+
+    // What start-up does when the clerk opens Beta.
+    void abrirB() {
+        DataModule1->ibd1.close();
+        DataModule1->ibd1.setDatabaseName(baseB);
+        DataModule1->ibd1.open();
+        empresa_abierta::fijarActual(1);
     }
 
 private slots:
@@ -273,12 +289,28 @@ private slots:
         QCOMPARE(c.backupFile(), c.backupFolder + "/norvalia.fbk");
     }
 
+    // Company B open after A: its slip names B alone.
+    void noDataOfTheOtherCompanyOnTheSlip() {
+        abrirB();
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
+        report::setTemplateFolder(QStringLiteral(NORVALIA_SOURCE_DIR) + "/reports");
+        QTemporaryDir out;
+        PrintCapture capture{out.filePath("boleta.pdf")};
+        capture.install();
+        TFimpboleta w(nullptr);
+        w.show();
+        const QRect cell = w.JvDBGrid1->visualRect(w.Rxb->index(0, TFimpboleta::ColPeriodo));
+        QTest::mouseClick(w.JvDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseClick(w.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        QCOMPARE(capture.saves, 1);
+        const QString text = pdfcheck::text(capture.pdfPath);
+        QVERIFY2(text.contains("Empresa Beta") && text.contains(kCuitB), qPrintable(text));
+        QVERIFY2(!text.contains("Alfa") && !text.contains(kCuitA), qPrintable(text));
+    }
+
     // Company B open after A: its worksheet lists B's employees only.
     void noRowOfTheOtherCompanyInTheWorksheet() {
-        DataModule1->ibd1.close();
-        DataModule1->ibd1.setDatabaseName(baseB);
-        DataModule1->ibd1.open();
-        empresa_abierta::fijarActual(1);
+        abrirB();
         auto menu = std::make_unique<TFmenu>();
         menu->LiquidarConceptos1Click();
         auto* hoja = qobject_cast<TFliquidacion*>(menu->findChildWindow("Fliquidacion"));
