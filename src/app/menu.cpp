@@ -19,6 +19,9 @@
 #include "app/backup_automatico.h"
 #include "app/empresa_abierta.h"
 #include "app/empresas_ventana.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+#include "reference/empresa_datos.h"
 #include "app/startup_checks.h"
 #include "core/interrupcion.h"
 #include "core/modulo_database.h"
@@ -251,7 +254,40 @@ QWidget* TFmenu::AbrirForm(const QString& className, const std::function<QWidget
     return w;
 }
 
-void TFmenu::Datos1Click() { AbrirForm("TFempresas", windows::factory("TFempresas")); }
+void TFmenu::Datos1Click() {
+    QWidget* w = AbrirForm("TFempresas", windows::factory("TFempresas"));
+    // Its name or CUIT may have changed: the caption and the company list follow.
+    if (w && !w->property("nombraEmpresa").toBool()) {
+        w->setProperty("nombraEmpresa", true);
+        connect(w, &QObject::destroyed, [this, vivo = vivo_] {
+            if (*vivo) nombrarEmpresa();
+        });
+    }
+}
+
+TFmenu::~TFmenu() { *vivo_ = false; }
+
+void TFmenu::nombrarEmpresa() {
+    auto& lista = empresa_abierta::lista();
+    const int actual = empresa_abierta::actual();
+    if (actual < 0 || actual >= int(lista.size()) || !DataModule1 || !DataModule1->ibd1.isOpen()) return;
+    empresa_datos::Empresa datos;
+    try {
+        db::Transaction tr(DataModule1->ibd1, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+        db::Statement st(DataModule1->ibd1, tr);
+        datos = empresa_datos::DatosEmpresa(tr, st).cargar();
+    } catch (const db::DbError&) {
+        return;
+    }
+    empresas::Empresa& e = lista[size_t(actual)];
+    const bool variasOServidor = lista.size() > 1 || e.enServidor();
+    if (e.cuit != datos.cuit.trimmed() || e.nombre != datos.nombre.trimmed()) {
+        e.cuit = datos.cuit.trimmed();
+        e.nombre = datos.nombre.trimmed();
+        if (variasOServidor) empresa_abierta::guardarLista();
+    }
+    if (variasOServidor) setWindowTitle(empresas::titulo(e.nombre, e.cuit));
+}
 void TFmenu::Localidades1Click() { AbrirForm("TFlocalidad", windows::factory("TFlocalidad")); }
 void TFmenu::Afiliados2Click() { AbrirForm("TFlegajos", windows::factory("TFlegajos")); }
 void TFmenu::Conceptos1Click() { AbrirForm("TFconceptos", windows::factory("TFconceptos")); }

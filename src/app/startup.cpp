@@ -116,28 +116,6 @@ std::optional<empresa_abierta::Cambio> empresaInicial(const QStringList& args, Q
     return elegirEmpresa(nullptr);
 }
 
-// The open company's name and CUIT go into the list (the chooser shows them without opening it)
-// and, when the installation keeps more than one company or this one is on a server, into the
-// frame's caption.
-void nombrarEmpresa(db::Database& base, int posicion) {
-    auto& lista = empresa_abierta::lista();
-    empresa_datos::Empresa datos;
-    try {
-        db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
-        db::Statement st(base, tr);
-        datos = empresa_datos::DatosEmpresa(tr, st).cargar();
-    } catch (const db::DbError&) {
-        return;
-    }
-    empresas::Empresa& e = lista[size_t(posicion)];
-    if (e.cuit != datos.cuit.trimmed() || e.nombre != datos.nombre.trimmed()) {
-        e.cuit = datos.cuit.trimmed();
-        e.nombre = datos.nombre.trimmed();
-        if (lista.size() > 1 || e.enServidor()) empresa_abierta::guardarLista();
-    }
-    if ((lista.size() > 1 || e.enServidor()) && Fmenu) Fmenu->setWindowTitle(empresas::titulo(e.nombre, e.cuit));
-}
-
 QString abrirBaseDeServidor(TDataModule1& dm, const empresas::Empresa& e) {
     empresa_servidor::configurar(dm.ibd1, e);
     try {
@@ -202,7 +180,7 @@ int abrirEmpresa(NorvaliaApplication& app, Settings settings, int posicion, bool
         corregirImportesGuardados(DataModule1->ibd1);
         QPointer<TFmenu> menu = Fmenu = new TFmenu;
         windows::liberarAlCerrar(Fmenu);
-        nombrarEmpresa(DataModule1->ibd1, posicion);
+        Fmenu->nombrarEmpresa();
         Fmenu->show();
         if (abrirDatos) QTimer::singleShot(0, Fmenu, &TFmenu::Datos1Click);
         if (comprobacion) inicio::cerrarTrasLasVerificaciones(Fmenu);

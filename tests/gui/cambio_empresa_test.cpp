@@ -237,6 +237,35 @@ private slots:
         QCOMPARE(testdb::scalar(app->localDb(), "select \"nombre\" from \"empresa\""), QString("Cooperativa Alfa"));
     }
 
+    // The caption names the open company when the installation keeps more than one, and follows
+    // its data once the company window that changed them closes.
+    void captionNamesTheOpenCompany() {
+        QPointer<TFmenu> frame = new TFmenu;
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->nombrarEmpresa();
+        QCOMPARE(frame->windowTitle(), QString("Retenciones NORVALIA - Cooperativa Alfa (30-71234567-9)"));
+        frame->Datos1Click();
+        auto* empresa = frame->findChildWindow("Fempresas");
+        QVERIFY(empresa);
+        empresa->findChild<QLineEdit*>("DBEdit2")->setText("COOPERATIVA ALFA LTDA");
+        modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 0; });
+        QTest::mouseClick(empresa->findChild<QPushButton*>("Button2"), Qt::LeftButton);
+        QCOMPARE(testdb::scalar(app->localDb(), "select \"nombre\" from \"empresa\""),
+                 QString("COOPERATIVA ALFA LTDA"));
+        QCOMPARE(frame->windowTitle(), QString("Retenciones NORVALIA - Cooperativa Alfa (30-71234567-9)"));
+        empresa->close();
+        QTRY_COMPARE(frame->windowTitle(), QString("Retenciones NORVALIA - COOPERATIVA ALFA LTDA (30-71234567-9)"));
+        QCOMPARE(empresas::leer(app->dir() + "/norvalia.ini").at(0).nombre, QString("COOPERATIVA ALFA LTDA"));
+
+        // One company alone keeps the frame's usual caption.
+        empresa_abierta::fijarLista({local(app->localDb())}, app->dir() + "/norvalia.ini");
+        QPointer<TFmenu> sola = new TFmenu;
+        sola->nombrarEmpresa();
+        QCOMPARE(sola->windowTitle(), QString("Menu General  - Retenciones NORVALIA Cooperativas / Empresas"));
+        delete sola;
+        delete frame;
+    }
+
     // Company B open: A's backup is refused, naming both CUITs, and B's database is untouched.
     void restoreOfAnotherCompanysBackupIsRefused() {
         backup::BackupConfig deA = backup::BackupConfig::fromSettings();
