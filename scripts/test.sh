@@ -23,11 +23,14 @@ otro_servidor() {  # variant, port offset, then the script's command
 parar_servidores() {
   otro_servidor sin_cifrado 10 stop >/dev/null 2>&1 || true
   otro_servidor solo_legacy 20 stop >/dev/null 2>&1 || true
+  otro_servidor oficina 30 stop >/dev/null 2>&1 || true
   "$ROOT/scripts/union_server.sh" stop >/dev/null 2>&1 || true
 }
 trap parar_servidores EXIT
 eval "$(otro_servidor sin_cifrado 10 start)"
 eval "$(otro_servidor solo_legacy 20 start)"
+# An accounting office's own server, where companies keep their databases.
+eval "$(otro_servidor oficina 30 start)"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600)
 "$ROOT/scripts/package_test.sh" "$ROOT/build"
 

@@ -18,6 +18,8 @@
 #   sin_cifrado   WireCrypt = Disabled: the data would travel in clear
 #   solo_legacy   AuthServer = Legacy_Auth only (and a user of the legacy login): the server
 #                 gets a hash of the password, and the data travel in clear
+#   oficina       an ordinary server standing for an accounting office's own, where company
+#                 databases live (NORVALIA_TEST_SERVER_OFICINA...)
 set -euo pipefail
 
 DIR=${NORVALIA_SERVER_DIR:-/tmp/norvalia-union-server}
@@ -33,6 +35,7 @@ TEST_USER=NORVALIA_TEST
 VARIANT=${NORVALIA_SERVER_VARIANT:-}
 case "$VARIANT" in
   "") PREFIX=NORVALIA_TEST_SERVER; USER_PLUGIN=Srp; EXTRA_CONF="" ;;
+  oficina) PREFIX=NORVALIA_TEST_SERVER_OFICINA; USER_PLUGIN=Srp; EXTRA_CONF="" ;;
   sin_cifrado) PREFIX=NORVALIA_TEST_SERVER_SIN_CIFRADO; USER_PLUGIN=Srp; EXTRA_CONF="WireCrypt = Disabled" ;;
   # The legacy login gives no key to encrypt with: a server that offers it takes clear text.
   solo_legacy)

@@ -15,9 +15,11 @@
 #include <system_error>
 
 #include "app/backup_automatico.h"
+#include "app/empresa_abierta.h"
 #include "app/esquema_local.h"
 #include "core/CustomMsgBox.h"
 #include "core/cuil.h"
+#include "core/empresas.h"
 #include "core/modulo_database.h"
 #include "core/settings.h"
 #include "data/archivo_privado.h"
@@ -127,10 +129,37 @@ BackupConfig BackupConfig::fromSettings() {
     c.backupFolder = s.backupFolder;
     c.user = s.backupUser.isEmpty() ? QStringLiteral("SYSDBA") : s.backupUser;
     c.password = s.backupPassword;
+    const int actual = empresa_abierta::actual();
+    if (actual >= 0 && actual < int(empresa_abierta::lista().size())) {
+        const empresas::Empresa& e = empresa_abierta::lista()[size_t(actual)];
+        c.cuit = e.cuit;
+        c.aceptaNombreAnterior = actual == 0;
+        // gbak reads a company on the office's server with that company's own login.
+        if (e.enServidor()) {
+            c.user = e.usuario;
+            c.password = e.clave;
+        }
+    }
     return c;
 }
 
-QString BackupConfig::backupFile() const { return QDir(backupFolder).filePath(QLatin1String(kBackupFileName)); }
+QString BackupConfig::backupFile() const {
+    if (!cuil::esClaveCompleta(cuit)) return QDir(backupFolder).filePath(QLatin1String(kBackupFileName));
+    return QDir(backupFolder).filePath(QStringLiteral("norvalia-%1.fbk").arg(cuit));
+}
+
+QString BackupConfig::backupParaRecuperar() const {
+    if (!restoreFrom.isEmpty()) return restoreFrom;
+    const QString anterior = QDir(backupFolder).filePath(QLatin1String(kBackupFileName));
+    if (aceptaNombreAnterior && !QFileInfo::exists(backupFile()) && QFileInfo::exists(anterior)) return anterior;
+    return backupFile();
+}
+
+QString motivoOtraEmpresa(const QString& cuitDelBackup, const QString& cuitAbierta) {
+    if (!cuil::esClaveCompleta(cuitAbierta) || cuitDelBackup == cuitAbierta) return QString();
+    return QStringLiteral("El backup es de la empresa CUIT %1 y la empresa abierta es CUIT %2: no se recupera.")
+        .arg(cuil::toShown(cuitDelBackup), cuil::toShown(cuitAbierta));
+}
 
 QString locateGbak(const QString& programDir, const QString& systemGbak) {
     const QFileInfo beside(QDir(programDir).filePath(toolFileName()));
@@ -193,6 +222,8 @@ QStringList splitParameters(const QString& text) {
 }
 
 QString nameForTool(const QString& file, const QString& workingDir) {
+    // A company on the office's server goes to the tool as the server names it.
+    if (empresas::esRutaDeServidor(file)) return file;
     const QFileInfo info(file);
     if (!workingDir.isEmpty() && QDir(info.absolutePath()) == QDir(workingDir)) return info.fileName();
     return info.absoluteFilePath();
@@ -508,7 +539,7 @@ bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
         return false;
     };
     try {
-        const QFileInfo source(config.restoreFrom.isEmpty() ? config.backupFile() : config.restoreFrom);
+        const QFileInfo source(config.backupParaRecuperar());
         if (!source.exists())
             return fail(db::textoParaUsuario(db::CausaError::ArchivoNoEncontrado,
                                              QDir::toNativeSeparators(source.absoluteFilePath())));
@@ -534,6 +565,8 @@ bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
             return fail(QStringLiteral("El backup elegido no contiene una base de datos de este programa que pueda "
                                        "usarse.\n\nDetalle:\n") +
                         motivo);
+        if (const QString otra = motivoOtraEmpresa(automaticos::cuitDeLaBase(restored), config.cuit); !otra.isEmpty())
+            return fail(otra);
         esquema::agregarTablasFaltantes(restored);  // a backup made before the newer tables gets them now
         privado::restringir(restored);
         if (config.beforeReplacing)

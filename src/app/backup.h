@@ -31,9 +31,21 @@ struct BackupConfig {
     // replaced; a non-empty answer stops the restore with it as the cause.
     std::function<QString()> beforeReplacing;
 
+    // The open company's CUIT (11 digits): its backups carry it in their name, and a restore
+    // takes only a backup of that company. Empty: one company with no CUIT known, "norvalia.fbk".
+    QString cuit;
+    // The installation's first company also finds the backup made before names carried the CUIT.
+    bool aceptaNombreAnterior = true;
+
     static BackupConfig fromSettings();
-    QString backupFile() const;  // <backupFolder>/norvalia.fbk
+    QString backupFile() const;  // <backupFolder>/norvalia-<cuit>.fbk, or norvalia.fbk without a CUIT
+    // The backup "Recuperar Backup" reads: restoreFrom, backupFile(), or the first company's old-named one.
+    QString backupParaRecuperar() const;
 };
+
+// Why a restored database of company `cuitDelBackup` may not replace the one of `cuitAbierta`;
+// empty when they are the same company (or the open company's CUIT is not known).
+QString motivoOtraEmpresa(const QString& cuitDelBackup, const QString& cuitAbierta);
 
 inline constexpr const char* kBackupFileName = "norvalia.fbk";
 

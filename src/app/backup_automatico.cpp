@@ -95,7 +95,8 @@ Resultado hacer(const backup::BackupConfig& config, const QDateTime& ahora) {
                    db::textoParaUsuario(db::CausaError::SinPermiso, QDir::toNativeSeparators(folder));
         return r;
     }
-    const QString cuit = cuitDeLaBase(config.databaseFile);
+    // A company on the office's server is not read with the local engine's login: its CUIT is the list's.
+    const QString cuit = cuil::esClaveCompleta(config.cuit) ? config.cuit : cuitDeLaBase(config.databaseFile);
     // Two in the same second (the one before a restore and the one at the exit after it)
     // never share a name.
     QDateTime cuando = ahora;

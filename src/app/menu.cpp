@@ -17,6 +17,11 @@
 
 #include "app/backup.h"
 #include "app/backup_automatico.h"
+#include "app/empresa_abierta.h"
+#include "app/empresas_ventana.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+#include "reference/empresa_datos.h"
 #include "app/startup_checks.h"
 #include "core/interrupcion.h"
 #include "core/modulo_database.h"
@@ -62,6 +67,7 @@ TFmenu::TFmenu(QWidget* parent) : QMainWindow(parent) {
     general->setObjectName("General1");
     addItem(general, "Datos1", "&Datos Cooperativa / Empresa", &TFmenu::Datos1Click);
     addItem(general, "Localidades1", "&Localidades", &TFmenu::Localidades1Click);
+    addItem(general, "CambiarEmpresa1", "&Cambiar de empresa...", &TFmenu::CambiarEmpresa1Click);
 
     QMenu* afiliados = menuBar()->addMenu(QStringLiteral("&Afiliados"));
     afiliados->setObjectName("Afiliados1");
@@ -277,7 +283,40 @@ QWidget* TFmenu::AbrirForm(const QString& className, const std::function<QWidget
     return w;
 }
 
-void TFmenu::Datos1Click() { AbrirForm("TFempresas", windows::factory("TFempresas")); }
+void TFmenu::Datos1Click() {
+    QWidget* w = AbrirForm("TFempresas", windows::factory("TFempresas"));
+    // Its name or CUIT may have changed: the caption and the company list follow.
+    if (w && !w->property("nombraEmpresa").toBool()) {
+        w->setProperty("nombraEmpresa", true);
+        connect(w, &QObject::destroyed, [this, vivo = vivo_] {
+            if (*vivo) nombrarEmpresa();
+        });
+    }
+}
+
+TFmenu::~TFmenu() { *vivo_ = false; }
+
+void TFmenu::nombrarEmpresa() {
+    auto& lista = empresa_abierta::lista();
+    const int actual = empresa_abierta::actual();
+    if (actual < 0 || actual >= int(lista.size()) || !DataModule1 || !DataModule1->ibd1.isOpen()) return;
+    empresa_datos::Empresa datos;
+    try {
+        db::Transaction tr(DataModule1->ibd1, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+        db::Statement st(DataModule1->ibd1, tr);
+        datos = empresa_datos::DatosEmpresa(tr, st).cargar();
+    } catch (const db::DbError&) {
+        return;
+    }
+    empresas::Empresa& e = lista[size_t(actual)];
+    const bool variasOServidor = lista.size() > 1 || e.enServidor();
+    if (e.cuit != datos.cuit.trimmed() || e.nombre != datos.nombre.trimmed()) {
+        e.cuit = datos.cuit.trimmed();
+        e.nombre = datos.nombre.trimmed();
+        if (variasOServidor) empresa_abierta::guardarLista();
+    }
+    if (variasOServidor) setWindowTitle(empresas::titulo(e.nombre, e.cuit));
+}
 void TFmenu::Localidades1Click() { AbrirForm("TFlocalidad", windows::factory("TFlocalidad")); }
 void TFmenu::Afiliados2Click() { AbrirForm("TFlegajos", windows::factory("TFlegajos")); }
 void TFmenu::Conceptos1Click() { AbrirForm("TFconceptos", windows::factory("TFconceptos")); }
@@ -290,14 +329,43 @@ void TFmenu::ResumendeAportes1Click() { AbrirForm("TFresumen", windows::factory(
 void TFmenu::VerLiquidacionesenviadas1Click() { AbrirForm("TFvcheque", windows::factory("TFvcheque")); }
 void TFmenu::EnviarboletadepositoenPDF1Click() { AbrirForm("TFenvboleta", windows::factory("TFenvboleta")); }
 
+void TFmenu::CambiarEmpresa1Click() {
+    const std::optional<empresa_abierta::Cambio> c = elegirEmpresa(this);
+    if (!c || c->posicion == empresa_abierta::actual()) return;
+    cambiarEmpresa(c->posicion, c->abrirDatos);
+}
+
+bool TFmenu::cambiarEmpresa(int posicion, bool abrirDatos) {
+    if (!sinPreguntar_ && !cerrarVentanas()) return false;
+    empresa_abierta::pedirCambio(posicion, abrirDatos);
+    sinPreguntar_ = true;
+    Salir1Click();
+    return true;
+}
+
 void TFmenu::backup1Click() { hacerBackup(this); }
 
+namespace {
+// A company on the office's server is restored there, by whoever runs the server.
+bool empresaEnServidor(QWidget* parent) {
+    const int actual = empresa_abierta::actual();
+    if (actual < 0 || actual >= int(empresa_abierta::lista().size()) ||
+        !empresa_abierta::lista()[size_t(actual)].enServidor())
+        return false;
+    modal::message(parent, QStringLiteral("La empresa esta en el servidor de la oficina: sus backups los recupera "
+                                          "quien administra ese servidor."));
+    return true;
+}
+}  // namespace
+
 void TFmenu::RecuperarBackup1Click() {
+    if (empresaEnServidor(this)) return;
     // The restored database replaces whatever a window had not saved.
     if (recuperarBackup(this)) cerrarSinPreguntar();
 }
 
 void TFmenu::RecuperarBackupAutomatico1Click() {
+    if (empresaEnServidor(this)) return;
     // The restored database replaces whatever a window had not saved.
     if (automaticos::recuperar(this, backup::BackupConfig::fromSettings())) cerrarSinPreguntar();
 }

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QMargins>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -16,6 +17,7 @@ public:
     static constexpr int kVersion = 6;
 
     explicit TFmenu(QWidget* parent = nullptr);
+    ~TFmenu() override;
 
     QMdiArea* mdiArea() const { return mdi_; }
     int tag() const { return tag_; }
@@ -32,6 +34,7 @@ public slots:
     void FormShow();  // start checks; run once when first shown
     void Datos1Click();
     void Localidades1Click();
+    void CambiarEmpresa1Click();
     void Afiliados2Click();
     void Conceptos1Click();
     void LiquidarConceptos1Click();
@@ -48,6 +51,13 @@ public slots:
     void RecuperarBackupAutomatico1Click();
     void Ayuda2Click();
     void Salir1Click();
+    // Closes every window of the open company through its own exit rules, then the frame, so
+    // that start-up opens the company at `posicion`; false when a window was kept open.
+    bool cambiarEmpresa(int posicion, bool abrirDatos = false);
+    // The open company's name and CUIT go into the company list (the chooser shows them without
+    // opening its database) and, when the installation keeps more than one company or this one
+    // is on a server, into the caption. Run at start and whenever the company window closes.
+    void nombrarEmpresa();
     // SIGTERM / SIGINT: what "Salir" does, once no message or question is open and no
     // backup, restore or sending runs (each ends first, a message it shows closed at once).
     void salirPorSenal();
@@ -88,6 +98,8 @@ private:
     QMargins marcoEncajado_;       // the exit no longer asks: decided, or asked by a signal
     int escriturasAlEmpezar_ = 0;  // what the start-up itself wrote does not ask for a backup
     bool respaldado_ = false;      // the frame's close after "Salir" is the same exit
+    // Cleared as the frame goes: its children's last signals no longer reach it.
+    std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
 };
 
 extern TFmenu* Fmenu;

@@ -8,6 +8,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTranslator>
 #include <cstdio>
 
@@ -23,6 +24,12 @@
 #include "app/startup_checks.h"
 #include "app/instalacion.h"
 #include "app/window_registry.h"
+#include "app/empresa_abierta.h"
+#include "app/empresas_datos.h"
+#include "app/empresas_ventana.h"
+#include "core/empresa_servidor.h"
+#include "core/empresas.h"
+#include "reference/empresa_datos.h"
 #include "data/embedded.h"
 #include "modal/modal.h"
 #include "settlement/liquidacion_datos.h"
@@ -83,6 +90,116 @@ void corregirImportesGuardados(db::Database& base) {
     }
 }
 
+// The company to open at start: the one named by "--empresa CUIT", the chooser's when the
+// installation knows more than one, or its own database. Nothing when the chooser was closed
+// (empty `problema`) or the CUIT is not a known company.
+std::optional<empresa_abierta::Cambio> empresaInicial(const QStringList& args, QString* problema) {
+    auto& lista = empresa_abierta::lista();
+    const int opcion = args.indexOf(QStringLiteral("--empresa"));
+    if (opcion >= 0) {
+        const QString cuit = args.value(opcion + 1);
+        // A company whose CUIT was never read yet is asked for it now.
+        if (empresas::buscarPorCuit(lista, cuit) < 0)
+            for (empresas::Empresa& e : lista)
+                if (e.cuit.isEmpty()) {
+                    const empresas_datos::Resumen r = empresas_datos::leerResumen(e);
+                    if (r.problema.isEmpty()) e.cuit = r.cuit;
+                }
+        const int i = empresas::buscarPorCuit(lista, cuit);
+        if (i < 0) {
+            *problema = QStringLiteral("La empresa CUIT %1 no esta en la lista de empresas.").arg(cuit);
+            return std::nullopt;
+        }
+        return empresa_abierta::Cambio{i, false};
+    }
+    if (lista.size() <= 1) return empresa_abierta::Cambio{0, false};
+    return elegirEmpresa(nullptr);
+}
+
+QString abrirBaseDeServidor(TDataModule1& dm, const empresas::Empresa& e) {
+    empresa_servidor::configurar(dm.ibd1, e);
+    try {
+        dm.ibd1.open();
+    } catch (const db::DbError& err) {
+        return QStringLiteral("No se pudo abrir la empresa en el servidor:\n%1\n\n%2\n\nEl programa se cerrara.")
+            .arg(e.base, db::textoParaUsuario(err));
+    }
+    return QString();
+}
+
+// Opens the company at `posicion` with its lock, runs the frame until it closes, and frees
+// everything again. The code the program ends with.
+int abrirEmpresa(NorvaliaApplication& app, Settings settings, int posicion, bool configuracionNueva, bool comprobacion,
+                 bool abrirDatos) {
+    const empresas::Empresa empresa = empresa_abierta::lista()[size_t(posicion)];
+    settings.localDatabase = empresa.base;
+    Settings::setCurrent(settings);
+    empresa_abierta::fijarActual(posicion);
+
+    std::unique_ptr<BloqueoBase> bloqueo;
+    std::unique_ptr<empresa_servidor::Bloqueo> bloqueoServidor;
+    if (empresa.enServidor()) {
+        QString mensaje;
+        bloqueoServidor = empresa_servidor::Bloqueo::tomar(empresa, &mensaje, [](db::Database& base) {
+            db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+            db::Statement st(base, tr);
+            return empresa_datos::DatosEmpresa(tr, st).cargar().nombre;
+        });
+        if (!bloqueoServidor) {
+            std::fprintf(stderr, "%s\n", mensaje.toLocal8Bit().constData());
+            modal::error(nullptr, mensaje);
+            return 1;
+        }
+    } else {
+        bloqueo = tomarBaseLocal(empresa.base, settings.backupFolder, settings.effectiveExportFolder());
+        if (!bloqueo) return 1;
+    }
+
+    DataModule1 = new TDataModule1;
+    DataModule2 = new TDataModule2;
+
+    int rc = 1;
+    QString failure;
+    if (empresa.enServidor()) {
+        failure = abrirBaseDeServidor(*DataModule1, empresa);
+    } else {
+        // Only the installation's own database is made on a first start; a company's is made when it is added.
+        const inicio::PrimerInicio primero =
+            posicion == 0 ? inicio::crearBasesFaltantes(settings, configuracionNueva) : inicio::PrimerInicio{};
+        if (!primero.aviso.isEmpty()) modal::message(nullptr, primero.aviso);
+        // A database created just now gets the lock on its file too.
+        if (primero.fallo.isEmpty()) bloqueo->tomarArchivoDeLaBase();
+        failure = !primero.fallo.isEmpty()                           ? primero.fallo
+                  : bloqueo->estado() != BloqueoBase::Estado::Tomado ? bloqueo->mensaje()
+                                                                     : abrirBaseLocal(*DataModule1, empresa.base);
+    }
+    if (!failure.isEmpty()) {
+        modal::error(nullptr, failure);
+    } else {
+        esquema::agregarIndicesFaltantes(DataModule1->ibd1);
+        try {
+            esquema::agregarTablasFaltantes(DataModule1->ibd1);
+        } catch (const db::DbError&) {
+            // A database that cannot take them still opens; a sending then fails whole.
+        }
+        corregirImportesGuardados(DataModule1->ibd1);
+        QPointer<TFmenu> menu = Fmenu = new TFmenu;
+        windows::liberarAlCerrar(Fmenu);
+        Fmenu->nombrarEmpresa();
+        Fmenu->show();
+        if (abrirDatos) QTimer::singleShot(0, Fmenu, &TFmenu::Datos1Click);
+        if (comprobacion) inicio::cerrarTrasLasVerificaciones(Fmenu);
+        rc = app.exec();
+        delete menu;  // still there when the loop ended before its deferred deletion ran
+        Fmenu = nullptr;
+    }
+    delete DataModule2;
+    DataModule2 = nullptr;
+    delete DataModule1;
+    DataModule1 = nullptr;
+    return rc;
+}
+
 }  // namespace
 
 int runApplication(int argc, char** argv) {
@@ -113,7 +230,6 @@ int runApplication(int argc, char** argv) {
         return 1;
     }
 
-    const QString baseLocal = settings.localDatabase;
     senales::instalar(salirPorSenal);
     // A window destroyed by another program: the main window ends the program like "Salir".
     modal::vigilarVentanasNativas([](QWidget* ventana) {
@@ -122,43 +238,30 @@ int runApplication(int argc, char** argv) {
         else
             ventana->close();
     });
-    const std::unique_ptr<BloqueoBase> bloqueo =
-        tomarBaseLocal(baseLocal, settings.backupFolder, settings.effectiveExportFolder());
-    if (!bloqueo) return 1;
 
-    DataModule1 = new TDataModule1;
-    DataModule2 = new TDataModule2;
-
-    int rc = 1;
-    const inicio::PrimerInicio primero = inicio::crearBasesFaltantes(settings, configuracionNueva);
-    if (!primero.aviso.isEmpty()) modal::message(nullptr, primero.aviso);
-    // A database created just now gets the lock on its file too.
-    if (primero.fallo.isEmpty()) bloqueo->tomarArchivoDeLaBase();
-    const QString failure = !primero.fallo.isEmpty() ? primero.fallo
-                            : bloqueo->estado() != BloqueoBase::Estado::Tomado
-                                ? bloqueo->mensaje()
-                                : abrirBaseLocal(*DataModule1, baseLocal);
-    if (!failure.isEmpty()) {
-        modal::error(nullptr, failure);
-    } else {
-        esquema::agregarIndicesFaltantes(DataModule1->ibd1);
-        try {
-            esquema::agregarTablasFaltantes(DataModule1->ibd1);
-        } catch (const db::DbError&) {
-            // A database that cannot take them still opens; a sending then fails whole.
-        }
-        corregirImportesGuardados(DataModule1->ibd1);
-        QPointer<TFmenu> menu = Fmenu = new TFmenu;
-        windows::liberarAlCerrar(Fmenu);
-        Fmenu->show();
-        if (comprobacion) inicio::cerrarTrasLasVerificaciones(Fmenu);
-        rc = app.exec();
-        delete menu;  // still there when the loop ended before its deferred deletion ran
-        Fmenu = nullptr;
+    empresa_abierta::fijarLista(empresas::conLaPrimera(empresas::leer(settings.settingsFile), settings.localDatabase),
+                                settings.settingsFile);
+    QString sinEmpresa;
+    const std::optional<empresa_abierta::Cambio> elegida = empresaInicial(QCoreApplication::arguments(), &sinEmpresa);
+    if (!elegida) {
+        if (sinEmpresa.isEmpty()) return 0;
+        std::fprintf(stderr, "%s\n", sinEmpresa.toLocal8Bit().constData());
+        modal::error(nullptr, sinEmpresa);
+        return 1;
     }
-    delete DataModule2;
-    DataModule2 = nullptr;
-    delete DataModule1;
-    DataModule1 = nullptr;
+    int rc = 1;
+    bool abrirDatos = elegida->abrirDatos;
+    int anterior = -1;
+    for (int posicion = elegida->posicion;;) {
+        rc = abrirEmpresa(app, settings, posicion, configuracionNueva, comprobacion, abrirDatos);
+        std::optional<empresa_abierta::Cambio> cambio = empresa_abierta::tomarCambio();
+        // A company that cannot be opened after a change: back to the one that was open.
+        if (!cambio && rc != 0 && anterior >= 0 && anterior != posicion)
+            cambio = empresa_abierta::Cambio{anterior, false};
+        if (!cambio) break;
+        anterior = rc == 0 ? posicion : -1;
+        posicion = cambio->posicion;
+        abrirDatos = cambio->abrirDatos;
+    }
     return rc;
 }

@@ -139,6 +139,11 @@ QString Settings::protegerArchivo(const QString& file) {
         const QSettings ini(file, QSettings::IniFormat);
         for (const Clave& k : kClaves)
             if (k.secreto && !ini.value(k.name).toString().isEmpty()) conClaves = true;
+        // The office's server companies carry their own passwords ([empresas] n\password).
+        for (const QString& k : ini.allKeys())
+            if (k.startsWith(QLatin1String("empresas/")) && k.endsWith(QLatin1String("/password")) &&
+                !ini.value(k).toString().isEmpty())
+                conClaves = true;
     }
     if (!conClaves) return QString();
     if (info.ownerId() == ::geteuid() && QFile::setPermissions(file, permisos & ~abiertos) &&
@@ -150,6 +155,11 @@ QString Settings::protegerArchivo(const QString& file) {
                "pueden leerlo:\n%1\n\nEl programa no pudo cerrarlo a los demas. Pida a quien "
                "administra la computadora que lo deje solo para usted (chmod 600 \"%1\").")
         .arg(nombre);
+}
+
+bool Settings::editarArchivo(const QString& file, const std::function<void(QSettings&)>& cambiar) {
+    if (!privado::crearCarpeta(QFileInfo(file).absolutePath())) return false;
+    return escribirIni(file, cambiar);
 }
 
 Settings& Settings::current() { return instance(); }

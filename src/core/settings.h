@@ -1,7 +1,10 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 #include "core/paths.h"
+
+class QSettings;
 
 // Values the program reads from "norvalia.ini" (beside itself in a portable copy, in the
 // user's configuration folder otherwise); every one has a default, so a fresh installation
@@ -59,6 +62,9 @@ struct Settings {
     // is closed to them (the owner's bits stay). Gives the warning to show, naming the file,
     // when that cannot be done (another owner, a file system that refuses it); empty otherwise.
     static QString protegerArchivo(const QString& file);
+
+    // Changes some keys of `file` through the same owner-only write as save(), keeping the rest.
+    static bool editarArchivo(const QString& file, const std::function<void(QSettings&)>& cambiar);
 
     static Settings& current();
     static void setCurrent(const Settings& s);

@@ -70,7 +70,8 @@ inline std::optional<Conexion> desdeEntorno(const QString& variable = QStringLit
 // the end, so that tests never see each other's rows (ctest may run programs in parallel).
 class BaseUnion {
 public:
-    explicit BaseUnion(const Conexion& c) : c_(c) {
+    // Other scripts of db/ make another kind of database there (a company's, on an office's server).
+    explicit BaseUnion(const Conexion& c, const QStringList& scripts = {QStringLiteral("union_schema.sql")}) : c_(c) {
         static std::atomic<int> n{0};
         ruta_ = QStringLiteral("%1/t_%2_%3.fdb").arg(c.carpeta).arg(QCoreApplication::applicationPid()).arg(++n);
         {
@@ -94,7 +95,7 @@ public:
         d.setDatabaseName(conexion());
         d.setParams(c.params());
         d.open();
-        db::runSqlScriptFile(d, testdb::scriptPath("union_schema.sql"));
+        for (const QString& script : scripts) db::runSqlScriptFile(d, testdb::scriptPath(script));
         d.close();
     }
     ~BaseUnion() {

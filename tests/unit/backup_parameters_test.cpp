@@ -82,6 +82,10 @@ TEST(BackupParameters, NameForTool) {
     EXPECT_EQ(nameForTool("/opt/norvalia/norvalia.fdb", "/opt/norvalia"), QString("norvalia.fdb"));
     EXPECT_EQ(nameForTool("/opt/norvalia/norvalia.fdb", "/opt/norvalia/"), QString("norvalia.fdb"));
     EXPECT_EQ(nameForTool("/var/datos/norvalia.fdb", "/opt/norvalia"), QString("/var/datos/norvalia.fdb"));
+    // A company on the office's server keeps the server's name (a file name would be resolved
+    // against the program's folder).
+    EXPECT_EQ(nameForTool("oficina/3050:/srv/empresa.fdb", "/opt/norvalia"), QString("oficina/3050:/srv/empresa.fdb"));
+    EXPECT_EQ(nameForTool("oficina:empresa_b", "/opt/norvalia"), QString("oficina:empresa_b"));
 }
 
 namespace {

@@ -1,0 +1,45 @@
+#pragma once
+#include <QDate>
+#include <QDialog>
+#include <optional>
+
+#include "app/empresa_abierta.h"
+
+class QPushButton;
+class QTableWidget;
+namespace widgets {
+class MaskEdit;
+}
+
+// "Empresas": every company of the installation with the state of its deposits; opens one,
+// adds a new one or forgets one. Modal; the choice is read after it closes.
+class TFelegirEmpresa : public QDialog {
+    Q_OBJECT
+public:
+    enum Columna { cCuit, cNombre, cLiquidado, cEnviado, cFechaEnvio, cBoleta, cVence, cEstado, cColumnas };
+
+    explicit TFelegirEmpresa(QWidget* parent = nullptr, const QDate& hoy = QDate::currentDate());
+
+    std::optional<empresa_abierta::Cambio> eleccion() const { return eleccion_; }
+
+    QTableWidget* tabla = nullptr;
+    widgets::MaskEdit* cuitNueva = nullptr;
+    QPushButton* Abrir = nullptr;
+    QPushButton* Nueva = nullptr;
+    QPushButton* Quitar = nullptr;
+
+public slots:
+    void AbrirClick();
+    void NuevaClick();
+    void QuitarClick();
+
+private:
+    void cargar();
+
+    QDate hoy_;
+    QString carpetaDatos_;
+    std::optional<empresa_abierta::Cambio> eleccion_;
+};
+
+// Shows the chooser; the company chosen, or nothing when it was closed without one.
+std::optional<empresa_abierta::Cambio> elegirEmpresa(QWidget* parent);
