@@ -1,0 +1,299 @@
+// The sending's packed requests against a real server: the rows they leave are exactly those
+// that each row's own statement leaves (company 1 row by row, company 2 packed, compared
+// column by column), and the reading request finds, registers and lists what the sending
+// decides from, also while other registrations are not yet committed.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <memory>
+
+#include "data/database.h"
+#include "data/dates.h"
+#include "data/dberror.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+#include "server_support.h"
+#include "support/testdb.h"
+#include "union/envio_lotes.h"
+
+using namespace envio;
+
+namespace {
+
+const QDate kHoy(2024, 4, 10);
+
+LegajoLocal legajo(const QString& nombre, const QString& dni) {
+    LegajoLocal l;
+    l.cuil = QStringLiteral("20") + dni.trimmed().rightJustified(9, '0').right(9);
+    l.nombre = nombre;
+    l.tipo_dni = QStringLiteral("DNI");
+    l.nro_dni = dni;
+    l.nacimiento = QDate(1980, 1, 31);
+    l.localidad = QStringLiteral("CAB");
+    l.categoria = 2;
+    l.afiliado = 1;
+    l.domicilio = QStringLiteral("CALLE 1");
+    l.telefono = QStringLiteral("555");
+    l.fecha_inicio = QDate(2020, 2, 1);
+    l.motivo_baja = -1;
+    l.mail = QStringLiteral("a@b.c");
+    l.convenio = QStringLiteral("502/07");
+    return l;
+}
+
+// Values of every kind a row carries, at their edges.
+std::vector<LegajoLocal> legajosDePrueba() {
+    std::vector<LegajoLocal> out;
+    out.push_back(legajo(QStringLiteral("PEREZ JUAN"), "12345678"));
+    LegajoLocal acentos = legajo(QString::fromUtf8("MU\xC3\x91OZ JOS\xC3\x89 \xE2\x82\xAC \xE2\x80\x99"), " 23456789 ");
+    acentos.domicilio = QStringLiteral("  con blancos  ");
+    out.push_back(acentos);
+    LegajoLocal vacio = legajo(QString(), "34567890");
+    vacio.tipo_dni = vacio.localidad = vacio.domicilio = vacio.telefono = vacio.mail = QString();
+    vacio.nacimiento = QDate();
+    vacio.fecha_inicio = db::dayZero();
+    vacio.categoria.reset();
+    vacio.afiliado.reset();
+    vacio.motivo_baja.reset();
+    out.push_back(vacio);
+    LegajoLocal lleno = legajo(QString(40, QChar(0x00D1)), "2147483647");
+    lleno.mail = lleno.mail_laboral = QString(61, QLatin1Char('m'));
+    lleno.domicilio_laboral = QString(30, QChar(0x00E9));
+    lleno.fecha_baja = QDate(2024, 3, 31);
+    lleno.motivo_baja = 3;
+    lleno.localidad_laboral = QStringLiteral("LPL");
+    lleno.telefono_laboral = QStringLiteral("TL");
+    lleno.cbu = QString(30, QLatin1Char('9'));
+    lleno.celular = QStringLiteral("15-1234");
+    lleno.edificio = QStringLiteral("ED;1'\"");
+    out.push_back(lleno);
+    out.push_back(legajo(QStringLiteral("NEGATIVO"), "-5"));
+    return out;
+}
+
+std::vector<LineaLiquidacion> lineasDePrueba() {
+    std::vector<LineaLiquidacion> out;
+    const auto linea = [](const QString& cuil, qint64 s, qint64 cts, qint64 cs, qint64 sv, qint64 aj) {
+        LineaLiquidacion q;
+        q.periodo = QStringLiteral("0324");
+        q.cuil = cuil;
+        q.sueldo = db::Money::fromUnits(s);
+        q.cuota_sindical = db::Money::fromUnits(cts);
+        q.contribucion_solidaria = db::Money::fromUnits(cs);
+        q.servicios = db::Money::fromUnits(sv);
+        q.ajustes = db::Money::fromUnits(aj);
+        return q;
+    };
+    out.push_back(linea("20123456789", 5000000, 200000, 0, 50000, 0));
+    out.push_back(linea("27234567890", 10005000, 0, 150075, 0, -12500));
+    out.push_back(linea("", 999999999999999999LL, 1, -1, 9999, -999999999999999999LL));
+    LineaLiquidacion sinValores;
+    sinValores.cuil = QStringLiteral("20000000001");
+    out.push_back(sinValores);
+    return out;
+}
+
+class EnvioLotes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto c = servidor::desdeEntorno();
+        if (!c) GTEST_SKIP() << "NORVALIA_TEST_SERVER no esta definido (scripts/union_server.sh start)";
+        base = std::make_unique<servidor::BaseUnion>(*c);
+        relevo = std::make_unique<servidor::Relevo>(servidor::puertoDelServidor(*c));
+        params = c->params();
+        server = abrir();
+    }
+    std::unique_ptr<db::Database> abrir() const {
+        auto d = std::make_unique<db::Database>();
+        d->setDatabaseName(base->conexionPorPuerto(relevo->puerto()));
+        d->setParams(params);
+        d->open();
+        return d;
+    }
+
+    // Today's row statements, value by value.
+    void porFila(db::Transaction& tr, int empresa, const std::vector<LegajoLocal>& legajos,
+                 const std::vector<LineaLiquidacion>& lineas) {
+        db::Statement st(*server, tr);
+        st.setSql(lotes::kFilaLegajo);
+        for (const LegajoLocal& l : legajos) {
+            st.setInteger("l", l.nro_dni.trimmed().toInt());
+            st.setString("n", l.nombre.trimmed());
+            st.setInteger("e", empresa);
+            st.setString("td", l.tipo_dni.trimmed());
+            st.setString("nd", l.nro_dni.trimmed());
+            st.setDate("nac", l.nacimiento);
+            st.setString("loc", l.localidad.trimmed());
+            st.setInteger("dest", 0);
+            st.setInteger("cat", l.categoria.value_or(0));
+            st.setInteger("af", l.afiliado.value_or(0));
+            st.setString("dom", l.domicilio.trimmed());
+            st.setString("tel", l.telefono.trimmed());
+            st.setDate("fb", l.fecha_baja);
+            st.setDate("fi", l.fecha_inicio);
+            st.setString("cuil", l.cuil);
+            st.setInteger("mb", l.motivo_baja.value_or(0));
+            st.setString("mail", l.mail.trimmed());
+            st.setString("cbu", l.cbu.trimmed());
+            st.setString("cel", l.celular.trimmed());
+            st.setString("conv", l.convenio.trimmed());
+            st.setString("edif", l.edificio.trimmed());
+            st.setString("actual", "Importacion 10/04/24");
+            st.setString("obs", QString());
+            st.setString("domlab", l.domicilio_laboral.trimmed());
+            st.setString("maillab", l.mail_laboral.trimmed());
+            st.setString("tellab", l.telefono_laboral.trimmed());
+            st.setString("loclab", l.localidad_laboral.trimmed());
+            st.execute();
+        }
+        st.setSql(lotes::kFilaLinea);
+        for (const LineaLiquidacion& q : lineas) {
+            st.setInteger("e", empresa);
+            st.setString("p", "0324");
+            st.setString("c", q.cuil);
+            st.setMoney("s", q.sueldo.value_or(db::Money()));
+            st.setMoney("cts", q.cuota_sindical.value_or(db::Money()));
+            st.setMoney("cs", q.contribucion_solidaria.value_or(db::Money()));
+            st.setMoney("sv", q.servicios.value_or(db::Money()));
+            st.setMoney("aj", q.ajustes.value_or(db::Money()));
+            st.setDate("f", kHoy);
+            st.execute();
+        }
+    }
+
+    static std::vector<int> numeros(const std::vector<LegajoLocal>& legajos) {
+        std::vector<int> out;
+        for (const LegajoLocal& l : legajos) out.push_back(l.nro_dni.trimmed().toInt());
+        return out;
+    }
+
+    static lotes::ValoresComunes comunes(int empresa) {
+        return {empresa, "0324", kHoy, "Importacion 10/04/24"};
+    }
+
+    // Every column but the company's, in a fixed order, for one company.
+    std::vector<QStringList> filas(const QString& tabla, int empresa, const QString& orden) const {
+        std::vector<QStringList> out =
+            base->rows(QStringLiteral("select * from \"%1\" where \"empresa\" = %2 order by %3")
+                           .arg(tabla)
+                           .arg(empresa)
+                           .arg(orden));
+        const int columna = tabla == "legajos" ? 2 : 0;
+        for (QStringList& r : out) r.removeAt(columna);
+        return out;
+    }
+
+    std::unique_ptr<servidor::BaseUnion> base;
+    std::unique_ptr<servidor::Relevo> relevo;
+    QStringList params;
+    std::unique_ptr<db::Database> server;
+};
+
+TEST_F(EnvioLotes, PackedRowsAreTheRowsOfEachRowsOwnStatement) {
+    const auto legajos = legajosDePrueba();
+    const auto lineas = lineasDePrueba();
+    db::Transaction tr(*server);
+    porFila(tr, 1, legajos, lineas);
+
+    db::Statement escritura(*server, tr);
+    escritura.setSql(lotes::textoEscritura());
+    const auto pedidos = lotes::armarPedidos(legajos, numeros(legajos), lineas);
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(lotes::escribir(escritura, pedidos[0], comunes(2), false, std::nullopt), 0);
+    tr.commit();
+
+    const auto esperados = filas("legajos", 1, "\"legajo\"");
+    ASSERT_EQ(esperados.size(), legajos.size());
+    EXPECT_EQ(filas("legajos", 2, "\"legajo\""), esperados);
+    const auto lineasEsperadas = filas("liqcoop", 1, "\"cuil\", \"sueldo\"");
+    ASSERT_EQ(lineasEsperadas.size(), lineas.size());
+    EXPECT_EQ(filas("liqcoop", 2, "\"cuil\", \"sueldo\""), lineasEsperadas);
+    // The same in the server's own terms: lengths in bytes and characters of every text.
+    const QString medidas =
+        "select list(octet_length(\"nombre\") || '/' || char_length(\"nombre\") || '/' || "
+        "octet_length(\"domicilio_laboral\"), ' ') from (select * from \"legajos\" where \"empresa\" = %1 "
+        "order by \"legajo\")";
+    EXPECT_EQ(base->scalar(medidas.arg(2)), base->scalar(medidas.arg(1)));
+}
+
+// Thousands of rows over several parameters and requests; an existing row is updated, the
+// delete and the log row go with the request they were asked for.
+TEST_F(EnvioLotes, ThousandsOfRowsOverSeveralRequestsAndTheDeleteAndLogRow) {
+    std::vector<LegajoLocal> legajos;
+    std::vector<LineaLiquidacion> lineas;
+    for (int i = 0; i < 6000; ++i) {
+        LegajoLocal l = legajo(QStringLiteral("EMPLEADO %1 \u00D1").arg(i), QString::number(10000000 + i));
+        l.mail_laboral = QString(61, QLatin1Char('m'));
+        l.domicilio_laboral = QString(30, QChar(0x00E9));
+        legajos.push_back(l);
+        LineaLiquidacion q;
+        q.cuil = l.cuil;
+        q.sueldo = db::Money::fromUnits(1000000000LL + i * 12345LL);
+        q.ajustes = db::Money::fromUnits(-i);
+        lineas.push_back(q);
+    }
+    const auto pedidos = lotes::armarPedidos(legajos, numeros(legajos), lineas);
+    ASSERT_GE(pedidos.size(), 2u);
+    size_t l = 0, q = 0;
+    for (const lotes::Pedido& p : pedidos) {
+        EXPECT_EQ(p.primerLegajo, l);
+        EXPECT_EQ(p.primeraLinea, q);
+        EXPECT_LE(int(p.paquete.parametros().size()), lotes::kParametrosPorPedido);
+        l += p.legajos;
+        q += p.lineas;
+    }
+    EXPECT_EQ(l, legajos.size());
+    EXPECT_EQ(q, lineas.size());
+
+    base->exec(
+        "insert into \"legajos\" (\"legajo\", \"empresa\", \"nombre\", \"afiliado\") values (10000007, 2, 'VIEJO', 0);"
+        "insert into \"liqcoop\" values (2, '0324', 'VIEJA', 1, 1, 1, 1, 1, '2024-04-01');"
+        "insert into \"liqcoop\" values (2, '0224', 'OTRO', 1, 1, 1, 1, 1, '2024-03-01')");
+    db::Transaction tr(*server);
+    porFila(tr, 1, legajos, lineas);
+    db::Statement escritura(*server, tr);
+    escritura.setSql(lotes::textoEscritura());
+    const int antes = relevo->pedidos();
+    qint64 transaccion = 0;
+    for (size_t i = 0; i < pedidos.size(); ++i) {
+        const bool ultimo = i + 1 == pedidos.size();
+        std::optional<lotes::FilaRegistro> registro;
+        if (ultimo)
+            registro = lotes::FilaRegistro{"30712345678", "03/2024", QDateTime(kHoy, QTime(0, 0)),
+                                           db::Money::fromUnits(5),
+                                           db::Money::fromUnits(4),
+                                           db::Money::fromUnits(3),
+                                           db::Money::fromUnits(2),
+                                           db::Money::fromUnits(-1)};
+        const qint64 t = lotes::escribir(escritura, pedidos[i], comunes(2), i == 0, registro);
+        EXPECT_EQ(t != 0, ultimo);
+        if (ultimo) transaccion = t;
+    }
+    // One to prepare, one for each request.
+    EXPECT_LE(relevo->pedidos() - antes, 1 + int(pedidos.size()) + 1);
+    db::Statement propia(*server, tr);
+    propia.setSql("select current_transaction from rdb$database");
+    propia.execute();
+    EXPECT_EQ(transaccion, propia.field(0).asInteger());
+    propia.close();
+    tr.commit();
+
+    EXPECT_EQ(filas("legajos", 2, "\"legajo\""), filas("legajos", 1, "\"legajo\""));
+    EXPECT_EQ(filas("liqcoop", 2, "\"periodo\", \"cuil\", \"sueldo\""),
+              [&] {
+                  auto v = filas("liqcoop", 1, "\"periodo\", \"cuil\", \"sueldo\"");
+                  v.insert(v.begin(), {"0224", "OTRO", "1", "1", "1", "1", "1", "01/03/2024"});
+                  return v;
+              }());
+    EXPECT_EQ(base->rows("select * from \"registro\""),
+              (std::vector<QStringList>{
+                  {"30712345678", "03/2024", "10/04/2024 00:00:00", "0.0005", "0.0004", "0.0003", "0.0002", "-0.0001"}}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
