@@ -52,8 +52,7 @@ QString conversion(const QString& valor, const QString& tipo) {
     static const QRegularExpression texto(QStringLiteral("^\\s*(var)?char\\s*\\(\\s*(\\d+)\\s*\\)\\s*$"),
                                           QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = texto.match(tipo);
-    if (m.hasMatch())
-        return QStringLiteral("cast(%1 as varchar(%2) character set utf8)").arg(valor, m.captured(2));
+    if (m.hasMatch()) return QStringLiteral("cast(%1 as varchar(%2) character set utf8)").arg(valor, m.captured(2));
     return QStringLiteral("cast(cast(%1 as varchar(40) character set ascii) as %2)").arg(valor, tipo);
 }
 
@@ -63,8 +62,9 @@ QString psqlLeerRegistro(const std::vector<BlockColumn>& columnas, const QString
                          const QString& posicion, const QString& largo) {
     QString out;
     for (const BlockColumn& c : columnas) {
-        out += QStringLiteral("  %1 = cast(cast(substring(%2 from %3 for 3) as varchar(3) character set ascii) "
-                              "as integer);\n")
+        out += QStringLiteral(
+                   "  %1 = cast(cast(substring(%2 from %3 for 3) as varchar(3) character set ascii) "
+                   "as integer);\n")
                    .arg(largo, buffer, posicion);
         const QString bytes = QStringLiteral("substring(%1 from %2 + 3 for %3)").arg(buffer, posicion, largo);
         out += QStringLiteral("  %1 = %2;\n").arg(variable(prefijo, c.name.toLower()), conversion(bytes, c.type));

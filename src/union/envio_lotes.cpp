@@ -20,12 +20,29 @@ const QString kFilaEmpresa = QStringLiteral("insert into \"empresa\" values(:c,:
 // The types are those of the local columns the values come from, so that the server takes
 // or refuses a value as it does a parameter of the row's own statement.
 std::vector<db::BlockColumn> columnasLegajo() {
-    return {{"l", "integer"},      {"n", "varchar(40)"},   {"td", "varchar(3)"},     {"nd", "varchar(10)"},
-            {"nac", "date"},       {"loc", "varchar(3)"},  {"cat", "bigint"},        {"af", "bigint"},
-            {"dom", "varchar(30)"}, {"tel", "varchar(20)"}, {"fb", "date"},           {"fi", "date"},
-            {"cuil", "varchar(11)"}, {"mb", "bigint"},      {"mail", "varchar(61)"},  {"cbu", "varchar(30)"},
-            {"cel", "varchar(20)"}, {"conv", "varchar(30)"}, {"edif", "varchar(20)"}, {"domlab", "varchar(30)"},
-            {"maillab", "varchar(61)"}, {"tellab", "varchar(20)"}, {"loclab", "varchar(3)"}};
+    return {{"l", "integer"},
+            {"n", "varchar(40)"},
+            {"td", "varchar(3)"},
+            {"nd", "varchar(10)"},
+            {"nac", "date"},
+            {"loc", "varchar(3)"},
+            {"cat", "bigint"},
+            {"af", "bigint"},
+            {"dom", "varchar(30)"},
+            {"tel", "varchar(20)"},
+            {"fb", "date"},
+            {"fi", "date"},
+            {"cuil", "varchar(11)"},
+            {"mb", "bigint"},
+            {"mail", "varchar(61)"},
+            {"cbu", "varchar(30)"},
+            {"cel", "varchar(20)"},
+            {"conv", "varchar(30)"},
+            {"edif", "varchar(20)"},
+            {"domlab", "varchar(30)"},
+            {"maillab", "varchar(61)"},
+            {"tellab", "varchar(20)"},
+            {"loclab", "varchar(3)"}};
 }
 
 std::vector<db::BlockColumn> columnasLinea() {
@@ -34,9 +51,8 @@ std::vector<db::BlockColumn> columnasLinea() {
 }
 
 std::vector<db::BlockColumn> columnasRegistro() {
-    return {{"c", "varchar(11)"},      {"p", "varchar(7)"},      {"f", "timestamp"},
-            {"sdo", "numeric(18,4)"},  {"cta", "numeric(18,4)"}, {"con", "numeric(18,4)"},
-            {"serv", "numeric(18,4)"}, {"aj", "numeric(18,4)"}};
+    return {{"c", "varchar(11)"},     {"p", "varchar(7)"},      {"f", "timestamp"},        {"sdo", "numeric(18,4)"},
+            {"cta", "numeric(18,4)"}, {"con", "numeric(18,4)"}, {"serv", "numeric(18,4)"}, {"aj", "numeric(18,4)"}};
 }
 
 namespace {
@@ -55,8 +71,8 @@ QStringList parametros(const std::vector<db::BlockColumn>& columnas, const QStri
 const std::vector<db::BlockColumn> kComunesLegajo{
     {"e", "integer"}, {"dest", "integer"}, {"actual", "varchar(40)"}, {"obs", "varchar(100)"}};
 const std::vector<db::BlockColumn> kComunesLinea{{"e", "integer"}, {"p", "varchar(4)"}, {"f", "date"}};
-const std::vector<db::BlockColumn> kEmpresa{{"n", "varchar(40)"}, {"d", "varchar(30)"},   {"l", "varchar(3)"},
-                                            {"t", "varchar(30)"}, {"em", "varchar(40)"},  {"ct", "varchar(11)"},
+const std::vector<db::BlockColumn> kEmpresa{{"n", "varchar(40)"},  {"d", "varchar(30)"},  {"l", "varchar(3)"},
+                                            {"t", "varchar(30)"},  {"em", "varchar(40)"}, {"ct", "varchar(11)"},
                                             {"o", "varchar(100)"}, {"f", "date"}};
 
 // A unique index (a unique or primary key makes one) on the CUIT alone, in use.
@@ -65,6 +81,8 @@ const QString kCuitUnico = QStringLiteral(
     "and coalesce(i.rdb$index_inactive, 0) = 0 and i.rdb$segment_count = 1 and exists(select 1 from "
     "rdb$index_segments s where s.rdb$index_name = i.rdb$index_name and s.rdb$field_name = 'cuit'))");
 
+// The list goes in rows of up to this many bytes. It is octets: a text would be described to
+// the client in the connection's character set, four bytes a character, and cut at 8 KB.
 constexpr int kBytesDeLista = 31000;
 
 }  // namespace
@@ -76,7 +94,7 @@ QString textoLectura() {
     return QStringLiteral("execute block (") + entrada.join(QStringLiteral(", ")) +
            QStringLiteral(
                ")\nreturns (\"codigo\" bigint, \"inspeccion\" bigint, \"estado\" integer, \"anteriores\" integer, "
-               "\"lista\" varchar(32000) character set ascii)\n"
+               "\"lista\" varchar(32000) character set octets)\n"
                "as\n"
                "declare \"e_c\" bigint;\n"
                "declare \"x_intentos\" integer = 0;\n"
@@ -131,7 +149,7 @@ QString textoLectura() {
                "and coalesce(\"afiliado\", 0) = 0 into :\"x_legajo\" do\n"
                "    begin\n"
                "      \"lista\" = \"lista\" || \"x_legajo\" || ',';\n"
-               "      if (char_length(\"lista\") > %2) then\n"
+               "      if (octet_length(\"lista\") > %2) then\n"
                "      begin\n"
                "        suspend;\n"
                "        \"lista\" = '';\n"
@@ -221,8 +239,8 @@ std::vector<Pedido> armarPedidos(const std::vector<LegajoLocal>& legajos, const 
     std::vector<Pedido> out(1);
     const auto agregar = [&out](const QByteArray& registro) {
         db::Paquete& actual = out.back().paquete;
-        const bool nuevoParametro = actual.vacio() || actual.parametros().back().size() + registro.size() >
-                                                          db::Paquete::kBytesPorParametro;
+        const bool nuevoParametro =
+            actual.vacio() || actual.parametros().back().size() + registro.size() > db::Paquete::kBytesPorParametro;
         if (nuevoParametro && int(actual.parametros().size()) == kParametrosPorPedido) {
             Pedido& siguiente = out.emplace_back();
             const Pedido& anterior = out[out.size() - 2];

@@ -40,7 +40,7 @@ constexpr int kCodigosPorIntento = 16;
 
 // The local company, as the registration writes it.
 struct EmpresaLocal {
-    QString cuit;  // trimmed: how the server's row is found
+    QString cuit;                                                         // trimmed: how the server's row is found
     QString nombre, domicilio, localidad, telefono, email, cuitGuardado;  // as stored
 };
 

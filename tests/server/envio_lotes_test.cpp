@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <memory>
 
 #include "data/database.h"
+#include "data/batch.h"
 #include "data/dates.h"
 #include "data/dberror.h"
 #include "data/statement.h"
@@ -161,15 +163,39 @@ protected:
         }
     }
 
+    // The same rows through today's blocks of row statements (db::Batch): quicker for thousands.
+    void porBloques(db::Transaction& tr, int empresa, const std::vector<LegajoLocal>& legajos,
+                    const std::vector<LineaLiquidacion>& lineas) {
+        db::Statement st(*server, tr);
+        std::vector<db::BatchColumn> columnas = lotes::columnasLegajo();
+        columnas.insert(columnas.end(),
+                        {{"e", "integer"}, {"dest", "integer"}, {"actual", "varchar(40)"}, {"obs", "varchar(100)"}});
+        db::Batch bl(st, columnas, lotes::kFilaLegajo, 80, 3);
+        for (const LegajoLocal& l : legajos) {
+            std::vector<db::BatchValue> v = lotes::valoresLegajo(l, l.nro_dni.trimmed().toInt());
+            v.insert(v.end(), {qint64(empresa), qint64(0), QString("Importacion 10/04/24"), QString()});
+            bl.add(v);
+        }
+        bl.finish();
+        db::Statement st2(*server, tr);
+        columnas = lotes::columnasLinea();
+        columnas.insert(columnas.end(), {{"e", "integer"}, {"p", "varchar(4)"}, {"f", "date"}});
+        db::Batch bq(st2, columnas, lotes::kFilaLinea, 200, 1);
+        for (const LineaLiquidacion& q : lineas) {
+            std::vector<db::BatchValue> v = lotes::valoresLinea(q);
+            v.insert(v.end(), {qint64(empresa), QString("0324"), kHoy});
+            bq.add(v);
+        }
+        bq.finish();
+    }
+
     static std::vector<int> numeros(const std::vector<LegajoLocal>& legajos) {
         std::vector<int> out;
         for (const LegajoLocal& l : legajos) out.push_back(l.nro_dni.trimmed().toInt());
         return out;
     }
 
-    static lotes::ValoresComunes comunes(int empresa) {
-        return {empresa, "0324", kHoy, "Importacion 10/04/24"};
-    }
+    static lotes::ValoresComunes comunes(int empresa) { return {empresa, "0324", kHoy, "Importacion 10/04/24"}; }
 
     // Every column but the company's, in a fixed order, for one company.
     std::vector<QStringList> filas(const QString& tabla, int empresa, const QString& orden) const {
@@ -216,22 +242,30 @@ TEST_F(EnvioLotes, PackedRowsAreTheRowsOfEachRowsOwnStatement) {
     EXPECT_EQ(base->scalar(medidas.arg(2)), base->scalar(medidas.arg(1)));
 }
 
-// Thousands of rows over several parameters and requests; an existing row is updated, the
-// delete and the log row go with the request they were asked for.
+// Thousands of rows over several parameters and requests: every row arrives once, at the
+// edges of parameters and requests too; an existing row is updated; the delete and the log
+// row go with the request they were asked for.
 TEST_F(EnvioLotes, ThousandsOfRowsOverSeveralRequestsAndTheDeleteAndLogRow) {
     std::vector<LegajoLocal> legajos;
     std::vector<LineaLiquidacion> lineas;
-    for (int i = 0; i < 6000; ++i) {
-        LegajoLocal l = legajo(QStringLiteral("EMPLEADO %1 \u00D1").arg(i), QString::number(10000000 + i));
-        l.mail_laboral = QString(61, QLatin1Char('m'));
-        l.domicilio_laboral = QString(30, QChar(0x00E9));
+    std::vector<QStringList> legajosEsperados, lineasEsperadas{{"0224", "OTRO", "1", "1"}};
+    for (int i = 0; i < 2000; ++i) {
+        // Every text at its full width in two-byte characters: fewer rows fill a request.
+        LegajoLocal l =
+            legajo(QStringLiteral("%1").arg(i).leftJustified(40, QChar(0x00D1)), QString::number(10000000 + i));
+        l.domicilio = l.domicilio_laboral = l.convenio = l.cbu = QString(30, QChar(0x00E9));
+        l.mail = l.mail_laboral = QString(61, QLatin1Char('m'));
+        l.telefono = l.celular = l.edificio = l.telefono_laboral = QString(20, QChar(0x00F3));
         legajos.push_back(l);
+        legajosEsperados.push_back({QString::number(10000000 + i), l.nombre});
         LineaLiquidacion q;
         q.cuil = l.cuil;
         q.sueldo = db::Money::fromUnits(1000000000LL + i * 12345LL);
         q.ajustes = db::Money::fromUnits(-i);
         lineas.push_back(q);
+        lineasEsperadas.push_back({"0324", q.cuil, q.sueldo->toPlainString(), q.ajustes->toPlainString()});
     }
+    std::sort(lineasEsperadas.begin(), lineasEsperadas.end());
     const auto pedidos = lotes::armarPedidos(legajos, numeros(legajos), lineas);
     ASSERT_GE(pedidos.size(), 2u);
     size_t l = 0, q = 0;
@@ -239,6 +273,7 @@ TEST_F(EnvioLotes, ThousandsOfRowsOverSeveralRequestsAndTheDeleteAndLogRow) {
         EXPECT_EQ(p.primerLegajo, l);
         EXPECT_EQ(p.primeraLinea, q);
         EXPECT_LE(int(p.paquete.parametros().size()), lotes::kParametrosPorPedido);
+        for (const QByteArray& b : p.paquete.parametros()) EXPECT_LE(b.size(), db::Paquete::kBytesPorParametro);
         l += p.legajos;
         q += p.lineas;
     }
@@ -250,7 +285,6 @@ TEST_F(EnvioLotes, ThousandsOfRowsOverSeveralRequestsAndTheDeleteAndLogRow) {
         "insert into \"liqcoop\" values (2, '0324', 'VIEJA', 1, 1, 1, 1, 1, '2024-04-01');"
         "insert into \"liqcoop\" values (2, '0224', 'OTRO', 1, 1, 1, 1, 1, '2024-03-01')");
     db::Transaction tr(*server);
-    porFila(tr, 1, legajos, lineas);
     db::Statement escritura(*server, tr);
     escritura.setSql(lotes::textoEscritura());
     const int antes = relevo->pedidos();
@@ -259,7 +293,9 @@ TEST_F(EnvioLotes, ThousandsOfRowsOverSeveralRequestsAndTheDeleteAndLogRow) {
         const bool ultimo = i + 1 == pedidos.size();
         std::optional<lotes::FilaRegistro> registro;
         if (ultimo)
-            registro = lotes::FilaRegistro{"30712345678", "03/2024", QDateTime(kHoy, QTime(0, 0)),
+            registro = lotes::FilaRegistro{"30712345678",
+                                           "03/2024",
+                                           QDateTime(kHoy, QTime(0, 0)),
                                            db::Money::fromUnits(5),
                                            db::Money::fromUnits(4),
                                            db::Money::fromUnits(3),
@@ -269,8 +305,8 @@ TEST_F(EnvioLotes, ThousandsOfRowsOverSeveralRequestsAndTheDeleteAndLogRow) {
         EXPECT_EQ(t != 0, ultimo);
         if (ultimo) transaccion = t;
     }
-    // One to prepare, one for each request.
-    EXPECT_LE(relevo->pedidos() - antes, 1 + int(pedidos.size()) + 1);
+    // One to start the transaction, one to prepare, one for each request.
+    EXPECT_EQ(relevo->pedidos() - antes, 2 + int(pedidos.size()));
     db::Statement propia(*server, tr);
     propia.setSql("select current_transaction from rdb$database");
     propia.execute();
@@ -278,16 +314,127 @@ TEST_F(EnvioLotes, ThousandsOfRowsOverSeveralRequestsAndTheDeleteAndLogRow) {
     propia.close();
     tr.commit();
 
-    EXPECT_EQ(filas("legajos", 2, "\"legajo\""), filas("legajos", 1, "\"legajo\""));
-    EXPECT_EQ(filas("liqcoop", 2, "\"periodo\", \"cuil\", \"sueldo\""),
-              [&] {
-                  auto v = filas("liqcoop", 1, "\"periodo\", \"cuil\", \"sueldo\"");
-                  v.insert(v.begin(), {"0224", "OTRO", "1", "1", "1", "1", "1", "01/03/2024"});
-                  return v;
-              }());
+    EXPECT_EQ(base->rows("select \"legajo\", \"nombre\" from \"legajos\" order by \"legajo\""), legajosEsperados);
+    EXPECT_EQ(base->rows("select \"periodo\", \"cuil\", \"sueldo\", \"ajustes\" from \"liqcoop\" "
+                         "order by 1, 2"),
+              lineasEsperadas);
     EXPECT_EQ(base->rows("select * from \"registro\""),
-              (std::vector<QStringList>{
-                  {"30712345678", "03/2024", "10/04/2024 00:00:00", "0.0005", "0.0004", "0.0003", "0.0002", "-0.0001"}}));
+              (std::vector<QStringList>{{"30712345678", "03/2024", "10/04/2024 00:00:00", "0.0005", "0.0004", "0.0003",
+                                         "0.0002", "-0.0001"}}));
+}
+
+lotes::EmpresaLocal empresaLocal(const QString& cuit) {
+    return {cuit, "COOP " + cuit, "CALLE", "CAB", "4444", "a@b.c", cuit + " "};
+}
+
+// The reading request on its own transaction: what the sending decides from.
+lotes::LecturaServidor leer(db::Database& d, db::Transaction& tr, const QString& cuit, bool sinClave = false) {
+    db::Statement st(d, tr);
+    st.setSql(lotes::textoLectura());
+    return lotes::leerServidor(st, empresaLocal(cuit), "0324", sinClave);
+}
+
+TEST_F(EnvioLotes, ReadingFindsOrRegistersTheCompanyAndSaysWhatTheSendingNeeds) {
+    struct Caso {
+        const char* que;
+        const char* datos;
+        lotes::EstadoEmpresa estado;
+        qint64 codigo, inspeccion;
+        bool lineas;
+    };
+    const Caso casos[] = {
+        {"empty server: code 1", "", lotes::EstadoEmpresa::Registrada, 1, 0, false},
+        {"next to the highest code",
+         "insert into \"empresa\" (\"codigo\", \"cuit\") values (3, '1');"
+         "insert into \"empresa\" (\"codigo\", \"cuit\") values (7, '2');",
+         lotes::EstadoEmpresa::Registrada, 8, 0, false},
+        {"registered, lines of another period",
+         "insert into \"empresa\" values (5, 'C', '', '', '', '', "
+         "'30712345678', '', 1, null); insert into \"liqcoop\" (\"empresa\", \"periodo\") values (5, '0224');",
+         lotes::EstadoEmpresa::Encontrada, 5, 1, false},
+        {"registered, lines of the period",
+         "insert into \"empresa\" values (5, 'C', '', '', '', '', "
+         "'30712345678', '', 0, null); insert into \"liqcoop\" (\"empresa\", \"periodo\") values (5, '0324');",
+         lotes::EstadoEmpresa::Encontrada, 5, 0, true},
+        {"a new code with stale lines", "insert into \"liqcoop\" (\"empresa\", \"periodo\") values (1, '0324');",
+         lotes::EstadoEmpresa::Registrada, 1, 0, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        base->exec("delete from \"empresa\"; delete from \"liqcoop\";" + QString(c.datos));
+        db::Transaction tr(*server);
+        const lotes::LecturaServidor r = leer(*server, tr, "30712345678");
+        EXPECT_EQ(r.estado, c.estado);
+        EXPECT_EQ(r.codigo, c.codigo);
+        EXPECT_EQ(r.inspeccion, c.inspeccion);
+        EXPECT_EQ(r.hayLineasDelPeriodo, c.lineas);
+        EXPECT_TRUE(r.noAfiliados.isEmpty());
+        tr.commit();
+        EXPECT_EQ(
+            base->rows("select \"codigo\", \"nombre\", \"cuit\", \"inspeccion\", \"fu\" from \"empresa\" "
+                       "where \"cuit\" starting with '307'"),
+            (std::vector<QStringList>{
+                {QString::number(c.codigo), c.estado == lotes::EstadoEmpresa::Registrada ? "COOP 30712345678" : "C",
+                 c.estado == lotes::EstadoEmpresa::Registrada ? "30712345678 " : "30712345678",
+                 QString::number(c.inspeccion), c.estado == lotes::EstadoEmpresa::Registrada ? "30/12/1899" : ""}}));
+    }
+}
+
+// With "inspeccion" = 1 every record the server says is not a member comes back, however
+// many (the list travels in several rows); members and other companies' records do not.
+TEST_F(EnvioLotes, ReadingListsEveryRecordTheServerRefuses) {
+    base->exec("insert into \"empresa\" values (5, 'C', '', '', '', '', '30712345678', '', 1, null)");
+    base->execUna(
+        "execute block as declare i integer = 0; begin while (i < 5000) do begin "
+        "insert into \"legajos\" (\"legajo\", \"empresa\", \"afiliado\") values (:\"I\" + 10000000, 5, "
+        "iif(mod(:\"I\", 5) = 0, 1, iif(mod(:\"I\", 5) = 1, null, 0))); "
+        "insert into \"legajos\" (\"legajo\", \"empresa\", \"afiliado\") values (:\"I\" + 10000000, 6, 0); "
+        "i = i + 1; end end");
+    QSet<int> esperados;
+    for (int i = 0; i < 5000; ++i)
+        if (i % 5 != 0) esperados.insert(10000000 + i);
+    db::Transaction tr(*server);
+    const lotes::LecturaServidor r = leer(*server, tr, "30712345678");
+    EXPECT_EQ(r.estado, lotes::EstadoEmpresa::Encontrada);
+    EXPECT_EQ(r.noAfiliados.size(), esperados.size());
+    EXPECT_EQ(r.noAfiliados, esperados);
+}
+
+// Registrations side by side: a code held by a registration not yet committed is passed over;
+// the same CUIT is told apart as such; a code freed by a rollback is taken again.
+TEST_F(EnvioLotes, RegistrationsSideBySideTakeFreshCodes) {
+    auto a = abrir(), b = abrir(), c = abrir(), d = abrir();
+    db::Transaction ta(*a, db::Transaction::readCommitted()), tb(*b, db::Transaction::readCommitted()),
+        tc(*c, db::Transaction::readCommitted()), td(*d, db::Transaction::readCommitted());
+    EXPECT_EQ(leer(*a, ta, "30000000001").codigo, 1);
+    EXPECT_EQ(leer(*b, tb, "30000000002").codigo, 2);
+    try {
+        leer(*c, tc, "30000000001");
+        ADD_FAILURE() << "the same CUIT registered twice";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(lotes::choqueDeCuit(e)) << e.message().toStdString();
+    }
+    ta.commit();
+    tb.rollback();
+    const lotes::LecturaServidor r = leer(*d, td, "30000000003");
+    EXPECT_EQ(r.codigo, 2);
+    td.commit();
+    EXPECT_EQ(leer(*c, tc, "30000000001").estado, lotes::EstadoEmpresa::Encontrada);
+    tc.commit();
+    EXPECT_EQ(base->rows("select \"codigo\", \"cuit\" from \"empresa\" order by 1"),
+              (std::vector<QStringList>{{"1", "30000000001 "}, {"2", "30000000003 "}}));
+}
+
+// A server without a unique key on the CUIT: the company is not registered until the
+// transaction has reserved the table and asks for it.
+TEST_F(EnvioLotes, WithoutAUniqueCuitTheRegistrationWaitsForTheReservation) {
+    base->exec("alter table \"empresa\" drop constraint \"uq_empresa_cuit\"");
+    db::Transaction tr(*server);
+    EXPECT_EQ(leer(*server, tr, "30712345678").estado, lotes::EstadoEmpresa::SinRegistrar);
+    EXPECT_EQ(base->count("empresa"), 0);
+    const lotes::LecturaServidor r = leer(*server, tr, "30712345678", true);
+    EXPECT_EQ(r.estado, lotes::EstadoEmpresa::Registrada);
+    EXPECT_EQ(r.codigo, 1);
 }
 
 }  // namespace
