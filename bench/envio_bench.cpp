@@ -25,6 +25,7 @@
 #include "server/server_support.h"
 #include "support/testdb.h"
 #include "union/envio.h"
+#include "union/norvalia_store.h"
 #include "union/exportfile.h"
 
 namespace {
@@ -64,8 +65,8 @@ void medir(const servidor::Conexion& conexion, int n, const Enlace& enlace, bool
     const bool comprimido = server.linkState().compressed;
 
     auto enviar = [&](const char* caso) {
-        db::Transaction texporta(local), Tnorvalia(server);
-        db::Statement sqlexporta(local, texporta), sqlnorvalia(server, Tnorvalia);
+        db::Transaction texporta(local);
+        norvalia::Transaccion Tnorvalia(server);
         envio::OpcionesEnvio op;
         op.carpetaExporta = tmp.path();
         op.clave = envio::bytesDeTexto(envio::claveExportaPredeterminada());
@@ -78,8 +79,7 @@ void medir(const servidor::Conexion& conexion, int n, const Enlace& enlace, bool
         const qint64 subidosAntes = proxy.bytesSubidos(), bajadosAntes = proxy.bytesBajados();
         QElapsedTimer t;
         t.start();
-        const envio::ResultadoEnvio r =
-            envio::EnvioPeriodo(texporta, sqlexporta, Tnorvalia, sqlnorvalia).enviar("0324", op, av);
+        const envio::ResultadoEnvio r = envio::EnvioPeriodo(texporta, Tnorvalia).enviar("0324", op, av);
         const Corrida c{caso,
                         proxy.idasYVueltas() - antes,
                         proxy.bytesSubidos() - subidosAntes,

@@ -64,7 +64,10 @@ void Database::open() {
     try {
         fbapi::Status st;
         const auto dpb = buildDpb(params_, config_, 0, false);
-        attachment_.reset(fbapi::provider()->attachDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data()));
+        fbapi::Ref<IAttachment> attached(
+            fbapi::provider()->attachDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data()));
+        std::lock_guard<std::mutex> lock(attachmentMutex_);
+        attachment_ = std::move(attached);
     } catch (const FbException& e) {
         fbapi::raise(e);
     }
@@ -112,6 +115,7 @@ LinkState Database::linkState() {
 }
 
 void Database::abortConnection() noexcept {
+    std::lock_guard<std::mutex> lock(attachmentMutex_);
     IAttachment* attachment = attachment_.get();
     if (!attachment) return;
     try {
@@ -135,7 +139,12 @@ void Database::close() {
         }
     }
     for (Transaction* t : active) t->closeCursors(true);
-    fbapi::Ref<IAttachment> attachment = std::move(attachment_);  // closed from here on, whatever happens
+    fbapi::Ref<IAttachment> attachment;
+    {
+        // Closed from here on, whatever happens; an abort from another thread finds nothing.
+        std::lock_guard<std::mutex> lock(attachmentMutex_);
+        attachment = std::move(attachment_);
+    }
     try {
         fbapi::Status st;
         attachment->detach(&st);

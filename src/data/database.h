@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <mutex>
 #include <vector>
 #include "data/fb_ref.h"
 
@@ -51,7 +52,8 @@ public:
     bool isOpen() const { return bool(attachment_); }
     // Breaks the connection off from another thread, for a server that stopped answering: the
     // request waiting for it fails at once and the connection is unusable until closed and
-    // opened again. Never throws.
+    // opened again. Never throws. Safe while close() runs on the connection's own thread: the
+    // two exclude each other, so an abort never reaches a connection being released.
     void abortConnection() noexcept;
     // Asks the server what carries this open connection (RDB$GET_CONTEXT's SYSTEM values).
     LinkState linkState();
@@ -76,6 +78,7 @@ private:
     QStringList config_;
     bool requireEncryption_ = false;
     fbapi::Ref<Firebird::IAttachment> attachment_;
+    std::mutex attachmentMutex_;  // between abortConnection() and the attachment's release
     std::vector<Transaction*> transactions_;
     int committedWrites_ = 0;
 };

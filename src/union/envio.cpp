@@ -1,6 +1,5 @@
 #include "union/envio.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QSet>
 #include <algorithm>
@@ -8,17 +7,20 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "data/database.h"
-#include "data/dates.h"
 #include "data/dberror.h"
-#include "data/statement.h"
 #include "data/transaction.h"
+#include "data/watchdog.h"
 #include "core/interrupcion.h"
-#include "union/envio_datos.h"
+#include "tablas/empresa.h"
+#include "tablas/enviado.h"
+#include "tablas/legajos.h"
+#include "tablas/liquidacion.h"
 #include "union/exportfile.h"
-#include "union/periodo_envio.h"
+#include "union/norvalia_store.h"
 
 namespace envio {
 
@@ -140,36 +142,31 @@ QString mensajeSinConfirmar(const Motivo& m) {
 
 }  // namespace
 
-EnvioPeriodo::EnvioPeriodo(db::Transaction& texporta, db::Statement& sqlexporta, db::Transaction& Tnorvalia,
-                           db::Statement& sqlnorvalia)
-    : texporta_(texporta), sqlexporta_(sqlexporta), Tnorvalia_(Tnorvalia), sqlnorvalia_(sqlnorvalia) {}
+EnvioPeriodo::EnvioPeriodo(db::Transaction& local, norvalia::Transaccion& servidor)
+    : local_(local), servidor_(servidor) {}
 
 void EnvioPeriodo::deshacer() {
-    for (db::Statement* s : {&sqlexporta_, &sqlnorvalia_}) {
-        try {
-            s->close();
-        } catch (const std::exception&) {
-        }
+    try {
+        local_.setActive(false);
+    } catch (const std::exception&) {
     }
-    for (db::Transaction* t : {&texporta_, &Tnorvalia_}) {
-        try {
-            t->setActive(false);
-        } catch (const std::exception&) {
-            // A rollback that fails (the server is gone) still leaves nothing committed.
-        }
+    try {
+        servidor_.setActive(false);
+    } catch (const std::exception&) {
+        // A rollback that fails (the server is gone) still leaves nothing committed.
     }
 }
 
 namespace {
 
-// One sending: the working values of the steps and the statements they share.
+// One sending: the working values of its steps. The local rows come from the local tables'
+// modules, every request to the union from the union's store.
 class Corrida {
 public:
-    Corrida(db::Statement& sqlexporta, db::Statement& sqlnorvalia, db::Transaction& Tnorvalia, const QString& periodo,
-            const OpcionesEnvio& op, const AvisosEnvio& avisos, ResultadoEnvio& r, Vigia& vigia)
-        : sqlexporta_(sqlexporta),
-          sqlnorvalia_(sqlnorvalia),
-          Tnorvalia_(Tnorvalia),
+    Corrida(db::Transaction& local, norvalia::Transaccion& servidor, const QString& periodo, const OpcionesEnvio& op,
+            const AvisosEnvio& avisos, ResultadoEnvio& r, db::Watchdog& vigia)
+        : local_(local),
+          servidor_(servidor),
           periodo_(periodo),
           op_(op),
           avisos_(avisos),
@@ -182,7 +179,7 @@ public:
     // Each step names itself and gives the server a new time to answer its requests.
     void fase(const QString& nombre) {
         etapa = nombre;
-        vigia_.armar();
+        vigia_.arm();
     }
 
     bool leerEmpresaLocal();
@@ -198,29 +195,27 @@ public:
     qint64 transaccionServidor() const { return transaccion_; }
 
 private:
-    db::Database& servidor() const { return Tnorvalia_.database(); }
     // Two sendings of one company write the same rows (its employees, its period's lines):
     // the one that meets the other's uncommitted rows stops with nothing written.
     static void siOtroEnvio(const db::DbError& e) {
         if (esChoqueDeClave(e)) throw ErrorDocumento(mensajeOtroEnvio());
     }
-    // Runs a statement on the server, telling a clash with another sending as such (an error
+    // Runs a request on the server, telling a clash with another sending as such (an error
     // after the time-out is the broken connection's, told by the caller).
-    void ejecutar(db::Statement& st) const {
+    template <typename F>
+    auto enServidor(F&& pedido) const {
         try {
-            st.execute();
+            return pedido();
         } catch (const db::DbError& e) {
-            if (!vigia_.vencido()) siOtroEnvio(e);
+            if (!vigia_.expired()) siOtroEnvio(e);
             throw;
         }
     }
-    void setLegajo(db::Statement& st, const LegajoLocal& l, int numero, const QString& sufijo) const;
-    template <typename Fila, typename Comunes, typename Poner, typename Etapa>
-    void enviarBloque(SentenciaEnBloques& bloques, const std::vector<Fila>& filas, size_t desde, int cuantas,
-                      const Comunes& comunes, const Poner& poner, const Etapa& etapaDeFila);
+    template <typename Escritura, typename Fila, typename Etapa>
+    void enviarBloque(Escritura& escritura, std::span<const Fila> filas, const Etapa& etapaDeFila);
     // After each block: the window shows how far the sending got, and may stop it.
     void avanzar() {
-        vigia_.armar();
+        vigia_.arm();
         if (avisos_.avance && !avisos_.avance(r_.legajos, totalLegajos, r_.lineas, totalLineas)) throw EnvioCancelado();
         // The program is asked to end (a signal): nothing is committed yet, so it stops here.
         if (interrupcion::solicitada()) throw EnvioCancelado();
@@ -228,26 +223,26 @@ private:
     // The user's time to answer is not the server's.
     template <typename F>
     auto preguntar(F&& f) {
-        vigia_.desarmar();
+        vigia_.disarm();
         auto respuesta = f();
-        vigia_.armar();
+        vigia_.arm();
         return respuesta;
     }
 
-    db::Statement& sqlexporta_;
-    db::Statement& sqlnorvalia_;
-    db::Transaction& Tnorvalia_;
+    db::Transaction& local_;
+    norvalia::Transaccion& servidor_;
     const QString periodo_;
     const OpcionesEnvio& op_;
     const AvisosEnvio& avisos_;
     ResultadoEnvio& r_;
-    Vigia& vigia_;
+    db::Watchdog& vigia_;
     ArchivoExporta archivo_;
+    std::optional<tablas::Empresa> empresa_;
     QString cuit_;
     qint64 codigo_ = 0;
     qint64 inspeccion_ = 0;
     qint64 transaccion_ = 0;  // the sending's transaction on the server, which wrote its log row
-    std::vector<LineaLiquidacion> lineas_;
+    std::vector<tablas::LineaLiquidacion> lineas_;
 
 public:
     int totalLegajos = 0;
@@ -256,20 +251,17 @@ public:
 
 bool Corrida::leerEmpresaLocal() {
     fase(QStringLiteral("al leer los datos de la cooperativa"));
-    sqlexporta_.setSql(QStringLiteral("select * from \"empresa\""));
-    sqlexporta_.execute();
-    if (sqlexporta_.recordCount() == 0) {
+    empresa_ = tablas::empresa::leer(local_);
+    if (!empresa_) {
         preguntar([this] {
             avisos_.mensaje(
                 QStringLiteral("Faltan los datos generales de la cooperativa.\n"
                                "Puede hacerlo desde el menu general - datos cooperativa"));
             return true;
         });
-        sqlexporta_.close();
         return false;
     }
-    // The statement stays on the company row for the registration.
-    cuit_ = sqlexporta_.field(QStringLiteral("cuit")).asString().trimmed();
+    cuit_ = empresa_->cuit.trimmed();
     avisos_.progreso(QStringLiteral("Iniciando proceso ...."));
     return true;
 }
@@ -281,72 +273,35 @@ void Corrida::buscarORegistrarEmpresa() {
     // server holds. Without the lock, a sending that found no lines of the period could
     // write its own next to those another sending committed in the meantime.
     const auto encontrada = [this] {
-        sqlnorvalia_.setSql(QStringLiteral("select * from \"empresa\" where \"cuit\" = :ct with lock"));
-        sqlnorvalia_.setString(QStringLiteral("ct"), cuit_);
-        ejecutar(sqlnorvalia_);
-        if (sqlnorvalia_.recordCount() == 0) return false;
-        codigo_ = sqlnorvalia_.field(QStringLiteral("codigo")).asInteger();
-        inspeccion_ = sqlnorvalia_.field(QStringLiteral("inspeccion")).asInteger();
-        sqlnorvalia_.close();
-        sqlexporta_.close();
+        const auto empresa = enServidor([this] { return norvalia::buscarEmpresaBloqueando(servidor_, cuit_); });
+        if (!empresa) return false;
+        codigo_ = empresa->codigo;
+        inspeccion_ = empresa->inspeccion;
         return true;
     };
     if (encontrada()) return;
     fase(QStringLiteral("al registrar la cooperativa en NORVALIA"));
     // A server whose company table has no unique key on the CUIT would take two registrations
     // of one company. The registration then keeps the table to itself: the transaction, which
-    // holds nothing yet, starts again reserving it, and looks for the company once more.
-    sqlnorvalia_.close();
-    if (!cuitUnicoEnServidor(servidor(), Tnorvalia_)) {
-        Tnorvalia_.rollback();
-        Tnorvalia_.setParams(Tnorvalia_.params() +
-                             QStringList{QLatin1String(db::Transaction::kProtectedWrite) + QStringLiteral("empresa")});
-        try {
-            Tnorvalia_.start();
-        } catch (const db::DbError& e) {
-            // Another transaction writes the table: another sending in progress.
-            if (!vigia_.vencido()) siOtroEnvio(e);
-            throw;
-        }
+    // holds nothing yet, starts again reserving it, and looks for the company once more. A
+    // refusal to start is another transaction writing the table: another sending in progress.
+    if (!norvalia::cuitUnico(servidor_)) {
+        enServidor([this] { servidor_.reiniciarReservandoEmpresas(); });
         if (encontrada()) return;
     }
     inspeccion_ = 0;
-    sqlnorvalia_.setSql(QStringLiteral("select max(\"codigo\") as \"ui\" from \"empresa\""));
-    sqlnorvalia_.execute();
-    codigo_ = sqlnorvalia_.field(QStringLiteral("ui")).asInteger() + 1;
-    sqlnorvalia_.setSql(QStringLiteral("insert into \"empresa\" values(:c,:n,:d,:l,:t,:em,:ct,:o,0,:f)"));
-    sqlnorvalia_.setInteger(QStringLiteral("c"), codigo_);
-    const auto local = [this](const char* columna) { return sqlexporta_.field(QLatin1String(columna)).asString(); };
-    sqlnorvalia_.setString(QStringLiteral("n"), local("nombre"));
-    sqlnorvalia_.setString(QStringLiteral("d"), local("domicilio"));
-    sqlnorvalia_.setString(QStringLiteral("l"), local("localidad"));
-    sqlnorvalia_.setString(QStringLiteral("t"), local("telefono"));
-    sqlnorvalia_.setString(QStringLiteral("em"), local("email"));
-    sqlnorvalia_.setString(QStringLiteral("ct"), local("cuit"));
-    sqlnorvalia_.setString(QStringLiteral("o"), QString());
-    sqlnorvalia_.setDate(QStringLiteral("f"), db::dayZero());
+    codigo_ = norvalia::proximoCodigoEmpresa(servidor_);
     // The company's CUIT and its code are unique on the server: a clash is another sending
     // registering the same company (or, for the code, another company) at this moment.
-    ejecutar(sqlnorvalia_);
-    sqlnorvalia_.close();
-    sqlexporta_.close();
+    enServidor([this] { norvalia::registrarEmpresa(servidor_, codigo_, *empresa_); });
 }
 
 bool Corrida::reemplazarLineasAnteriores() {
     fase(QStringLiteral("al buscar una liquidacion anterior del periodo en NORVALIA"));
-    sqlnorvalia_.setSql(QStringLiteral("select * from \"liqcoop\" where \"empresa\" = :e and \"periodo\" = :p"));
-    sqlnorvalia_.setInteger(QStringLiteral("e"), codigo_);
-    sqlnorvalia_.setString(QStringLiteral("p"), periodo_);
-    sqlnorvalia_.execute();
-    const bool habiaLineas = sqlnorvalia_.recordCount() > 0;
-    sqlnorvalia_.close();
-    if (habiaLineas) {
+    if (norvalia::hayLineas(servidor_, codigo_, periodo_)) {
         if (!preguntar([this] { return avisos_.sobrescribirLiquidacion(); })) return false;
         fase(QStringLiteral("al borrar la liquidacion anterior del periodo en NORVALIA"));
-        sqlnorvalia_.setSql(QStringLiteral("delete from \"liqcoop\" where \"empresa\" = :e and \"periodo\" = :p"));
-        sqlnorvalia_.setInteger(QStringLiteral("e"), codigo_);
-        sqlnorvalia_.setString(QStringLiteral("p"), periodo_);
-        ejecutar(sqlnorvalia_);
+        enServidor([this] { norvalia::borrarLineas(servidor_, codigo_, periodo_); });
     }
     avisos_.progreso(QStringLiteral("CUIT de la Cooperativa chequeado."));
     avisos_.progreso(QStringLiteral("Enviando Legajos "));
@@ -360,98 +315,20 @@ void Corrida::crearArchivo() {
     archivo_.escribirLinea(cuit_);
 }
 
-void Corrida::setLegajo(db::Statement& st, const LegajoLocal& l, int numero, const QString& sufijo) const {
-    const auto nombre = [&sufijo](const char* n) { return QLatin1String(n) + sufijo; };
-    st.setInteger(nombre("l"), numero);
-    st.setString(nombre("n"), l.nombre.trimmed());
-    st.setString(nombre("td"), l.tipo_dni.trimmed());
-    st.setString(nombre("nd"), l.nro_dni.trimmed());
-    st.setDate(nombre("nac"), l.nacimiento);
-    st.setString(nombre("loc"), l.localidad.trimmed());
-    st.setInteger(nombre("cat"), l.categoria.value_or(0));
-    st.setInteger(nombre("af"), l.afiliado.value_or(0));
-    st.setString(nombre("dom"), l.domicilio.trimmed());
-    st.setString(nombre("tel"), l.telefono.trimmed());
-    st.setDate(nombre("fb"), l.fecha_baja);
-    st.setDate(nombre("fi"), l.fecha_inicio);
-    st.setString(nombre("cuil"), l.cuil);
-    st.setInteger(nombre("mb"), l.motivo_baja.value_or(0));
-    st.setString(nombre("mail"), l.mail.trimmed());
-    st.setString(nombre("cbu"), l.cbu.trimmed());
-    st.setString(nombre("cel"), l.celular.trimmed());
-    st.setString(nombre("conv"), l.convenio.trimmed());
-    st.setString(nombre("edif"), l.edificio.trimmed());
-    st.setString(nombre("domlab"), l.domicilio_laboral.trimmed());
-    st.setString(nombre("maillab"), l.mail_laboral.trimmed());
-    st.setString(nombre("tellab"), l.telefono_laboral.trimmed());
-    st.setString(nombre("loclab"), l.localidad_laboral.trimmed());
-}
-
-namespace {
-
-// The server's employee write, as the row's statement of a block; the types are those of
-// the local columns the values come from, so that a block never refuses what one row took.
-const QString kFilaLegajo = QStringLiteral(
-    "update or insert into \"legajos\" values (:l,:n,:e,:td,:nd,:nac,:loc,:dest,:cat,:af,"
-    ":dom,:tel,:fb,:fi,:cuil,:mb,:mail,:cbu,:cel,:conv,:edif,0,'',:actual,:obs,:domlab,"
-    ":maillab,:tellab,:loclab)");
-
-std::vector<ColumnaBloque> columnasLegajo() {
-    return {{"l", "integer"},
-            {"n", "varchar(40)"},
-            {"td", "varchar(3)"},
-            {"nd", "varchar(10)"},
-            {"nac", "date"},
-            {"loc", "varchar(3)"},
-            {"cat", "bigint"},
-            {"af", "bigint"},
-            {"dom", "varchar(30)"},
-            {"tel", "varchar(20)"},
-            {"fb", "date"},
-            {"fi", "date"},
-            {"cuil", "varchar(11)"},
-            {"mb", "bigint"},
-            {"mail", "varchar(61)"},
-            {"cbu", "varchar(30)"},
-            {"cel", "varchar(20)"},
-            {"conv", "varchar(30)"},
-            {"edif", "varchar(20)"},
-            {"domlab", "varchar(30)"},
-            {"maillab", "varchar(61)"},
-            {"tellab", "varchar(20)"},
-            {"loclab", "varchar(3)"}};
-}
-
-const QString kFilaLinea = QStringLiteral("insert into \"liqcoop\" values(:e,:p,:c,:s,:cts,:cs,:sv,:aj,:f)");
-
-std::vector<ColumnaBloque> columnasLinea() {
-    return {{"c", "varchar(11)"},    {"s", "numeric(18,4)"},  {"cts", "numeric(18,4)"},
-            {"cs", "numeric(18,4)"}, {"sv", "numeric(18,4)"}, {"aj", "numeric(18,4)"}};
-}
-
-}  // namespace
-
-template <typename Fila, typename Comunes, typename Poner, typename Etapa>
-void Corrida::enviarBloque(SentenciaEnBloques& bloques, const std::vector<Fila>& filas, size_t desde, int cuantas,
-                           const Comunes& comunes, const Poner& poner, const Etapa& etapaDeFila) {
-    db::Statement& st = bloques.para(cuantas);
-    comunes(st);
-    for (int k = 0; k < cuantas; ++k) poner(st, filas[desde + size_t(k)], SentenciaEnBloques::filaParam({}, k));
+template <typename Escritura, typename Fila, typename Etapa>
+void Corrida::enviarBloque(Escritura& escritura, std::span<const Fila> filas, const Etapa& etapaDeFila) {
     try {
-        st.execute();
+        escritura.escribir(filas);
         return;
     } catch (const db::DbError& e) {
-        if (vigia_.vencido()) throw;
+        if (vigia_.expired()) throw;
         siOtroEnvio(e);
         // A refused block leaves nothing of itself behind. Sent again row by row, the row
         // that fails names itself in the message, as it would have alone.
     }
-    for (int k = 0; k < cuantas; ++k) {
-        fase(etapaDeFila(filas[desde + size_t(k)]));
-        db::Statement& unaFila = bloques.para(1);
-        comunes(unaFila);
-        poner(unaFila, filas[desde + size_t(k)], SentenciaEnBloques::filaParam({}, 0));
-        ejecutar(unaFila);
+    for (size_t k = 0; k < filas.size(); ++k) {
+        fase(etapaDeFila(filas[k]));
+        enServidor([&] { escritura.escribir(filas.subspan(k, 1)); });
     }
     // Every row went through on its own: the block's refusal was not about its rows.
     throw db::DbError(QStringLiteral("El servidor rechazo un bloque de filas que acepta una por una."));
@@ -459,10 +336,10 @@ void Corrida::enviarBloque(SentenciaEnBloques& bloques, const std::vector<Fila>&
 
 bool Corrida::enviarLegajos() {
     fase(QStringLiteral("al leer los legajos locales"));
-    const std::vector<LegajoLocal> legajos = leerLegajosLocales(sqlexporta_);
+    const std::vector<tablas::Legajo> legajos = tablas::legajos::todos(local_);
     // The lines are read now too, so that the progress knows both totals from the start.
     fase(QStringLiteral("al leer la liquidacion local del periodo"));
-    lineas_ = leerLiquidacionLocal(sqlexporta_, periodo_);
+    lineas_ = tablas::liquidacion::delPeriodo(local_, periodo_);
     totalLegajos = int(legajos.size());
     totalLineas = int(lineas_.size());
     avanzar();
@@ -473,11 +350,12 @@ bool Corrida::enviarLegajos() {
     QSet<int> noAfiliados;
     if (inspeccion_ == 1) {
         fase(QStringLiteral("al preparar el envio de los legajos"));
-        noAfiliados = legajosNoAfiliados(servidor(), Tnorvalia_, codigo_);
+        noAfiliados = norvalia::legajosNoAfiliados(servidor_, codigo_);
     }
-    std::vector<int> numeros;
-    numeros.reserve(legajos.size());
-    for (const LegajoLocal& l : legajos) {
+    // The record number travels beside its row.
+    std::vector<norvalia::LegajoServidor> filas;
+    filas.reserve(legajos.size());
+    for (const tablas::Legajo& l : legajos) {
         const QString dni = l.nro_dni.trimmed();
         const std::optional<int> numero = legajoDeDocumento(dni);
         if (!numero)
@@ -502,41 +380,24 @@ bool Corrida::enviarLegajos() {
             else
                 noAfiliados.remove(*numero);
         }
-        numeros.push_back(*numero);
+        filas.push_back({&l, *numero});
     }
 
     fase(QStringLiteral("al preparar el envio de los legajos"));
-    SentenciaEnBloques bloques(
-        servidor(), Tnorvalia_,
-        {{"e", "integer"}, {"dest", "integer"}, {"actual", "varchar(40)"}, {"obs", "varchar(100)"}}, columnasLegajo(),
-        kFilaLegajo, kLegajosPorBloque);
-    const QString actual = QStringLiteral("Importacion ") + fechaCorta(op_.hoy);
-    const auto comunes = [&](db::Statement& st) {
-        st.setInteger(QStringLiteral("e"), codigo_);
-        st.setInteger(QStringLiteral("dest"), 0);
-        st.setString(QStringLiteral("actual"), actual);
-        st.setString(QStringLiteral("obs"), QString());
-    };
-    // The record number travels beside its row: it was worked out in the checks above.
-    std::vector<std::pair<const LegajoLocal*, int>> filas;
-    filas.reserve(legajos.size());
-    for (size_t i = 0; i < legajos.size(); ++i) filas.push_back({&legajos[i], numeros[i]});
-    const auto poner = [this](db::Statement& st, const std::pair<const LegajoLocal*, int>& f, const QString& sufijo) {
-        setLegajo(st, *f.first, f.second, sufijo);
-    };
-    const auto etapaDeFila = [](const std::pair<const LegajoLocal*, int>& f) {
+    norvalia::EscrituraLegajos escritura(servidor_, codigo_, QStringLiteral("Importacion ") + fechaCorta(op_.hoy));
+    const auto etapaDeFila = [](const norvalia::LegajoServidor& f) {
         return QStringLiteral("al enviar el legajo de %1 (DNI %2)")
-            .arg(f.first->nombre.trimmed(), f.first->nro_dni.trimmed());
+            .arg(f.legajo->nombre.trimmed(), f.legajo->nro_dni.trimmed());
     };
-
-    for (size_t desde = 0; desde < filas.size(); desde += size_t(bloques.filasPorBloque())) {
-        const int cuantas = int(std::min(filas.size() - desde, size_t(bloques.filasPorBloque())));
+    const std::span<const norvalia::LegajoServidor> todas(filas);
+    for (size_t desde = 0; desde < filas.size(); desde += size_t(escritura.filasPorBloque())) {
+        const int cuantas = int(std::min(filas.size() - desde, size_t(escritura.filasPorBloque())));
         fase(QStringLiteral("al preparar el envio de los legajos"));
-        bloques.para(cuantas);
+        escritura.preparar(cuantas);
         fase(QStringLiteral("al enviar los legajos"));
-        enviarBloque(bloques, filas, desde, cuantas, comunes, poner, etapaDeFila);
+        enviarBloque(escritura, todas.subspan(desde, size_t(cuantas)), etapaDeFila);
         for (int k = 0; k < cuantas; ++k) {
-            const LegajoLocal& l = *filas[desde + size_t(k)].first;
+            const tablas::Legajo& l = *filas[desde + size_t(k)].legajo;
             ++r_.legajos;
             fase(QStringLiteral("al escribir el legajo de %1 (DNI %2) en el archivo exportable")
                      .arg(l.nombre.trimmed(), l.nro_dni.trimmed()));
@@ -549,37 +410,24 @@ bool Corrida::enviarLegajos() {
 }
 
 void Corrida::enviarLiquidacion() {
-    const std::vector<LineaLiquidacion>& lineas = lineas_;
+    const std::vector<tablas::LineaLiquidacion>& lineas = lineas_;
     fase(QStringLiteral("al preparar el envio de la liquidacion"));
-    SentenciaEnBloques bloques(servidor(), Tnorvalia_, {{"e", "integer"}, {"p", "varchar(4)"}, {"f", "date"}},
-                               columnasLinea(), kFilaLinea, kLineasPorBloque);
-    const auto comunes = [&](db::Statement& st) {
-        st.setInteger(QStringLiteral("e"), codigo_);
-        st.setString(QStringLiteral("p"), periodo_);
-        st.setDate(QStringLiteral("f"), op_.hoy);
-    };
-    const auto poner = [](db::Statement& st, const LineaLiquidacion& q, const QString& sufijo) {
-        st.setString(QStringLiteral("c") + sufijo, q.cuil);
-        st.setMoney(QStringLiteral("s") + sufijo, q.sueldo.value_or(db::Money()));
-        st.setMoney(QStringLiteral("cts") + sufijo, q.cuota_sindical.value_or(db::Money()));
-        st.setMoney(QStringLiteral("cs") + sufijo, q.contribucion_solidaria.value_or(db::Money()));
-        st.setMoney(QStringLiteral("sv") + sufijo, q.servicios.value_or(db::Money()));
-        st.setMoney(QStringLiteral("aj") + sufijo, q.ajustes.value_or(db::Money()));
-    };
-    const auto etapaDeFila = [](const LineaLiquidacion& q) {
+    norvalia::EscrituraLineas escritura(servidor_, codigo_, periodo_, op_.hoy);
+    const auto etapaDeFila = [](const tablas::LineaLiquidacion& q) {
         return QStringLiteral("al enviar la liquidacion del CUIL %1").arg(q.cuil.trimmed());
     };
     // The block for the first rows is prepared before any is sent, as the one-row statement was.
-    if (!lineas.empty()) bloques.para(int(std::min(lineas.size(), size_t(bloques.filasPorBloque()))));
+    if (!lineas.empty()) escritura.preparar(int(std::min(lineas.size(), size_t(escritura.filasPorBloque()))));
 
-    for (size_t desde = 0; desde < lineas.size(); desde += size_t(bloques.filasPorBloque())) {
-        const int cuantas = int(std::min(lineas.size() - desde, size_t(bloques.filasPorBloque())));
+    const std::span<const tablas::LineaLiquidacion> todas(lineas);
+    for (size_t desde = 0; desde < lineas.size(); desde += size_t(escritura.filasPorBloque())) {
+        const int cuantas = int(std::min(lineas.size() - desde, size_t(escritura.filasPorBloque())));
         fase(QStringLiteral("al preparar el envio de la liquidacion"));
-        bloques.para(cuantas);
+        escritura.preparar(cuantas);
         fase(QStringLiteral("al enviar la liquidacion"));
-        enviarBloque(bloques, lineas, desde, cuantas, comunes, poner, etapaDeFila);
+        enviarBloque(escritura, todas.subspan(desde, size_t(cuantas)), etapaDeFila);
         for (int k = 0; k < cuantas; ++k) {
-            const LineaLiquidacion& q = lineas[desde + size_t(k)];
+            const tablas::LineaLiquidacion& q = lineas[desde + size_t(k)];
             fase(QStringLiteral("al escribir la liquidacion del CUIL %1 en el archivo exportable")
                      .arg(q.cuil.trimmed()));
             archivo_.escribirLinea(lineaLiquidacion(q));
@@ -597,69 +445,44 @@ void Corrida::enviarLiquidacion() {
 
 void Corrida::marcarPeriodoEnviado() {
     fase(QStringLiteral("al marcar el periodo como enviado"));
-    sqlexporta_.clear();
-    sqlexporta_.add(QStringLiteral("update \"enviado\" set \"enviado\" = 1,\"fecha_envio\" = :fe "));
-    sqlexporta_.add(QStringLiteral("where \"periodo\" = :p"));
-    sqlexporta_.setDate(QStringLiteral("fe"), op_.hoy);
-    sqlexporta_.setString(QStringLiteral("p"), periodo_);
-    sqlexporta_.execute();
-    sqlexporta_.close();
+    tablas::enviado::marcarEnviado(local_, periodo_, op_.hoy);
 }
 
 void Corrida::registrarEnvio() {
     fase(QStringLiteral("al registrar el envio en NORVALIA"));
-    sqlnorvalia_.setSql(QStringLiteral("insert into \"registro\" values(:c,:p,:f,:sdo,:cta,:con,:serv,:aj)"));
-    sqlnorvalia_.setString(QStringLiteral("c"), cuit_);
-    sqlnorvalia_.setString(QStringLiteral("p"), periodoConBarra(periodo_));
-    sqlnorvalia_.setDateTime(QStringLiteral("f"), QDateTime(op_.hoy, QTime(0, 0)));
-    sqlnorvalia_.setMoney(QStringLiteral("sdo"), r_.sueldos);
-    sqlnorvalia_.setMoney(QStringLiteral("cta"), r_.cuotas);
-    sqlnorvalia_.setMoney(QStringLiteral("con"), r_.contribuciones);
-    sqlnorvalia_.setMoney(QStringLiteral("serv"), r_.servicios);
-    sqlnorvalia_.setMoney(QStringLiteral("aj"), r_.ajustes);
-    sqlnorvalia_.execute();
-    sqlnorvalia_.close();
+    norvalia::registrarEnvio(
+        servidor_, {cuit_, periodo_, op_.hoy, r_.sueldos, r_.cuotas, r_.contribuciones, r_.servicios, r_.ajustes});
     // The row's own mark on the server: should the commit's answer be lost, the server is
     // asked for the row this transaction wrote, which no other sending can have written.
-    sqlnorvalia_.setSql(QStringLiteral("select current_transaction as \"t\" from rdb$database"));
-    sqlnorvalia_.execute();
-    transaccion_ = sqlnorvalia_.field(QStringLiteral("t")).asInteger();
-    sqlnorvalia_.close();
+    transaccion_ = norvalia::numeroDeTransaccion(servidor_);
 }
 
 }  // namespace
 
 ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio& op, const AvisosEnvio& avisos) {
     ResultadoEnvio r;
-    db::Database& servidor = Tnorvalia_.database();
+    db::Database& servidor = servidor_.database();
     // A registration's reservation of the company table lasts for its transaction only.
     struct SinReserva {
-        db::Transaction& t;
-        void operator()() const {
-            if (t.active()) return;
-            QStringList p = t.params();
-            if (p.removeIf(
-                    [](const QString& x) { return x.startsWith(QLatin1String(db::Transaction::kProtectedWrite)); }) > 0)
-                t.setParams(p);
-        }
+        norvalia::Transaccion& t;
         ~SinReserva() {
             try {
-                (*this)();
+                t.quitarReserva();
             } catch (const std::exception&) {
             }
         }
-    } sinReserva{Tnorvalia_};
-    sinReserva();
+    } sinReserva{servidor_};
+    servidor_.quitarReserva();
     // A server that stops answering (a link that holds the traffic) would leave a request
     // waiting for ever: past the time given, the connection is broken off and the request fails.
-    Vigia vigia(op.plazoRespuesta, [&servidor] { servidor.abortConnection(); });
-    Corrida corrida(sqlexporta_, sqlnorvalia_, Tnorvalia_, periodo, op, avisos, r, vigia);
+    db::Watchdog vigia(servidor, op.plazoRespuesta);
+    Corrida corrida(local_, servidor_, periodo, op, avisos, r, vigia);
     // A sending that does not complete leaves the file of an earlier one as it was.
     auto cerrarArchivo = [&corrida] { corrida.archivo().descartar(); };
     // Ends a sending that leaves nothing on this side: the local transaction rolled back,
     // the file removed, and the message given.
     auto terminar = [&](FinEnvio fin, const QString& mensaje) {
-        vigia.desarmar();
+        vigia.disarm();
         deshacer();
         cerrarArchivo();
         avisos.mensaje(mensaje);
@@ -680,9 +503,9 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
     // Ends a sending that wrote nothing that stays: both sides rolled back, the file removed.
     auto terminarSinGuardar = [&](FinEnvio fin, const QString& mensaje, bool cerrarConexion) {
         noInterrumpir();
-        vigia.desarmar();
+        vigia.disarm();
         // The server may be gone: drop the connection so that the next attempt opens a new one.
-        if (cerrarConexion || vigia.vencido() || interrumpida) {
+        if (cerrarConexion || vigia.expired() || interrumpida) {
             deshacer();
             try {
                 servidor.close();
@@ -690,7 +513,18 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
             }
         }
         if (interrumpida) return terminar(FinEnvio::Cancelado, mensajeCancelado());
-        return vigia.vencido() ? terminar(FinEnvio::SinRespuesta, mensajeSinRespuesta()) : terminar(fin, mensaje);
+        return vigia.expired() ? terminar(FinEnvio::SinRespuesta, mensajeSinRespuesta()) : terminar(fin, mensaje);
+    };
+    // Ends a sending that stops by the user's answer or the server's records, its message
+    // already given: nothing of it is kept, and nothing of it stays open or locked on the
+    // server, where another office may be sending the same company.
+    auto terminarAntes = [&](FinEnvio fin) {
+        noInterrumpir();
+        vigia.disarm();
+        deshacer();
+        cerrarArchivo();
+        r.fin = fin;
+        return r;
     };
     try {
         // An earlier failure closed the connection: open it again.
@@ -705,30 +539,21 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
             interrumpida = true;
             servidor.abortConnection();
         });
-        vigia.armar();
-        texporta_.setActive(true);
-        Tnorvalia_.setActive(true);
+        vigia.arm();
+        local_.setActive(true);
+        servidor_.setActive(true);
 
-        // The early ends leave both transactions open, as they are.
         if (!corrida.leerEmpresaLocal()) {
             if (interrumpida) throw EnvioCancelado();
-            r.fin = FinEnvio::SinEmpresa;
-            return r;
+            return terminarAntes(FinEnvio::SinEmpresa);
         }
         corrida.buscarORegistrarEmpresa();
         if (!corrida.reemplazarLineasAnteriores()) {
             if (interrumpida) throw EnvioCancelado();
-            r.fin = FinEnvio::NoSobrescribe;
-            return r;
+            return terminarAntes(FinEnvio::NoSobrescribe);
         }
         corrida.crearArchivo();
-        if (!corrida.enviarLegajos()) {
-            vigia.desarmar();
-            deshacer();
-            cerrarArchivo();
-            r.fin = FinEnvio::AfiliacionRechazada;
-            return r;
-        }
+        if (!corrida.enviarLegajos()) return terminarAntes(FinEnvio::AfiliacionRechazada);
         corrida.enviarLiquidacion();
         corrida.marcarPeriodoEnviado();
         corrida.registrarEnvio();
@@ -760,37 +585,37 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
     // asked for on a new connection.
     QString nota;
     try {
-        vigia.armar();
-        Tnorvalia_.commit();
-        vigia.desarmar();
+        vigia.arm();
+        servidor_.commit();
+        vigia.disarm();
     } catch (const std::exception& e) {
         const Motivo m = motivoDe(e);
-        if (!vigia.vencido() && !conexionCortada(e))
+        if (!vigia.expired() && !conexionCortada(e))
             return terminarSinGuardar(FinEnvio::ErrorAlConfirmar, mensajeCommitRechazado(m), true);
         // The commit may have been taken or not: the server is asked, not guessed.
-        vigia.desarmar();
+        vigia.disarm();
         try {
-            Tnorvalia_.rollback();
+            servidor_.rollback();
         } catch (const std::exception&) {
         }
         try {
             servidor.close();
         } catch (const std::exception&) {
         }
-        switch (buscarEnvioEnServidor(servidor, corrida.transaccionServidor(), corrida.cuit(), op.plazoRespuesta)) {
-            case EstadoEnServidor::Recibido:
+        switch (norvalia::buscarEnvio(servidor, corrida.transaccionServidor(), corrida.cuit(), op.plazoRespuesta)) {
+            case norvalia::EstadoEnServidor::Recibido:
                 nota = QStringLiteral(
                     "\nLa respuesta del servidor a la confirmacion del envio se perdio; se verifico "
                     "despues, con una nueva conexion, que NORVALIA recibio todos los datos.");
                 break;
-            case EstadoEnServidor::NoRecibido:
+            case norvalia::EstadoEnServidor::NoRecibido:
                 return terminar(FinEnvio::ErrorAlConfirmar, mensajeNoRecibido(m));
-            case EstadoEnServidor::Desconocido:
+            case norvalia::EstadoEnServidor::Desconocido:
                 return terminar(FinEnvio::SinConfirmar, mensajeSinConfirmar(m));
         }
     }
     try {
-        texporta_.commit();
+        local_.commit();
     } catch (const std::exception&) {
         deshacer();
         cerrarArchivo();

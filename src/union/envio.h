@@ -1,7 +1,6 @@
 #pragma once
 #include <QByteArray>
 #include <QDate>
-#include <QLocale>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -10,19 +9,21 @@
 #include "settlement/retenciones.h"
 
 namespace db {
-class Statement;
 class Transaction;
 }  // namespace db
 
+namespace norvalia {
+class Transaccion;
+}  // namespace norvalia
+
 namespace envio {
 
-// What the sending needs besides the databases: where the export file goes, its key, the
-// day of the sending and the locale of dates and amounts.
+// What the sending needs besides the databases: where the export file goes, its key and the
+// day of the sending.
 struct OpcionesEnvio {
     QString carpetaExporta;
     QByteArray clave;
     QDate hoy = QDate::currentDate();
-    QLocale locale;  // no longer read: the file's dates and amounts never follow the locale
     // How long the server may take to answer one request before the sending is broken off
     // (zero: no limit).
     std::chrono::milliseconds plazoRespuesta{60000};
@@ -43,8 +44,8 @@ struct AvisosEnvio {
 
 enum class FinEnvio {
     Completo,
-    SinEmpresa,             // no local company row: nothing written, transactions stay open
-    NoSobrescribe,          // "No" to deleting the server's lines: transactions stay open
+    SinEmpresa,             // no local company row: both rolled back, nothing written
+    NoSobrescribe,          // "No" to deleting the server's lines: both rolled back, nothing written
     AfiliacionRechazada,    // a member refused by the server's records: both rolled back
     Error,                  // any failure before the commits: both rolled back
     ErrorAlConfirmar,       // failure while completing the file or committing on the server
@@ -75,22 +76,20 @@ std::optional<int> legajoDeDocumento(const QString& nroDni);
 // Sends one period: company, employees and settlement lines to the union's server, the
 // export file, the local period marked as sent and the server's log row, all in the two
 // transactions given, committed together at the end (the server's first, then the local
-// mark). The export file takes its final name only once both have committed. Any failure
-// before the commits rolls back both and names what failed; nothing of it is committed.
+// mark). The export file takes its final name only once both have committed. Every other end
+// rolls back both and, where it is a failure, names what failed; nothing of it is committed,
+// and no transaction or lock on the server outlives the sending.
 class EnvioPeriodo {
 public:
-    EnvioPeriodo(db::Transaction& texporta, db::Statement& sqlexporta, db::Transaction& Tnorvalia,
-                 db::Statement& sqlnorvalia);
+    EnvioPeriodo(db::Transaction& local, norvalia::Transaccion& servidor);
 
     ResultadoEnvio enviar(const QString& periodo, const OpcionesEnvio& opciones, const AvisosEnvio& avisos);
 
 private:
     void deshacer();
 
-    db::Transaction& texporta_;
-    db::Statement& sqlexporta_;
-    db::Transaction& Tnorvalia_;
-    db::Statement& sqlnorvalia_;
+    db::Transaction& local_;
+    norvalia::Transaccion& servidor_;
 };
 
 }  // namespace envio

@@ -53,8 +53,7 @@ TFexporta::TFexporta(QWidget* parent)
     : QWidget(parent),
       texporta(DataModule1->ibd1, db::Transaction::readCommitted()),
       Tnorvalia(DataModule2->base_norvalia, db::Transaction::readCommitted()),
-      sqlexporta(DataModule1->ibd1, texporta),
-      sqlnorvalia(DataModule2->base_norvalia, Tnorvalia) {
+      sqlexporta(DataModule1->ibd1, texporta) {
     setObjectName(QStringLiteral("Fexporta"));
     setWindowTitle(QStringLiteral("Envio de datos a NORVALIA"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -321,7 +320,7 @@ void TFexporta::Button1Click() {
     envio::ResultadoEnvio r;
     {
         Enviando guardia(*this);
-        envio::EnvioPeriodo envio(texporta, sqlexporta, Tnorvalia, sqlnorvalia);
+        envio::EnvioPeriodo envio(texporta, Tnorvalia);
         r = envio.enviar(periodo->text(), opciones, avisos);
     }
     if (r.fin == envio::FinEnvio::Completo) {

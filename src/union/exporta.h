@@ -4,6 +4,7 @@
 #include "data/money.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "union/norvalia_store.h"
 
 class QLabel;
 class QLineEdit;
@@ -36,9 +37,8 @@ public:
     QLineEdit* impb = nullptr;  // hidden: shows importeBoleta()
 
     db::Transaction texporta;
-    db::Transaction Tnorvalia;
+    norvalia::Transaccion Tnorvalia;
     db::Statement sqlexporta;
-    db::Statement sqlnorvalia;
 
 public slots:
     void FormCreate();

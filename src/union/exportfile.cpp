@@ -62,7 +62,7 @@ QString unirCampos(QString inicio, const QStringList& campos) {
 
 }  // namespace
 
-QString lineaLegajo(const LegajoLocal& l) {
+QString lineaLegajo(const tablas::Legajo& l) {
     return unirCampos(QStringLiteral("Leg;"), {
                                                   campoTexto(l.nro_dni),
                                                   campoTexto(l.nombre),
@@ -89,7 +89,7 @@ QString lineaLegajo(const LegajoLocal& l) {
                                               });
 }
 
-QString lineaLiquidacion(const LineaLiquidacion& l) {
+QString lineaLiquidacion(const tablas::LineaLiquidacion& l) {
     // The period follows "Liq" as stored, with no separator.
     return unirCampos(QStringLiteral("Liq") + cp1252::textoDeCampo(l.periodo) + QLatin1Char(';'),
                       {

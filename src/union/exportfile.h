@@ -10,6 +10,8 @@
 #include <memory>
 #include "data/archivo_privado.h"
 #include "data/money.h"
+#include "tablas/legajos.h"
+#include "tablas/liquidacion.h"
 
 // The export file left beside the program by every sending: the company line, one "Leg;"
 // line per employee and one "Liq" line per settlement line, each line scrambled with a
@@ -46,28 +48,9 @@ QString campoImporte(const std::optional<db::Money>& valor);
 // "dd/MM/yyyy": the date form of the file and of the server's "Importacion " text.
 QString fechaCorta(const QDate& fecha);
 
-// A local employee row as the sending reads it (columns of the local "legajos"); the
-// sending's data side (envio_datos.h) reads it.
-struct LegajoLocal {
-    QString cuil, nombre, tipo_dni, nro_dni;
-    QDate nacimiento;
-    QString localidad;
-    std::optional<qint64> categoria, afiliado;
-    QString domicilio, telefono;
-    QDate fecha_baja, fecha_inicio;
-    std::optional<qint64> motivo_baja;
-    QString mail, cbu, celular, convenio, edificio;
-    QString domicilio_laboral, localidad_laboral, telefono_laboral, mail_laboral;
-};
-
-// A local settlement line (columns of the local "liquidacion").
-struct LineaLiquidacion {
-    QString periodo, cuil;
-    std::optional<db::Money> sueldo, cuota_sindical, contribucion_solidaria, servicios, ajustes;
-};
-
-QString lineaLegajo(const LegajoLocal& l);
-QString lineaLiquidacion(const LineaLiquidacion& l);
+// The lines of a local employee row and a local settlement line.
+QString lineaLegajo(const tablas::Legajo& l);
+QString lineaLiquidacion(const tablas::LineaLiquidacion& l);
 // CUIT + "p" + period + ".nrv"; throws ErrorArchivo when the CUIT is not eleven digits.
 QString nombreArchivoExporta(const QString& cuit, const QString& periodo);
 

@@ -19,6 +19,7 @@
 #include "union/boleta.h"
 #include "union/boleta_datos.h"
 #include "union/envio.h"
+#include "union/norvalia_store.h"
 #include "union/exportfile.h"
 
 using db::Money;
@@ -71,8 +72,7 @@ protected:
     db::Database server;
     db::Transaction tliq{local};
     db::Statement sqlliq{local, tliq};
-    db::Transaction Tnorvalia{server};
-    db::Statement sqlnorvalia{server, Tnorvalia};
+    norvalia::Transaccion Tnorvalia{server};
 };
 
 TEST_F(DepositoMes, EveryPlaceShowsOneDepositAndOneDueDate) {
@@ -101,18 +101,16 @@ TEST_F(DepositoMes, EveryPlaceShowsOneDepositAndOneDueDate) {
 
     // The sending: its deposit is the worksheet's box.
     db::Transaction texporta{local};
-    db::Statement sqlexporta{local, texporta};
     envio::OpcionesEnvio op;
     op.carpetaExporta = tmp.path();
     op.clave = envio::bytesDeTexto(envio::claveExportaPredeterminada());
     op.hoy = QDate(2026, 12, 14);
-    op.locale = kArgentina;
     envio::AvisosEnvio av;
     av.progreso = [](const QString&) {};
     QStringList mensajes;
     av.mensaje = [&mensajes](const QString& m) { mensajes << m; };
     av.sobrescribirLiquidacion = [] { return true; };
-    envio::EnvioPeriodo envio(texporta, sqlexporta, Tnorvalia, sqlnorvalia);
+    envio::EnvioPeriodo envio(texporta, Tnorvalia);
     const envio::ResultadoEnvio r = envio.enviar("1026", op, av);
     ASSERT_EQ(r.fin, envio::FinEnvio::Completo) << mensajes.join("|").toStdString();
     EXPECT_EQ(r.importeDeposito(), deposito);

@@ -20,6 +20,7 @@
 #include "server_support.h"
 #include "support/testdb.h"
 #include "union/envio.h"
+#include "union/norvalia_store.h"
 #include "union/exportfile.h"
 
 using db::CausaError;
@@ -62,8 +63,8 @@ public:
         generado::cargarLocal(local, kCuit, n);
     }
     envio::ResultadoEnvio enviar(db::Database& server) {
-        db::Transaction texporta(local), Tnorvalia(server);
-        db::Statement sqlexporta(local, texporta), sqlnorvalia(server, Tnorvalia);
+        db::Transaction texporta(local);
+        norvalia::Transaccion Tnorvalia(server);
         envio::OpcionesEnvio op;
         op.carpetaExporta = tmp.path();
         op.clave = envio::bytesDeTexto(envio::claveExportaPredeterminada());
@@ -71,7 +72,7 @@ public:
         av.progreso = [](const QString&) {};
         av.mensaje = [this](const QString& m) { mensajes << m; };
         av.sobrescribirLiquidacion = [] { return true; };
-        return envio::EnvioPeriodo(texporta, sqlexporta, Tnorvalia, sqlnorvalia).enviar("0324", op, av);
+        return envio::EnvioPeriodo(texporta, Tnorvalia).enviar("0324", op, av);
     }
     QString enviadoLocal() const {
         return testdb::scalar(local.databaseName(), "select \"enviado\" from \"enviado\" where \"periodo\" = '0324'");

@@ -19,8 +19,10 @@
 #include "server/periodo_generado.h"
 #include "server_support.h"
 #include "support/testdb.h"
+#include "tablas/legajos.h"
+#include "tablas/liquidacion.h"
 #include "union/envio.h"
-#include "union/envio_datos.h"
+#include "union/norvalia_store.h"
 #include "union/exportfile.h"
 
 using namespace envio;
@@ -30,8 +32,8 @@ namespace {
 const QLocale kArgentina(QLocale::Spanish, QLocale::Argentina);
 const QDate kHoy(2024, 4, 10);
 const QString kCuit = "30712345678";
-constexpr int B = kLegajosPorBloque;  // employees per block
-constexpr int Q = kLineasPorBloque;   // settlement lines per block
+constexpr int B = norvalia::kLegajosPorBloque;  // employees per block
+constexpr int Q = norvalia::kLineasPorBloque;   // settlement lines per block
 
 class EnvioEnBloques : public ::testing::Test {
 protected:
@@ -56,7 +58,6 @@ protected:
         op.carpetaExporta = tmp.path();
         op.clave = bytesDeTexto(claveExportaPredeterminada());
         op.hoy = kHoy;
-        op.locale = kArgentina;
         op.plazoRespuesta = plazo;
         AvisosEnvio av;
         av.progreso = [this](const QString& l) { progreso << l; };
@@ -70,10 +71,8 @@ protected:
             if (alConfirmar) alConfirmar();
         };
         db::Transaction texporta(local);
-        db::Transaction Tnorvalia(server);
-        db::Statement sqlexporta(local, texporta);
-        db::Statement sqlnorvalia(server, Tnorvalia);
-        EnvioPeriodo envio(texporta, sqlexporta, Tnorvalia, sqlnorvalia);
+        norvalia::Transaccion Tnorvalia(server);
+        EnvioPeriodo envio(texporta, Tnorvalia);
         const int antes = relevo->pedidos();
         const ResultadoEnvio r = envio.enviar("0324", op, av);
         idasYVueltas = relevo->pedidos() - antes;
@@ -85,9 +84,9 @@ protected:
     QStringList lineasEsperadas() {
         QStringList out{kCuit};
         db::Transaction tr(local, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
-        db::Statement st(local, tr);
-        for (const LegajoLocal& l : leerLegajosLocales(st)) out << lineaLegajo(l);
-        for (const LineaLiquidacion& q : leerLiquidacionLocal(st, "0324")) out << lineaLiquidacion(q);
+        for (const tablas::Legajo& l : tablas::legajos::todos(tr)) out << lineaLegajo(l);
+        for (const tablas::LineaLiquidacion& q : tablas::liquidacion::delPeriodo(tr, "0324"))
+            out << lineaLiquidacion(q);
         return out;
     }
     QString archivo() const { return tmp.filePath(kCuit + "p0324.nrv"); }

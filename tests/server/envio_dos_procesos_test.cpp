@@ -25,6 +25,7 @@
 #include "server_support.h"
 #include "support/testdb.h"
 #include "union/envio.h"
+#include "union/norvalia_store.h"
 #include "union/exportfile.h"
 
 using namespace envio;
@@ -78,8 +79,7 @@ int comoEmisor(int argc, char** argv) {
     server.setParams(c->params());
     server.open();
     db::Transaction texporta(local, db::Transaction::readCommitted());
-    db::Transaction Tnorvalia(server, db::Transaction::readCommitted());
-    db::Statement sqlexporta(local, texporta), sqlnorvalia(server, Tnorvalia);
+    norvalia::Transaccion Tnorvalia(server, db::Transaction::readCommitted());
 
     QFile listo(archivoListo(carpeta));
     if (!listo.open(QIODevice::WriteOnly)) return 3;
@@ -100,7 +100,7 @@ int comoEmisor(int argc, char** argv) {
     av.progreso = [](const QString&) {};
     av.mensaje = [&mensajes](const QString& m) { mensajes.append(m); };
     av.sobrescribirLiquidacion = [] { return true; };  // the user answers "Si"
-    const ResultadoEnvio r = EnvioPeriodo(texporta, sqlexporta, Tnorvalia, sqlnorvalia).enviar(kPeriodo, op, av);
+    const ResultadoEnvio r = EnvioPeriodo(texporta, Tnorvalia).enviar(kPeriodo, op, av);
 
     QFile out(archivoResultado(carpeta));
     if (!out.open(QIODevice::WriteOnly)) return 5;

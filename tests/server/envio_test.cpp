@@ -17,6 +17,7 @@
 #include "support/disco_chico.h"
 #include "support/testdb.h"
 #include "union/envio.h"
+#include "union/norvalia_store.h"
 #include "union/exportfile.h"
 
 using namespace envio;
@@ -67,7 +68,6 @@ protected:
         op.carpetaExporta = carpetaExporta.isEmpty() ? tmp.path() : carpetaExporta;
         op.clave = bytesDeTexto(claveExportaPredeterminada());
         op.hoy = kHoy;
-        op.locale = kArgentina;
         AvisosEnvio av;
         av.progreso = [this](const QString& l) {
             progreso << l;
@@ -78,7 +78,7 @@ protected:
             ++preguntas;
             return sobrescribir;
         };
-        EnvioPeriodo envio(texporta, sqlexporta, Tnorvalia, sqlnorvalia);
+        EnvioPeriodo envio(texporta, Tnorvalia);
         return envio.enviar(periodo, op, av);
     }
 
@@ -119,9 +119,7 @@ protected:
     db::Database local;
     db::Database server;
     db::Transaction texporta{local};
-    db::Transaction Tnorvalia{server};
-    db::Statement sqlexporta{local, texporta};
-    db::Statement sqlnorvalia{server, Tnorvalia};
+    norvalia::Transaccion Tnorvalia{server};
 
     QString carpetaExporta;  // the export folder when not tmp
     QStringList progreso, mensajes;
@@ -224,8 +222,9 @@ TEST_F(Envio, EmptyServerGivesCodeOneAndAResendReplacesTheLines) {
     EXPECT_EQ(enviar("0324", false).fin, FinEnvio::NoSobrescribe);
     EXPECT_EQ(preguntas, 1);
     EXPECT_TRUE(mensajes.isEmpty());
-    Tnorvalia.commit();  // what closing the window does with the open transactions
-    texporta.commit();
+    // The sending has ended: nothing of it stays open on either side.
+    EXPECT_FALSE(Tnorvalia.active());
+    EXPECT_FALSE(texporta.active());
     EXPECT_EQ(base->scalar("select \"nombre\" from \"legajos\" where \"legajo\" = 12345678"), "PEREZ JUAN");
     EXPECT_EQ(base->count("liqcoop"), 2);
     EXPECT_EQ(base->scalar("select \"sueldo\" from \"liqcoop\" where \"cuil\" = '20123456789'"), "500");
@@ -267,8 +266,8 @@ TEST_F(Envio, WithoutLocalCompanyNothingIsWritten) {
                                     "Puede hacerlo desde el menu general - datos cooperativa"});
     EXPECT_TRUE(progreso.isEmpty());
     EXPECT_FALSE(QFile::exists(archivo("0324")));
-    texporta.commit();
-    Tnorvalia.commit();
+    EXPECT_FALSE(texporta.active());
+    EXPECT_FALSE(Tnorvalia.active());
     EXPECT_EQ(base->count("empresa"), 0);
 }
 
@@ -431,12 +430,11 @@ struct OtraOficina {
         op.carpetaExporta = tmp.path();
         op.clave = bytesDeTexto(claveExportaPredeterminada());
         op.hoy = kHoy;
-        op.locale = kArgentina;
         AvisosEnvio av;
         av.progreso = [](const QString&) {};
         av.mensaje = [this](const QString& m) { mensajes << m; };
         av.sobrescribirLiquidacion = [] { return true; };
-        fin = EnvioPeriodo(texporta, sqlexporta, Tnorvalia, sqlnorvalia).enviar(periodo, op, av).fin;
+        fin = EnvioPeriodo(texporta, Tnorvalia).enviar(periodo, op, av).fin;
     }
     QString enviado(const QString& periodo) const {
         return testdb::scalar(localPath, "select \"enviado\" from \"enviado\" where \"periodo\" = '" + periodo + "'");
@@ -445,8 +443,8 @@ struct OtraOficina {
     QTemporaryDir tmp;
     QString localPath;
     db::Database local, server;
-    db::Transaction texporta{local}, Tnorvalia{server};
-    db::Statement sqlexporta{local, texporta}, sqlnorvalia{server, Tnorvalia};
+    db::Transaction texporta{local};
+    norvalia::Transaccion Tnorvalia{server};
     QStringList mensajes;
     std::optional<FinEnvio> fin;
 };
@@ -492,6 +490,45 @@ TEST_F(Envio, TwoSendingsOfOneCompanyAtOnceLeaveOneCompanyRow) {
         EXPECT_EQ(base->count("empresa", "\"cuit\" = '30712345678'"), 1);
         EXPECT_EQ(base->count("liqcoop"), 2) << "one set of lines";
         EXPECT_EQ(base->count("registro"), 1);
+    }
+}
+
+// Every early end of a sending ends its transaction on the server at once: after "No" to
+// replacing the lines, or without a local company, another office's sending of the same
+// company finds the company row free and goes through. The server's transactions do not wait
+// for a lock (nowait): a row still locked would stop it with "another sending in progress".
+TEST_F(Envio, AnEarlyEndLeavesNothingOpenAndAnotherOfficeSendsAtOnce) {
+    struct Caso {
+        const char* nombre;
+        const char* antes;  // local change before the first office's second sending
+        FinEnvio fin;
+    };
+    const Caso casos[] = {
+        {"No to replacing", "", FinEnvio::NoSobrescribe},
+        {"no local company", "delete from \"empresa\"", FinEnvio::SinEmpresa},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        base->exec(
+            "delete from \"registro\"; delete from \"liqcoop\"; delete from \"legajos\"; delete from \"empresa\"");
+        testdb::exec(localPath, "delete from \"empresa\"");
+        testdb::exec(localPath,
+                     "insert into \"empresa\" values ('30712345678 ', 'COOP TEST', 'CALLE 1', 'CAB', "
+                     "'4444', 'a@b.c')");
+        localUna("update \"enviado\" set \"enviado\" = 0");
+        ASSERT_EQ(enviar("0324").fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
+        if (*c.antes) testdb::exec(localPath, c.antes);
+
+        EXPECT_EQ(enviar("0324", false).fin, c.fin);
+        EXPECT_FALSE(Tnorvalia.active());
+        EXPECT_FALSE(texporta.active());
+
+        OtraOficina otra(conexion, base->conexion());
+        otra.enviar("0324");
+        ASSERT_TRUE(otra.fin.has_value());
+        EXPECT_EQ(*otra.fin, FinEnvio::Completo) << otra.mensajes.join("|").toStdString();
+        EXPECT_EQ(base->count("registro"), 2);
+        EXPECT_EQ(base->count("liqcoop"), 2) << "one set of lines, the other office's";
     }
 }
 

@@ -13,6 +13,7 @@
 #include "server_support.h"
 #include "support/testdb.h"
 #include "union/envio.h"
+#include "union/norvalia_store.h"
 #include "union/exportfile.h"
 
 using namespace envio;
@@ -120,12 +121,11 @@ protected:
         op.carpetaExporta = tmp.path();
         op.clave = bytesDeTexto(claveExportaPredeterminada());
         op.hoy = QDate(2024, 4, 10);
-        op.locale = QLocale();
         AvisosEnvio av;
         av.progreso = [](const QString&) {};
         av.mensaje = [this](const QString& m) { mensajes << m; };
         av.sobrescribirLiquidacion = [] { return true; };
-        EnvioPeriodo envio(texporta, sqlexporta, Tnorvalia, sqlnorvalia);
+        EnvioPeriodo envio(texporta, Tnorvalia);
         return envio.enviar("0324", op, av);
     }
 
@@ -142,9 +142,7 @@ protected:
     db::Database local;
     db::Database server;
     db::Transaction texporta{local};
-    db::Transaction Tnorvalia{server};
-    db::Statement sqlexporta{local, texporta};
-    db::Statement sqlnorvalia{server, Tnorvalia};
+    norvalia::Transaccion Tnorvalia{server};
     QStringList mensajes;
 };
 

@@ -113,7 +113,7 @@ TEST(CamposExporta, FieldTexts) {
 }
 
 TEST(LineasExporta, EmployeeLineHasTheTwentyTwoFieldsInOrder) {
-    LegajoLocal l;
+    tablas::Legajo l;
     l.cuil = "20123456789";
     l.nombre = "PEREZ JUAN ";
     l.tipo_dni = "DNI";
@@ -141,12 +141,12 @@ TEST(LineasExporta, EmployeeLineHasTheTwentyTwoFieldsInOrder) {
               "a@b.c;CBU;15;502/07;ED;DL;LPL;TL;ML;");
     EXPECT_EQ(lineaLegajo(l).count(';'), 23);
 
-    LegajoLocal vacio;
+    tablas::Legajo vacio;
     EXPECT_EQ(lineaLegajo(vacio), "Leg;" + QString(22, ';')) << "no value: empty fields";
 }
 
 TEST(LineasExporta, SettlementLineKeepsThePeriodAsStored) {
-    LineaLiquidacion q;
+    tablas::LineaLiquidacion q;
     q.periodo = "0324";
     q.cuil = "20123456789 ";
     q.sueldo = Money::fromInt(500);
@@ -252,13 +252,13 @@ TEST(Desenmascarar, CommandWritesThePlainText) {
 }
 
 TEST(CamposExporta, TheMachinesLocaleChangesNothing) {
-    LegajoLocal l;
+    tablas::Legajo l;
     l.cuil = "20123456789";
     l.nombre = "PEREZ JUAN";
     l.nacimiento = QDate(1980, 5, 7);
     l.fecha_inicio = QDate(2024, 4, 2);
     l.categoria = 1234567;
-    LineaLiquidacion q;
+    tablas::LineaLiquidacion q;
     q.periodo = "0324";
     q.cuil = "20123456789";
     q.sueldo = Money::parse("1234567.89");
@@ -295,13 +295,13 @@ TEST(CamposExporta, BreakersInStoredTextsBecomeBlanks) {
     };
     for (const Caso& c : casos) {
         EXPECT_EQ(campoTexto(c.guardado), c.campo) << c.guardado.toStdString();
-        LegajoLocal l;
+        tablas::Legajo l;
         l.nombre = l.domicilio = l.mail = l.cbu = l.mail_laboral = c.guardado;
         const QStringList campos = lineaLegajo(l).split(';');
         ASSERT_EQ(campos.size(), 24) << c.guardado.toStdString();
         for (int i : {2, 8, 14, 15, 22}) EXPECT_EQ(campos[i], c.campo) << i;
     }
-    LineaLiquidacion q;
+    tablas::LineaLiquidacion q;
     q.periodo = "03;4";
     EXPECT_EQ(lineaLiquidacion(q).split(';').size(), 8);
 }

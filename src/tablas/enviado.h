@@ -1,0 +1,32 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <optional>
+
+#include "data/money.h"
+
+namespace db {
+class Transaction;
+}
+
+namespace tablas {
+
+// The row of a settled period in "enviado", in the table's column order.
+struct Enviado {
+    QString periodo;  // "mmaa"
+    QDate fecha_liq;
+    std::optional<db::Money> importe;  // the deposit amount the worksheet saved
+    std::optional<qint64> enviado;
+    QDate fecha_envio;
+    std::optional<qint64> impresion, depositado;
+};
+
+namespace enviado {
+
+// The period's row; nothing when the period was never settled.
+std::optional<Enviado> leer(db::Transaction& tx, const QString& periodo);
+// The period is sent, on the day given.
+void marcarEnviado(db::Transaction& tx, const QString& periodo, const QDate& fecha);
+
+}  // namespace enviado
+}  // namespace tablas

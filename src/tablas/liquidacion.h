@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "data/money.h"
+
+namespace db {
+class Transaction;
+}
+
+namespace tablas {
+
+// A row of "liquidacion", one employee's settlement line of a period, in the table's column
+// order; the amounts as stored (four decimals), nothing for a column without a value.
+struct LineaLiquidacion {
+    QString periodo;  // "mmaa"
+    QString cuil;
+    std::optional<db::Money> sueldo, cuota_sindical, contribucion_solidaria, servicios, ajustes;
+    std::optional<qint64> enviado;
+};
+
+namespace liquidacion {
+
+// The period's lines, in the order the database returns them.
+std::vector<LineaLiquidacion> delPeriodo(db::Transaction& tx, const QString& periodo);
+
+}  // namespace liquidacion
+}  // namespace tablas

@@ -1,0 +1,166 @@
+#pragma once
+#include <QDate>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "data/execute_block.h"
+#include "data/money.h"
+#include "data/transaction.h"
+
+namespace db {
+class Database;
+class Statement;
+}  // namespace db
+
+namespace tablas {
+struct Empresa;
+struct Legajo;
+struct LineaLiquidacion;
+}  // namespace tablas
+
+// The union server's tables as the sending uses them: every statement that goes to the union
+// is here, with its text and column order as the union's server takes them.
+namespace norvalia {
+
+// The union's unit of work. A type of its own, apart from the local db::Transaction, so that
+// the local transaction is never handed where the union's is expected, nor the reverse.
+class Transaccion {
+public:
+    explicit Transaccion(db::Database& servidor, QStringList params = db::Transaction::readCommitted(),
+                         db::DefaultAction action = db::DefaultAction::Commit)
+        : tr_(servidor, std::move(params), action) {}
+
+    db::Database& database() const { return tr_.database(); }
+    const QStringList& params() const { return tr_.params(); }
+    bool active() const { return tr_.active(); }
+    void setActive(bool on) { tr_.setActive(on); }
+    void commit() { tr_.commit(); }
+    void rollback() { tr_.rollback(); }
+
+    // Starts again keeping the company table to itself until it ends: no other transaction
+    // writes the table meanwhile. Only for a transaction that holds nothing yet.
+    void reiniciarReservandoEmpresas();
+    // The next start reserves nothing (no effect while active).
+    void quitarReserva();
+
+private:
+    friend class Sentencia;
+    db::Transaction tr_;
+};
+
+// The company's row on the server, read and locked until the transaction ends: another
+// sending of the same company that reads it meanwhile fails at once (nowait).
+struct EmpresaServidor {
+    qint64 codigo = 0;
+    qint64 inspeccion = 0;
+};
+std::optional<EmpresaServidor> buscarEmpresaBloqueando(Transaccion& tr, const QString& cuit);
+// Whether the server's company table has a unique key on the CUIT alone: then two
+// registrations of one company cannot both succeed.
+bool cuitUnico(Transaccion& tr);
+// The highest company code plus one (1 for an empty table).
+qint64 proximoCodigoEmpresa(Transaccion& tr);
+// Registers the local company under the code given; not inspected, no date of update.
+void registrarEmpresa(Transaccion& tr, qint64 codigo, const tablas::Empresa& local);
+
+// The company's settlement lines of the period.
+bool hayLineas(Transaccion& tr, qint64 empresa, const QString& periodo);
+void borrarLineas(Transaccion& tr, qint64 empresa, const QString& periodo);
+
+// The company's record numbers whose server row says "not a member" (afiliado 0 or none).
+QSet<int> legajosNoAfiliados(Transaccion& tr, qint64 empresa);
+
+// Rows per request. Firebird 3 allows at most 255 contexts in one request: an "update or
+// insert" takes three (the search, the update and the insert), an insert one. Each request
+// is one round trip, which on a real link costs far more than its size: the requests are as
+// large as the contexts allow. Their input messages (about 1.7 KB an employee, with texts
+// declared in UTF8, and 100 bytes a line) are taken by Firebird 3 at these sizes.
+constexpr int kLegajosPorBloque = 85;
+constexpr int kLineasPorBloque = 250;
+
+// Many rows of one table written in one request (an EXECUTE BLOCK whose values all travel as
+// parameters), up to filasPorBloque() rows a request; each size is prepared once and kept.
+class EscrituraEnBloques {
+public:
+    ~EscrituraEnBloques();
+    EscrituraEnBloques(const EscrituraEnBloques&) = delete;
+    EscrituraEnBloques& operator=(const EscrituraEnBloques&) = delete;
+
+    int filasPorBloque() const { return filasPorBloque_; }
+    // Prepares the request for that many rows ahead of sending them.
+    void preparar(int filas) { para(filas); }
+
+protected:
+    EscrituraEnBloques(Transaccion& tr, std::vector<db::BlockColumn> comunes, std::vector<db::BlockColumn> porFila,
+                       const QString& sentenciaFila, int filasPorBloque);
+    db::Statement& para(int filas);
+    static QString param(const char* nombre, int fila) {
+        return db::ExecuteBlock::rowParameter(QLatin1String(nombre), fila);
+    }
+
+private:
+    Transaccion& tr_;
+    db::ExecuteBlock bloque_;
+    int filasPorBloque_;
+    std::map<int, std::unique_ptr<db::Statement>> sentencias_;
+};
+
+// An employee as the server's "legajos" takes it: the local row and its record number there.
+struct LegajoServidor {
+    const tablas::Legajo* legajo = nullptr;
+    int numero = 0;
+};
+
+// The company's employees, written with "update or insert" (one row per record number and
+// company), each marked as imported with the text `actual`.
+class EscrituraLegajos : public EscrituraEnBloques {
+public:
+    EscrituraLegajos(Transaccion& tr, qint64 empresa, QString actual);
+    // The rows in one request (at most filasPorBloque()); throws db::DbError.
+    void escribir(std::span<const LegajoServidor> filas);
+
+private:
+    qint64 empresa_;
+    QString actual_;
+};
+
+// The period's settlement lines of the company, written on the day given.
+class EscrituraLineas : public EscrituraEnBloques {
+public:
+    EscrituraLineas(Transaccion& tr, qint64 empresa, QString periodo, QDate dia);
+    void escribir(std::span<const tablas::LineaLiquidacion> filas);
+
+private:
+    qint64 empresa_;
+    QString periodo_;
+    QDate dia_;
+};
+
+// The log row of a sending: the company, the period ("mmaa") and the five sums.
+struct Registro {
+    QString cuit;
+    QString periodo;
+    QDate dia;
+    db::Money sueldos, cuotas, contribuciones, servicios, ajustes;
+};
+void registrarEnvio(Transaccion& tr, const Registro& r);
+// The transaction's own number on the server: the mark of the rows it writes.
+qint64 numeroDeTransaccion(Transaccion& tr);
+
+// What the server says of a sending whose commit answer was lost.
+enum class EstadoEnServidor { Recibido, NoRecibido, Desconocido };
+
+// Asks the server, on a new connection to the same database, whether the sending's
+// transaction (its number on the server, `transaccion`) committed: its log row, which only
+// that transaction wrote, is there. Not received only once that transaction has ended on the
+// server without it; it tries again until `plazo` has passed, and then says it cannot tell.
+EstadoEnServidor buscarEnvio(const db::Database& servidor, qint64 transaccion, const QString& cuit,
+                             std::chrono::milliseconds plazo);
+
+}  // namespace norvalia
