@@ -28,6 +28,7 @@
 #include "support/testdb.h"
 #include "union/envio.h"
 #include "union/exportfile.h"
+#include "union/norvalia_store.h"
 
 namespace oficinas {
 
@@ -62,8 +63,7 @@ inline int comoEmisor(int argc, char** argv) {
     configurarEnlaceNorvalia(server, true);
     server.open();
     db::Transaction texporta(local, db::Transaction::readCommitted());
-    db::Transaction Tnorvalia(server, db::Transaction::readCommitted());
-    db::Statement sqlexporta(local, texporta), sqlnorvalia(server, Tnorvalia);
+    norvalia::Transaccion Tnorvalia(server);
 
     QFile listo(archivoListo(carpeta));
     if (!listo.open(QIODevice::WriteOnly)) return 3;
@@ -87,8 +87,7 @@ inline int comoEmisor(int argc, char** argv) {
     const int antes = enlace.idasYVueltas();
     QElapsedTimer t;
     t.start();
-    const envio::ResultadoEnvio r =
-        envio::EnvioPeriodo(texporta, sqlexporta, Tnorvalia, sqlnorvalia).enviar(kPeriodo, op, av);
+    const envio::ResultadoEnvio r = envio::EnvioPeriodo(texporta, Tnorvalia).enviar(kPeriodo, op, av);
     const double segundos = double(t.nsecsElapsed()) / 1e9;
 
     QFile out(archivoResultado(carpeta));

@@ -13,19 +13,21 @@
 #include "data/dates.h"
 #include "data/dberror.h"
 #include "data/statement.h"
-#include "data/transaction.h"
 #include "server_support.h"
 #include "support/testdb.h"
-#include "union/envio_lotes.h"
+#include "tablas/empresa.h"
+#include "tablas/legajos.h"
+#include "tablas/liquidacion.h"
+#include "union/norvalia_lotes.h"
 
-using namespace envio;
+using namespace norvalia;
 
 namespace {
 
 const QDate kHoy(2024, 4, 10);
 
-LegajoLocal legajo(const QString& nombre, const QString& dni) {
-    LegajoLocal l;
+tablas::Legajo legajo(const QString& nombre, const QString& dni) {
+    tablas::Legajo l;
     l.cuil = QStringLiteral("20") + dni.trimmed().rightJustified(9, '0').right(9);
     l.nombre = nombre;
     l.tipo_dni = QStringLiteral("DNI");
@@ -44,13 +46,14 @@ LegajoLocal legajo(const QString& nombre, const QString& dni) {
 }
 
 // Values of every kind a row carries, at their edges.
-std::vector<LegajoLocal> legajosDePrueba() {
-    std::vector<LegajoLocal> out;
+std::vector<tablas::Legajo> legajosDePrueba() {
+    std::vector<tablas::Legajo> out;
     out.push_back(legajo(QStringLiteral("PEREZ JUAN"), "12345678"));
-    LegajoLocal acentos = legajo(QString::fromUtf8("MU\xC3\x91OZ JOS\xC3\x89 \xE2\x82\xAC \xE2\x80\x99"), " 23456789 ");
+    tablas::Legajo acentos =
+        legajo(QString::fromUtf8("MU\xC3\x91OZ JOS\xC3\x89 \xE2\x82\xAC \xE2\x80\x99"), " 23456789 ");
     acentos.domicilio = QStringLiteral("  con blancos  ");
     out.push_back(acentos);
-    LegajoLocal vacio = legajo(QString(), "34567890");
+    tablas::Legajo vacio = legajo(QString(), "34567890");
     vacio.tipo_dni = vacio.localidad = vacio.domicilio = vacio.telefono = vacio.mail = QString();
     vacio.nacimiento = QDate();
     vacio.fecha_inicio = db::dayZero();
@@ -58,7 +61,7 @@ std::vector<LegajoLocal> legajosDePrueba() {
     vacio.afiliado.reset();
     vacio.motivo_baja.reset();
     out.push_back(vacio);
-    LegajoLocal lleno = legajo(QString(40, QChar(0x00D1)), "2147483647");
+    tablas::Legajo lleno = legajo(QString(40, QChar(0x00D1)), "2147483647");
     lleno.mail = lleno.mail_laboral = QString(61, QLatin1Char('m'));
     lleno.domicilio_laboral = QString(30, QChar(0x00E9));
     lleno.fecha_baja = QDate(2024, 3, 31);
@@ -73,10 +76,10 @@ std::vector<LegajoLocal> legajosDePrueba() {
     return out;
 }
 
-std::vector<LineaLiquidacion> lineasDePrueba() {
-    std::vector<LineaLiquidacion> out;
+std::vector<tablas::LineaLiquidacion> lineasDePrueba() {
+    std::vector<tablas::LineaLiquidacion> out;
     const auto linea = [](const QString& cuil, qint64 s, qint64 cts, qint64 cs, qint64 sv, qint64 aj) {
-        LineaLiquidacion q;
+        tablas::LineaLiquidacion q;
         q.periodo = QStringLiteral("0324");
         q.cuil = cuil;
         q.sueldo = db::Money::fromUnits(s);
@@ -89,7 +92,7 @@ std::vector<LineaLiquidacion> lineasDePrueba() {
     out.push_back(linea("20123456789", 5000000, 200000, 0, 50000, 0));
     out.push_back(linea("27234567890", 10005000, 0, 150075, 0, -12500));
     out.push_back(linea("", 999999999999999999LL, 1, -1, 9999, -999999999999999999LL));
-    LineaLiquidacion sinValores;
+    tablas::LineaLiquidacion sinValores;
     sinValores.cuil = QStringLiteral("20000000001");
     out.push_back(sinValores);
     return out;
@@ -114,11 +117,11 @@ protected:
     }
 
     // Today's row statements, value by value.
-    void porFila(db::Transaction& tr, int empresa, const std::vector<LegajoLocal>& legajos,
-                 const std::vector<LineaLiquidacion>& lineas) {
-        db::Statement st(*server, tr);
-        st.setSql(lotes::kFilaLegajo);
-        for (const LegajoLocal& l : legajos) {
+    void porFila(Transaccion& tr, int empresa, const std::vector<tablas::Legajo>& legajos,
+                 const std::vector<tablas::LineaLiquidacion>& lineas) {
+        Sentencia st(tr);
+        st.setSql(kFilaLegajo);
+        for (const tablas::Legajo& l : legajos) {
             st.setInteger("l", l.nro_dni.trimmed().toInt());
             st.setString("n", l.nombre.trimmed());
             st.setInteger("e", empresa);
@@ -148,8 +151,8 @@ protected:
             st.setString("loclab", l.localidad_laboral.trimmed());
             st.execute();
         }
-        st.setSql(lotes::kFilaLinea);
-        for (const LineaLiquidacion& q : lineas) {
+        st.setSql(kFilaLinea);
+        for (const tablas::LineaLiquidacion& q : lineas) {
             st.setInteger("e", empresa);
             st.setString("p", "0324");
             st.setString("c", q.cuil);
@@ -164,38 +167,39 @@ protected:
     }
 
     // The same rows through today's blocks of row statements (db::Batch): quicker for thousands.
-    void porBloques(db::Transaction& tr, int empresa, const std::vector<LegajoLocal>& legajos,
-                    const std::vector<LineaLiquidacion>& lineas) {
-        db::Statement st(*server, tr);
-        std::vector<db::BatchColumn> columnas = lotes::columnasLegajo();
+    void porBloques(Transaccion& tr, int empresa, const std::vector<tablas::Legajo>& legajos,
+                    const std::vector<tablas::LineaLiquidacion>& lineas) {
+        Sentencia st(tr);
+        std::vector<db::BatchColumn> columnas = columnasLegajo();
         columnas.insert(columnas.end(),
                         {{"e", "integer"}, {"dest", "integer"}, {"actual", "varchar(40)"}, {"obs", "varchar(100)"}});
-        db::Batch bl(st, columnas, lotes::kFilaLegajo, 80, 3);
-        for (const LegajoLocal& l : legajos) {
-            std::vector<db::BatchValue> v = lotes::valoresLegajo(l, l.nro_dni.trimmed().toInt());
+        db::Batch bl(st, columnas, kFilaLegajo, 80, 3);
+        for (const tablas::Legajo& l : legajos) {
+            std::vector<db::BatchValue> v = valoresLegajo({&l, l.nro_dni.trimmed().toInt()});
             v.insert(v.end(), {qint64(empresa), qint64(0), QString("Importacion 10/04/24"), QString()});
             bl.add(v);
         }
         bl.finish();
-        db::Statement st2(*server, tr);
-        columnas = lotes::columnasLinea();
+        Sentencia st2(tr);
+        columnas = columnasLinea();
         columnas.insert(columnas.end(), {{"e", "integer"}, {"p", "varchar(4)"}, {"f", "date"}});
-        db::Batch bq(st2, columnas, lotes::kFilaLinea, 200, 1);
-        for (const LineaLiquidacion& q : lineas) {
-            std::vector<db::BatchValue> v = lotes::valoresLinea(q);
+        db::Batch bq(st2, columnas, kFilaLinea, 200, 1);
+        for (const tablas::LineaLiquidacion& q : lineas) {
+            std::vector<db::BatchValue> v = valoresLinea(q);
             v.insert(v.end(), {qint64(empresa), QString("0324"), kHoy});
             bq.add(v);
         }
         bq.finish();
     }
 
-    static std::vector<int> numeros(const std::vector<LegajoLocal>& legajos) {
-        std::vector<int> out;
-        for (const LegajoLocal& l : legajos) out.push_back(l.nro_dni.trimmed().toInt());
+    // Each employee with its record number, as the sending pairs them.
+    static std::vector<LegajoServidor> conNumero(const std::vector<tablas::Legajo>& legajos) {
+        std::vector<LegajoServidor> out;
+        for (const tablas::Legajo& l : legajos) out.push_back({&l, l.nro_dni.trimmed().toInt()});
         return out;
     }
 
-    static lotes::ValoresComunes comunes(int empresa) { return {empresa, "0324", kHoy, "Importacion 10/04/24"}; }
+    static ValoresComunes comunes(int empresa) { return {empresa, "0324", kHoy, "Importacion 10/04/24"}; }
 
     // Every column but the company's, in a fixed order, for one company.
     std::vector<QStringList> filas(const QString& tabla, int empresa, const QString& orden) const {
@@ -218,14 +222,14 @@ protected:
 TEST_F(EnvioLotes, PackedRowsAreTheRowsOfEachRowsOwnStatement) {
     const auto legajos = legajosDePrueba();
     const auto lineas = lineasDePrueba();
-    db::Transaction tr(*server);
+    Transaccion tr(*server);
     porFila(tr, 1, legajos, lineas);
 
-    db::Statement escritura(*server, tr);
-    escritura.setSql(lotes::textoEscritura());
-    const auto pedidos = lotes::armarPedidos(legajos, numeros(legajos), lineas);
+    EscrituraPaquetes escritura(tr);
+    const auto filasServidor = conNumero(legajos);
+    const auto pedidos = armarPedidos(filasServidor, lineas);
     ASSERT_EQ(pedidos.size(), 1u);
-    EXPECT_EQ(lotes::escribir(escritura, pedidos[0], comunes(2), false, std::nullopt), 0);
+    EXPECT_EQ(escritura.escribir(pedidos[0], comunes(2), false, std::nullopt), 0);
     tr.commit();
 
     const auto esperados = filas("legajos", 1, "\"legajo\"");
@@ -246,19 +250,19 @@ TEST_F(EnvioLotes, PackedRowsAreTheRowsOfEachRowsOwnStatement) {
 // edges of parameters and requests too; an existing row is updated; the delete and the log
 // row go with the request they were asked for.
 TEST_F(EnvioLotes, ThousandsOfRowsOverSeveralRequestsAndTheDeleteAndLogRow) {
-    std::vector<LegajoLocal> legajos;
-    std::vector<LineaLiquidacion> lineas;
+    std::vector<tablas::Legajo> legajos;
+    std::vector<tablas::LineaLiquidacion> lineas;
     std::vector<QStringList> legajosEsperados, lineasEsperadas{{"0224", "OTRO", "1", "1"}};
     for (int i = 0; i < 2000; ++i) {
         // Every text at its full width in two-byte characters: fewer rows fill a request.
-        LegajoLocal l =
+        tablas::Legajo l =
             legajo(QStringLiteral("%1").arg(i).leftJustified(40, QChar(0x00D1)), QString::number(10000000 + i));
         l.domicilio = l.domicilio_laboral = l.convenio = l.cbu = QString(30, QChar(0x00E9));
         l.mail = l.mail_laboral = QString(61, QLatin1Char('m'));
         l.telefono = l.celular = l.edificio = l.telefono_laboral = QString(20, QChar(0x00F3));
         legajos.push_back(l);
         legajosEsperados.push_back({QString::number(10000000 + i), l.nombre});
-        LineaLiquidacion q;
+        tablas::LineaLiquidacion q;
         q.cuil = l.cuil;
         q.sueldo = db::Money::fromUnits(1000000000LL + i * 12345LL);
         q.ajustes = db::Money::fromUnits(-i);
@@ -266,13 +270,14 @@ TEST_F(EnvioLotes, ThousandsOfRowsOverSeveralRequestsAndTheDeleteAndLogRow) {
         lineasEsperadas.push_back({"0324", q.cuil, q.sueldo->toPlainString(), q.ajustes->toPlainString()});
     }
     std::sort(lineasEsperadas.begin(), lineasEsperadas.end());
-    const auto pedidos = lotes::armarPedidos(legajos, numeros(legajos), lineas);
+    const auto filasServidor = conNumero(legajos);
+    const auto pedidos = armarPedidos(filasServidor, lineas);
     ASSERT_GE(pedidos.size(), 2u);
     size_t l = 0, q = 0;
-    for (const lotes::Pedido& p : pedidos) {
+    for (const Pedido& p : pedidos) {
         EXPECT_EQ(p.primerLegajo, l);
         EXPECT_EQ(p.primeraLinea, q);
-        EXPECT_LE(int(p.paquete.parametros().size()), lotes::kParametrosPorPedido);
+        EXPECT_LE(int(p.paquete.parametros().size()), kParametrosPorPedido);
         for (const QByteArray& b : p.paquete.parametros()) EXPECT_LE(b.size(), db::Paquete::kBytesPorParametro);
         l += p.legajos;
         q += p.lineas;
@@ -284,30 +289,29 @@ TEST_F(EnvioLotes, ThousandsOfRowsOverSeveralRequestsAndTheDeleteAndLogRow) {
         "insert into \"legajos\" (\"legajo\", \"empresa\", \"nombre\", \"afiliado\") values (10000007, 2, 'VIEJO', 0);"
         "insert into \"liqcoop\" values (2, '0324', 'VIEJA', 1, 1, 1, 1, 1, '2024-04-01');"
         "insert into \"liqcoop\" values (2, '0224', 'OTRO', 1, 1, 1, 1, 1, '2024-03-01')");
-    db::Transaction tr(*server);
-    db::Statement escritura(*server, tr);
-    escritura.setSql(lotes::textoEscritura());
+    Transaccion tr(*server);
+    EscrituraPaquetes escritura(tr);
     const int antes = relevo->pedidos();
     qint64 transaccion = 0;
     for (size_t i = 0; i < pedidos.size(); ++i) {
         const bool ultimo = i + 1 == pedidos.size();
-        std::optional<lotes::FilaRegistro> registro;
+        std::optional<Registro> registro;
         if (ultimo)
-            registro = lotes::FilaRegistro{"30712345678",
-                                           "03/2024",
-                                           QDateTime(kHoy, QTime(0, 0)),
-                                           db::Money::fromUnits(5),
-                                           db::Money::fromUnits(4),
-                                           db::Money::fromUnits(3),
-                                           db::Money::fromUnits(2),
-                                           db::Money::fromUnits(-1)};
-        const qint64 t = lotes::escribir(escritura, pedidos[i], comunes(2), i == 0, registro);
+            registro = Registro{"30712345678",
+                                "0324",
+                                kHoy,
+                                db::Money::fromUnits(5),
+                                db::Money::fromUnits(4),
+                                db::Money::fromUnits(3),
+                                db::Money::fromUnits(2),
+                                db::Money::fromUnits(-1)};
+        const qint64 t = escritura.escribir(pedidos[i], comunes(2), i == 0, registro);
         EXPECT_EQ(t != 0, ultimo);
         if (ultimo) transaccion = t;
     }
     // One to start the transaction, one to prepare, one for each request.
     EXPECT_EQ(relevo->pedidos() - antes, 2 + int(pedidos.size()));
-    db::Statement propia(*server, tr);
+    Sentencia propia(tr);
     propia.setSql("select current_transaction from rdb$database");
     propia.execute();
     EXPECT_EQ(transaccion, propia.field(0).asInteger());
@@ -323,60 +327,58 @@ TEST_F(EnvioLotes, ThousandsOfRowsOverSeveralRequestsAndTheDeleteAndLogRow) {
                                          "0.0002", "-0.0001"}}));
 }
 
-lotes::EmpresaLocal empresaLocal(const QString& cuit) {
-    return {cuit, "COOP " + cuit, "CALLE", "CAB", "4444", "a@b.c", cuit + " "};
+// The local company as stored (its CUIT with a trailing blank: found trimmed, registered as stored).
+tablas::Empresa empresaLocal(const QString& cuit) {
+    return {cuit + " ", "COOP " + cuit, "CALLE", "CAB", "4444", "a@b.c"};
 }
 
 // The reading request on its own transaction: what the sending decides from.
-lotes::LecturaServidor leer(db::Database& d, db::Transaction& tr, const QString& cuit, bool sinClave = false) {
-    db::Statement st(d, tr);
-    st.setSql(lotes::textoLectura());
-    return lotes::leerServidor(st, empresaLocal(cuit), "0324", sinClave);
+LecturaEnvio leer(Transaccion& tr, const QString& cuit, bool sinClave = false) {
+    return LecturaParaEnvio(tr).leer(empresaLocal(cuit), "0324", sinClave);
 }
 
 TEST_F(EnvioLotes, ReadingFindsOrRegistersTheCompanyAndSaysWhatTheSendingNeeds) {
     struct Caso {
         const char* que;
         const char* datos;
-        lotes::EstadoEmpresa estado;
+        EstadoEmpresa estado;
         qint64 codigo, inspeccion;
         bool lineas;
     };
     const Caso casos[] = {
-        {"empty server: code 1", "", lotes::EstadoEmpresa::Registrada, 1, 0, false},
+        {"empty server: code 1", "", EstadoEmpresa::Registrada, 1, 0, false},
         {"next to the highest code",
          "insert into \"empresa\" (\"codigo\", \"cuit\") values (3, '1');"
          "insert into \"empresa\" (\"codigo\", \"cuit\") values (7, '2');",
-         lotes::EstadoEmpresa::Registrada, 8, 0, false},
+         EstadoEmpresa::Registrada, 8, 0, false},
         {"registered, lines of another period",
          "insert into \"empresa\" values (5, 'C', '', '', '', '', "
          "'30712345678', '', 1, null); insert into \"liqcoop\" (\"empresa\", \"periodo\") values (5, '0224');",
-         lotes::EstadoEmpresa::Encontrada, 5, 1, false},
+         EstadoEmpresa::Encontrada, 5, 1, false},
         {"registered, lines of the period",
          "insert into \"empresa\" values (5, 'C', '', '', '', '', "
          "'30712345678', '', 0, null); insert into \"liqcoop\" (\"empresa\", \"periodo\") values (5, '0324');",
-         lotes::EstadoEmpresa::Encontrada, 5, 0, true},
+         EstadoEmpresa::Encontrada, 5, 0, true},
         {"a new code with stale lines", "insert into \"liqcoop\" (\"empresa\", \"periodo\") values (1, '0324');",
-         lotes::EstadoEmpresa::Registrada, 1, 0, true},
+         EstadoEmpresa::Registrada, 1, 0, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.que);
         base->exec("delete from \"empresa\"; delete from \"liqcoop\";" + QString(c.datos));
-        db::Transaction tr(*server);
-        const lotes::LecturaServidor r = leer(*server, tr, "30712345678");
+        Transaccion tr(*server);
+        const LecturaEnvio r = leer(tr, "30712345678");
         EXPECT_EQ(r.estado, c.estado);
         EXPECT_EQ(r.codigo, c.codigo);
         EXPECT_EQ(r.inspeccion, c.inspeccion);
         EXPECT_EQ(r.hayLineasDelPeriodo, c.lineas);
         EXPECT_TRUE(r.noAfiliados.isEmpty());
         tr.commit();
-        EXPECT_EQ(
-            base->rows("select \"codigo\", \"nombre\", \"cuit\", \"inspeccion\", \"fu\" from \"empresa\" "
-                       "where \"cuit\" starting with '307'"),
-            (std::vector<QStringList>{
-                {QString::number(c.codigo), c.estado == lotes::EstadoEmpresa::Registrada ? "COOP 30712345678" : "C",
-                 c.estado == lotes::EstadoEmpresa::Registrada ? "30712345678 " : "30712345678",
-                 QString::number(c.inspeccion), c.estado == lotes::EstadoEmpresa::Registrada ? "30/12/1899" : ""}}));
+        EXPECT_EQ(base->rows("select \"codigo\", \"nombre\", \"cuit\", \"inspeccion\", \"fu\" from \"empresa\" "
+                             "where \"cuit\" starting with '307'"),
+                  (std::vector<QStringList>{
+                      {QString::number(c.codigo), c.estado == EstadoEmpresa::Registrada ? "COOP 30712345678" : "C",
+                       c.estado == EstadoEmpresa::Registrada ? "30712345678 " : "30712345678",
+                       QString::number(c.inspeccion), c.estado == EstadoEmpresa::Registrada ? "30/12/1899" : ""}}));
     }
 }
 
@@ -393,9 +395,9 @@ TEST_F(EnvioLotes, ReadingListsEveryRecordTheServerRefuses) {
     QSet<int> esperados;
     for (int i = 0; i < 5000; ++i)
         if (i % 5 != 0) esperados.insert(10000000 + i);
-    db::Transaction tr(*server);
-    const lotes::LecturaServidor r = leer(*server, tr, "30712345678");
-    EXPECT_EQ(r.estado, lotes::EstadoEmpresa::Encontrada);
+    Transaccion tr(*server);
+    const LecturaEnvio r = leer(tr, "30712345678");
+    EXPECT_EQ(r.estado, EstadoEmpresa::Encontrada);
     EXPECT_EQ(r.noAfiliados.size(), esperados.size());
     EXPECT_EQ(r.noAfiliados, esperados);
 }
@@ -404,36 +406,56 @@ TEST_F(EnvioLotes, ReadingListsEveryRecordTheServerRefuses) {
 // the same CUIT is told apart as such; a code freed by a rollback is taken again.
 TEST_F(EnvioLotes, RegistrationsSideBySideTakeFreshCodes) {
     auto a = abrir(), b = abrir(), c = abrir(), d = abrir();
-    db::Transaction ta(*a, db::Transaction::readCommitted()), tb(*b, db::Transaction::readCommitted()),
-        tc(*c, db::Transaction::readCommitted()), td(*d, db::Transaction::readCommitted());
-    EXPECT_EQ(leer(*a, ta, "30000000001").codigo, 1);
-    EXPECT_EQ(leer(*b, tb, "30000000002").codigo, 2);
+    Transaccion ta(*a), tb(*b), tc(*c), td(*d);
+    EXPECT_EQ(leer(ta, "30000000001").codigo, 1);
+    EXPECT_EQ(leer(tb, "30000000002").codigo, 2);
     try {
-        leer(*c, tc, "30000000001");
+        leer(tc, "30000000001");
         ADD_FAILURE() << "the same CUIT registered twice";
     } catch (const db::DbError& e) {
-        EXPECT_TRUE(lotes::choqueDeCuit(e)) << e.message().toStdString();
+        EXPECT_FALSE(choqueDeCodigo(e)) << e.message().toStdString();
     }
     ta.commit();
     tb.rollback();
-    const lotes::LecturaServidor r = leer(*d, td, "30000000003");
+    const LecturaEnvio r = leer(td, "30000000003");
     EXPECT_EQ(r.codigo, 2);
     td.commit();
-    EXPECT_EQ(leer(*c, tc, "30000000001").estado, lotes::EstadoEmpresa::Encontrada);
+    EXPECT_EQ(leer(tc, "30000000001").estado, EstadoEmpresa::Encontrada);
     tc.commit();
     EXPECT_EQ(base->rows("select \"codigo\", \"cuit\" from \"empresa\" order by 1"),
               (std::vector<QStringList>{{"1", "30000000001 "}, {"2", "30000000003 "}}));
+}
+
+// More registrations at once than codes tried in one request: the one that finds every code
+// held says so as a clash of codes, which the sending waits out; the CUIT clash never is one.
+TEST_F(EnvioLotes, EveryCodeHeldIsAClashOfCodes) {
+    std::vector<std::unique_ptr<db::Database>> conexiones;
+    std::vector<std::unique_ptr<Transaccion>> transacciones;
+    for (int i = 0; i < kCodigosPorIntento; ++i) {
+        conexiones.push_back(abrir());
+        transacciones.push_back(std::make_unique<Transaccion>(*conexiones.back()));
+        EXPECT_EQ(leer(*transacciones.back(), QStringLiteral("301%1").arg(i, 8, 10, QLatin1Char('0'))).codigo, i + 1);
+    }
+    Transaccion ultima(*server);
+    try {
+        leer(ultima, "30200000000");
+        ADD_FAILURE() << "a code held by another registration was taken";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(choqueDeCodigo(e)) << e.message().toStdString();
+    }
+    transacciones.front()->rollback();
+    EXPECT_EQ(leer(ultima, "30200000000").codigo, 1);
 }
 
 // A server without a unique key on the CUIT: the company is not registered until the
 // transaction has reserved the table and asks for it.
 TEST_F(EnvioLotes, WithoutAUniqueCuitTheRegistrationWaitsForTheReservation) {
     base->exec("alter table \"empresa\" drop constraint \"uq_empresa_cuit\"");
-    db::Transaction tr(*server);
-    EXPECT_EQ(leer(*server, tr, "30712345678").estado, lotes::EstadoEmpresa::SinRegistrar);
+    Transaccion tr(*server);
+    EXPECT_EQ(leer(tr, "30712345678").estado, EstadoEmpresa::SinRegistrar);
     EXPECT_EQ(base->count("empresa"), 0);
-    const lotes::LecturaServidor r = leer(*server, tr, "30712345678", true);
-    EXPECT_EQ(r.estado, lotes::EstadoEmpresa::Registrada);
+    const LecturaEnvio r = leer(tr, "30712345678", true);
+    EXPECT_EQ(r.estado, EstadoEmpresa::Registrada);
     EXPECT_EQ(r.codigo, 1);
 }
 

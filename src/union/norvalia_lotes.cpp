@@ -1,61 +1,23 @@
-#include "union/envio_lotes.h"
+#include "union/norvalia_lotes.h"
 
 #include <QStringList>
 
 #include "data/dates.h"
 #include "data/dberror.h"
 #include "data/statement.h"
+#include "tablas/empresa.h"
+#include "tablas/legajos.h"
+#include "tablas/liquidacion.h"
+#include "union/periodo_envio.h"
 
-namespace envio::lotes {
+namespace norvalia {
 
-const QString kFilaLegajo = QStringLiteral(
-    "update or insert into \"legajos\" values (:l,:n,:e,:td,:nd,:nac,:loc,:dest,:cat,:af,"
-    ":dom,:tel,:fb,:fi,:cuil,:mb,:mail,:cbu,:cel,:conv,:edif,0,'',:actual,:obs,:domlab,"
-    ":maillab,:tellab,:loclab)");
-const QString kFilaLinea = QStringLiteral("insert into \"liqcoop\" values(:e,:p,:c,:s,:cts,:cs,:sv,:aj,:f)");
-const QString kBorrarLineas = QStringLiteral("delete from \"liqcoop\" where \"empresa\" = :e and \"periodo\" = :p");
-const QString kFilaRegistro = QStringLiteral("insert into \"registro\" values(:c,:p,:f,:sdo,:cta,:con,:serv,:aj)");
-const QString kFilaEmpresa = QStringLiteral("insert into \"empresa\" values(:c,:n,:d,:l,:t,:em,:ct,:o,0,:f)");
-
-// The types are those of the local columns the values come from, so that the server takes
-// or refuses a value as it does a parameter of the row's own statement.
-std::vector<db::BlockColumn> columnasLegajo() {
-    return {{"l", "integer"},
-            {"n", "varchar(40)"},
-            {"td", "varchar(3)"},
-            {"nd", "varchar(10)"},
-            {"nac", "date"},
-            {"loc", "varchar(3)"},
-            {"cat", "bigint"},
-            {"af", "bigint"},
-            {"dom", "varchar(30)"},
-            {"tel", "varchar(20)"},
-            {"fb", "date"},
-            {"fi", "date"},
-            {"cuil", "varchar(11)"},
-            {"mb", "bigint"},
-            {"mail", "varchar(61)"},
-            {"cbu", "varchar(30)"},
-            {"cel", "varchar(20)"},
-            {"conv", "varchar(30)"},
-            {"edif", "varchar(20)"},
-            {"domlab", "varchar(30)"},
-            {"maillab", "varchar(61)"},
-            {"tellab", "varchar(20)"},
-            {"loclab", "varchar(3)"}};
-}
-
-std::vector<db::BlockColumn> columnasLinea() {
-    return {{"c", "varchar(11)"},    {"s", "numeric(18,4)"},  {"cts", "numeric(18,4)"},
-            {"cs", "numeric(18,4)"}, {"sv", "numeric(18,4)"}, {"aj", "numeric(18,4)"}};
-}
+namespace {
 
 std::vector<db::BlockColumn> columnasRegistro() {
     return {{"c", "varchar(11)"},     {"p", "varchar(7)"},      {"f", "timestamp"},        {"sdo", "numeric(18,4)"},
             {"cta", "numeric(18,4)"}, {"con", "numeric(18,4)"}, {"serv", "numeric(18,4)"}, {"aj", "numeric(18,4)"}};
 }
-
-namespace {
 
 // Block parameters: "<prefix><name>" typed, set from the parameter of the same name.
 QString parametro(const QString& nombre, const QString& tipo) {
@@ -162,9 +124,15 @@ QString textoLectura() {
                .arg(kBytesDeLista);
 }
 
-LecturaServidor leerServidor(db::Statement& lectura, const EmpresaLocal& empresa, const QString& periodo,
-                             bool registrarSinClave) {
-    lectura.setString(QStringLiteral("x_ct"), empresa.cuit);
+LecturaParaEnvio::LecturaParaEnvio(Transaccion& tr) : st_(std::make_unique<Sentencia>(tr)) {
+    st_->setSql(textoLectura());
+}
+
+LecturaParaEnvio::~LecturaParaEnvio() = default;
+
+LecturaEnvio LecturaParaEnvio::leer(const tablas::Empresa& empresa, const QString& periodo, bool registrarSinClave) {
+    Sentencia& lectura = *st_;
+    lectura.setString(QStringLiteral("x_ct"), empresa.cuit.trimmed());
     lectura.setString(QStringLiteral("x_p"), periodo);
     lectura.setInteger(QStringLiteral("x_sinclave"), registrarSinClave ? 1 : 0);
     lectura.setString(QStringLiteral("e_n"), empresa.nombre);
@@ -172,11 +140,11 @@ LecturaServidor leerServidor(db::Statement& lectura, const EmpresaLocal& empresa
     lectura.setString(QStringLiteral("e_l"), empresa.localidad);
     lectura.setString(QStringLiteral("e_t"), empresa.telefono);
     lectura.setString(QStringLiteral("e_em"), empresa.email);
-    lectura.setString(QStringLiteral("e_ct"), empresa.cuitGuardado);
+    lectura.setString(QStringLiteral("e_ct"), empresa.cuit);
     lectura.setString(QStringLiteral("e_o"), QString());
     lectura.setDate(QStringLiteral("e_f"), db::dayZero());
     lectura.execute();
-    LecturaServidor r;
+    LecturaEnvio r;
     const qint64 estado = lectura.field(QStringLiteral("estado")).asInteger();
     r.estado = estado == 0 ? EstadoEmpresa::Encontrada
                            : (estado == 1 ? EstadoEmpresa::Registrada : EstadoEmpresa::SinRegistrar);
@@ -192,10 +160,15 @@ LecturaServidor leerServidor(db::Statement& lectura, const EmpresaLocal& empresa
     return r;
 }
 
-bool choqueDeCuit(const db::DbError& e) { return e.message().contains(QLatin1String("(\"cuit\" =")); }
+bool choqueDeCodigo(const db::DbError& e) {
+    // isc_unique_key_violation; Firebird names the column of the clash in its text.
+    constexpr long kClaveRepetida = 335544665;
+    return e.hasCode(kClaveRepetida) && !e.message().contains(QLatin1String("(\"cuit\" ="));
+}
 
-std::vector<db::BatchValue> valoresLegajo(const LegajoLocal& l, int numero) {
-    return {qint64(numero),
+std::vector<db::BatchValue> valoresLegajo(const LegajoServidor& fila) {
+    const tablas::Legajo& l = *fila.legajo;
+    return {qint64(fila.numero),
             l.nombre.trimmed(),
             l.tipo_dni.trimmed(),
             l.nro_dni.trimmed(),
@@ -220,7 +193,7 @@ std::vector<db::BatchValue> valoresLegajo(const LegajoLocal& l, int numero) {
             l.localidad_laboral.trimmed()};
 }
 
-std::vector<db::BatchValue> valoresLinea(const LineaLiquidacion& q) {
+std::vector<db::BatchValue> valoresLinea(const tablas::LineaLiquidacion& q) {
     return {q.cuil,
             q.sueldo.value_or(db::Money()),
             q.cuota_sindical.value_or(db::Money()),
@@ -234,8 +207,8 @@ constexpr char kTipoLegajo = 'L';
 constexpr char kTipoLinea = 'Q';
 }  // namespace
 
-std::vector<Pedido> armarPedidos(const std::vector<LegajoLocal>& legajos, const std::vector<int>& numeros,
-                                 const std::vector<LineaLiquidacion>& lineas) {
+std::vector<Pedido> armarPedidos(std::span<const LegajoServidor> legajos,
+                                 std::span<const tablas::LineaLiquidacion> lineas) {
     std::vector<Pedido> out(1);
     const auto agregar = [&out](const QByteArray& registro) {
         db::Paquete& actual = out.back().paquete;
@@ -249,11 +222,11 @@ std::vector<Pedido> armarPedidos(const std::vector<LegajoLocal>& legajos, const 
         }
         out.back().paquete.agregarRegistro(registro);
     };
-    for (size_t i = 0; i < legajos.size(); ++i) {
-        agregar(db::Paquete::registro(kTipoLegajo, valoresLegajo(legajos[i], numeros[i])));
+    for (const LegajoServidor& l : legajos) {
+        agregar(db::Paquete::registro(kTipoLegajo, valoresLegajo(l)));
         ++out.back().legajos;
     }
-    for (const LineaLiquidacion& q : lineas) {
+    for (const tablas::LineaLiquidacion& q : lineas) {
         agregar(db::Paquete::registro(kTipoLinea, valoresLinea(q)));
         ++out.back().lineas;
     }
@@ -331,9 +304,17 @@ QString textoEscritura() {
                "end");
 }
 
-qint64 escribir(db::Statement& escritura, const Pedido& pedido, const ValoresComunes& comunes, bool borrarAnteriores,
-                const std::optional<FilaRegistro>& registro) {
-    db::Statement& st = escritura;
+EscrituraPaquetes::EscrituraPaquetes(Transaccion& tr) : st_(std::make_unique<Sentencia>(tr)) {
+    st_->setSql(textoEscritura());
+}
+
+EscrituraPaquetes::~EscrituraPaquetes() = default;
+
+void EscrituraPaquetes::preparar() { st_->prepare(); }
+
+qint64 EscrituraPaquetes::escribir(const Pedido& pedido, const ValoresComunes& comunes, bool borrarAnteriores,
+                                   const std::optional<Registro>& registro) {
+    Sentencia& st = *st_;
     st.setInteger(QStringLiteral("l_e"), comunes.empresa);
     st.setInteger(QStringLiteral("l_dest"), 0);
     st.setString(QStringLiteral("l_actual"), comunes.actualizacion);
@@ -343,10 +324,10 @@ qint64 escribir(db::Statement& escritura, const Pedido& pedido, const ValoresCom
     st.setDate(QStringLiteral("q_f"), comunes.hoy);
     st.setInteger(QStringLiteral("x_borrar"), borrarAnteriores ? 1 : 0);
     st.setInteger(QStringLiteral("x_registrar"), registro ? 1 : 0);
-    const FilaRegistro r = registro.value_or(FilaRegistro{});
+    const Registro r = registro.value_or(Registro{});
     st.setString(QStringLiteral("r_c"), r.cuit);
-    st.setString(QStringLiteral("r_p"), r.periodoConBarra);
-    st.setDateTime(QStringLiteral("r_f"), r.fecha);
+    st.setString(QStringLiteral("r_p"), registro ? envio::periodoConBarra(r.periodo) : QString());
+    st.setDateTime(QStringLiteral("r_f"), QDateTime(r.dia, QTime(0, 0)));
     st.setMoney(QStringLiteral("r_sdo"), r.sueldos);
     st.setMoney(QStringLiteral("r_cta"), r.cuotas);
     st.setMoney(QStringLiteral("r_con"), r.contribuciones);
@@ -362,4 +343,4 @@ qint64 escribir(db::Statement& escritura, const Pedido& pedido, const ValoresCom
     return t;
 }
 
-}  // namespace envio::lotes
+}  // namespace norvalia
