@@ -87,11 +87,14 @@ void medir(const servidor::Conexion& conexion, int n, const Enlace& enlace, bool
                         double(t.nsecsElapsed()) / 1e9,
                         r.fin == envio::FinEnvio::Completo};
         const std::string ancho = enlace.mbits > 0 ? QString::number(enlace.mbits).toStdString() + " Mbit/s" : "no cap";
+        // What the link alone costs for these round trips and bytes, whatever the program does.
+        const double piso = c.idasYVueltas * enlace.demoraMs / 1000.0 +
+                            (enlace.mbits > 0 ? double(c.subidos + c.bajados) * 8 / (enlace.mbits * 1e6) : 0);
         std::printf(
             "%-22s rows %6d  %-11s delay %3d ms  compressed %-3s  round trips %5d  up %9lld B  down %8lld B"
-            "  wall %7.2f s  rows/s %7.0f%s\n",
+            "  wall %7.2f s  link floor %6.2f s  rows/s %7.0f%s\n",
             c.caso, 2 * n, ancho.c_str(), enlace.demoraMs, comprimido ? "yes" : "no", c.idasYVueltas,
-            static_cast<long long>(c.subidos), static_cast<long long>(c.bajados), c.segundos, 2 * n / c.segundos,
+            static_cast<long long>(c.subidos), static_cast<long long>(c.bajados), c.segundos, piso, 2 * n / c.segundos,
             c.completo ? "" : (" NOT SENT: " + mensaje.toStdString()).c_str());
         std::fflush(stdout);
     };

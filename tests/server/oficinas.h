@@ -180,8 +180,8 @@ inline QString enviarALaVez(std::vector<std::unique_ptr<Oficina>>& oficinas, con
     return problema;
 }
 
-// What the server holds of an office's company, against what its sending must leave there:
-// empty when every row is exactly there.
+// What the server holds of an office's company, against what its sending must leave there
+// (its employees, the period's lines, one log row): empty when every row is exactly there.
 inline QString filasDistintas(const servidor::BaseUnion& base, const Oficina& o) {
     const QString codigo =
         base.scalar(QStringLiteral("select \"codigo\" from \"empresa\" where \"cuit\" = '%1'").arg(o.cuit));
@@ -190,8 +190,9 @@ inline QString filasDistintas(const servidor::BaseUnion& base, const Oficina& o)
     if (base.rows(QStringLiteral("select * from \"legajos\" where \"empresa\" = %1 order by \"legajo\"").arg(codigo)) !=
         generado::legajosEsperados(o.filas, codigo.toInt(), actualizacion, o.desde))
         return QStringLiteral("%1: employees differ").arg(o.cuit);
-    if (base.rows(QStringLiteral("select * from \"liqcoop\" where \"empresa\" = %1 order by \"cuil\"").arg(codigo)) !=
-        generado::lineasEsperadas(o.filas, codigo.toInt(), o.desde))
+    if (base.rows(QStringLiteral("select * from \"liqcoop\" where \"empresa\" = %1 and \"periodo\" = '%2' "
+                                 "order by \"cuil\"")
+                      .arg(codigo, kPeriodo)) != generado::lineasEsperadas(o.filas, codigo.toInt(), o.desde))
         return QStringLiteral("%1: lines differ").arg(o.cuit);
     if (base.count("registro", QStringLiteral("\"cuit\" = '%1'").arg(o.cuit)) != 1)
         return QStringLiteral("%1: not one log row").arg(o.cuit);
