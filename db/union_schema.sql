@@ -63,6 +63,11 @@ create table "liqcoop" (
   "fecha"                   date
 );
 
+-- The sending looks for a company's lines of a period and deletes them, and reads a
+-- company's employees: without these indexes every sending scans the whole tables.
+create index "ix_liqcoop_empresa_periodo" on "liqcoop" ("empresa", "periodo");
+create index "ix_legajos_empresa" on "legajos" ("empresa");
+
 create table "registro" (
   "cuit"                    varchar(11) default '' not null,
   "periodo"                 varchar(7) default '' not null,

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <thread>
 
 #include "data/database.h"
 #include "data/dberror.h"
@@ -20,6 +21,7 @@
 #include "tablas/legajos.h"
 #include "tablas/liquidacion.h"
 #include "union/exportfile.h"
+#include "union/norvalia_lotes.h"
 #include "union/norvalia_store.h"
 #include "union/historial_datos.h"
 
@@ -55,6 +57,14 @@ QString mensajeSinRespuesta() {
         "El servidor de NORVALIA dejo de responder y se cancelo el envio.\n"
         "No se envio ningun dato a NORVALIA y no se guardo nada del envio. "
         "Intentelo nuevamente en unos minutos.");
+}
+
+// Every code tried for a new company stayed held by registrations of other companies that did
+// not end within the time to answer.
+QString mensajeRegistrosSimultaneos() {
+    return QStringLiteral(
+        "Muchas cooperativas se estan registrando en NORVALIA en este momento y no se pudo "
+        "registrar esta a tiempo.\nNo se guardo ningun dato del envio. Intentelo nuevamente en unos minutos.");
 }
 
 QString mensajeCancelado() {
@@ -191,9 +201,7 @@ public:
     bool reemplazarLineasAnteriores();
     void crearArchivo();
     bool enviarLegajos();
-    void enviarLiquidacion();
-    void marcarPeriodoEnviado();
-    void registrarEnvio();
+    void enviarFilas();
     ArchivoExporta& archivo() { return archivo_; }
     const QString& cuit() const { return cuit_; }
     qint64 transaccionServidor() const { return transaccion_; }
@@ -217,6 +225,12 @@ private:
     }
     template <typename Escritura, typename Fila, typename Etapa>
     void enviarBloque(Escritura& escritura, std::span<const Fila> filas, const Etapa& etapaDeFila);
+    void enviarLegajosEnBloques(std::span<const norvalia::LegajoServidor> filas);
+    void enviarLineasEnBloques(std::span<const tablas::LineaLiquidacion> lineas);
+    void reenviarEnBloques(const norvalia::Pedido& pedido, bool borrar,
+                           const std::optional<norvalia::Registro>& registro);
+    void marcarPeriodoEnviado();
+    void guardarHistorial();
     // After each block: the window shows how far the sending got, and may stop it.
     void avanzar() {
         vigia_.arm();
@@ -247,7 +261,11 @@ private:
     qint64 inspeccion_ = 0;
     qint64 transaccion_ = 0;  // the sending's transaction on the server, which wrote its log row
     std::vector<tablas::Legajo> legajos_;
+    std::vector<norvalia::LegajoServidor> filas_;  // each employee with its record number on the server
     std::vector<tablas::LineaLiquidacion> lineas_;
+    bool hayLineasAnteriores_ = false;
+    bool borrarAnteriores_ = false;  // the clerk chose to replace the server's lines of the period
+    QSet<int> noAfiliados_;
 
 public:
     int totalLegajos = 0;
@@ -273,40 +291,58 @@ bool Corrida::leerEmpresaLocal() {
 
 void Corrida::buscarORegistrarEmpresa() {
     fase(QStringLiteral("al buscar la cooperativa en NORVALIA"));
-    // The company's row stays locked until this sending ends: another sending of the same
-    // company that reads it meanwhile stops here, before it decides anything from what the
-    // server holds. Without the lock, a sending that found no lines of the period could
-    // write its own next to those another sending committed in the meantime.
-    const auto encontrada = [this] {
-        const auto empresa = enServidor([this] { return norvalia::buscarEmpresaBloqueando(servidor_, cuit_); });
-        if (!empresa) return false;
-        codigo_ = empresa->codigo;
-        inspeccion_ = empresa->inspeccion;
-        return true;
-    };
-    if (encontrada()) return;
-    fase(QStringLiteral("al registrar la cooperativa en NORVALIA"));
-    // A server whose company table has no unique key on the CUIT would take two registrations
-    // of one company. The registration then keeps the table to itself: the transaction, which
-    // holds nothing yet, starts again reserving it, and looks for the company once more. A
-    // refusal to start is another transaction writing the table: another sending in progress.
-    if (!norvalia::cuitUnico(servidor_)) {
-        enServidor([this] { servidor_.reiniciarReservandoEmpresas(); });
-        if (encontrada()) return;
+    // One request reads all the sending decides from. The company's row stays locked until
+    // this sending ends: another sending of the same company that reads it meanwhile stops
+    // here, before it decides anything from what the server holds. Without the lock, a sending
+    // that found no lines of the period could write its own next to those another sending
+    // committed in the meantime. A company not yet there is registered in the same request.
+    norvalia::LecturaParaEnvio lectura(servidor_);
+    bool reservada = false;
+    const auto plazo = op_.plazoRespuesta.count() > 0 ? op_.plazoRespuesta : std::chrono::milliseconds(60000);
+    const auto limite = std::chrono::steady_clock::now() + plazo;
+    for (;;) {
+        norvalia::LecturaEnvio leido;
+        try {
+            leido = lectura.leer(*empresa_, periodo_, reservada);
+        } catch (const db::DbError& e) {
+            if (vigia_.expired() || !norvalia::choqueDeCodigo(e)) {
+                if (!vigia_.expired()) siOtroEnvio(e);
+                throw;
+            }
+            // Other companies' registrations, not yet committed, hold every code tried: once
+            // one of them ends its code is taken or free again, so the registration is tried
+            // once more, within the time the server has to answer.
+            if (std::chrono::steady_clock::now() >= limite) throw ErrorDocumento(mensajeRegistrosSimultaneos());
+            if (interrupcion::solicitada()) throw EnvioCancelado();
+            fase(QStringLiteral("al registrar la cooperativa en NORVALIA"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        if (leido.estado == norvalia::EstadoEmpresa::SinRegistrar) {
+            // A server whose company table has no unique key on the CUIT would take two
+            // registrations of one company. The registration then keeps the table to itself:
+            // the transaction, which holds nothing yet, starts again reserving it, and looks
+            // for the company once more. A refusal to start is another transaction writing the
+            // table: another sending in progress.
+            fase(QStringLiteral("al registrar la cooperativa en NORVALIA"));
+            enServidor([this] { servidor_.reiniciarReservandoEmpresas(); });
+            reservada = true;
+            continue;
+        }
+        codigo_ = leido.codigo;
+        inspeccion_ = leido.inspeccion;
+        hayLineasAnteriores_ = leido.hayLineasDelPeriodo;
+        noAfiliados_ = std::move(leido.noAfiliados);
+        return;
     }
-    inspeccion_ = 0;
-    codigo_ = norvalia::proximoCodigoEmpresa(servidor_);
-    // The company's CUIT and its code are unique on the server: a clash is another sending
-    // registering the same company (or, for the code, another company) at this moment.
-    enServidor([this] { norvalia::registrarEmpresa(servidor_, codigo_, *empresa_); });
 }
 
 bool Corrida::reemplazarLineasAnteriores() {
     fase(QStringLiteral("al buscar una liquidacion anterior del periodo en NORVALIA"));
-    if (norvalia::hayLineas(servidor_, codigo_, periodo_)) {
+    if (hayLineasAnteriores_) {
         if (!preguntar([this] { return avisos_.sobrescribirLiquidacion(); })) return false;
-        fase(QStringLiteral("al borrar la liquidacion anterior del periodo en NORVALIA"));
-        enServidor([this] { norvalia::borrarLineas(servidor_, codigo_, periodo_); });
+        // The delete goes with the first request that writes.
+        borrarAnteriores_ = true;
     }
     avisos_.progreso(QStringLiteral("CUIT de la Cooperativa chequeado."));
     avisos_.progreso(QStringLiteral("Enviando Legajos "));
@@ -342,26 +378,22 @@ void Corrida::enviarBloque(Escritura& escritura, std::span<const Fila> filas, co
 bool Corrida::enviarLegajos() {
     fase(QStringLiteral("al leer los legajos locales"));
     legajos_ = tablas::legajos::todos(local_);
-    const std::vector<tablas::Legajo>& legajos = legajos_;
     // The lines are read now too, so that the progress knows both totals from the start.
     fase(QStringLiteral("al leer la liquidacion local del periodo"));
     lineas_ = tablas::liquidacion::delPeriodo(local_, periodo_);
-    totalLegajos = int(legajos.size());
+    totalLegajos = int(legajos_.size());
     totalLineas = int(lineas_.size());
     avanzar();
 
     // Every check comes before any write, in the order the rows are sent: a document number
     // that is not a number, then a member the server's records refuse. The server's records
-    // are read once; each row sent changes what a later row with the same number finds.
-    QSet<int> noAfiliados;
-    if (inspeccion_ == 1) {
-        fase(QStringLiteral("al preparar el envio de los legajos"));
-        noAfiliados = norvalia::legajosNoAfiliados(servidor_, codigo_);
-    }
+    // were read with the company; each row sent changes what a later row with the same
+    // number finds.
+    QSet<int> noAfiliados = noAfiliados_;
     // The record number travels beside its row.
-    std::vector<norvalia::LegajoServidor> filas;
-    filas.reserve(legajos.size());
-    for (const tablas::Legajo& l : legajos) {
+    filas_.clear();
+    filas_.reserve(legajos_.size());
+    for (const tablas::Legajo& l : legajos_) {
         const QString dni = l.nro_dni.trimmed();
         const std::optional<int> numero = legajoDeDocumento(dni);
         if (!numero)
@@ -386,54 +418,62 @@ bool Corrida::enviarLegajos() {
             else
                 noAfiliados.remove(*numero);
         }
-        filas.push_back({&l, *numero});
+        filas_.push_back({&l, *numero});
     }
+    return true;
+}
 
+// Every row in as few requests as the packed parameters allow: employees first, then the
+// period's lines; the first request deletes the earlier lines when the clerk chose so, the
+// last one writes the log row. After each request its rows go to the export file and the
+// window shows how far the sending got.
+void Corrida::enviarFilas() {
     fase(QStringLiteral("al preparar el envio de los legajos"));
-    norvalia::EscrituraLegajos escritura(servidor_, codigo_, QStringLiteral("Importacion ") + fechaCorta(op_.hoy));
-    const auto etapaDeFila = [](const norvalia::LegajoServidor& f) {
-        return QStringLiteral("al enviar el legajo de %1 (DNI %2)")
-            .arg(f.legajo->nombre.trimmed(), f.legajo->nro_dni.trimmed());
-    };
-    const std::span<const norvalia::LegajoServidor> todas(filas);
-    for (size_t desde = 0; desde < filas.size(); desde += size_t(escritura.filasPorBloque())) {
-        const int cuantas = int(std::min(filas.size() - desde, size_t(escritura.filasPorBloque())));
-        fase(QStringLiteral("al preparar el envio de los legajos"));
-        escritura.preparar(cuantas);
-        fase(QStringLiteral("al enviar los legajos"));
-        enviarBloque(escritura, todas.subspan(desde, size_t(cuantas)), etapaDeFila);
-        for (int k = 0; k < cuantas; ++k) {
-            const tablas::Legajo& l = *filas[desde + size_t(k)].legajo;
+    const std::vector<norvalia::Pedido> pedidos = norvalia::armarPedidos(filas_, lineas_);
+    norvalia::EscrituraPaquetes escritura(servidor_);
+    escritura.preparar();
+    const norvalia::ValoresComunes comunes{codigo_, periodo_, op_.hoy,
+                                           QStringLiteral("Importacion ") + fechaCorta(op_.hoy)};
+    norvalia::Registro registro{cuit_, periodo_, op_.hoy, {}, {}, {}, {}, {}};
+    for (const tablas::LineaLiquidacion& q : lineas_) {
+        registro.sueldos += q.sueldo.value_or(db::Money());
+        registro.cuotas += q.cuota_sindical.value_or(db::Money());
+        registro.contribuciones += q.contribucion_solidaria.value_or(db::Money());
+        registro.servicios += q.servicios.value_or(db::Money());
+        registro.ajustes += q.ajustes.value_or(db::Money());
+    }
+    bool legajosDichos = false;
+    for (size_t i = 0; i < pedidos.size(); ++i) {
+        const norvalia::Pedido& p = pedidos[i];
+        const bool borrar = i == 0 && borrarAnteriores_;
+        const bool ultimo = i + 1 == pedidos.size();
+        // The local mark waits, uncommitted, for the server's last request, as the log row does.
+        if (ultimo) marcarPeriodoEnviado();
+        const std::optional<norvalia::Registro> suRegistro = ultimo ? std::optional(registro) : std::nullopt;
+        fase(p.legajos > 0 ? QStringLiteral("al enviar los legajos") : QStringLiteral("al enviar la liquidacion"));
+        try {
+            const qint64 t = escritura.escribir(p, comunes, borrar, suRegistro);
+            if (ultimo) transaccion_ = t;
+        } catch (const db::DbError& e) {
+            if (vigia_.expired()) throw;
+            siOtroEnvio(e);
+            // A refused request leaves nothing of itself behind. Sent again table by table in
+            // blocks, the row that fails names itself in the message, as it would have alone.
+            reenviarEnBloques(p, borrar, suRegistro);
+        }
+        for (size_t k = p.primerLegajo; k < p.primerLegajo + p.legajos; ++k) {
+            const tablas::Legajo& l = *filas_[k].legajo;
             ++r_.legajos;
             fase(QStringLiteral("al escribir el legajo de %1 (DNI %2) en el archivo exportable")
                      .arg(l.nombre.trimmed(), l.nro_dni.trimmed()));
             archivo_.escribirLinea(lineaLegajo(l));
         }
-        avanzar();
-    }
-    avisos_.progreso(QStringLiteral("Se enviaron %1 legajos a NORVALIA").arg(r_.legajos));
-    return true;
-}
-
-void Corrida::enviarLiquidacion() {
-    const std::vector<tablas::LineaLiquidacion>& lineas = lineas_;
-    fase(QStringLiteral("al preparar el envio de la liquidacion"));
-    norvalia::EscrituraLineas escritura(servidor_, codigo_, periodo_, op_.hoy);
-    const auto etapaDeFila = [](const tablas::LineaLiquidacion& q) {
-        return QStringLiteral("al enviar la liquidacion del CUIL %1").arg(q.cuil.trimmed());
-    };
-    // The block for the first rows is prepared before any is sent, as the one-row statement was.
-    if (!lineas.empty()) escritura.preparar(int(std::min(lineas.size(), size_t(escritura.filasPorBloque()))));
-
-    const std::span<const tablas::LineaLiquidacion> todas(lineas);
-    for (size_t desde = 0; desde < lineas.size(); desde += size_t(escritura.filasPorBloque())) {
-        const int cuantas = int(std::min(lineas.size() - desde, size_t(escritura.filasPorBloque())));
-        fase(QStringLiteral("al preparar el envio de la liquidacion"));
-        escritura.preparar(cuantas);
-        fase(QStringLiteral("al enviar la liquidacion"));
-        enviarBloque(escritura, todas.subspan(desde, size_t(cuantas)), etapaDeFila);
-        for (int k = 0; k < cuantas; ++k) {
-            const tablas::LineaLiquidacion& q = lineas[desde + size_t(k)];
+        if (!legajosDichos && r_.legajos == totalLegajos) {
+            avisos_.progreso(QStringLiteral("Se enviaron %1 legajos a NORVALIA").arg(r_.legajos));
+            legajosDichos = true;
+        }
+        for (size_t k = p.primeraLinea; k < p.primeraLinea + p.lineas; ++k) {
+            const tablas::LineaLiquidacion& q = lineas_[k];
             fase(QStringLiteral("al escribir la liquidacion del CUIL %1 en el archivo exportable")
                      .arg(q.cuil.trimmed()));
             archivo_.escribirLinea(lineaLiquidacion(q));
@@ -446,24 +486,73 @@ void Corrida::enviarLiquidacion() {
         }
         avanzar();
     }
+    guardarHistorial();
     avisos_.progreso(QStringLiteral("Se enviaron %1 legajos liquidados").arg(r_.lineas));
+}
+
+void Corrida::enviarLegajosEnBloques(std::span<const norvalia::LegajoServidor> filas) {
+    fase(QStringLiteral("al preparar el envio de los legajos"));
+    norvalia::EscrituraLegajos escritura(servidor_, codigo_, QStringLiteral("Importacion ") + fechaCorta(op_.hoy));
+    const auto etapaDeFila = [](const norvalia::LegajoServidor& f) {
+        return QStringLiteral("al enviar el legajo de %1 (DNI %2)")
+            .arg(f.legajo->nombre.trimmed(), f.legajo->nro_dni.trimmed());
+    };
+    for (size_t desde = 0; desde < filas.size(); desde += size_t(escritura.filasPorBloque())) {
+        const int cuantas = int(std::min(filas.size() - desde, size_t(escritura.filasPorBloque())));
+        fase(QStringLiteral("al preparar el envio de los legajos"));
+        escritura.preparar(cuantas);
+        fase(QStringLiteral("al enviar los legajos"));
+        enviarBloque(escritura, filas.subspan(desde, size_t(cuantas)), etapaDeFila);
+    }
+}
+
+void Corrida::enviarLineasEnBloques(std::span<const tablas::LineaLiquidacion> lineas) {
+    fase(QStringLiteral("al preparar el envio de la liquidacion"));
+    norvalia::EscrituraLineas escritura(servidor_, codigo_, periodo_, op_.hoy);
+    const auto etapaDeFila = [](const tablas::LineaLiquidacion& q) {
+        return QStringLiteral("al enviar la liquidacion del CUIL %1").arg(q.cuil.trimmed());
+    };
+    for (size_t desde = 0; desde < lineas.size(); desde += size_t(escritura.filasPorBloque())) {
+        const int cuantas = int(std::min(lineas.size() - desde, size_t(escritura.filasPorBloque())));
+        fase(QStringLiteral("al preparar el envio de la liquidacion"));
+        escritura.preparar(cuantas);
+        fase(QStringLiteral("al enviar la liquidacion"));
+        enviarBloque(escritura, lineas.subspan(desde, size_t(cuantas)), etapaDeFila);
+    }
+}
+
+// What a refused request held, step by step as each table's own requests write it: the step
+// or the row that fails is the one the message names.
+void Corrida::reenviarEnBloques(const norvalia::Pedido& pedido, bool borrar,
+                                const std::optional<norvalia::Registro>& registro) {
+    if (borrar) {
+        fase(QStringLiteral("al borrar la liquidacion anterior del periodo en NORVALIA"));
+        enServidor([this] { norvalia::borrarLineas(servidor_, codigo_, periodo_); });
+    }
+    enviarLegajosEnBloques(
+        std::span<const norvalia::LegajoServidor>(filas_).subspan(pedido.primerLegajo, pedido.legajos));
+    enviarLineasEnBloques(
+        std::span<const tablas::LineaLiquidacion>(lineas_).subspan(pedido.primeraLinea, pedido.lineas));
+    if (registro) {
+        fase(QStringLiteral("al registrar el envio en NORVALIA"));
+        norvalia::registrarEnvio(servidor_, *registro);
+        // The row's own mark on the server: should the commit's answer be lost, the server is
+        // asked for the row this transaction wrote, which no other sending can have written.
+        transaccion_ = norvalia::numeroDeTransaccion(servidor_);
+    }
 }
 
 void Corrida::marcarPeriodoEnviado() {
     fase(QStringLiteral("al marcar el periodo como enviado"));
     tablas::enviado::marcarEnviado(local_, periodo_, op_.hoy);
-    // The sending as it went, kept in the same transaction as the mark.
-    r_.notaHistorial = historial::guardarEnvio(local_, periodo_, QDateTime(op_.hoy, QTime::currentTime()), r_, legajos_,
-                                               lineas_, archivo_.sha256());
 }
 
-void Corrida::registrarEnvio() {
-    fase(QStringLiteral("al registrar el envio en NORVALIA"));
-    norvalia::registrarEnvio(
-        servidor_, {cuit_, periodo_, op_.hoy, r_.sueldos, r_.cuotas, r_.contribuciones, r_.servicios, r_.ajustes});
-    // The row's own mark on the server: should the commit's answer be lost, the server is
-    // asked for the row this transaction wrote, which no other sending can have written.
-    transaccion_ = norvalia::numeroDeTransaccion(servidor_);
+// The sending as it went, kept in the same local transaction as the mark: called once every
+// row is on the server and in the export file, so its totals and the file's hash are whole.
+void Corrida::guardarHistorial() {
+    fase(QStringLiteral("al guardar el historial del envio"));
+    r_.notaHistorial = historial::guardarEnvio(local_, periodo_, QDateTime(op_.hoy, QTime::currentTime()), r_, legajos_,
+                                               lineas_, archivo_.sha256());
 }
 
 }  // namespace
@@ -563,9 +652,7 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
         }
         corrida.crearArchivo();
         if (!corrida.enviarLegajos()) return terminarAntes(FinEnvio::AfiliacionRechazada);
-        corrida.enviarLiquidacion();
-        corrida.marcarPeriodoEnviado();
-        corrida.registrarEnvio();
+        corrida.enviarFilas();
     } catch (const EnvioCancelado&) {
         return terminarSinGuardar(FinEnvio::Cancelado, mensajeCancelado(), false);
     } catch (const ErrorDocumento& e) {

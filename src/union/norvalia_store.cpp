@@ -16,11 +16,7 @@
 
 namespace norvalia {
 
-// A statement on the union's unit of work.
-class Sentencia : public db::Statement {
-public:
-    explicit Sentencia(Transaccion& t) : db::Statement(t.tr_.database(), t.tr_) {}
-};
+Sentencia::Sentencia(Transaccion& t) : db::Statement(t.tr_.database(), t.tr_) {}
 
 void Transaccion::reiniciarReservandoEmpresas() {
     tr_.rollback();
@@ -36,87 +32,17 @@ void Transaccion::quitarReserva() {
         tr_.setParams(p);
 }
 
-std::optional<EmpresaServidor> buscarEmpresaBloqueando(Transaccion& tr, const QString& cuit) {
-    Sentencia st(tr);
-    st.setSql(QStringLiteral("select * from \"empresa\" where \"cuit\" = :ct with lock"));
-    st.setString(QStringLiteral("ct"), cuit);
-    st.execute();
-    if (st.recordCount() == 0) return std::nullopt;
-    EmpresaServidor e{st.field(QStringLiteral("codigo")).asInteger(),
-                      st.field(QStringLiteral("inspeccion")).asInteger()};
-    st.close();
-    return e;
-}
+const QString kFilaEmpresa = QStringLiteral("insert into \"empresa\" values(:c,:n,:d,:l,:t,:em,:ct,:o,0,:f)");
 
-bool cuitUnico(Transaccion& tr) {
-    // A unique index (a unique or primary key makes one) on the CUIT alone, in use.
-    Sentencia st(tr);
-    st.setSql(QStringLiteral(
-        "select count(*) from rdb$indices i where i.rdb$relation_name = 'empresa' and i.rdb$unique_flag = 1 "
-        "and coalesce(i.rdb$index_inactive, 0) = 0 and i.rdb$segment_count = 1 and exists(select 1 from "
-        "rdb$index_segments s where s.rdb$index_name = i.rdb$index_name and s.rdb$field_name = 'cuit')"));
-    st.execute();
-    const bool unico = st.field(0).asInteger() > 0;
-    st.close();
-    return unico;
-}
-
-qint64 proximoCodigoEmpresa(Transaccion& tr) {
-    Sentencia st(tr);
-    st.setSql(QStringLiteral("select max(\"codigo\") as \"ui\" from \"empresa\""));
-    st.execute();
-    const qint64 codigo = st.field(QStringLiteral("ui")).asInteger() + 1;
-    st.close();
-    return codigo;
-}
-
-void registrarEmpresa(Transaccion& tr, qint64 codigo, const tablas::Empresa& local) {
-    Sentencia st(tr);
-    st.setSql(QStringLiteral("insert into \"empresa\" values(:c,:n,:d,:l,:t,:em,:ct,:o,0,:f)"));
-    st.setInteger(QStringLiteral("c"), codigo);
-    st.setString(QStringLiteral("n"), local.nombre);
-    st.setString(QStringLiteral("d"), local.domicilio);
-    st.setString(QStringLiteral("l"), local.localidad);
-    st.setString(QStringLiteral("t"), local.telefono);
-    st.setString(QStringLiteral("em"), local.email);
-    st.setString(QStringLiteral("ct"), local.cuit);
-    st.setString(QStringLiteral("o"), QString());
-    st.setDate(QStringLiteral("f"), db::dayZero());
-    st.execute();
-    st.close();
-}
-
-bool hayLineas(Transaccion& tr, qint64 empresa, const QString& periodo) {
-    Sentencia st(tr);
-    st.setSql(QStringLiteral("select * from \"liqcoop\" where \"empresa\" = :e and \"periodo\" = :p"));
-    st.setInteger(QStringLiteral("e"), empresa);
-    st.setString(QStringLiteral("p"), periodo);
-    st.execute();
-    const bool hay = st.recordCount() > 0;
-    st.close();
-    return hay;
-}
+const QString kBorrarLineas = QStringLiteral("delete from \"liqcoop\" where \"empresa\" = :e and \"periodo\" = :p");
 
 void borrarLineas(Transaccion& tr, qint64 empresa, const QString& periodo) {
     Sentencia st(tr);
-    st.setSql(QStringLiteral("delete from \"liqcoop\" where \"empresa\" = :e and \"periodo\" = :p"));
+    st.setSql(kBorrarLineas);
     st.setInteger(QStringLiteral("e"), empresa);
     st.setString(QStringLiteral("p"), periodo);
     st.execute();
     st.close();
-}
-
-QSet<int> legajosNoAfiliados(Transaccion& tr, qint64 empresa) {
-    // A row without a value reads as 0, as the check of one employee always read it.
-    Sentencia st(tr);
-    st.setSql(
-        QStringLiteral("select \"legajo\" from \"legajos\" where \"empresa\" = :e "
-                       "and coalesce(\"afiliado\", 0) = 0"));
-    st.setInteger(QStringLiteral("e"), empresa);
-    QSet<int> out;
-    for (st.execute(); !st.eof(); st.next()) out.insert(int(st.field(0).asInteger()));
-    st.close();
-    return out;
 }
 
 EscrituraEnBloques::EscrituraEnBloques(Transaccion& tr, std::vector<db::BlockColumn> comunes,
@@ -137,10 +63,7 @@ db::Statement& EscrituraEnBloques::para(int filas) {
     return *st;
 }
 
-namespace {
-
-// The server's employee write, as the row's statement of a block; the types are those of
-// the local columns the values come from, so that a block never refuses what one row took.
+// The server's employee write.
 const QString kFilaLegajo = QStringLiteral(
     "update or insert into \"legajos\" values (:l,:n,:e,:td,:nd,:nac,:loc,:dest,:cat,:af,"
     ":dom,:tel,:fb,:fi,:cuil,:mb,:mail,:cbu,:cel,:conv,:edif,0,'',:actual,:obs,:domlab,"
@@ -178,8 +101,6 @@ std::vector<db::BlockColumn> columnasLinea() {
     return {{"c", "varchar(11)"},    {"s", "numeric(18,4)"},  {"cts", "numeric(18,4)"},
             {"cs", "numeric(18,4)"}, {"sv", "numeric(18,4)"}, {"aj", "numeric(18,4)"}};
 }
-
-}  // namespace
 
 EscrituraLegajos::EscrituraLegajos(Transaccion& tr, qint64 empresa, QString actual)
     : EscrituraEnBloques(tr,
@@ -247,9 +168,11 @@ void EscrituraLineas::escribir(std::span<const tablas::LineaLiquidacion> filas) 
     st.execute();
 }
 
+const QString kFilaRegistro = QStringLiteral("insert into \"registro\" values(:c,:p,:f,:sdo,:cta,:con,:serv,:aj)");
+
 void registrarEnvio(Transaccion& tr, const Registro& r) {
     Sentencia st(tr);
-    st.setSql(QStringLiteral("insert into \"registro\" values(:c,:p,:f,:sdo,:cta,:con,:serv,:aj)"));
+    st.setSql(kFilaRegistro);
     st.setString(QStringLiteral("c"), r.cuit);
     st.setString(QStringLiteral("p"), envio::periodoConBarra(r.periodo));
     st.setDateTime(QStringLiteral("f"), QDateTime(r.dia, QTime(0, 0)));

@@ -11,6 +11,7 @@
 
 #include "data/execute_block.h"
 #include "data/money.h"
+#include "data/statement.h"
 #include "data/transaction.h"
 
 namespace db {
@@ -54,32 +55,32 @@ private:
     db::Transaction tr_;
 };
 
-// The company's row on the server, read and locked until the transaction ends: another
-// sending of the same company that reads it meanwhile fails at once (nowait).
-struct EmpresaServidor {
-    qint64 codigo = 0;
-    qint64 inspeccion = 0;
+// A statement on the union's unit of work.
+class Sentencia : public db::Statement {
+public:
+    explicit Sentencia(Transaccion& t);
 };
-std::optional<EmpresaServidor> buscarEmpresaBloqueando(Transaccion& tr, const QString& cuit);
-// Whether the server's company table has a unique key on the CUIT alone: then two
-// registrations of one company cannot both succeed.
-bool cuitUnico(Transaccion& tr);
-// The highest company code plus one (1 for an empty table).
-qint64 proximoCodigoEmpresa(Transaccion& tr);
-// Registers the local company under the code given; not inspected, no date of update.
-void registrarEmpresa(Transaccion& tr, qint64 codigo, const tablas::Empresa& local);
 
-// The company's settlement lines of the period.
-bool hayLineas(Transaccion& tr, qint64 empresa, const QString& periodo);
+// The statements of one row of the union's tables, and the types of their values as a block
+// declares them: those of the local columns the values come from, so that a block never
+// refuses what one row took.
+extern const QString kFilaLegajo;
+extern const QString kFilaLinea;
+std::vector<db::BlockColumn> columnasLegajo();
+std::vector<db::BlockColumn> columnasLinea();
+
+// Inserts a new company: code, the local company's data as stored, not inspected, no date of
+// update (the reading request of norvalia_lotes runs it with the next free code).
+extern const QString kFilaEmpresa;
+
+// The company's settlement lines of the period, removed.
+extern const QString kBorrarLineas;
 void borrarLineas(Transaccion& tr, qint64 empresa, const QString& periodo);
 
-// The company's record numbers whose server row says "not a member" (afiliado 0 or none).
-QSet<int> legajosNoAfiliados(Transaccion& tr, qint64 empresa);
-
-// Rows per request. Firebird 3 allows at most 255 contexts in one request: an "update or
-// insert" takes three (the search, the update and the insert), an insert one. Each request
-// is one round trip, which on a real link costs far more than its size: the requests are as
-// large as the contexts allow. Their input messages (about 1.7 KB an employee, with texts
+// Rows per block of one table's own requests, where the rows of a refused packed request
+// (norvalia_lotes) are sent again so that the row that fails names itself. Firebird 3 allows
+// at most 255 contexts in one request: an "update or insert" takes three (the search, the
+// update and the insert), an insert one. Their input messages (about 1.7 KB an employee, with texts
 // declared in UTF8, and 100 bytes a line) are taken by Firebird 3 at these sizes.
 constexpr int kLegajosPorBloque = 85;
 constexpr int kLineasPorBloque = 250;
@@ -149,6 +150,7 @@ struct Registro {
     QDate dia;
     db::Money sueldos, cuotas, contribuciones, servicios, ajustes;
 };
+extern const QString kFilaRegistro;
 void registrarEnvio(Transaccion& tr, const Registro& r);
 // The transaction's own number on the server: the mark of the rows it writes.
 qint64 numeroDeTransaccion(Transaccion& tr);

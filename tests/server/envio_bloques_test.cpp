@@ -112,10 +112,10 @@ protected:
 
 class EnvioPorTamano : public EnvioEnBloques, public ::testing::WithParamInterface<int> {};
 
-// Blocks of the same size reuse their prepared statement: every block costs one round trip,
-// and a last, shorter block one more to prepare its own.
-int bloques(int n, int b) { return (n + b - 1) / b; }
-int preparados(int n, int b) { return n == 0 ? 0 : (n % b == 0 || n < b ? 1 : 2); }
+// A whole sending, whatever its rows, in at most this many round trips: the transaction's
+// start, the reading request, the writing request's preparation, the writing requests (the
+// rows packed, about a megabyte each) and the commit.
+constexpr int kIdasYVueltas = 10;
 
 TEST_P(EnvioPorTamano, FirstSendingAndResendLeaveExactlyTheSendingsRows) {
     const int n = GetParam();
@@ -123,8 +123,11 @@ TEST_P(EnvioPorTamano, FirstSendingAndResendLeaveExactlyTheSendingsRows) {
     if (IsSkipped()) return;
     const QString actualizacion = QStringLiteral("Importacion ") + fechaCorta(kHoy);
 
-    for (const bool reenvio : {false, true}) {
-        SCOPED_TRACE(reenvio ? "resend" : "first sending");
+    const char* pasadas[] = {"first sending", "resend", "resend, inspeccion 1"};
+    for (int pasada = 0; pasada < 3; ++pasada) {
+        SCOPED_TRACE(pasadas[pasada]);
+        // Every member sent before is a member on the server too: the check passes.
+        if (pasada == 2) base->exec("update \"empresa\" set \"inspeccion\" = 1");
         progreso.clear();
         mensajes.clear();
         avances.clear();
@@ -139,11 +142,11 @@ TEST_P(EnvioPorTamano, FirstSendingAndResendLeaveExactlyTheSendingsRows) {
         EXPECT_EQ(r.lineas, n);
 
         EXPECT_EQ(base->rows("select \"codigo\", \"cuit\", \"inspeccion\" from \"empresa\""),
-                  (std::vector<QStringList>{{"1", kCuit, "0"}}));
+                  (std::vector<QStringList>{{"1", kCuit, pasada == 2 ? "1" : "0"}}));
         EXPECT_EQ(base->rows("select * from \"legajos\" order by \"legajo\""),
                   generado::legajosEsperados(n, 1, actualizacion));
         EXPECT_EQ(base->rows("select * from \"liqcoop\" order by \"cuil\""), generado::lineasEsperadas(n, 1));
-        EXPECT_EQ(base->count("registro"), reenvio ? 2 : 1);
+        EXPECT_EQ(base->count("registro"), pasada + 1);
         EXPECT_EQ(base->scalar("select \"sueldo\" || ' ' || \"cuota_sindical\" || ' ' || \"ajustes\" "
                                "from \"registro\" where \"cuit\" = '30712345678' rows 1"),
                   localScalar("select coalesce(sum(\"sueldo\"), 0) || ' ' || coalesce(sum(\"cuota_sindical\"), 0) "
@@ -152,25 +155,27 @@ TEST_P(EnvioPorTamano, FirstSendingAndResendLeaveExactlyTheSendingsRows) {
         EXPECT_EQ(leerArchivoExporta(archivo(), bytesDeTexto(claveExportaPredeterminada())), lineasEsperadas());
         EXPECT_EQ(archivosExporta(), QStringList{kCuit + "p0324.nrv"});
 
-        // Progress after every block, ending at both totals.
-        ASSERT_EQ(int(avances.size()), 1 + bloques(n, B) + bloques(n, Q));
+        // Progress after the local rows are read and after every request, employees before
+        // lines, ending at both totals; each step a request of its own.
+        ASSERT_GE(avances.size(), 2u);
         EXPECT_EQ(avances.front(), (std::array<int, 4>{0, n, 0, n}));
         EXPECT_EQ(avances.back(), (std::array<int, 4>{n, n, n, n}));
+        for (size_t k = 1; k < avances.size(); ++k) {
+            EXPECT_GE(avances[k][0], avances[k - 1][0]);
+            EXPECT_GE(avances[k][2], avances[k - 1][2]);
+            EXPECT_TRUE(avances[k][2] == 0 || avances[k][0] == n) << "a line sent before an employee";
+        }
+        EXPECT_LE(int(avances.size()) - 1, idasYVueltas);
 
-        // Round trips do not grow with the rows of a block, only with the number of blocks:
-        // one each, and a few for preparing each size of block (a large block's description
-        // comes back in more than one answer), besides the sending's fixed steps.
-        const int bloquesEnviados = bloques(n, B) + bloques(n, Q);
-        const int tamanosPreparados = preparados(n, B) + preparados(n, Q);
-        EXPECT_LE(idasYVueltas, 16 + bloquesEnviados + 4 * tamanosPreparados) << "n=" << n;
-        const int filas = bloquesEnviados + tamanosPreparados;
-        EXPECT_GE(idasYVueltas, filas) << "n=" << n;
+        // Round trips do not grow with the rows: a handful for the whole sending.
+        EXPECT_LE(idasYVueltas, kIdasYVueltas) << "n=" << n;
     }
 }
 
-// Around the edges of both blocks: as many employees as lines.
+// Around the edges of both blocks of the tables' own requests (which a refused request falls
+// back to), and thousands, more than one packed request holds: as many employees as lines.
 INSTANTIATE_TEST_SUITE_P(Tamanos, EnvioPorTamano,
-                         ::testing::Values(0, 1, B - 1, B, B + 1, 2 * B + 1, Q - 1, Q, Q + 1, 2 * Q + 1),
+                         ::testing::Values(0, 1, B - 1, B, B + 1, 2 * B + 1, Q - 1, Q, Q + 1, 2 * Q + 1, 5000),
                          [](const ::testing::TestParamInfo<int>& i) { return "n" + std::to_string(i.param); });
 
 // With "inspeccion" = 1 a member refused by the server's records stops the whole sending
@@ -237,8 +242,9 @@ TEST_F(EnvioEnBloques, ALaterRowSeesTheMembershipAnEarlierRowOfTheSendingWrote) 
     EXPECT_EQ(base->count("legajos"), 0);
 }
 
-// "Cancelar" between two blocks: nothing of the sending stays on either side and the file
-// of the earlier sending is kept as it was.
+// "Cancelar" before the rows are written or after the last request (which wrote the log row
+// and the local mark): nothing of the sending stays on either side and the file of the
+// earlier sending is kept as it was.
 TEST_F(EnvioEnBloques, CancelledSendingKeepsNothing) {
     const int n = 2 * B + 1;
     preparar(n);
@@ -251,7 +257,7 @@ TEST_F(EnvioEnBloques, CancelledSendingKeepsNothing) {
         const char* donde;
         int avance;
     };
-    const Caso casos[] = {{"before the first block", 1}, {"among the employees", 2}, {"among the lines", 5}};
+    const Caso casos[] = {{"before the first request", 1}, {"after the last request", 2}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.donde);
         int vistos = 0;
@@ -278,7 +284,7 @@ TEST_F(EnvioEnBloques, SilentLinkEndsTheSendingAndKeepsNothing) {
     plazo = std::chrono::milliseconds(1500);
     int vistos = 0;
     alAvanzar = [&] {
-        if (++vistos == 2) relevo->retener();  // after the first block of employees
+        if (++vistos == 1) relevo->retener();  // the local rows are read: before the rows go
         return true;
     };
     EXPECT_EQ(enviar().fin, FinEnvio::SinRespuesta);

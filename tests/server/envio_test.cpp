@@ -347,16 +347,17 @@ TEST_F(Envio, ServerGoneMidwayLeavesNothingOnEitherSide) {
     servidor::Relevo relevo(servidor::puertoDelServidor(conexion));
     conectarServidor(base->conexionPorPuerto(relevo.puerto()));
     alProgresar = [&](const QString& linea) {
-        if (linea == "Se enviaron 2 legajos a NORVALIA") relevo.cortar();
+        // The company is read (and registered), the rows are not written yet.
+        if (linea == "Enviando Legajos ") relevo.cortar();
     };
     EXPECT_EQ(enviar("0324").fin, FinEnvio::Error);
     ASSERT_EQ(mensajes.size(), 1);
     EXPECT_TRUE(mensajes[0].startsWith(
         "No se pudo completar el envio a NORVALIA: se produjo un error "
-        "al preparar el envio de la liquidacion.\n" +
+        "al preparar el envio de los legajos.\n" +
         db::fraseDeCausa(db::CausaError::ConexionPerdida) + "\nNo se guardo ningun dato del envio.\n\nDetalle:\n"))
         << mensajes[0].toStdString();
-    EXPECT_EQ(base->count("empresa"), 0) << "the registration and employees before the cut are not committed";
+    EXPECT_EQ(base->count("empresa"), 0) << "the registration before the cut is not committed";
     nadaGuardado("0324");
 
     // Back again: the next press reconnects and completes.
@@ -366,9 +367,8 @@ TEST_F(Envio, ServerGoneMidwayLeavesNothingOnEitherSide) {
     EXPECT_EQ(base->count("legajos"), 2);
 }
 
-// Every round trip costs on a real link: the rows travel in blocks, so more employees or
-// lines within one block cost no more round trips, and the first line of a period costs only
-// the preparation and the execution of its block.
+// Every round trip costs on a real link: the rows travel packed, employees and lines in the
+// same requests, so more employees or lines within one request cost no more round trips.
 TEST_F(Envio, RowsOfOneBlockShareOneRoundTrip) {
     servidor::Relevo relevo(servidor::puertoDelServidor(conexion));
     conectarServidor(base->conexionPorPuerto(relevo.puerto()));
@@ -409,7 +409,7 @@ TEST_F(Envio, RowsOfOneBlockShareOneRoundTrip) {
     const int doceLegajosDiezLineas = contar("0524");  // 12 employees, 10 lines
     // The relay counts turns, not reads: exact but for a deferred packet answered on its own.
     EXPECT_NEAR(doceLegajos - dosLegajos, 0, 1);
-    EXPECT_NEAR(doceLegajosDiezLineas - doceLegajos, 2 * porEjecucion, 1);
+    EXPECT_NEAR(doceLegajosDiezLineas - doceLegajos, 0, 1);
 }
 
 // A second office's program: a local database of its own with the company, and connections

@@ -472,8 +472,8 @@ TEST_F(VentanaExporta, FailedSendingIsNotCommittedWhenTheWindowCloses) {
     EXPECT_EQ(local("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "0");
 }
 
-// The bar moves as the blocks go; "Cancelar", or closing the window, while the sending runs
-// stops it between two blocks with nothing kept and the window still there.
+// The bar moves as the requests go; "Cancelar", or closing the window, while the sending runs
+// stops it between two requests with nothing kept and the window still there.
 TEST_F(VentanaExporta, ProgressMovesAndCancelarStopsTheSending) {
     if (!conServidor()) GTEST_SKIP() << "NORVALIA_TEST_SERVER no esta definido";
     TFexporta& w = abrir();
@@ -484,7 +484,7 @@ TEST_F(VentanaExporta, ProgressMovesAndCancelarStopsTheSending) {
     w.periodo->setText("0324");
     w.Button1Click();
     EXPECT_EQ(textos(), QStringList{"Datos enviados a NORVALIA con exito."});
-    EXPECT_EQ(valores, (QList<int>{1, 2})) << "the employee's block, then the line's";
+    EXPECT_EQ(valores, (QList<int>{2})) << "one request carries the employee and the line";
     EXPECT_EQ(w.ProgressBar1->maximum(), 2);
     EXPECT_TRUE(w.ProgressBar1->isVisible());
     EXPECT_TRUE(w.Button3->isHidden());

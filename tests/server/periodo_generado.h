@@ -19,8 +19,9 @@ inline QString nombre(int i) {
 }
 inline bool afiliado(int i) { return i % 2 == 0; }
 
-// The local company, the N employees, the N lines of period 0324 and the period's row.
-inline void cargarLocal(db::Database& local, const QString& cuit, int n) {
+// The local company, the N employees, the N lines of period 0324 and the period's row; the
+// rows are numbered from `desde`, so that companies can share employees or not.
+inline void cargarLocal(db::Database& local, const QString& cuit, int n, int desde = 0) {
     db::Transaction tr(local);
     db::Statement st(local, tr);
     st.setSql(
@@ -30,7 +31,7 @@ inline void cargarLocal(db::Database& local, const QString& cuit, int n) {
     st.setSql(QStringLiteral(
         "insert into \"legajos\" values (:cuil, :n, 0, 'DNI', :dni, :nac, 'CAB', 0, :cat, :af, 1, :dom, :tel, "
         ":fb, '2020-02-01', :mb, :mail, 'CBU', '', '502/07', '', 'DL', 'LPL', 'TL', :maill)"));
-    for (int i = 0; i < n; ++i) {
+    for (int i = desde; i < desde + n; ++i) {
         st.setString(QStringLiteral("cuil"), cuil(i));
         st.setString(QStringLiteral("n"), nombre(i));
         st.setString(QStringLiteral("dni"), QString::number(dni(i)));
@@ -49,7 +50,7 @@ inline void cargarLocal(db::Database& local, const QString& cuit, int n) {
         st.execute();
     }
     st.setSql(QStringLiteral("insert into \"liquidacion\" values ('0324', :c, :s, :cts, :cs, 0, :aj, 0)"));
-    for (int i = 0; i < n; ++i) {
+    for (int i = desde; i < desde + n; ++i) {
         st.setString(QStringLiteral("c"), cuil(i));
         st.setMoney(QStringLiteral("s"), db::Money::fromUnits(1000000000LL + i * 12345LL));
         st.setMoney(QStringLiteral("cts"), afiliado(i) ? db::Money::fromUnits(200000 + i) : db::Money());
@@ -64,9 +65,9 @@ inline void cargarLocal(db::Database& local, const QString& cuit, int n) {
 
 // The server's "legajos" rows of the company, ordered by record number, as BaseUnion::rows
 // shows them; actualizacion is the "Importacion " text of the sending's day.
-inline std::vector<QStringList> legajosEsperados(int n, int empresa, const QString& actualizacion) {
+inline std::vector<QStringList> legajosEsperados(int n, int empresa, const QString& actualizacion, int desde = 0) {
     std::vector<QStringList> out;
-    for (int i = 0; i < n; ++i) {
+    for (int i = desde; i < desde + n; ++i) {
         out.push_back({QString::number(dni(i)),
                        nombre(i),
                        QString::number(empresa),
@@ -101,9 +102,9 @@ inline std::vector<QStringList> legajosEsperados(int n, int empresa, const QStri
 }
 
 // The server's "liqcoop" rows, ordered by CUIL.
-inline std::vector<QStringList> lineasEsperadas(int n, int empresa) {
+inline std::vector<QStringList> lineasEsperadas(int n, int empresa, int desde = 0) {
     std::vector<QStringList> out;
-    for (int i = 0; i < n; ++i) {
+    for (int i = desde; i < desde + n; ++i) {
         out.push_back({QString::number(empresa), "0324", cuil(i),
                        db::Money::fromUnits(1000000000LL + i * 12345LL).toPlainString(),
                        afiliado(i) ? db::Money::fromUnits(200000 + i).toPlainString() : "0", "15.0075", "0",
