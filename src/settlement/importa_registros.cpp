@@ -43,7 +43,7 @@ std::optional<double> centavos(QByteArrayView enteros, QByteArrayView decimales)
     if (!soloDigitos(enteros) || decimales.size() != 2 || !soloDigitos(decimales)) return std::nullopt;
     qint64 n = 0;
     for (char c : enteros) n = n * 10 + (c - '0');
-    n = n * 100 + (decimales[0] - '0') * 10 + (decimales[1] - '0');
+    for (char c : decimales) n = n * 10 + (c - '0');
     return double(n) / 100.0;
 }
 
