@@ -60,8 +60,9 @@ for f in "${archivos[@]}"; do
         if [[ -f $par ]] && en_la_base "$par"; then
             unidades+=("$par")
         else
+            # (the loop's early end cuts git grep off: its SIGPIPE is no failure here)
             usuario=$(git grep -l -E "#include \"([^\"]*/)?$(basename "$f")\"" -- '*.cpp' |
-                while read -r c; do if en_la_base "$c"; then echo "$c"; break; fi; done)
+                while read -r c; do if en_la_base "$c"; then echo "$c"; break; fi; done || true)
             if [[ -n $usuario ]]; then unidades+=("$usuario"); else echo "(ningun .cpp incluye $f)" >&2; fi
         fi
         ;;
