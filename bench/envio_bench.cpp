@@ -41,11 +41,11 @@ public:
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(escucha_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        if (::bind(escucha_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(escucha_, 8) != 0)
+            std::perror("proxy: bind/listen");
         socklen_t len = sizeof a;
         ::getsockname(escucha_, reinterpret_cast<sockaddr*>(&a), &len);
         puerto_ = ntohs(a.sin_port);
-        ::listen(escucha_, 8);
         if (::pipe(aviso_) != 0) std::perror("pipe");
         hilo_ = std::thread([this] { correr(); });
     }
@@ -268,6 +268,7 @@ void medir(const servidor::Conexion& conexion, int n, const Enlace& enlace, bool
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): a measurement that fails ends the program with its exception
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     testdb::initEmbedded();

@@ -75,7 +75,7 @@ protected:
         db::Statement sqlnorvalia(server, Tnorvalia);
         EnvioPeriodo envio(texporta, sqlexporta, Tnorvalia, sqlnorvalia);
         const int antes = relevo->pedidos();
-        const ResultadoEnvio r = envio.enviar("0324", op, av);
+        ResultadoEnvio r = envio.enviar("0324", op, av);
         idasYVueltas = relevo->pedidos() - antes;
         return r;
     }

@@ -66,6 +66,7 @@ inline void cargarLocal(db::Database& local, const QString& cuit, int n) {
 // shows them; actualizacion is the "Importacion " text of the sending's day.
 inline std::vector<QStringList> legajosEsperados(int n, int empresa, const QString& actualizacion) {
     std::vector<QStringList> out;
+    out.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         out.push_back({QString::number(dni(i)),
                        nombre(i),
@@ -103,6 +104,7 @@ inline std::vector<QStringList> legajosEsperados(int n, int empresa, const QStri
 // The server's "liqcoop" rows, ordered by CUIL.
 inline std::vector<QStringList> lineasEsperadas(int n, int empresa) {
     std::vector<QStringList> out;
+    out.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         out.push_back({QString::number(empresa), "0324", cuil(i),
                        db::Money::fromUnits(1000000000LL + i * 12345LL).toPlainString(),
