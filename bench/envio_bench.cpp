@@ -111,6 +111,7 @@ void medir(const servidor::Conexion& conexion, int n, const Enlace& enlace, bool
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): a measurement that fails ends the program with its exception
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     testdb::initEmbedded();

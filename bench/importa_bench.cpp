@@ -59,7 +59,7 @@ void importar(const QString& ruta, int empleados, QString (*cuilDe)(int) = cuilN
 }
 
 QString escribir(const QTemporaryDir& dir, const char* nombre, const QByteArray& contenido) {
-    const QString ruta = dir.filePath(QString::fromLatin1(nombre));
+    QString ruta = dir.filePath(QString::fromLatin1(nombre));
     QFile f(ruta);
     if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size())
         throw std::runtime_error("no se pudo escribir el archivo de prueba");
@@ -90,7 +90,8 @@ QList<archivos::Empleado> empleadosLegales(int n) {
     QList<archivos::Empleado> e;
     e.reserve(n);
     for (int i = 0; i < n; ++i)
-        e.push_back({archivos::cuilValido(i), "EMPLEADO " + QByteArray::number(i), 85000000 + i * 37, i % 5 * 1000});
+        e.push_back({archivos::cuilValido(i), "EMPLEADO " + QByteArray::number(i), 85000000 + qint64{i} * 37,
+                     qint64{i % 5} * 1000});
     return e;
 }
 QString cuilLegal(int i) { return archivos::cuilValido(i); }
@@ -162,8 +163,8 @@ void hoja(int n, const QTemporaryDir& dir) {
             for (int r = 0; r < w->Rxliq->recordCount(); ++r)
                 if (w->Rxliq->asCurrency(r, settlement::rxliq::sueldo).isZero()) ++sinSueldo;
             std::printf("  %-5s %s: %7.1f  %7.1f  %7.1f   (lineas sin sueldo: %d, preguntas: %zu)\n", a.tipo,
-                        vez == 1 ? "primera" : "otra vez", vistaNs / 1e6, (todoNs - vistaNs) / 1e6, todoNs / 1e6,
-                        sinSueldo, modal::log().size());
+                        vez == 1 ? "primera" : "otra vez", double(vistaNs) / 1e6, double(todoNs - vistaNs) / 1e6,
+                        double(todoNs) / 1e6, sinSueldo, modal::log().size());
             modal::clearLog();
         }
     }
@@ -218,6 +219,7 @@ bool caso(const std::string& nombre, int tamano, const QTemporaryDir& dir) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): a measurement that fails ends the program with its exception
 int main(int argc, char** argv) {
     // Amounts as the program shows them where the system has no Spanish locale.
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));

@@ -7,7 +7,7 @@ PACKAGES=(
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   qt6-base-dev qt6-translations-l10n libzint-dev libgl-dev fonts-wine libxlsxwriter-dev
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core zbar-tools libx11-dev libxcb1-dev
-  dpkg-dev lintian desktop-file-utils appstream file ccache
+  dpkg-dev lintian desktop-file-utils appstream file ccache clang-format clang-tidy
   openbox at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-daemon python3-openpyxl
 )
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs every test, including those against a
+# Sets up the machine, builds everything, checks the code's format and static analysis
+# (scripts/check_style.sh) and runs every test, including those against a
 # real Firebird server started on 127.0.0.1 for the run. Then builds a second tree with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan) and runs the unit and window
 # tests there as well: any sanitizer report fails the run.
@@ -8,8 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVALIA_WERROR=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVALIA_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build -j"$(nproc)"
+# The layout of every file and the static analysis of the changed ones (scripts/check_style.sh).
+scripts/check_style.sh build
 
 eval "$("$ROOT/scripts/union_server.sh" start)"
 # Two servers that a careful client must refuse: one without wire encryption, one that offers

@@ -57,7 +57,7 @@ QString unusedSibling(const QString& file, const QString& tag) {
                          QLatin1Char('-') + QString::number(QCoreApplication::applicationPid());
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     for (int n = 0;; ++n) {
-        const QString candidate = base + (n ? QLatin1Char('-') + QString::number(n) : QString()) + suffix;
+        QString candidate = base + (n ? QLatin1Char('-') + QString::number(n) : QString()) + suffix;
         if (!QFileInfo::exists(candidate)) return candidate;
     }
 }

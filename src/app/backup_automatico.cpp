@@ -46,7 +46,7 @@ QString cuitDeLaBase(const QString& databaseFile) {
         db::Statement sql(base, tr);
         sql.setSql(QStringLiteral("select first 1 \"cuit\" from \"empresa\""));
         sql.execute();
-        const QString cuit = sql.eof() ? QString() : sql.field(QStringLiteral("cuit")).asString().trimmed();
+        QString cuit = sql.eof() ? QString() : sql.field(QStringLiteral("cuit")).asString().trimmed();
         tr.setActive(false);
         base.close();
         if (cuil::esClaveCompleta(cuit)) return cuit;

@@ -94,8 +94,8 @@ private:
     QDate hoy_;
     bool shownOnce_ = false;
     bool marcadoParaCerrar_ = false;
-    bool sinPreguntar_ = false;
-    QMargins marcoEncajado_;       // the exit no longer asks: decided, or asked by a signal
+    bool sinPreguntar_ = false;    // the exit asks nothing: already decided, or asked by a signal
+    QMargins marcoEncajado_;       // the frame the window is fitted to (fitted again when it changes)
     int escriturasAlEmpezar_ = 0;  // what the start-up itself wrote does not ask for a backup
     bool respaldado_ = false;      // the frame's close after "Salir" is the same exit
     // Cleared as the frame goes: its children's last signals no longer reach it.

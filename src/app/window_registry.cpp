@@ -45,7 +45,7 @@ namespace {
 // Deletes `target` once control is back in the event loop that the current handler was called
 // from, and no modal interaction runs. A fresh object's deferred deletion carries that loop
 // level (the window's own deleteLater() can be posted only once, and that one was spent).
-void borrarAlVolver(QPointer<QObject> target) {
+void borrarAlVolver(const QPointer<QObject>& target) {
     auto* mensajero = new QObject;
     QObject::connect(mensajero, &QObject::destroyed, [target] {
         if (!target) return;

@@ -17,7 +17,7 @@ int batchMessageBytes(const QString& type) {
     return 16;
 }
 
-Batch::Batch(Statement& st, std::vector<BatchColumn> columns, QString rowStatement, int rowsPerBlock,
+Batch::Batch(Statement& st, std::vector<BatchColumn> columns, const QString& rowStatement, int rowsPerBlock,
              int contextsPerRow)
     : st_(st), block_({}, std::move(columns), rowStatement) {
     int rowBytes = 0;

@@ -34,8 +34,8 @@ public:
     // rowStatement names the columns as ":name"; contextsPerRow is how many contexts it takes
     // (an insert one, an update or a delete two: the table read and the record written).
     // The rows of a block are reduced to what both limits allow for the declared types.
-    Batch(Statement& st, std::vector<BatchColumn> columns, QString rowStatement, int rowsPerBlock = kRowsPerBlock,
-          int contextsPerRow = 1);
+    Batch(Statement& st, std::vector<BatchColumn> columns, const QString& rowStatement,
+          int rowsPerBlock = kRowsPerBlock, int contextsPerRow = 1);
 
     // One row: a value for each column, in the columns' order.
     void add(std::vector<BatchValue> row);

@@ -43,10 +43,9 @@ bool algunCodigo(const DbError& e, std::initializer_list<long> codigos) {
 
 CausaError causaDelSistema(int unixError, int windowsError) {
     switch (unixError) {
-        case 28:
-            return CausaError::DiscoLleno;  // ENOSPC
-        case 122:
-            return CausaError::DiscoLleno;  // EDQUOT
+        case 28:   // ENOSPC
+        case 122:  // EDQUOT
+            return CausaError::DiscoLleno;
         case 1:
         case 13:
         case 30:
@@ -180,7 +179,7 @@ QString fraseDeCausa(CausaError causa) {
 }
 
 QString textoParaUsuario(CausaError causa, const QString& original) {
-    const QString frase = fraseDeCausa(causa);
+    QString frase = fraseDeCausa(causa);
     if (frase.isEmpty()) return original;
     if (original.trimmed().isEmpty()) return frase;
     return frase + QStringLiteral("\n\nDetalle:\n") + original.trimmed();

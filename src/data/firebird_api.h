@@ -24,7 +24,7 @@ DbError errorOf(const Firebird::IStatus* status);
 class Status : public Firebird::ThrowStatusWrapper {
 public:
     Status() : Firebird::ThrowStatusWrapper(master()->getStatus()) {}
-    ~Status() { dispose(); }
+    ~Status() override { dispose(); }
 };
 
 // Ends an object with the call that ends it on the server (free, close, detach). When that

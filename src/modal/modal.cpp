@@ -26,7 +26,7 @@ std::vector<std::function<void()>>& pending() {
     return v;
 }
 
-int ask(Request req, const std::function<int()>& showReal) {
+int ask(const Request& req, const std::function<int()>& showReal) {
     records().push_back(req);
     Anidado nested;
     if (responder()) return responder()(req);

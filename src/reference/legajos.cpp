@@ -208,8 +208,8 @@ TFlegajos::TFlegajos(QWidget* parent)
     widgets::atajo(this, Button6, QKeySequence(Qt::ALT | Qt::Key_I));
     widgets::atajo(this, Button1, QKeySequence(Qt::ALT | Qt::Key_U));
     widgets::atajo(this, Button2, QKeySequence(Qt::ALT | Qt::Key_S));
-    // The member check box and the locality code are outside the Tab order, as the window
-    // has always had them; without these keys only the mouse reaches them.
+    // The member check box and the locality code are no Tab stops (they take the focus on a
+    // click only): these keys reach them without the mouse.
     widgets::teclaDeCampo(this, afiliado, QKeySequence(Qt::ALT | Qt::Key_A));
     widgets::teclaDeCampo(this, localidad, QKeySequence(Qt::ALT | Qt::Key_L));
 

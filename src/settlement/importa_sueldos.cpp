@@ -164,7 +164,7 @@ QString decodificarTexto(const QByteArray& bytes) {
     QByteArray b = bytes;
     if (b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString texto = utf8.decode(b);
+    QString texto = utf8.decode(b);
     if (!utf8.hasError()) return texto;
     return cp1252::decodificar(b);
 }

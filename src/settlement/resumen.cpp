@@ -48,8 +48,10 @@ void pintarGraficoAportes(QPainter& painter, const QRectF& area, const std::vect
     }
     // Oldest on the left, as a year is read.
     std::vector<const FilaResumen*> enOrden;
+    enOrden.reserve(filas.size());
     for (auto it = filas.rbegin(); it != filas.rend(); ++it) enOrden.push_back(&*it);
     std::vector<double> valores;
+    valores.reserve(enOrden.size());
     for (const FilaResumen* f : enOrden) valores.push_back(f->total.toDouble());
 
     const QFontMetricsF fm(painter.font());

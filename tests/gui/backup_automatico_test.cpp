@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(entries(carpeta()).size(), archivos);  // nothing else is left there
         if (!archivos) return;
         QVERIFY(hechos[0].tamano > 0);
-        QVERIFY(qAbs(hechos[0].fecha.secsTo(QDateTime::currentDateTime())) < 24 * 3600);
+        QVERIFY(qAbs(hechos[0].fecha.secsTo(QDateTime::currentDateTime())) < qint64{24} * 3600);
         QCOMPARE(mode(hechos[0].ruta), 0600u);
         QCOMPARE(mode(carpeta()), 0700u);
         QVERIFY(backup::checkRestoredDatabase(app->localDb()));

@@ -27,7 +27,7 @@ namespace {
 // form was still whole when it ran (the record outlives the form).
 class FormaConGrilla : public QWidget {
 public:
-    FormaConGrilla(std::shared_ptr<QStringList> log) : vivo_(std::make_shared<bool>(true)) {
+    FormaConGrilla(const std::shared_ptr<QStringList>& log) : vivo_(std::make_shared<bool>(true)) {
         const memtable::FieldDef nombre("nombre", FieldType::Text, 20);
         const memtable::FieldDef monto("monto", FieldType::Currency, 0, "###,##0.00");
         table = new MemTable({nombre, monto}, this);

@@ -42,7 +42,7 @@ QMap<QString, QString> sueldosDelArchivo(const QByteArray& file) {
     for (QByteArray l : file.split('\n')) {
         l = l.trimmed();
         if (l.size() == 370 && l.startsWith("04"))
-            out[l.mid(2, 11)] = QString::number(l.mid(160, 15).toLongLong() / 100.0, 'f', 4);
+            out[l.mid(2, 11)] = QString::number(double(l.mid(160, 15).toLongLong()) / 100.0, 'f', 4);
         else if (l.size() == 499)
             out[l.left(11)] = QString::number(QString(l.mid(69, 12)).replace(',', '.').toDouble(), 'f', 4);
     }

@@ -70,7 +70,7 @@ class LiquidacionImportaTest : public QObject {
     }
 
     QString write(const QByteArray& content) {
-        const QString path = app->dir() + "/sueldos.csv";
+        QString path = app->dir() + "/sueldos.csv";
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) qFatal("cannot write the test file");
         return path;

@@ -705,7 +705,8 @@ private slots:
         open();
         typeInCell(0, "sueldo", "1000");
         w->periodo->setText("0324");
-        modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 0; });
+        // 0 to every request: "Si" to the question.
+        modal::setResponder([](const modal::Request&) { return 0; });
 
         db::Transaction other(DataModule1->ibd1);
         db::Statement lock(DataModule1->ibd1, other);

@@ -233,7 +233,8 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QCOMPARE(hoja.FloatEdit4->text(), QString("61.73"));  // 24.6914 + 37.0371 = 61.7285
             modal::clearLog();
-            modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 0; });
+            // 0 to every request: "Si" to the question.
+            modal::setResponder([](const modal::Request&) { return 0; });
             hoja.Button2Click();  // "Si": the sent period is replaced
             QCOMPARE(modal::log().back().text, QString("La liquidacion se grabo con exito!!!"));
         }

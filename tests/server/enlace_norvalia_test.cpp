@@ -257,8 +257,8 @@ TEST(EnlaceNorvalia, RefusedConnectionsEachNameTheirCause) {
 // capture does show them.
 TEST(EnlaceNorvalia, TheBytesOnTheWireHoldNoCuilOfTheSending) {
     SALTAR_SIN_SERVIDOR();
-    const int n = 30;
-    const auto sinCuil = [n](const QByteArray& capturado) {
+    constexpr int n = 30;
+    const auto sinCuil = [](const QByteArray& capturado) {
         EXPECT_GT(capturado.size(), 10000) << "the relay saw the sending";
         for (int i = 0; i < n; ++i)
             if (capturado.contains(generado::cuil(i).toLatin1())) return false;

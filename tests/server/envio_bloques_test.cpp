@@ -74,7 +74,7 @@ protected:
         norvalia::Transaccion Tnorvalia(server);
         EnvioPeriodo envio(texporta, Tnorvalia);
         const int antes = relevo->pedidos();
-        const ResultadoEnvio r = envio.enviar("0324", op, av);
+        ResultadoEnvio r = envio.enviar("0324", op, av);
         idasYVueltas = relevo->pedidos() - antes;
         return r;
     }

@@ -37,7 +37,6 @@ namespace {
 constexpr const char* kComoEmisor = "NORVALIA_PRUEBA_EMISOR";
 // The server database both send to, and the files that line up their start.
 constexpr const char* kServidor = "NORVALIA_PRUEBA_EMISOR_SERVIDOR";
-constexpr const char* kListo = "NORVALIA_PRUEBA_EMISOR_LISTO";      // written by the sender once connected
 constexpr const char* kLargada = "NORVALIA_PRUEBA_EMISOR_LARGADA";  // written by the test: start now
 
 const QString kPeriodo = QStringLiteral("0324");
@@ -142,7 +141,8 @@ protected:
                                           .arg(prefijo)
                                           .arg(i));
             o.legajos = {{"12345678", prefijo + "PEREZ JUAN"}, {"23456789", prefijo + "GOMEZ ANA"}};
-            o.lineas = {{"20123456789", QString::number(500 + i)}, {"27234567890", QString::number(1000.5 + i)}};
+            o.lineas = {{"20123456789", QString::number(500 + i)},
+                        {"27234567890", QString::number(1000.5 + double(i))}};
         }
     }
 
@@ -190,7 +190,7 @@ protected:
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             const QJsonObject r = QJsonDocument::fromJson(f.readAll()).object();
             o.fin = FinEnvio(r.value("fin").toInt());
-            for (const QJsonValue& m : r.value("mensajes").toArray()) o.mensajes << m.toString();
+            for (const auto& m : r.value("mensajes").toArray()) o.mensajes << m.toString();
         }
     }
 

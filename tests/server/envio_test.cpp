@@ -202,6 +202,7 @@ TEST_F(Envio, FirstSendingRegistersTheCompanyAndSendsEverything) {
     EXPECT_EQ(lineasArchivo("0324"),
               (QStringList{
                   "30712345678",
+                  // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one long line, written as two literals
                   "Leg;12345678;PEREZ JUAN;DNI;31/01/1980;CAB;;1;DOM 1;555;;01/02/2020;20123456789;-1;p@x;CBU1;15;"
                   "502/07;ED1;DL1;LPL;TL1;ML1;",
                   "Leg;23456789;GOMEZ ANA;DNI;;LPL;2;0;DOM 2;;31/03/2024;;27234567890;1;;;;502/07;;;;;;",

@@ -93,7 +93,7 @@ protected:
 
     static QString cuil(int i) { return QStringLiteral("20%1").arg(i, 9, 10, QLatin1Char('0')); }
 
-    // Stored through parameters, as a window of an earlier version could have stored them.
+    // Stored through parameters, past the windows' key filters: the table may hold any text.
     void guardarLegajos() {
         db::Transaction tr(local);
         db::Statement st(local, tr);

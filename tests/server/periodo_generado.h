@@ -67,6 +67,7 @@ inline void cargarLocal(db::Database& local, const QString& cuit, int n, int des
 // shows them; actualizacion is the "Importacion " text of the sending's day.
 inline std::vector<QStringList> legajosEsperados(int n, int empresa, const QString& actualizacion, int desde = 0) {
     std::vector<QStringList> out;
+    out.reserve(size_t(n));
     for (int i = desde; i < desde + n; ++i) {
         out.push_back({QString::number(dni(i)),
                        nombre(i),
@@ -104,6 +105,7 @@ inline std::vector<QStringList> legajosEsperados(int n, int empresa, const QStri
 // The server's "liqcoop" rows, ordered by CUIL.
 inline std::vector<QStringList> lineasEsperadas(int n, int empresa, int desde = 0) {
     std::vector<QStringList> out;
+    out.reserve(size_t(n));
     for (int i = desde; i < desde + n; ++i) {
         out.push_back({QString::number(empresa), "0324", cuil(i),
                        db::Money::fromUnits(1000000000LL + i * 12345LL).toPlainString(),

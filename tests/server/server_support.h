@@ -183,7 +183,10 @@ inline int puertoLibre() {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(s);
+        throw std::runtime_error("no se pudo reservar un puerto libre");
+    }
     socklen_t len = sizeof a;
     ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
     ::close(s);
@@ -199,11 +202,12 @@ public:
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(escucha_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        // A relay that cannot listen would leave every test behind it waiting on a dead port.
+        if (::bind(escucha_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(escucha_, 8) != 0)
+            throw std::runtime_error("el relevo no pudo escuchar en 127.0.0.1");
         socklen_t len = sizeof a;
         ::getsockname(escucha_, reinterpret_cast<sockaddr*>(&a), &len);
         puerto_ = ntohs(a.sin_port);
-        ::listen(escucha_, 8);
         // Without its wake-up pipe the relay could never be told to stop or to change course.
         if (::pipe(aviso_) != 0) throw std::runtime_error("el relevo no pudo crear su aviso");
         hilo_ = std::thread([this] { correr(); });

@@ -62,7 +62,7 @@ static QString templatePath(const QString& folder, const QStringList& scripts) {
 // a lock, beside its final name, and renames it when it is complete.
 static QString templateFor(const QStringList& scripts) {
     static const QString folder = templatesFolder();
-    const QString path = templatePath(folder, scripts);
+    QString path = templatePath(folder, scripts);
     if (QFile::exists(path)) return path;
     QDir().mkpath(folder);
     QLockFile lock(folder + "/.lock");
@@ -89,7 +89,7 @@ void buildTemplates() {
 static QString create(const QString& dir, const QString& fileName, const QStringList& scripts) {
     initEmbedded();
     const QString templ = templateFor(scripts);
-    const QString path = QDir(dir).absoluteFilePath(fileName);
+    QString path = QDir(dir).absoluteFilePath(fileName);
     QFile::remove(path);
     if (!QFile::copy(templ, path)) throw std::runtime_error("no se pudo copiar la base de prueba");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);

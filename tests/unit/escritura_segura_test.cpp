@@ -195,7 +195,7 @@ TEST(EscrituraSegura, AFullDiskIsNamedAndKeepsTheOldFile) {
     ASSERT_TRUE(disco.llenar());
 
     const std::function<void()> escrituras[] = {
-        [&] { privado::escribirArchivo(ruta, QByteArray(64 * 1024, 'x')); },
+        [&] { privado::escribirArchivo(ruta, QByteArray(qsizetype{64} * 1024, 'x')); },
         [&] {
             privado::escribirArchivo(ruta, [](QIODevice& d) {
                 for (int i = 0; i < 64; ++i) d.write(QByteArray(1024, 'x'));

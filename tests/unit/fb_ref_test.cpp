@@ -53,7 +53,7 @@ TEST(FbRef, ResetAndMoveGiveBackTheOldPointerOnly) {
     EXPECT_EQ(r.get(), &b);
 
     Ref<Counted> moved(std::move(r));
-    EXPECT_FALSE(r);
+    EXPECT_FALSE(r);  // NOLINT(bugprone-use-after-move): the moved-from reference must hold nothing
     EXPECT_EQ(moved.get(), &b);
 
     int third = 0;

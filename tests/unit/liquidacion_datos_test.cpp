@@ -104,6 +104,7 @@ TEST_F(LiquidacionDatos, SaveStoresLinesPeriodRowAndMembership) {
 // Thousands of lines in blocks: every one stored once, with its own amounts.
 TEST_F(LiquidacionDatos, SaveOfManyLinesStoresEachOnce) {
     std::vector<LineaHoja> lineas;
+    lineas.reserve(1201);
     for (int i = 0; i < 1201; ++i)
         lineas.push_back(lh(QString("27%1").arg(i, 9, 10, QChar('0')), 100.0 + i, 0, 1.5 + i, 0, 0));
     grabarLiquidacion(tliq, sqlliq, "0524", lineas, db::Money(), QDate(2024, 5, 1), [](bool) { return true; });

@@ -21,6 +21,7 @@ std::vector<QDateTime> dates(std::initializer_list<const char*> texts) {
 // One backup a day for `days` days back from `last` (included), at noon.
 std::vector<QDateTime> daily(const QDate& last, int days) {
     std::vector<QDateTime> out;
+    out.reserve(size_t(days));
     for (int i = 0; i < days; ++i) out.emplace_back(last.addDays(-i), QTime(12, 0));
     return out;
 }
