@@ -3,6 +3,7 @@
 #include "data/dberror.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "tablas/empresa.h"
 
 namespace legajos_datos {
 
@@ -59,16 +60,9 @@ std::optional<Legajo> DatosLegajos::buscar(const QString& cuilKey) {
 std::optional<LugarDeTrabajo> DatosLegajos::lugarDeTrabajo() {
     db::RollbackOnExit fin(Tlegajo_);
     Tlegajo_.setActive(true);
-    sqlegajo_.setSql(QStringLiteral("select * from \"empresa\""));
-    sqlegajo_.execute();
     std::optional<LugarDeTrabajo> lugar;
-    if (sqlegajo_.recordCount() > 0) {
-        auto s = [this](const char* column) {
-            return sqlegajo_.field(QString::fromLatin1(column)).asString().trimmed();
-        };
-        lugar = LugarDeTrabajo{s("localidad"), s("domicilio"), s("telefono")};
-    }
-    sqlegajo_.close();
+    if (const auto e = tablas::empresa::leer(Tlegajo_))
+        lugar = LugarDeTrabajo{e->localidad.trimmed(), e->domicilio.trimmed(), e->telefono.trimmed()};
     Tlegajo_.setActive(false);
     return lugar;
 }
