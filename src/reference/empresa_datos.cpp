@@ -4,6 +4,7 @@
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "tablas/empresa.h"
+#include "tablas/localidad.h"
 
 namespace empresa_datos {
 
@@ -22,12 +23,7 @@ Empresa DatosEmpresa::cargar() {
 std::optional<QString> DatosEmpresa::nombreLocalidad(const QString& codigo) {
     db::RollbackOnExit fin(tempresa_);
     tempresa_.setActive(true);
-    sqlempresa_.setSql(QStringLiteral("select \"nombre\" from \"localidad\" where \"codigo\" = :co"));
-    sqlempresa_.setString(QStringLiteral("co"), codigo);
-    sqlempresa_.execute();
-    std::optional<QString> nombre;
-    if (sqlempresa_.recordCount() > 0) nombre = sqlempresa_.field(QStringLiteral("nombre")).asString();
-    sqlempresa_.close();
+    const std::optional<QString> nombre = tablas::localidad::nombre(tempresa_, codigo);
     tempresa_.setActive(false);
     return nombre;
 }

@@ -4,6 +4,7 @@
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "tablas/empresa.h"
+#include "tablas/localidad.h"
 
 namespace legajos_datos {
 
@@ -70,12 +71,7 @@ std::optional<LugarDeTrabajo> DatosLegajos::lugarDeTrabajo() {
 std::optional<QString> DatosLegajos::nombreLocalidad(const QString& codigo) {
     db::RollbackOnExit fin(Tlegajo_);
     Tlegajo_.setActive(true);
-    sqlegajo_.setSql(QStringLiteral("select \"nombre\" from \"localidad\" where \"codigo\" = :k"));
-    sqlegajo_.setString(QStringLiteral("k"), codigo);
-    sqlegajo_.execute();
-    std::optional<QString> nombre;
-    if (sqlegajo_.recordCount() > 0) nombre = sqlegajo_.field(QStringLiteral("nombre")).asString();
-    sqlegajo_.close();
+    const std::optional<QString> nombre = tablas::localidad::nombre(Tlegajo_, codigo);
     Tlegajo_.setActive(false);
     return nombre;
 }
