@@ -83,7 +83,7 @@ Motivo motivoDe(const std::exception& e) {
 }
 
 // The cause's sentence goes with the Spanish lines; the original text, kept for support,
-// goes last. A failure of no common cause keeps its own text in the middle, as it always did.
+// goes last. A failure of no common cause keeps its own text in the middle.
 QString mensajeError(const QString& etapa, const Motivo& m) {
     if (m.frase.isEmpty())
         return QStringLiteral(
@@ -416,7 +416,7 @@ void Corrida::enviarLiquidacion() {
     const auto etapaDeFila = [](const tablas::LineaLiquidacion& q) {
         return QStringLiteral("al enviar la liquidacion del CUIL %1").arg(q.cuil.trimmed());
     };
-    // The block for the first rows is prepared before any is sent, as the one-row statement was.
+    // The request for the first lines is prepared before any line is sent.
     if (!lineas.empty()) escritura.preparar(int(std::min(lineas.size(), size_t(escritura.filasPorBloque()))));
 
     const std::span<const tablas::LineaLiquidacion> todas(lineas);

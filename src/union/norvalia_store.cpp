@@ -107,7 +107,7 @@ void borrarLineas(Transaccion& tr, qint64 empresa, const QString& periodo) {
 }
 
 QSet<int> legajosNoAfiliados(Transaccion& tr, qint64 empresa) {
-    // A row without a value reads as 0, as the check of one employee always read it.
+    // A row without a value counts as not a member.
     Sentencia st(tr);
     st.setSql(
         QStringLiteral("select \"legajo\" from \"legajos\" where \"empresa\" = :e "
