@@ -28,6 +28,7 @@
 #include "data/embedded.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "tablas/empresa.h"
 #include "modal/modal.h"
 
 namespace backup {
@@ -396,12 +397,8 @@ namespace {
 // be eleven digits, or the restored database is refused like a foreign one.
 QString cuitsQueNoSirven(db::Database& base) {
     db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
-    db::Statement sql(base, tr);
-    sql.setSql(QStringLiteral("select \"cuit\" from \"empresa\""));
-    sql.execute();
     QStringList out;
-    for (; !sql.eof(); sql.next()) {
-        const QString cuit = sql.field(QStringLiteral("cuit")).asString();
+    for (const QString& cuit : tablas::empresa::cuits(tr)) {
         if (!cuil::esClaveCompleta(cuit))
             out << QStringLiteral("el CUIT de la empresa (\"%1\") no tiene 11 digitos").arg(cuit.trimmed());
     }

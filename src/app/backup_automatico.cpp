@@ -21,6 +21,7 @@
 #include "data/dberror.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "tablas/empresa.h"
 #include "modal/modal.h"
 
 namespace automaticos {
@@ -43,10 +44,8 @@ QString cuitDeLaBase(const QString& databaseFile) {
         base.setParams({QStringLiteral("user_name=sysdba")});
         base.open();
         db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
-        db::Statement sql(base, tr);
-        sql.setSql(QStringLiteral("select first 1 \"cuit\" from \"empresa\""));
-        sql.execute();
-        QString cuit = sql.eof() ? QString() : sql.field(QStringLiteral("cuit")).asString().trimmed();
+        const QStringList cuits = tablas::empresa::cuits(tr);
+        const QString cuit = cuits.isEmpty() ? QString() : cuits.first().trimmed();
         tr.setActive(false);
         base.close();
         if (cuil::esClaveCompleta(cuit)) return cuit;

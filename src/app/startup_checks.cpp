@@ -7,6 +7,7 @@
 #include "data/dberror.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "tablas/empresa.h"
 
 namespace {
 const QString kCierre = QStringLiteral("\n\nEl programa se cerrara.");
@@ -43,11 +44,7 @@ QString abrirBaseLocal(TDataModule1& dm, const QString& path) {
 
 bool hayEmpresa(db::Statement& sqldm) {
     sqldm.close();
-    sqldm.setSql(QStringLiteral("select * from \"empresa\""));
-    sqldm.execute();
-    const bool hay = sqldm.recordCount() > 0;
-    sqldm.close();
-    return hay;
+    return tablas::empresa::leer(sqldm.transaction()).has_value();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "data/dberror.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "tablas/conceptos.h"
 
 namespace conceptos_datos {
 
@@ -12,38 +13,20 @@ DatosConceptos::DatosConceptos(db::Transaction& Tconcepto, db::Statement& sqlcon
 std::optional<Concepto> DatosConceptos::cargar(const QString& codigo) {
     db::RollbackOnExit fin(Tconcepto_);
     Tconcepto_.setActive(true);
-    sqlconcepto_.setSql(QStringLiteral("select * from \"conceptos\" where \"codigo\" = :c"));
-    sqlconcepto_.setString(QStringLiteral("c"), codigo);
-    sqlconcepto_.execute();
-    std::optional<Concepto> c;
-    if (sqlconcepto_.recordCount() > 0)
-        c = Concepto{sqlconcepto_.field(QStringLiteral("codigo")).asString(),
-                     sqlconcepto_.field(QStringLiteral("nombre")).asString(),
-                     sqlconcepto_.field(QStringLiteral("valor")).asMoney(),
-                     sqlconcepto_.field(QStringLiteral("afiliados")).asInteger() != 0};
-    sqlconcepto_.close();
+    const std::optional<Concepto> c = tablas::conceptos::leer(Tconcepto_, codigo);
     Tconcepto_.setActive(false);
     return c;
 }
 
 bool DatosConceptos::grabar(const Concepto& c) {
     Tconcepto_.setActive(true);
-    sqlconcepto_.setSql(QStringLiteral("update or insert into \"conceptos\" values(:c,:n,:i,:a)"));
-    sqlconcepto_.setString(QStringLiteral("c"), c.codigo);
-    sqlconcepto_.setString(QStringLiteral("n"), c.nombre);
-    sqlconcepto_.setMoney(QStringLiteral("i"), c.valor);
-    sqlconcepto_.setInteger(QStringLiteral("a"), c.afiliados ? 1 : 0);
-    sqlconcepto_.execute();
-    sqlconcepto_.close();
+    tablas::conceptos::grabar(Tconcepto_, c);
     return confirmar();
 }
 
 bool DatosConceptos::borrar(const QString& codigo) {
     Tconcepto_.setActive(true);
-    sqlconcepto_.setSql(QStringLiteral("delete from \"conceptos\" where \"codigo\" = :c"));
-    sqlconcepto_.setString(QStringLiteral("c"), codigo);
-    sqlconcepto_.execute();
-    sqlconcepto_.close();
+    tablas::conceptos::borrar(Tconcepto_, codigo);
     return confirmar();
 }
 

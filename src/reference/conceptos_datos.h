@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "data/money.h"
+#include "tablas/conceptos.h"
 
 namespace db {
 class Statement;
@@ -12,12 +13,7 @@ class Transaction;
 // The concepts window's data work on its own transaction and statement.
 namespace conceptos_datos {
 
-struct Concepto {
-    QString codigo;  // as typed: the key, not trimmed
-    QString nombre;
-    db::Money valor;  // the percentage
-    bool afiliados = false;
-};
+using Concepto = tablas::Concepto;
 
 class DatosConceptos {
 public:

@@ -3,6 +3,8 @@
 #include "data/dberror.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "tablas/empresa.h"
+#include "tablas/localidad.h"
 
 namespace empresa_datos {
 
@@ -12,12 +14,8 @@ DatosEmpresa::DatosEmpresa(db::Transaction& tempresa, db::Statement& sqlempresa)
 Empresa DatosEmpresa::cargar() {
     db::RollbackOnExit fin(tempresa_);
     tempresa_.setActive(true);
-    sqlempresa_.setSql(QStringLiteral("select * from \"empresa\""));
-    sqlempresa_.execute();
-    auto s = [this](const char* column) { return sqlempresa_.field(QString::fromLatin1(column)).asString(); };
     // With no company row every field reads empty.
-    Empresa e{s("cuit"), s("nombre"), s("domicilio"), s("localidad"), s("telefono"), s("email")};
-    sqlempresa_.close();
+    const Empresa e = tablas::empresa::leer(tempresa_).value_or(Empresa{});
     tempresa_.setActive(false);
     return e;
 }
@@ -25,12 +23,7 @@ Empresa DatosEmpresa::cargar() {
 std::optional<QString> DatosEmpresa::nombreLocalidad(const QString& codigo) {
     db::RollbackOnExit fin(tempresa_);
     tempresa_.setActive(true);
-    sqlempresa_.setSql(QStringLiteral("select \"nombre\" from \"localidad\" where \"codigo\" = :co"));
-    sqlempresa_.setString(QStringLiteral("co"), codigo);
-    sqlempresa_.execute();
-    std::optional<QString> nombre;
-    if (sqlempresa_.recordCount() > 0) nombre = sqlempresa_.field(QStringLiteral("nombre")).asString();
-    sqlempresa_.close();
+    const std::optional<QString> nombre = tablas::localidad::nombre(tempresa_, codigo);
     tempresa_.setActive(false);
     return nombre;
 }
@@ -41,18 +34,7 @@ bool DatosEmpresa::grabar(const Empresa& e) {
         // The old row goes only together with the new one: a failure of either statement
         // undoes both, so the deletion is never committed on its own.
         const db::RollbackOnExit fin(tempresa_);
-        sqlempresa_.setSql(QStringLiteral("delete from \"empresa\""));
-        sqlempresa_.execute();
-        sqlempresa_.close();
-        sqlempresa_.setSql(QStringLiteral("insert into \"empresa\" values(:c,:n,:d,:l,:t,:m)"));
-        sqlempresa_.setString(QStringLiteral("c"), e.cuit);
-        sqlempresa_.setString(QStringLiteral("n"), e.nombre);
-        sqlempresa_.setString(QStringLiteral("d"), e.domicilio);
-        sqlempresa_.setString(QStringLiteral("l"), e.localidad);
-        sqlempresa_.setString(QStringLiteral("t"), e.telefono);
-        sqlempresa_.setString(QStringLiteral("m"), e.email);
-        sqlempresa_.execute();
-        sqlempresa_.close();
+        tablas::empresa::reemplazar(tempresa_, e);
         tempresa_.commit();
     } catch (const db::DbError&) {
         return false;

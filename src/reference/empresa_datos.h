@@ -2,6 +2,8 @@
 #include <QString>
 #include <optional>
 
+#include "tablas/empresa.h"
+
 namespace db {
 class Statement;
 class Transaction;
@@ -11,14 +13,7 @@ class Transaction;
 // the window's own transaction and statement.
 namespace empresa_datos {
 
-struct Empresa {
-    QString cuit;  // stored form: 11 characters, blanks where the mask was left unfilled
-    QString nombre;
-    QString domicilio;
-    QString localidad;
-    QString telefono;
-    QString email;
-};
+using Empresa = tablas::Empresa;
 
 class DatosEmpresa {
 public:

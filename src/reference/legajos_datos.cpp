@@ -3,6 +3,8 @@
 #include "data/dberror.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "tablas/empresa.h"
+#include "tablas/localidad.h"
 
 namespace legajos_datos {
 
@@ -59,16 +61,9 @@ std::optional<Legajo> DatosLegajos::buscar(const QString& cuilKey) {
 std::optional<LugarDeTrabajo> DatosLegajos::lugarDeTrabajo() {
     db::RollbackOnExit fin(Tlegajo_);
     Tlegajo_.setActive(true);
-    sqlegajo_.setSql(QStringLiteral("select * from \"empresa\""));
-    sqlegajo_.execute();
     std::optional<LugarDeTrabajo> lugar;
-    if (sqlegajo_.recordCount() > 0) {
-        auto s = [this](const char* column) {
-            return sqlegajo_.field(QString::fromLatin1(column)).asString().trimmed();
-        };
-        lugar = LugarDeTrabajo{s("localidad"), s("domicilio"), s("telefono")};
-    }
-    sqlegajo_.close();
+    if (const auto e = tablas::empresa::leer(Tlegajo_))
+        lugar = LugarDeTrabajo{e->localidad.trimmed(), e->domicilio.trimmed(), e->telefono.trimmed()};
     Tlegajo_.setActive(false);
     return lugar;
 }
@@ -76,12 +71,7 @@ std::optional<LugarDeTrabajo> DatosLegajos::lugarDeTrabajo() {
 std::optional<QString> DatosLegajos::nombreLocalidad(const QString& codigo) {
     db::RollbackOnExit fin(Tlegajo_);
     Tlegajo_.setActive(true);
-    sqlegajo_.setSql(QStringLiteral("select \"nombre\" from \"localidad\" where \"codigo\" = :k"));
-    sqlegajo_.setString(QStringLiteral("k"), codigo);
-    sqlegajo_.execute();
-    std::optional<QString> nombre;
-    if (sqlegajo_.recordCount() > 0) nombre = sqlegajo_.field(QStringLiteral("nombre")).asString();
-    sqlegajo_.close();
+    const std::optional<QString> nombre = tablas::localidad::nombre(Tlegajo_, codigo);
     Tlegajo_.setActive(false);
     return nombre;
 }

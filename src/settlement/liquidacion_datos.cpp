@@ -5,6 +5,7 @@
 #include "data/batch.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "tablas/empresa.h"
 #include "settlement/retenciones.h"
 
 namespace settlement {
@@ -35,14 +36,11 @@ CargaHoja cargarHoja(db::Transaction& tliq, db::Statement& sqlliq) {
     return carga;
 }
 
-QString cuitEmpresa(db::Transaction& tliq, db::Statement& sqlliq) {
+QString cuitEmpresa(db::Transaction& tliq) {
     db::RollbackOnExit fin(tliq);
     tliq.setActive(true);
-    sqlliq.setSql(QStringLiteral("select \"cuit\" from \"empresa\""));
-    sqlliq.execute();
-    const QString cuit =
-        sqlliq.recordCount() > 0 ? sqlliq.field(QStringLiteral("cuit")).asString().trimmed() : QString();
-    sqlliq.close();
+    const QStringList cuits = tablas::empresa::cuits(tliq);
+    const QString cuit = cuits.isEmpty() ? QString() : cuits.first().trimmed();
     tliq.setActive(false);
     return cuit;
 }

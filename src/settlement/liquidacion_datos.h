@@ -39,7 +39,7 @@ struct CargaHoja {
 CargaHoja cargarHoja(db::Transaction& tliq, db::Statement& sqlliq);
 
 // The company's own CUIT as stored (eleven digits); empty when the company is not recorded.
-QString cuitEmpresa(db::Transaction& tliq, db::Statement& sqlliq);
+QString cuitEmpresa(db::Transaction& tliq);
 
 // One worksheet line as it is saved: amounts as the worksheet holds them, unrounded.
 struct LineaHoja {

@@ -41,7 +41,7 @@ void TFliquidacion::ImportarSueldosClick() {
     ultimaCarpeta = QFileInfo(ruta).absolutePath();
     // The company's CUIT: an LSD file of another employer is refused, and a CSV line holding
     // it (payroll systems often write it beside each CUIL) is no employee's.
-    const ArchivoLeido archivo = leerSueldos(ruta, cuitEmpresa(tliq, sqlliq));
+    const ArchivoLeido archivo = leerSueldos(ruta, cuitEmpresa(tliq));
     if (!archivo.sueldos.error.isEmpty()) {
         modal::error(this, archivo.sueldos.error + QStringLiteral("\nNo se modifico la liquidacion."));
         return;

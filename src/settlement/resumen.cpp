@@ -163,7 +163,7 @@ void TFresumen::imprimirClick() {
     const std::vector<FilaResumen> periodos = filas_;
     QString empresa;
     try {
-        empresa = empresaResumen(tresumen, sqlresumen);
+        empresa = empresaResumen(tresumen);
     } catch (const db::DbError&) {
     }
     // Whose summary and of which day, as any printed statement says.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/cuil.h"
+#include "tablas/empresa.h"
 #include "settlement/retenciones.h"
 
 namespace settlement {
@@ -64,16 +65,12 @@ std::vector<FilaResumen> leerResumen(db::Transaction& tr, db::Statement& st, int
     return filas;
 }
 
-QString empresaResumen(db::Transaction& tr, db::Statement& st) {
+QString empresaResumen(db::Transaction& tr) {
     db::RollbackOnExit fin(tr);
     tr.setActive(true);
-    st.setSql(QStringLiteral("select * from \"empresa\""));
-    st.execute();
     QString texto;
-    if (st.recordCount() > 0)
-        texto = st.field(QStringLiteral("nombre")).asString().trimmed() + QStringLiteral(" - CUIT ") +
-                cuil::toShown(st.field(QStringLiteral("cuit")).asString().trimmed());
-    st.close();
+    if (const auto e = tablas::empresa::leer(tr))
+        texto = e->nombre.trimmed() + QStringLiteral(" - CUIT ") + cuil::toShown(e->cuit.trimmed());
     tr.setActive(false);
     return texto;
 }

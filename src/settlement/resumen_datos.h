@@ -33,7 +33,7 @@ std::vector<FilaResumen> leerResumen(db::Transaction& tr, db::Statement& st, int
 
 // The company the summary belongs to, as its printout names it ("NOMBRE - CUIT 30-71234567-9");
 // empty when there is no company row.
-QString empresaResumen(db::Transaction& tr, db::Statement& st);
+QString empresaResumen(db::Transaction& tr);
 
 // The chart's bars inside `area`: one per value in the given order, side by side with a gap,
 // standing on the bottom edge, the largest value as tall as the area; zero and negative

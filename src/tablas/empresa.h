@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace db {
@@ -10,7 +11,7 @@ namespace tablas {
 
 // The row of "empresa", the employer's own data (one row at most), in the table's column order.
 struct Empresa {
-    QString cuit;  // 11 digits, as stored
+    QString cuit;  // as stored: 11 characters, blanks where the mask was left unfilled
     QString nombre;
     QString domicilio;
     QString localidad;
@@ -22,6 +23,10 @@ namespace empresa {
 
 // The company row as stored; nothing when there is none.
 std::optional<Empresa> leer(db::Transaction& tx);
+// The CUIT of every row, as stored (a database restored from elsewhere may hold several).
+QStringList cuits(db::Transaction& tx);
+// The company row becomes `e`: the old row goes only together with the new one.
+void reemplazar(db::Transaction& tx, const Empresa& e);
 
 }  // namespace empresa
 }  // namespace tablas

@@ -5,13 +5,9 @@
 #include "tablas/fila.h"
 
 namespace tablas::enviado {
+namespace {
 
-std::optional<Enviado> leer(db::Transaction& tx, const QString& periodo) {
-    db::Statement st(tx.database(), tx);
-    st.setSql(QStringLiteral("select * from \"enviado\" where \"periodo\" = :p"));
-    st.setString(QStringLiteral("p"), periodo);
-    st.execute();
-    if (st.recordCount() == 0) return std::nullopt;
+Enviado deLaFila(const db::Statement& st) {
     using namespace fila;
     Enviado e;
     e.periodo = texto(st, "periodo");
@@ -21,8 +17,37 @@ std::optional<Enviado> leer(db::Transaction& tx, const QString& periodo) {
     e.fecha_envio = fecha(st, "fecha_envio");
     e.impresion = entero(st, "impresion");
     e.depositado = entero(st, "depositado");
+    return e;
+}
+
+}  // namespace
+
+std::optional<Enviado> leer(db::Transaction& tx, const QString& periodo) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(QStringLiteral("select * from \"enviado\" where \"periodo\" = :p"));
+    st.setString(QStringLiteral("p"), periodo);
+    st.execute();
+    if (st.recordCount() == 0) return std::nullopt;
+    const Enviado e = deLaFila(st);
     st.close();
     return e;
+}
+
+std::vector<Enviado> todosPorTextoDescendente(db::Transaction& tx) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(QStringLiteral("select * from \"enviado\" order by \"periodo\" DESC"));
+    std::vector<Enviado> out;
+    for (st.execute(); !st.eof(); st.next()) out.push_back(deLaFila(st));
+    st.close();
+    return out;
+}
+
+void marcarImpresa(db::Transaction& tx, const QString& periodo) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(QStringLiteral("update \"enviado\" set \"impresion\" = 1 where \"periodo\" = :p"));
+    st.setString(QStringLiteral("p"), periodo);
+    st.execute();
+    st.close();
 }
 
 void marcarEnviado(db::Transaction& tx, const QString& periodo, const QDate& fecha) {

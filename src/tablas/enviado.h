@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "data/money.h"
 
@@ -25,8 +26,12 @@ namespace enviado {
 
 // The period's row; nothing when the period was never settled.
 std::optional<Enviado> leer(db::Transaction& tx, const QString& periodo);
+// Every period in descending order of its text ("mmaa": by month first, then by year).
+std::vector<Enviado> todosPorTextoDescendente(db::Transaction& tx);
 // The period is sent, on the day given.
 void marcarEnviado(db::Transaction& tx, const QString& periodo, const QDate& fecha);
+// The period's deposit slip was printed.
+void marcarImpresa(db::Transaction& tx, const QString& periodo);
 
 }  // namespace enviado
 }  // namespace tablas

@@ -4,6 +4,7 @@
 #include "data/transaction.h"
 #include "modal/modal.h"
 #include "union/boleta_datos.h"
+#include "union/historial_datos.h"
 #include "union/dialogo_fecha.h"
 #include "union/vencimiento.h"
 #include "union/vencimientos_datos.h"
@@ -61,8 +62,9 @@ std::optional<bool> imprimirSiVencida(QWidget* parent, db::Transaction& tr, cons
         return false;
     db::RollbackOnExit fin(tr);
     tr.setActive(true);
-    db::Statement st(tr.database(), tr);
-    boleta_datos::marcarImpresa(st, periodo);
+    historial::anotarBoleta(tr, periodo, std::nullopt);
+    boleta_datos::marcarImpresa(tr, periodo);
+    tr.commit();
     return true;
 }
 

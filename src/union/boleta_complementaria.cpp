@@ -37,15 +37,20 @@ bool imprimirBoletaDelEnvio(QWidget* parent, const QString& periodo, db::Money i
     if (eleccion != 0) return false;
 
     db::RollbackOnExit fin(tr);
-    db::Statement st(tr.database(), tr);
-    const std::optional<boleta_datos::Empresa> empresa = boleta_datos::leerEmpresa(st);
+    tr.setActive(true);
+    const std::optional<tablas::Empresa> empresa = boleta_datos::leerEmpresa(tr);
     if (!empresa) {
         tr.setActive(false);
         modal::message(parent, faltaEmpresaTexto());
         return false;
     }
-    boleta::Boleta b = boleta::desdeEnvio(empresa->razon, empresa->cuit, periodo, saldo->diferencia());
+    boleta::Boleta b = boleta::desdeEnvio(empresa->nombre, empresa->cuit, periodo, saldo->diferencia());
     b.marca = historial::marcaComplementaria(saldo->envio);
     b.complementaria = saldo->diferencia();
-    return imprimirYMarcar(parent, tr, b, periodo);
+    if (!imprimirYMarcar(parent, tr, b, periodo)) {
+        tr.setActive(false);
+        return false;
+    }
+    tr.commit();
+    return true;
 }

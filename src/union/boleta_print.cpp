@@ -18,13 +18,10 @@ QString faltaEmpresaTexto() {
 
 bool imprimirYMarcar(QWidget* parent, db::Transaction& tr, const boleta::Boleta& b, const QString& periodo) {
     if (!b.aviso.isEmpty()) modal::message(parent, b.aviso);
-    if (!report::run(parent, QStringLiteral("boleta.rep"), QStringLiteral("Impresion Boleta"), boleta::reportData(b))) {
-        tr.setActive(false);
+    if (!report::run(parent, QStringLiteral("boleta.rep"), QStringLiteral("Impresion Boleta"), boleta::reportData(b)))
         return false;
-    }
     historial::anotarBoleta(tr, periodo, b.complementaria);
-    db::Statement st(tr.database(), tr);
-    boleta_datos::marcarImpresa(st, periodo);
+    boleta_datos::marcarImpresa(tr, periodo);
     return true;
 }
 
@@ -37,14 +34,19 @@ bool imprimirBoleta(QWidget* parent, const QString& periodo, std::optional<db::M
     }
     db::Transaction& tr = *transaction;
     db::RollbackOnExit fin(tr);
-    db::Statement st(tr.database(), tr);
-    const std::optional<boleta_datos::Empresa> empresa = boleta_datos::leerEmpresa(st);
+    tr.setActive(true);
+    const std::optional<tablas::Empresa> empresa = boleta_datos::leerEmpresa(tr);
     if (!empresa) {
         // A slip without the company's CUIT would carry a bar code no bank can read.
         tr.setActive(false);
         modal::message(parent, faltaEmpresaTexto());
         return false;
     }
-    const db::Money amount = importe ? *importe : boleta_datos::importeDelPeriodo(st, periodo).value_or(db::Money());
-    return imprimirYMarcar(parent, tr, boleta::desdeEnvio(empresa->razon, empresa->cuit, periodo, amount), periodo);
+    const db::Money amount = importe ? *importe : boleta_datos::importeDelPeriodo(tr, periodo).value_or(db::Money());
+    if (!imprimirYMarcar(parent, tr, boleta::desdeEnvio(empresa->nombre, empresa->cuit, periodo, amount), periodo)) {
+        tr.setActive(false);
+        return false;
+    }
+    tr.commit();
+    return true;
 }

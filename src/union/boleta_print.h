@@ -27,8 +27,9 @@ namespace boleta {
 struct Boleta;
 }
 
-// Runs "boleta.rep" for `b` and, when it ran, marks `periodo` as printed on `tr` and commits
-// (shared by both slip windows). A slip without a bar code tells why on screen first. Leaves `tr` inactive; false when the report could not run.
+// Runs "boleta.rep" for `b` and, when it ran, marks `periodo` as printed on `tr`, which the
+// caller then commits (shared by both slip windows). A slip without a bar code tells why on
+// screen first. False when the report could not run: nothing is marked.
 bool imprimirYMarcar(QWidget* parent, db::Transaction& tr, const boleta::Boleta& b, const QString& periodo);
 
 // The message shown when the local company row is missing.

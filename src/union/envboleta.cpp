@@ -63,7 +63,7 @@ TFenvboleta::TFenvboleta(QWidget* parent)
 TFenvboleta::~TFenvboleta() = default;
 
 void TFenvboleta::FormCreate() {
-    TFimpboleta::llenarRxb(Rxb, boleta_datos::leerPeriodos(sqlenvb));
+    TFimpboleta::llenarRxb(Rxb, boleta_datos::leerPeriodos(tenvb));
     if (Rxb->rowCount() > 0) JvDBGrid1->setCurrentIndex(Rxb->index(0, TFimpboleta::ColPeriodo));
 }
 
@@ -72,10 +72,11 @@ void TFenvboleta::Button1Click() {
     const QString listado = TFimpboleta::periodoDeFila(Rxb, row);
     if (listado.trimmed().isEmpty()) return;
 
-    std::optional<boleta_datos::Empresa> empresa;
+    std::optional<tablas::Empresa> empresa;
     {
         db::RollbackOnExit fin(tenvb);
-        empresa = boleta_datos::leerEmpresa(sqlenvb);
+        tenvb.setActive(true);
+        empresa = boleta_datos::leerEmpresa(tenvb);
         tenvb.setActive(false);
     }
     if (!empresa) {
@@ -84,7 +85,7 @@ void TFenvboleta::Button1Click() {
     }
     // The same slip the slip window prints for this row, bar code included.
     const boleta::Boleta b =
-        boleta::desdeVentana(empresa->razon, empresa->cuit, listado, TFimpboleta::importeDeFila(Rxb, row));
+        boleta::desdeVentana(empresa->nombre, empresa->cuit, listado, TFimpboleta::importeDeFila(Rxb, row));
 
     const Settings& s = Settings::current();
     const QString carpeta = s.effectiveExportFolder();

@@ -94,7 +94,7 @@ Motivo motivoDe(const std::exception& e) {
 }
 
 // The cause's sentence goes with the Spanish lines; the original text, kept for support,
-// goes last. A failure of no common cause keeps its own text in the middle, as it always did.
+// goes last. A failure of no common cause keeps its own text in the middle.
 QString mensajeError(const QString& etapa, const Motivo& m) {
     if (m.frase.isEmpty())
         return QStringLiteral(

@@ -1,21 +1,15 @@
 #include "union/envio_datos.h"
 
-#include "data/statement.h"
 #include "data/transaction.h"
+#include "tablas/enviado.h"
 
 namespace envio {
 
-EstadoLocalPeriodo estadoLocalPeriodo(db::Transaction& texporta, db::Statement& sqlexporta, const QString& periodo) {
-    sqlexporta.setSql(QStringLiteral("select * from \"enviado\" where \"periodo\" = :p"));
-    sqlexporta.setString(QStringLiteral("p"), periodo);
+EstadoLocalPeriodo estadoLocalPeriodo(db::Transaction& texporta, const QString& periodo) {
     texporta.setActive(true);
-    sqlexporta.execute();
-    EstadoLocalPeriodo estado = EstadoLocalPeriodo::NoLiquidado;
-    if (sqlexporta.recordCount() > 0)
-        estado = sqlexporta.field(QStringLiteral("enviado")).asInteger() == 1 ? EstadoLocalPeriodo::Enviado
-                                                                              : EstadoLocalPeriodo::Liquidado;
-    sqlexporta.close();
-    return estado;
+    const std::optional<tablas::Enviado> fila = tablas::enviado::leer(texporta, periodo);
+    if (!fila) return EstadoLocalPeriodo::NoLiquidado;
+    return fila->enviado.value_or(0) == 1 ? EstadoLocalPeriodo::Enviado : EstadoLocalPeriodo::Liquidado;
 }
 
 }  // namespace envio

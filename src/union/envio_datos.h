@@ -2,7 +2,6 @@
 #include <QString>
 
 namespace db {
-class Statement;
 class Transaction;
 }  // namespace db
 
@@ -10,9 +9,9 @@ class Transaction;
 namespace envio {
 
 // What the local database says of a period before it is sent: not settled, settled, or
-// settled and already sent. Reads through the send window's own statement and leaves its
-// transaction as it was (the caller ends it).
+// settled and already sent. Starts the send window's local transaction if needed and leaves
+// it active (the caller ends it, after its questions).
 enum class EstadoLocalPeriodo { NoLiquidado, Liquidado, Enviado };
-EstadoLocalPeriodo estadoLocalPeriodo(db::Transaction& texporta, db::Statement& sqlexporta, const QString& periodo);
+EstadoLocalPeriodo estadoLocalPeriodo(db::Transaction& texporta, const QString& periodo);
 
 }  // namespace envio

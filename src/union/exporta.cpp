@@ -243,7 +243,7 @@ void TFexporta::periodoExit() {
         volverAlPeriodo();
         return;
     }
-    const envio::EstadoLocalPeriodo estado = envio::estadoLocalPeriodo(texporta, sqlexporta, periodo->text());
+    const envio::EstadoLocalPeriodo estado = envio::estadoLocalPeriodo(texporta, periodo->text());
     if (estado == envio::EstadoLocalPeriodo::NoLiquidado) {
         modal::message(this, QStringLiteral("El periodo no esta liquidado"));
         volverAlPeriodo();

@@ -58,18 +58,21 @@ QStandardItemModel* TFimpboleta::crearRxb(QObject* parent) {
     return rxb;
 }
 
-void TFimpboleta::llenarRxb(QStandardItemModel* rxb, const std::vector<boleta_datos::Periodo>& periodos) {
-    for (const boleta_datos::Periodo& p : periodos) {
-        auto* amount = readOnly(boleta::formatImporte(p.importe), Qt::AlignRight | Qt::AlignVCenter);
-        amount->setData(QVariant::fromValue<qlonglong>(p.importe.units()), MoneyRole);
+void TFimpboleta::llenarRxb(QStandardItemModel* rxb, const std::vector<tablas::Enviado>& periodos) {
+    // A flag or amount without a value reads as 0.
+    const auto marca = [](const std::optional<qint64>& v) { return v.value_or(0) != 0; };
+    for (const tablas::Enviado& p : periodos) {
+        const db::Money importe = p.importe.value_or(db::Money());
+        auto* amount = readOnly(boleta::formatImporte(importe), Qt::AlignRight | Qt::AlignVCenter);
+        amount->setData(QVariant::fromValue<qlonglong>(importe.units()), MoneyRole);
         rxb->appendRow({
             readOnly(boleta::periodoListado(p.periodo)),
-            dateItem(p.fechaLiq),
+            dateItem(p.fecha_liq),
             amount,
-            flagItem(p.enviado),
-            dateItem(p.fechaEnvio),
-            flagItem(p.impreso),
-            flagItem(p.depositado),
+            flagItem(marca(p.enviado)),
+            dateItem(p.fecha_envio),
+            flagItem(marca(p.impresion)),
+            flagItem(marca(p.depositado)),
         });
     }
 }
@@ -145,7 +148,7 @@ TFimpboleta::TFimpboleta(QWidget* parent)
 TFimpboleta::~TFimpboleta() = default;
 
 void TFimpboleta::FormCreate() {
-    std::vector<boleta_datos::Periodo> periodos = boleta_datos::leerPeriodos(sqlimpb);
+    std::vector<tablas::Enviado> periodos = boleta_datos::leerPeriodos(timpb);
     vencimientos_datos::marcarDepositados(timpb, periodos);
     llenarRxb(Rxb, periodos);
     if (Rxb->rowCount() > 0) JvDBGrid1->setCurrentIndex(Rxb->index(0, ColPeriodo));
@@ -159,7 +162,8 @@ void TFimpboleta::Button1Click() {
 
     {
         db::RollbackOnExit fin(timpb);
-        const std::optional<boleta_datos::Empresa> empresa = boleta_datos::leerEmpresa(sqlimpb);
+        timpb.setActive(true);
+        const std::optional<tablas::Empresa> empresa = boleta_datos::leerEmpresa(timpb);
         if (!empresa) {
             // Without the company's CUIT the slip's bar code would be useless to the bank.
             timpb.setActive(false);
@@ -167,11 +171,18 @@ void TFimpboleta::Button1Click() {
             return;
         }
         const std::optional<bool> atrasada = boleta_atrasada::imprimirSiVencida(
-            this, timpb, empresa->razon, empresa->cuit, listado, importe, hoy.isValid() ? hoy : QDate::currentDate());
-        if (atrasada && !*atrasada) return;
+            this, timpb, empresa->nombre, empresa->cuit, listado, importe, hoy.isValid() ? hoy : QDate::currentDate());
+        if (atrasada && !*atrasada) {
+            timpb.setActive(false);
+            return;
+        }
         if (!atrasada) {
-            const boleta::Boleta b = boleta::desdeVentana(empresa->razon, empresa->cuit, listado, importe);
-            if (!imprimirYMarcar(this, timpb, b, listado.left(2) + listado.right(2))) return;
+            const boleta::Boleta b = boleta::desdeVentana(empresa->nombre, empresa->cuit, listado, importe);
+            if (!imprimirYMarcar(this, timpb, b, listado.left(2) + listado.right(2))) {
+                timpb.setActive(false);
+                return;
+            }
+            timpb.commit();
         }
     }
     Rxb->item(row, ColImpreso)->setData(Qt::Checked, Qt::CheckStateRole);

@@ -11,8 +11,8 @@
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
-namespace boleta_datos {
-struct Periodo;
+namespace tablas {
+struct Enviado;
 }
 
 // The slip window: every period of "enviado", and the deposit slip of the chosen one.
@@ -27,7 +27,7 @@ public:
     // The list of periods as this window shows it, shared with the window that sends the
     // slip as PDF: the model with its titles, its rows, and the grid over it.
     static QStandardItemModel* crearRxb(QObject* parent);
-    static void llenarRxb(QStandardItemModel* rxb, const std::vector<boleta_datos::Periodo>& periodos);
+    static void llenarRxb(QStandardItemModel* rxb, const std::vector<tablas::Enviado>& periodos);
     static QTableView* crearGrilla(QWidget* parent, QStandardItemModel* rxb);
     static void ajustarColumnas(QTableView* grid);
     // The listed period ("mm/20aa") and amount of a row; an empty period when there is no row.

@@ -25,8 +25,9 @@ struct Legajo;
 struct LineaLiquidacion;
 }  // namespace tablas
 
-// The union server's tables as the sending uses them: every statement that goes to the union
-// is here, with its text and column order as the union's server takes them.
+// The union server's tables as the sending uses them: every statement the sending sends to
+// the union is here, with its text and column order as the union's server takes them. (The
+// start-up's version check reads the union's "kernel" table on its own connection.)
 namespace norvalia {
 
 // The union's unit of work. A type of its own, apart from the local db::Transaction, so that

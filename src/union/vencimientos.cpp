@@ -35,7 +35,7 @@ QString siNo(bool b) { return b ? QStringLiteral("Si") : QStringLiteral("No"); }
 QString estado(const vencimientos_datos::PeriodoConDeposito* p, const QDate& vence, const QDate& hoy) {
     const bool vencido = hoy > vence;
     if (!p) return vencido ? QStringLiteral("Vencido, no liquidado") : QStringLiteral("No liquidado");
-    if (!p->periodo.enviado)
+    if (p->periodo.enviado.value_or(0) == 0)
         return vencido ? QStringLiteral("Vencido, no enviado") : QStringLiteral("Liquidado, no enviado");
     if (!p->deposito) return vencido ? QStringLiteral("Vencido, no depositado") : QStringLiteral("Enviado");
     return *p->deposito > vence ? QStringLiteral("Depositado fuera de termino") : QStringLiteral("Depositado");
@@ -124,13 +124,13 @@ void TFvencimientos::FormCreate() {
         const QString periodo = vencimiento::periodoDe(mes);
         const vencimientos_datos::PeriodoConDeposito* p = datosDe(periodo);
         const QDate vence = vencimiento::fechaVence(periodo);
-        const bool enviado = p && p->periodo.enviado;
+        const bool enviado = p && p->periodo.enviado.value_or(0) != 0;
         Rxv->appendRow({
             celda(boleta::periodoListado(periodo), periodo),
             celda(fecha(vence)),
-            celda(p ? fecha(p->periodo.fechaLiq) : QString()),
-            celda(enviado ? fecha(p->periodo.fechaEnvio) : QString()),
-            celda(siNo(p && p->periodo.impreso)),
+            celda(p ? fecha(p->periodo.fecha_liq) : QString()),
+            celda(enviado ? fecha(p->periodo.fecha_envio) : QString()),
+            celda(siNo(p && p->periodo.impresion.value_or(0) != 0)),
             celda(p && p->deposito ? fecha(*p->deposito) : QString()),
             celda(atraso(p, vence, hoyDia)),
             celda(estado(p, vence, hoyDia)),
@@ -154,13 +154,13 @@ void TFvencimientos::Button1Click() {
     if (periodo.isEmpty()) return;
     const vencimientos_datos::PeriodoConDeposito* p = datosDe(periodo);
     const QString listado = boleta::periodoListado(periodo);
-    if (!p || !p->periodo.enviado) {
+    if (!p || p->periodo.enviado.value_or(0) == 0) {
         modal::message(
             this,
             QStringLiteral("El periodo %1 no fue enviado: el deposito se registra despues del envio.").arg(listado));
         return;
     }
-    const QDate envio = p->periodo.fechaEnvio;
+    const QDate envio = p->periodo.fecha_envio;
     const std::optional<QDate> dia = DialogoFecha::pedir(
         this, QStringLiteral("Registrar deposito"), QStringLiteral("Fecha del deposito del periodo %1:").arg(listado),
         p->deposito.value_or(hoy()));

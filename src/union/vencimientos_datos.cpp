@@ -31,11 +31,10 @@ void escribir(db::Transaction& tr, Fn&& fn) {
 }  // namespace
 
 std::vector<PeriodoConDeposito> leerPeriodos(db::Transaction& tr) {
-    db::Statement st(tr.database(), tr);
-    const std::vector<boleta_datos::Periodo> periodos = boleta_datos::leerPeriodos(st);
+    const std::vector<tablas::Enviado> periodos = boleta_datos::leerPeriodos(tr);
     const QHash<QString, QDate> dep = depositos(tr);
     std::vector<PeriodoConDeposito> out;
-    for (const boleta_datos::Periodo& p : periodos)
+    for (const tablas::Enviado& p : periodos)
         out.push_back({p, dep.contains(p.periodo) ? std::optional<QDate>(dep.value(p.periodo)) : std::nullopt});
     return out;
 }
@@ -43,14 +42,15 @@ std::vector<PeriodoConDeposito> leerPeriodos(db::Transaction& tr) {
 std::vector<vencimiento::EstadoPeriodo> estados(const std::vector<PeriodoConDeposito>& periodos) {
     std::vector<vencimiento::EstadoPeriodo> out;
     for (const PeriodoConDeposito& p : periodos)
-        out.push_back(
-            {p.periodo.periodo, p.periodo.enviado, p.periodo.enviado ? p.periodo.fechaEnvio : QDate(), p.deposito});
+        out.push_back({p.periodo.periodo, p.periodo.enviado.value_or(0) != 0,
+                       p.periodo.enviado.value_or(0) != 0 ? p.periodo.fecha_envio : QDate(), p.deposito});
     return out;
 }
 
-void marcarDepositados(db::Transaction& tr, std::vector<boleta_datos::Periodo>& periodos) {
+void marcarDepositados(db::Transaction& tr, std::vector<tablas::Enviado>& periodos) {
     const QHash<QString, QDate> dep = depositos(tr);
-    for (boleta_datos::Periodo& p : periodos) p.depositado = p.depositado || dep.contains(p.periodo);
+    for (tablas::Enviado& p : periodos)
+        if (dep.contains(p.periodo)) p.depositado = 1;
 }
 
 void registrarDeposito(db::Transaction& tr, const QString& periodo, const QDate& fecha) {

@@ -17,7 +17,7 @@ class Transaction;
 namespace vencimientos_datos {
 
 struct PeriodoConDeposito {
-    boleta_datos::Periodo periodo;
+    tablas::Enviado periodo;
     std::optional<QDate> deposito;
 };
 
@@ -26,7 +26,7 @@ std::vector<PeriodoConDeposito> leerPeriodos(db::Transaction& tr);
 // The same as the reminder takes them.
 std::vector<vencimiento::EstadoPeriodo> estados(const std::vector<PeriodoConDeposito>& periodos);
 // Marks each period with a deposit recorded as deposited.
-void marcarDepositados(db::Transaction& tr, std::vector<boleta_datos::Periodo>& periodos);
+void marcarDepositados(db::Transaction& tr, std::vector<tablas::Enviado>& periodos);
 
 void registrarDeposito(db::Transaction& tr, const QString& periodo, const QDate& fecha);
 void anularDeposito(db::Transaction& tr, const QString& periodo);

@@ -153,13 +153,13 @@ TEST_F(DepositoMes, EveryPlaceShowsOneDepositAndOneDueDate) {
 
     // Both slips (the send window's and the slip window's, which the PDF by mail also uses):
     // one amount, one due date, and no bar code that states another amount.
-    db::Statement sqlimpb{local, tvcc};
-    const std::vector<boleta_datos::Periodo> periodos = boleta_datos::leerPeriodos(sqlimpb);
+    const std::vector<tablas::Enviado> periodos = boleta_datos::leerPeriodos(tvcc);
     ASSERT_EQ(periodos.size(), 1u);
+    ASSERT_TRUE(periodos[0].importe.has_value());
     const boleta::Boleta desdeEnvio =
         boleta::desdeEnvio("COOP DEL MES", kCuit, "1026", r.importeDeposito(), kArgentina);
     const boleta::Boleta desdeVentana =
-        boleta::desdeVentana("COOP DEL MES", kCuit, boleta::periodoListado("1026"), periodos[0].importe, kArgentina);
+        boleta::desdeVentana("COOP DEL MES", kCuit, boleta::periodoListado("1026"), *periodos[0].importe, kArgentina);
     EXPECT_EQ(desdeEnvio.importe, db::textoImporte(deposito, "###,##0.00", kArgentina));
     EXPECT_EQ(desdeVentana.importe, desdeEnvio.importe);
     EXPECT_EQ(desdeEnvio.vence, "15/11/2026");

@@ -11,7 +11,6 @@ TEST_F(BaseLocal, StateOfAPeriodBeforeItIsSent) {
         "insert into \"enviado\" values ('0324', '2024-04-01', 10, 0, null, 0, 0);"
         "insert into \"enviado\" values ('0424', '2024-05-01', 10, 1, '2024-05-02', 0, 0)");
     db::Transaction texporta(base);
-    db::Statement sqlexporta(base, texporta);
     struct Caso {
         const char* periodo;
         EstadoLocalPeriodo estado;
@@ -23,8 +22,7 @@ TEST_F(BaseLocal, StateOfAPeriodBeforeItIsSent) {
         {"", EstadoLocalPeriodo::NoLiquidado},
     };
     for (const Caso& c : casos) {
-        EXPECT_EQ(envio::estadoLocalPeriodo(texporta, sqlexporta, c.periodo), c.estado) << c.periodo;
-        EXPECT_FALSE(sqlexporta.isOpen());
+        EXPECT_EQ(envio::estadoLocalPeriodo(texporta, c.periodo), c.estado) << c.periodo;
     }
     // The window ends the transaction itself, after its questions.
     EXPECT_TRUE(texporta.active());
