@@ -16,6 +16,8 @@
 #include "data/transaction.h"
 #include "medir.h"
 #include "support/testdb.h"
+#include "tablas/legajos.h"
+#include "tablas/liquidacion.h"
 #include "union/envio.h"
 #include "union/envio_datos.h"
 #include "union/historial_datos.h"
@@ -47,8 +49,8 @@ int main(int argc, char** argv) {
 
     db::Transaction tr(local);
     db::Statement st(local, tr);
-    const auto legajos = envio::leerLegajosLocales(st);
-    const auto lineas = envio::leerLiquidacionLocal(st, QStringLiteral("0324"));
+    const auto legajos = tablas::legajos::todos(tr);
+    const auto lineas = tablas::liquidacion::delPeriodo(tr, QStringLiteral("0324"));
     tr.setActive(false);
     envio::ResultadoEnvio r;
     r.legajos = int(legajos.size());

@@ -32,15 +32,15 @@ TFcomparacion::TFcomparacion(db::Transaction& tr, const QString& periodo, int an
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(760, 360);
     std::vector<historial::Cambio> cambios;
-    boleta_datos::Empresa empresa;
+    tablas::Empresa empresa;
     {
         db::RollbackOnExit fin(tr);
         cambios = historial::compararEnvios(tr, periodo, anterior, nuevo);
-        db::Statement st(tr.database(), tr);
-        empresa = boleta_datos::leerEmpresa(st).value_or(boleta_datos::Empresa{});
+        tr.setActive(true);
+        empresa = boleta_datos::leerEmpresa(tr).value_or(tablas::Empresa{});
         tr.setActive(false);
     }
-    documento_ = armar(empresa.razon, empresa.cuit, periodo, anterior, nuevo, cambios);
+    documento_ = armar(empresa.nombre, empresa.cuit, periodo, anterior, nuevo, cambios);
     setWindowTitle(documento_.titulo);
 
     grilla = grillaDeTextos(this, documento_.columnas, {95, 170, 130, 95, 95, 95}, documento_.filas);

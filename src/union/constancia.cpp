@@ -15,14 +15,14 @@ namespace constancia {
 report::Tabla documento(db::Transaction& tr, const QString& cuil, const QString& nombre) {
     db::RollbackOnExit fin(tr);
     const std::vector<historial::RenglonConstancia> renglones = historial::constanciaDe(tr, cuil);
-    db::Statement st(tr.database(), tr);
-    const boleta_datos::Empresa empresa = boleta_datos::leerEmpresa(st).value_or(boleta_datos::Empresa{});
+    tr.setActive(true);
+    const tablas::Empresa empresa = boleta_datos::leerEmpresa(tr).value_or(tablas::Empresa{});
     tr.setActive(false);
 
     report::Tabla t;
     t.titulo = QStringLiteral("Constancia de aportes y contribuciones depositados");
     t.encabezado = {
-        QStringLiteral("Empleador: %1 - C.U.I.T. %2").arg(empresa.razon, cuil::toShown(empresa.cuit.trimmed())),
+        QStringLiteral("Empleador: %1 - C.U.I.T. %2").arg(empresa.nombre, cuil::toShown(empresa.cuit.trimmed())),
         QStringLiteral("Empleado: %1 - C.U.I.L. %2").arg(nombre.trimmed(), cuil::toShown(cuil)),
         QStringLiteral("Importes tal como se enviaron a NORVALIA en el ultimo envio de cada periodo.")};
     t.columnas = historial::titulosConstancia();

@@ -22,6 +22,7 @@
 #include "union/boleta.h"
 #include "union/boleta_complementaria.h"
 #include "union/envio.h"
+#include "union/norvalia_store.h"
 #include "union/exportfile.h"
 #include "union/historial.h"
 #include "union/historial_datos.h"
@@ -85,7 +86,7 @@ protected:
         av.progreso = [](const QString&) {};
         av.mensaje = [this](const QString& m) { mensajes << m; };
         av.sobrescribirLiquidacion = [] { return true; };
-        EnvioPeriodo envio(texporta, sqlexporta, Tnorvalia, sqlnorvalia);
+        EnvioPeriodo envio(texporta, Tnorvalia);
         return envio.enviar("0324", op, av);
     }
 
@@ -148,9 +149,7 @@ protected:
     db::Database local;
     db::Database server;
     db::Transaction texporta{local};
-    db::Transaction Tnorvalia{server};
-    db::Statement sqlexporta{local, texporta};
-    db::Statement sqlnorvalia{server, Tnorvalia};
+    norvalia::Transaccion Tnorvalia{server};
     QStringList mensajes;
 };
 
