@@ -34,6 +34,7 @@ std::vector<PeriodoConDeposito> leerPeriodos(db::Transaction& tr) {
     const std::vector<tablas::Enviado> periodos = boleta_datos::leerPeriodos(tr);
     const QHash<QString, QDate> dep = depositos(tr);
     std::vector<PeriodoConDeposito> out;
+    out.reserve(periodos.size());
     for (const tablas::Enviado& p : periodos)
         out.push_back({p, dep.contains(p.periodo) ? std::optional<QDate>(dep.value(p.periodo)) : std::nullopt});
     return out;
@@ -41,6 +42,7 @@ std::vector<PeriodoConDeposito> leerPeriodos(db::Transaction& tr) {
 
 std::vector<vencimiento::EstadoPeriodo> estados(const std::vector<PeriodoConDeposito>& periodos) {
     std::vector<vencimiento::EstadoPeriodo> out;
+    out.reserve(periodos.size());
     for (const PeriodoConDeposito& p : periodos)
         out.push_back({p.periodo.periodo, p.periodo.enviado.value_or(0) != 0,
                        p.periodo.enviado.value_or(0) != 0 ? p.periodo.fecha_envio : QDate(), p.deposito});
