@@ -300,7 +300,7 @@ QString diferencias(const Esquema& esperado, const Esquema& encontrado) {
         const auto it =
             std::find_if(encontrado.begin(), encontrado.end(), [&](const Tabla& e) { return e.nombre == t.nombre; });
         if (it == encontrado.end()) {
-            if (!tablasAgregadas().contains(t.nombre)) out << QStringLiteral("falta la tabla \"%1\"").arg(t.nombre);
+            out << QStringLiteral("falta la tabla \"%1\"").arg(t.nombre);
         } else if (it->columnas != t.columnas)
             out << QStringLiteral("la tabla \"%1\" tiene las columnas (%2) en lugar de (%3)")
                        .arg(t.nombre, it->columnas.join(QStringLiteral(", ")), t.columnas.join(QStringLiteral(", ")));

@@ -132,7 +132,7 @@ private slots:
         TFvcheque lista(nullptr);
         QCOMPARE(columnasLeidas(lista.JvDBGrid1), columnasEnPantalla(lista.JvDBGrid1));
         QCOMPARE(columnasLeidas(lista.JvDBGrid1),
-                 (QStringList{"Periodo", "Fecha", "Fecha Envio", "Importe", "Enviado"}));
+                 (QStringList{"Periodo", "Fecha", "Fecha Envio", "Importe", "Enviado", "Envios", "Ultimo envio"}));
     }
 
     // Space ticks the row's "Afiliado" box from any cell of the row that takes no typing;

@@ -109,7 +109,7 @@ const std::vector<Ventana>& ventanas() {
          {{"Button3", Qt::Key_T}, {"ImportarSueldos", Qt::Key_M}, {"Button2", Qt::Key_G}, {"Button1", Qt::Key_S}}},
         {"liquidacion_2",
          [] { return new TFliquidacion_2; },
-         {{"Button1", Qt::Key_S}, {"ExportarPlanilla", Qt::Key_E}}},
+         {{"Button1", Qt::Key_S}, {"ExportarPlanilla", Qt::Key_E}, {"HistorialEnvios", Qt::Key_H}}},
         {"resumen", [] { return new TFresumen; }, {{"imprimir", Qt::Key_I}, {"salir", Qt::Key_S}}},
         {"impboleta", [] { return new TFimpboleta; }, {{"Button1", Qt::Key_I}, {"Button2", Qt::Key_S}}},
         {"envboleta", [] { return new TFenvboleta; }, {{"Button1", Qt::Key_E}, {"Button2", Qt::Key_S}}},

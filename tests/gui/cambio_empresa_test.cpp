@@ -327,6 +327,7 @@ private slots:
         PrintCapture capture{out.filePath("boleta.pdf")};
         capture.install();
         TFimpboleta w(nullptr);
+        w.hoy = QDate(2026, 11, 15);  // 10/2026 on its due date: the plain slip, whatever the clock says
         w.show();
         const QRect cell = w.JvDBGrid1->visualRect(w.Rxb->index(0, TFimpboleta::ColPeriodo));
         QTest::mouseClick(w.JvDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());

@@ -190,7 +190,8 @@ TEST(TablasDelHistorial, AnOldDatabaseGetsThemOnce) {
     {
         db::Database d;
         abrir(d, file);
-        EXPECT_EQ(esquema::diferencias(esquema::delPrograma(), esquema::leerBase(d)), "");
+        // Still this program's database: what it lacks are tables added after it was made.
+        EXPECT_EQ(esquema::diferencias(esquema::delProgramaPara(esquema::leerBase(d)), esquema::leerBase(d)), "");
         EXPECT_EQ(esquema::agregarTablasFaltantes(d),
                   QStringList({"historial_envios", "historial_lineas", "historial_boletas"}));
         EXPECT_EQ(esquema::agregarTablasFaltantes(d), QStringList());
