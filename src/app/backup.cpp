@@ -151,7 +151,7 @@ QString BackupConfig::backupFile() const {
 
 QString BackupConfig::backupParaRecuperar() const {
     if (!restoreFrom.isEmpty()) return restoreFrom;
-    const QString anterior = QDir(backupFolder).filePath(QLatin1String(kBackupFileName));
+    QString anterior = QDir(backupFolder).filePath(QLatin1String(kBackupFileName));
     if (aceptaNombreAnterior && !QFileInfo::exists(backupFile()) && QFileInfo::exists(anterior)) return anterior;
     return backupFile();
 }

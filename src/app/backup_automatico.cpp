@@ -45,7 +45,7 @@ QString cuitDeLaBase(const QString& databaseFile) {
         base.open();
         db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
         const QStringList cuits = tablas::empresa::cuits(tr);
-        const QString cuit = cuits.isEmpty() ? QString() : cuits.first().trimmed();
+        QString cuit = cuits.isEmpty() ? QString() : cuits.first().trimmed();
         tr.setActive(false);
         base.close();
         if (cuil::esClaveCompleta(cuit)) return cuit;

@@ -7,13 +7,12 @@
 
 namespace conceptos_datos {
 
-DatosConceptos::DatosConceptos(db::Transaction& Tconcepto, db::Statement& sqlconcepto)
-    : Tconcepto_(Tconcepto), sqlconcepto_(sqlconcepto) {}
+DatosConceptos::DatosConceptos(db::Transaction& Tconcepto, db::Statement& /*sqlconcepto*/) : Tconcepto_(Tconcepto) {}
 
 std::optional<Concepto> DatosConceptos::cargar(const QString& codigo) {
     db::RollbackOnExit fin(Tconcepto_);
     Tconcepto_.setActive(true);
-    const std::optional<Concepto> c = tablas::conceptos::leer(Tconcepto_, codigo);
+    std::optional<Concepto> c = tablas::conceptos::leer(Tconcepto_, codigo);
     Tconcepto_.setActive(false);
     return c;
 }

@@ -34,7 +34,6 @@ private:
     bool confirmar();
 
     db::Transaction& Tconcepto_;
-    db::Statement& sqlconcepto_;
 };
 
 }  // namespace conceptos_datos

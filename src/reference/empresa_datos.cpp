@@ -15,7 +15,7 @@ Empresa DatosEmpresa::cargar() {
     db::RollbackOnExit fin(tempresa_);
     tempresa_.setActive(true);
     // With no company row every field reads empty.
-    const Empresa e = tablas::empresa::leer(tempresa_).value_or(Empresa{});
+    Empresa e = tablas::empresa::leer(tempresa_).value_or(Empresa{});
     tempresa_.setActive(false);
     return e;
 }
@@ -23,7 +23,7 @@ Empresa DatosEmpresa::cargar() {
 std::optional<QString> DatosEmpresa::nombreLocalidad(const QString& codigo) {
     db::RollbackOnExit fin(tempresa_);
     tempresa_.setActive(true);
-    const std::optional<QString> nombre = tablas::localidad::nombre(tempresa_, codigo);
+    std::optional<QString> nombre = tablas::localidad::nombre(tempresa_, codigo);
     tempresa_.setActive(false);
     return nombre;
 }

@@ -71,7 +71,7 @@ std::optional<LugarDeTrabajo> DatosLegajos::lugarDeTrabajo() {
 std::optional<QString> DatosLegajos::nombreLocalidad(const QString& codigo) {
     db::RollbackOnExit fin(Tlegajo_);
     Tlegajo_.setActive(true);
-    const std::optional<QString> nombre = tablas::localidad::nombre(Tlegajo_, codigo);
+    std::optional<QString> nombre = tablas::localidad::nombre(Tlegajo_, codigo);
     Tlegajo_.setActive(false);
     return nombre;
 }

@@ -35,7 +35,8 @@ Pintor pintorTabla(const Tabla& t) {
                 const double ancho = area.width() * (i < int(t.anchos.size()) ? t.anchos[size_t(i)] : 1) / total;
                 const bool derecha = std::find(t.derecha.begin(), t.derecha.end(), i) != t.derecha.end();
                 p.drawText(QRectF(x + 1 * mm, y, ancho - 2 * mm, alto),
-                           Qt::AlignVCenter | (derecha ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
+                           static_cast<int>(Qt::AlignVCenter | (derecha ? Qt::AlignRight : Qt::AlignLeft) |
+                                            Qt::TextSingleLine),
                            i < textos.size() ? textos[i] : QString());
                 x += ancho;
             }

@@ -43,7 +43,7 @@ std::optional<db::Decimal> centavos(QByteArrayView enteros, QByteArrayView decim
     if (!soloDigitos(enteros) || decimales.size() != 2 || !soloDigitos(decimales)) return std::nullopt;
     qint64 n = 0;
     for (char c : enteros) n = n * 10 + (c - '0');
-    n = n * 100 + (decimales[0] - '0') * 10 + (decimales[1] - '0');
+    n = n * 100 + qint64(decimales[0] - '0') * 10 + (decimales[1] - '0');
     return db::Decimal::fromUnits(db::Decimal::Units(n) * (db::Decimal::kScale / 100));
 }
 

@@ -155,7 +155,7 @@ void TFliquidacion::closeEvent(QCloseEvent* event) {
 
 QVariantList TFliquidacion::valoresLineas() const {
     QVariantList v;
-    v.reserve(Rxliq->recordCount() * Rxliq->fieldCount());
+    v.reserve(qsizetype(Rxliq->recordCount()) * Rxliq->fieldCount());
     for (int r = 0; r < Rxliq->recordCount(); ++r)
         for (int f = 0; f < Rxliq->fieldCount(); ++f) v << Rxliq->value(r, f);
     return v;

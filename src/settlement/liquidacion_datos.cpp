@@ -40,7 +40,7 @@ QString cuitEmpresa(db::Transaction& tliq) {
     db::RollbackOnExit fin(tliq);
     tliq.setActive(true);
     const QStringList cuits = tablas::empresa::cuits(tliq);
-    const QString cuit = cuits.isEmpty() ? QString() : cuits.first().trimmed();
+    QString cuit = cuits.isEmpty() ? QString() : cuits.first().trimmed();
     tliq.setActive(false);
     return cuit;
 }

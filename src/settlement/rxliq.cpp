@@ -59,7 +59,8 @@ TotalesHoja::TotalesHoja(memtable::MemTable* lineas, const CajasTotales& cajas, 
         cajas_.mostrar(totales_);
     });
     connect(lineas_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
-        aportes_.insert(aportes_.begin() + first, size_t(last - first + 1), AporteLinea{});
+        const int nuevas = last - first + 1;
+        aportes_.insert(aportes_.begin() + first, size_t(nuevas), AporteLinea{});
         for (int r = first; r <= last; ++r) cambioFila(r);
         cajas_.mostrar(totales_);
     });

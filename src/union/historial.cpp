@@ -200,7 +200,10 @@ std::vector<RenglonConstancia> constancia(const QString& cuil, const std::vector
         if (!u || e.numero > u->numero) u = &e;
     }
     std::vector<RenglonConstancia> out;
-    for (const auto& [periodo, e] : ultimo) {
+    for (const auto& par : ultimo) {
+        // Named, not bound: a lambda below captures them.
+        const QString& periodo = par.first;
+        const historial_envios::Fila* e = par.second;
         const auto propias = [&](const historial_lineas::Fila& l) {
             return l.periodo == periodo && l.cuil.trimmed() == cuil.trimmed();
         };
