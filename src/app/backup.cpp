@@ -445,6 +445,7 @@ bool checkRestoredDatabase(const QString& file, QString* reason) {
         const esquema::Esquema leido = esquema::leerBase(check);
         QString diferencia = esquema::diferencias(esquema::delProgramaPara(leido), leido);
         if (diferencia.isEmpty()) diferencia = cuitsQueNoSirven(check);
+        // A backup made before the newer tables is completed here, once it is known to be ours.
         if (diferencia.isEmpty()) esquema::agregarTablasFaltantes(check);
         check.close();
         if (!diferencia.isEmpty()) {
@@ -564,7 +565,6 @@ bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
                         motivo);
         if (const QString otra = motivoOtraEmpresa(automaticos::cuitDeLaBase(restored), config.cuit); !otra.isEmpty())
             return fail(otra);
-        esquema::agregarTablasFaltantes(restored);  // a backup made before the newer tables gets them now
         privado::restringir(restored);
         if (config.beforeReplacing)
             if (const QString cause = config.beforeReplacing(); !cause.isEmpty()) return fail(cause);
