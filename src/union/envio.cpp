@@ -315,6 +315,10 @@ void Corrida::buscarORegistrarEmpresa() {
             if (std::chrono::steady_clock::now() >= limite) throw ErrorDocumento(mensajeRegistrosSimultaneos());
             if (interrupcion::solicitada()) throw EnvioCancelado();
             fase(QStringLiteral("al registrar la cooperativa en NORVALIA"));
+            // The attempts that clashed may have left rows behind in this transaction (see the
+            // registration's request): it holds nothing else yet, so it starts anew, and a
+            // transaction rolled back hides all it wrote whatever was left of it.
+            enServidor([this] { servidor_.reiniciar(); });
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }

@@ -99,6 +99,12 @@ QString textoLectura() {
                "      end\n"
                "    end\n"
                "    \"codigo\" = \"e_c\";\n"
+               // Firebird 3 may keep the row of an attempt that clashed with another
+               // registration still in progress, even though the handler undid it: the
+               // company would stay twice, once under the other's code. Only the row with
+               // the code taken stays. The scan is by the table, not its indexes, since the
+               // kept row may be missing from them.
+               "    delete from \"empresa\" where \"cuit\" || '' = :\"e_ct\" and \"codigo\" + 0 <> :\"e_c\";\n"
                "    \"estado\" = 1;\n"
                "  end\n"
                "  if (\"estado\" < 2 and exists(select * from \"liqcoop\" where \"empresa\" = :\"codigo\" "

@@ -25,6 +25,11 @@ void Transaccion::reiniciarReservandoEmpresas() {
     tr_.start();
 }
 
+void Transaccion::reiniciar() {
+    tr_.rollback();
+    tr_.start();
+}
+
 void Transaccion::quitarReserva() {
     if (tr_.active()) return;
     QStringList p = tr_.params();

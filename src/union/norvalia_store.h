@@ -48,6 +48,9 @@ public:
     // Starts again keeping the company table to itself until it ends: no other transaction
     // writes the table meanwhile. Only for a transaction that holds nothing yet.
     void reiniciarReservandoEmpresas();
+    // Rolls back and starts again with the same parameters. Only for a transaction that holds
+    // nothing yet.
+    void reiniciar();
     // The next start reserves nothing (no effect while active).
     void quitarReserva();
 

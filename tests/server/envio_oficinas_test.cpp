@@ -35,7 +35,11 @@ TEST(EnvioOficinas, TwentyNewCompaniesAtOnceAllComplete) {
         EXPECT_EQ(o->mensajes, QStringList{"Datos enviados a NORVALIA con exito."});
         EXPECT_EQ(oficinas::filasDistintas(base, *o), QString());
     }
-    EXPECT_EQ(base.count("empresa"), kOficinas);
+    EXPECT_EQ(base.count("empresa"), kOficinas)
+        << base.scalar(
+                   "select cast(list(\"codigo\" || ':' || \"cuit\" || ':' || \"nombre\", ' ') as varchar(8000)) "
+                   "from \"empresa\"")
+               .toStdString();
     EXPECT_EQ(base.scalar("select count(distinct \"codigo\") || ' ' || min(\"codigo\") || ' ' || max(\"codigo\") "
                           "from \"empresa\""),
               QStringLiteral("%1 1 %1").arg(kOficinas));
