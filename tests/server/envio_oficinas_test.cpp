@@ -17,6 +17,7 @@ TEST(EnvioOficinas, TwentyNewCompaniesAtOnceAllComplete) {
     constexpr int kOficinas = 20;
     constexpr int kFilas = 3;
     std::vector<std::unique_ptr<oficinas::Oficina>> lista;
+    lista.reserve(kOficinas);
     for (int i = 0; i < kOficinas; ++i)
         lista.push_back(std::make_unique<oficinas::Oficina>(QStringLiteral("307%1").arg(i, 8, 10, QLatin1Char('0')),
                                                             kFilas, i * kFilas));

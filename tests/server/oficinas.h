@@ -173,7 +173,7 @@ inline QString enviarALaVez(std::vector<std::unique_ptr<Oficina>>& oficinas, con
         }
         const QJsonObject r = QJsonDocument::fromJson(f.readAll()).object();
         o->fin = envio::FinEnvio(r.value("fin").toInt());
-        for (const QJsonValue& m : r.value("mensajes").toArray()) o->mensajes << m.toString();
+        for (const auto& m : r.value("mensajes").toArray()) o->mensajes << m.toString();
         o->segundos = r.value("segundos").toDouble();
         o->idasYVueltas = r.value("idasYVueltas").toInt();
     }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,11 +36,12 @@ public:
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(escucha_, reinterpret_cast<sockaddr*>(&a), sizeof a);
         socklen_t len = sizeof a;
-        ::getsockname(escucha_, reinterpret_cast<sockaddr*>(&a), &len);
+        // A relay that cannot listen would leave the test waiting for an office that never connects.
+        if (::bind(escucha_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::getsockname(escucha_, reinterpret_cast<sockaddr*>(&a), &len) != 0 || ::listen(escucha_, 8) != 0)
+            throw std::runtime_error("the relay cannot listen on loopback");
         puerto_ = ntohs(a.sin_port);
-        ::listen(escucha_, 8);
         if (::pipe(aviso_) != 0) std::perror("pipe");
         hilo_ = std::thread([this] { correr(); });
     }
