@@ -59,8 +59,9 @@ double mediana(std::vector<double> v) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsSet(oficinas::kComoEmisor)) return oficinas::comoEmisor(argc, argv);
+namespace {
+
+int medir(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     testdb::initEmbedded();
     const auto conexion = servidor::desdeEntorno();
@@ -147,4 +148,16 @@ int main(int argc, char** argv) {
         idas.empty() ? 0 : *std::min_element(idas.begin(), idas.end()), mediana(idas),
         idas.empty() ? 0 : *std::max_element(idas.begin(), idas.end()));
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet(oficinas::kComoEmisor)) return oficinas::comoEmisor(argc, argv);
+    try {
+        return medir(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
 }

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,7 +47,7 @@ inline QString archivoResultado(const QString& carpeta) { return QDir(carpeta).f
 
 // The office: connects as the program does (encrypted, compressed), through a link of its own
 // with the delay given, says it is ready, waits for the start, sends and writes how it ended.
-inline int comoEmisor(int argc, char** argv) {
+inline int enviarComoOficina(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString carpeta = qEnvironmentVariable(kComoEmisor);
     const auto c = servidor::desdeEntorno();
@@ -98,6 +99,17 @@ inline int comoEmisor(int argc, char** argv) {
                                         {"idasYVueltas", enlace.idasYVueltas() - antes}})
                   .toJson());
     return 0;
+}
+
+// An office that fails before it can write how it ended says why on its error output; the
+// caller reports it as an office without a result.
+inline int comoEmisor(int argc, char** argv) {
+    try {
+        return enviarComoOficina(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 6;
+    }
 }
 
 // One office: its company, its rows (tests/server/periodo_generado.h, numbered from `desde`)
