@@ -153,11 +153,13 @@ int medir(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsSet(oficinas::kComoEmisor)) return oficinas::comoEmisor(argc, argv);
     try {
+        if (qEnvironmentVariableIsSet(oficinas::kComoEmisor)) return oficinas::comoEmisor(argc, argv);
         return medir(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        return 1;
+    } catch (...) {
+        std::fprintf(stderr, "error sin descripcion\n");
     }
+    return 1;
 }
