@@ -198,6 +198,9 @@ inline QString filasDistintas(const servidor::BaseUnion& base, const Oficina& o)
     const QString codigo =
         base.scalar(QStringLiteral("select \"codigo\" from \"empresa\" where \"cuit\" = '%1'").arg(o.cuit));
     if (codigo.isEmpty()) return QStringLiteral("%1: no company row").arg(o.cuit);
+    // Counted by a scan of the table: a row the unique indexes do not know of still counts.
+    if (base.count("empresa", QStringLiteral("\"cuit\" || '' = '%1' or \"codigo\" + 0 = %2").arg(o.cuit, codigo)) != 1)
+        return QStringLiteral("%1: not one company row with its CUIT and code").arg(o.cuit);
     const QString actualizacion = QStringLiteral("Importacion ") + envio::fechaCorta(kHoy);
     if (base.rows(QStringLiteral("select * from \"legajos\" where \"empresa\" = %1 order by \"legajo\"").arg(codigo)) !=
         generado::legajosEsperados(o.filas, codigo.toInt(), actualizacion, o.desde))
