@@ -25,6 +25,8 @@ std::vector<unsigned char> buildTpb(const QStringList& params) {
             tpb.push_back(isc_tpb_no_rec_version);
         else if (p == "nowait")
             tpb.push_back(isc_tpb_nowait);
+        else if (p == "no_auto_undo")
+            tpb.push_back(isc_tpb_no_auto_undo);
         else if (p == "wait")
             tpb.push_back(isc_tpb_wait);
         else if (p == "concurrency")

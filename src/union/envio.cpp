@@ -59,8 +59,8 @@ QString mensajeSinRespuesta() {
         "Intentelo nuevamente en unos minutos.");
 }
 
-// Every code tried for a new company stayed held by registrations of other companies that did
-// not end within the time to answer.
+// The codes a new company tried stayed held by registrations of other companies that did not
+// end within the time to answer.
 QString mensajeRegistrosSimultaneos() {
     return QStringLiteral(
         "Muchas cooperativas se estan registrando en NORVALIA en este momento y no se pudo "
@@ -298,28 +298,29 @@ void Corrida::buscarORegistrarEmpresa() {
     // committed in the meantime. A company not yet there is registered in the same request.
     norvalia::LecturaParaEnvio lectura(servidor_);
     bool reservada = false;
+    qint64 desde = 0;
     const auto plazo = op_.plazoRespuesta.count() > 0 ? op_.plazoRespuesta : std::chrono::milliseconds(60000);
     const auto limite = std::chrono::steady_clock::now() + plazo;
     for (;;) {
         norvalia::LecturaEnvio leido;
         try {
-            leido = lectura.leer(*empresa_, periodo_, reservada);
+            leido = lectura.leer(*empresa_, periodo_, reservada, desde);
         } catch (const db::DbError& e) {
-            if (vigia_.expired() || !norvalia::choqueDeCodigo(e)) {
+            const std::optional<qint64> tomado = vigia_.expired() ? std::nullopt : norvalia::choqueDeCodigo(e);
+            if (!tomado) {
                 if (!vigia_.expired()) siOtroEnvio(e);
                 throw;
             }
-            // Other companies' registrations, not yet committed, hold every code tried: once
-            // one of them ends its code is taken or free again, so the registration is tried
-            // once more, within the time the server has to answer.
+            desde = *tomado + 1;
+            // Another company's registration, not yet committed, holds the code: the attempt is
+            // rolled back whole and the next one passes over that code, within the time the
+            // server has to answer.
             if (std::chrono::steady_clock::now() >= limite) throw ErrorDocumento(mensajeRegistrosSimultaneos());
             if (interrupcion::solicitada()) throw EnvioCancelado();
             fase(QStringLiteral("al registrar la cooperativa en NORVALIA"));
-            // The attempts that clashed may have left rows behind in this transaction (see the
-            // registration's request): it holds nothing else yet, so it starts anew, and a
-            // transaction rolled back hides all it wrote whatever was left of it.
+            // The transaction holds nothing else yet. Rolled back without an undo log it is
+            // dead, so nothing of the clashing row is ever seen (see Transaccion).
             enServidor([this] { servidor_.reiniciar(); });
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
         if (leido.estado == norvalia::EstadoEmpresa::SinRegistrar) {

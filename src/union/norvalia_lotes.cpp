@@ -1,5 +1,6 @@
 #include "union/norvalia_lotes.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "data/dates.h"
@@ -51,7 +52,7 @@ constexpr int kBytesDeLista = 31000;
 
 QString textoLectura() {
     QStringList entrada{parametro("x_ct", "varchar(11)"), parametro("x_p", "varchar(4)"),
-                        parametro("x_sinclave", "integer")};
+                        parametro("x_sinclave", "integer"), parametro("x_desde", "bigint")};
     entrada += parametros(kEmpresa, "e_");
     return QStringLiteral("execute block (") + entrada.join(QStringLiteral(", ")) +
            QStringLiteral(
@@ -59,7 +60,6 @@ QString textoLectura() {
                "\"lista\" varchar(32000) character set octets)\n"
                "as\n"
                "declare \"e_c\" bigint;\n"
-               "declare \"x_intentos\" integer = 0;\n"
                "declare \"x_legajo\" bigint;\n"
                "begin\n"
                "  \"estado\" = 2;\n"
@@ -79,32 +79,14 @@ QString textoLectura() {
                ")) then\n"
                "  begin\n"
                "    \"inspeccion\" = 0;\n"
-               "    \"e_c\" = (select coalesce(max(\"codigo\"), 0) + 1 from \"empresa\");\n"
-               // A code that a registration not yet committed holds is passed over for the
-               // next one; a clash on every code tried is told to the client as it came.
-               "    while (1 = 1) do\n"
-               "    begin\n"
-               "      begin\n"
-               "        ") +
+               "    \"e_c\" = maxvalue((select coalesce(max(\"codigo\"), 0) + 1 from \"empresa\"), :\"x_desde\");\n"
+               // A code held by another registration not yet committed fails the request:
+               // the sending rolls back and tries again, passing over the codes it met held.
+               "    ") +
            db::psqlSentenciaConVariables(kFilaEmpresa, "e_") +
            QStringLiteral(
                ";\n"
-               "        leave;\n"
-               "        when gdscode unique_key_violation, gdscode lock_conflict do\n"
-               "        begin\n"
-               "          \"x_intentos\" = \"x_intentos\" + 1;\n"
-               "          if (\"x_intentos\" >= %1) then exception;\n"
-               "          \"e_c\" = \"e_c\" + 1;\n"
-               "        end\n"
-               "      end\n"
-               "    end\n"
                "    \"codigo\" = \"e_c\";\n"
-               // Firebird 3 may keep the row of an attempt that clashed with another
-               // registration still in progress, even though the handler undid it: the
-               // company would stay twice, once under the other's code. Only the row with
-               // the code taken stays. The scan is by the table, not its indexes, since the
-               // kept row may be missing from them.
-               "    delete from \"empresa\" where \"cuit\" || '' = :\"e_ct\" and \"codigo\" + 0 <> :\"e_c\";\n"
                "    \"estado\" = 1;\n"
                "  end\n"
                "  if (\"estado\" < 2 and exists(select * from \"liqcoop\" where \"empresa\" = :\"codigo\" "
@@ -117,7 +99,7 @@ QString textoLectura() {
                "and coalesce(\"afiliado\", 0) = 0 into :\"x_legajo\" do\n"
                "    begin\n"
                "      \"lista\" = \"lista\" || \"x_legajo\" || ',';\n"
-               "      if (octet_length(\"lista\") > %2) then\n"
+               "      if (octet_length(\"lista\") > %1) then\n"
                "      begin\n"
                "        suspend;\n"
                "        \"lista\" = '';\n"
@@ -126,7 +108,6 @@ QString textoLectura() {
                "    if (\"lista\" <> '') then suspend;\n"
                "  end\n"
                "end")
-               .arg(kCodigosPorIntento)
                .arg(kBytesDeLista);
 }
 
@@ -136,11 +117,13 @@ LecturaParaEnvio::LecturaParaEnvio(Transaccion& tr) : st_(std::make_unique<Sente
 
 LecturaParaEnvio::~LecturaParaEnvio() = default;
 
-LecturaEnvio LecturaParaEnvio::leer(const tablas::Empresa& empresa, const QString& periodo, bool registrarSinClave) {
+LecturaEnvio LecturaParaEnvio::leer(const tablas::Empresa& empresa, const QString& periodo, bool registrarSinClave,
+                                    qint64 desde) {
     Sentencia& lectura = *st_;
     lectura.setString(QStringLiteral("x_ct"), empresa.cuit.trimmed());
     lectura.setString(QStringLiteral("x_p"), periodo);
     lectura.setInteger(QStringLiteral("x_sinclave"), registrarSinClave ? 1 : 0);
+    lectura.setInteger(QStringLiteral("x_desde"), desde);
     lectura.setString(QStringLiteral("e_n"), empresa.nombre);
     lectura.setString(QStringLiteral("e_d"), empresa.domicilio);
     lectura.setString(QStringLiteral("e_l"), empresa.localidad);
@@ -166,10 +149,14 @@ LecturaEnvio LecturaParaEnvio::leer(const tablas::Empresa& empresa, const QStrin
     return r;
 }
 
-bool choqueDeCodigo(const db::DbError& e) {
-    // isc_unique_key_violation; Firebird names the column of the clash in its text.
+std::optional<qint64> choqueDeCodigo(const db::DbError& e) {
+    // isc_unique_key_violation; Firebird names the column of the clash and its value.
     constexpr long kClaveRepetida = 335544665;
-    return e.hasCode(kClaveRepetida) && !e.message().contains(QLatin1String("(\"cuit\" ="));
+    if (!e.hasCode(kClaveRepetida)) return std::nullopt;
+    static const QRegularExpression codigo(QStringLiteral("\\(\"codigo\" = (\\d+)\\)"));
+    const QRegularExpressionMatch m = codigo.match(e.message());
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(1).toLongLong();
 }
 
 std::vector<db::BatchValue> valoresLegajo(const LegajoServidor& fila) {

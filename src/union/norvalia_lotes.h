@@ -22,9 +22,6 @@ namespace norvalia {
 
 // Parameters of packed rows in one request: about a megabyte, which Firebird 3 takes whole.
 constexpr int kParametrosPorPedido = 32;
-// Codes tried one after another, in the same request, when a new company's code is held by
-// a registration not yet committed.
-constexpr int kCodigosPorIntento = 16;
 
 // ---- What the sending reads before the clerk's question.
 
@@ -49,20 +46,22 @@ QString textoLectura();
 // whether the server holds lines of the period and, for a company with "inspeccion" = 1,
 // which of its records are not members. `registrarSinClave` registers a missing company even
 // without a unique key on the CUIT (for a transaction that reserved the company table).
+// A new company takes the next free code, and never one below `desde`: the code an earlier
+// attempt met held by another registration not yet committed is passed over.
 class LecturaParaEnvio {
 public:
     explicit LecturaParaEnvio(Transaccion& tr);
     ~LecturaParaEnvio();
-    LecturaEnvio leer(const tablas::Empresa& empresa, const QString& periodo, bool registrarSinClave);
+    LecturaEnvio leer(const tablas::Empresa& empresa, const QString& periodo, bool registrarSinClave, qint64 desde = 0);
 
 private:
     std::unique_ptr<Sentencia> st_;
 };
 
-// A refused registration whose clash was on the company's code (registrations of other
-// companies, not yet committed, hold every code tried), not on its CUIT (another sending
-// registers the same company now) nor on a locked row.
-bool choqueDeCodigo(const db::DbError& e);
+// A refused registration whose clash was on the company's code (a registration of another
+// company, not yet committed, holds it), not on its CUIT (another sending registers the same
+// company now) nor on a locked row: the code it met.
+std::optional<qint64> choqueDeCodigo(const db::DbError& e);
 
 // ---- What the sending writes after it.
 

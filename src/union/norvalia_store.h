@@ -36,7 +36,7 @@ class Transaccion {
 public:
     explicit Transaccion(db::Database& servidor, QStringList params = db::Transaction::readCommitted(),
                          db::DefaultAction action = db::DefaultAction::Commit)
-        : tr_(servidor, std::move(params), action) {}
+        : tr_(servidor, sinRegistroParaDeshacer(std::move(params)), action) {}
 
     db::Database& database() const { return tr_.database(); }
     const QStringList& params() const { return tr_.params(); }
@@ -56,6 +56,13 @@ public:
 
 private:
     friend class Sentencia;
+    // The union's unit of work keeps no undo log: rolled back, Firebird marks it dead instead
+    // of undoing it row by row, so nothing it wrote is ever seen. Firebird 3 was seen to keep
+    // the row of a registration that clashed with another one, after undoing it.
+    static QStringList sinRegistroParaDeshacer(QStringList params) {
+        if (!params.contains(QStringLiteral("no_auto_undo"))) params << QStringLiteral("no_auto_undo");
+        return params;
+    }
     db::Transaction tr_;
 };
 

@@ -402,49 +402,46 @@ TEST_F(EnvioLotes, ReadingListsEveryRecordTheServerRefuses) {
     EXPECT_EQ(r.noAfiliados, esperados);
 }
 
-// Registrations side by side: a code held by a registration not yet committed is passed over;
-// the same CUIT is told apart as such; a code freed by a rollback is taken again.
+// Registrations side by side: a code held by another registration not yet committed fails the
+// attempt and names the code, and the next attempt, on a transaction started anew, passes over
+// it; the same CUIT is told apart as such; a code freed by a rollback is taken again.
 TEST_F(EnvioLotes, RegistrationsSideBySideTakeFreshCodes) {
     auto a = abrir(), b = abrir(), c = abrir(), d = abrir();
     Transaccion ta(*a), tb(*b), tc(*c), td(*d);
     EXPECT_EQ(leer(ta, "30000000001").codigo, 1);
-    EXPECT_EQ(leer(tb, "30000000002").codigo, 2);
+    qint64 desde = 0;
+    for (qint64 tomado : {1, 2}) {
+        try {
+            (void)LecturaParaEnvio(tc).leer(empresaLocal("30000000003"), "0324", false, desde);
+            ADD_FAILURE() << "a code held by another registration was taken";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(choqueDeCodigo(e), std::optional<qint64>(tomado)) << e.message().toStdString();
+        }
+        tc.rollback();
+        desde = tomado + 1;
+        if (tomado == 1) {
+            EXPECT_EQ(LecturaParaEnvio(tb).leer(empresaLocal("30000000002"), "0324", false, 2).codigo, 2);
+        }
+    }
+    EXPECT_EQ(LecturaParaEnvio(tc).leer(empresaLocal("30000000003"), "0324", false, desde).codigo, 3);
+    // Past the codes held, the same CUIT is a clash of its own.
     try {
-        leer(tc, "30000000001");
+        (void)LecturaParaEnvio(td).leer(empresaLocal("30000000001"), "0324", false, 5);
         ADD_FAILURE() << "the same CUIT registered twice";
     } catch (const db::DbError& e) {
-        EXPECT_FALSE(choqueDeCodigo(e)) << e.message().toStdString();
+        EXPECT_EQ(choqueDeCodigo(e), std::nullopt) << e.message().toStdString();
     }
+    td.rollback();
     ta.commit();
     tb.rollback();
-    const LecturaEnvio r = leer(td, "30000000003");
-    EXPECT_EQ(r.codigo, 2);
-    td.commit();
-    EXPECT_EQ(leer(tc, "30000000001").estado, EstadoEmpresa::Encontrada);
     tc.commit();
+    EXPECT_EQ(leer(td, "30000000004").codigo, 4);
+    td.rollback();
+    EXPECT_EQ(leer(td, "30000000001").estado, EstadoEmpresa::Encontrada);
+    EXPECT_EQ(leer(td, "30000000002").codigo, 4) << "the code the rollbacks freed";
+    td.commit();
     EXPECT_EQ(base->rows("select \"codigo\", \"cuit\" from \"empresa\" order by 1"),
-              (std::vector<QStringList>{{"1", "30000000001 "}, {"2", "30000000003 "}}));
-}
-
-// More registrations at once than codes tried in one request: the one that finds every code
-// held says so as a clash of codes, which the sending waits out; the CUIT clash never is one.
-TEST_F(EnvioLotes, EveryCodeHeldIsAClashOfCodes) {
-    std::vector<std::unique_ptr<db::Database>> conexiones;
-    std::vector<std::unique_ptr<Transaccion>> transacciones;
-    for (int i = 0; i < kCodigosPorIntento; ++i) {
-        conexiones.push_back(abrir());
-        transacciones.push_back(std::make_unique<Transaccion>(*conexiones.back()));
-        EXPECT_EQ(leer(*transacciones.back(), QStringLiteral("301%1").arg(i, 8, 10, QLatin1Char('0'))).codigo, i + 1);
-    }
-    Transaccion ultima(*server);
-    try {
-        leer(ultima, "30200000000");
-        ADD_FAILURE() << "a code held by another registration was taken";
-    } catch (const db::DbError& e) {
-        EXPECT_TRUE(choqueDeCodigo(e)) << e.message().toStdString();
-    }
-    transacciones.front()->rollback();
-    EXPECT_EQ(leer(ultima, "30200000000").codigo, 1);
+              (std::vector<QStringList>{{"1", "30000000001 "}, {"3", "30000000003 "}, {"4", "30000000002 "}}));
 }
 
 // A server without a unique key on the CUIT: the company is not registered until the
