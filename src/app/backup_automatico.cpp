@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -23,6 +22,7 @@
 #include "data/transaction.h"
 #include "tablas/empresa.h"
 #include "modal/modal.h"
+#include "widgets/botonera.h"
 
 namespace automaticos {
 
@@ -174,10 +174,7 @@ int elegir(QWidget* parent, const std::vector<Backup>& backups) {
     auto* tabla = new QTableWidget(int(backups.size()), 3, &dialogo);
     tabla->setObjectName(QStringLiteral("Backups"));
     tabla->setHorizontalHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Hora"), QStringLiteral("Tamaño")});
-    tabla->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tabla->setSelectionMode(QAbstractItemView::SingleSelection);
-    tabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tabla->verticalHeader()->hide();
+    widgets::listaDeLectura(tabla);
     for (int i = 0; i < int(backups.size()); ++i) {
         const Backup& b = backups[size_t(i)];
         tabla->setItem(i, 0, new QTableWidgetItem(b.fecha.toString(QStringLiteral("dd/MM/yyyy"))));

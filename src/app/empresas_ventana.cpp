@@ -15,6 +15,7 @@
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "widgets/maskedit.h"
+#include "widgets/botonera.h"
 
 namespace {
 QString periodoMostrado(const QString& p) { return p.size() == 4 ? p.left(2) + QStringLiteral("/20") + p.mid(2) : p; }
@@ -38,10 +39,7 @@ TFelegirEmpresa::TFelegirEmpresa(QWidget* parent, const QDate& hoy) : QDialog(pa
                                       QStringLiteral("Ultimo liquidado"), QStringLiteral("Ultimo enviado"),
                                       QStringLiteral("Enviado el"), QStringLiteral("Boleta impresa"),
                                       QStringLiteral("Proximo vencimiento"), QStringLiteral("Estado")});
-    tabla->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tabla->setSelectionMode(QAbstractItemView::SingleSelection);
-    tabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tabla->verticalHeader()->hide();
+    widgets::listaDeLectura(tabla);
     tabla->horizontalHeader()->setStretchLastSection(true);
     connect(tabla, &QTableWidget::cellDoubleClicked, this, &TFelegirEmpresa::AbrirClick);
 

@@ -1,11 +1,9 @@
 #include "union/envboleta.h"
 
 #include <QDir>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QVBoxLayout>
 
 #include "core/cuil.h"
 #include "core/modulo_database.h"
@@ -18,7 +16,7 @@
 #include "union/boleta_datos.h"
 #include "union/boleta_print.h"
 #include "union/impboleta.h"
-#include "widgets/atajos.h"
+#include "widgets/botonera.h"
 
 TFenvboleta::TFenvboleta(QWidget* parent)
     : QWidget(parent), tenvb(DataModule1->ibd1), sqlenvb(DataModule1->ibd1, tenvb) {
@@ -34,27 +32,18 @@ TFenvboleta::TFenvboleta(QWidget* parent)
     JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
     JvDBGrid1->setAccessibleName(QStringLiteral("Periodos liquidados"));
 
-    Button1 = new QPushButton(QStringLiteral("Enviar"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("Salir"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    for (QPushButton* b : {Button1, Button2}) {
+    const auto botones = widgets::disponerLista(
+        this, JvDBGrid1, nullptr,
+        {{QStringLiteral("Enviar"), QStringLiteral("Button1"), QKeySequence(Qt::ALT | Qt::Key_E)},
+         {QStringLiteral("Salir"), QStringLiteral("Button2"), QKeySequence(Qt::ALT | Qt::Key_S)}});
+    Button1 = botones[0];
+    Button2 = botones[1];
+    for (QPushButton* b : botones) {
         b->setFocusPolicy(Qt::ClickFocus);
         b->setAutoDefault(false);
     }
     connect(Button1, &QPushButton::clicked, this, &TFenvboleta::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TFenvboleta::Button2Click);
-    widgets::atajo(this, Button1, QKeySequence(Qt::ALT | Qt::Key_E));
-    widgets::atajo(this, Button2, QKeySequence(Qt::ALT | Qt::Key_S));
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 8);
-    layout->addWidget(JvDBGrid1);
-    layout->addLayout(buttons);
 
     FormCreate();
     TFimpboleta::ajustarColumnas(JvDBGrid1);

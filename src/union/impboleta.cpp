@@ -1,11 +1,9 @@
 #include "union/impboleta.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/modulo_database.h"
@@ -17,7 +15,7 @@
 #include "union/boleta_datos.h"
 #include "union/boleta_print.h"
 #include "union/vencimientos_datos.h"
-#include "widgets/atajos.h"
+#include "widgets/botonera.h"
 
 namespace {
 
@@ -80,11 +78,8 @@ void TFimpboleta::llenarRxb(QStandardItemModel* rxb, const std::vector<tablas::E
 QTableView* TFimpboleta::crearGrilla(QWidget* parent, QStandardItemModel* rxb) {
     auto* grid = new QTableView(parent);
     grid->setModel(rxb);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    widgets::listaDeLectura(grid);
     grid->verticalHeader()->setDefaultSectionSize(18);
-    grid->verticalHeader()->hide();
     return grid;
 }
 
@@ -121,25 +116,15 @@ TFimpboleta::TFimpboleta(QWidget* parent)
     JvDBGrid1 = crearGrilla(this, Rxb);
     JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
 
-    Button1 = new QPushButton(QStringLiteral("Imprimir"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setFocusPolicy(Qt::ClickFocus);
-    Button2 = new QPushButton(QStringLiteral("Salir"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setFocusPolicy(Qt::ClickFocus);
+    const auto botones = widgets::disponerLista(
+        this, JvDBGrid1, nullptr,
+        {{QStringLiteral("Imprimir"), QStringLiteral("Button1"), QKeySequence(Qt::ALT | Qt::Key_I)},
+         {QStringLiteral("Salir"), QStringLiteral("Button2"), QKeySequence(Qt::ALT | Qt::Key_S)}});
+    Button1 = botones[0];
+    Button2 = botones[1];
+    for (QPushButton* b : botones) b->setFocusPolicy(Qt::ClickFocus);
     connect(Button1, &QPushButton::clicked, this, &TFimpboleta::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TFimpboleta::Button2Click);
-    widgets::atajo(this, Button1, QKeySequence(Qt::ALT | Qt::Key_I));
-    widgets::atajo(this, Button2, QKeySequence(Qt::ALT | Qt::Key_S));
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 8);
-    layout->addWidget(JvDBGrid1);
-    layout->addLayout(buttons);
 
     FormCreate();
     ajustarColumnas(JvDBGrid1);

@@ -1,13 +1,11 @@
 #include "union/tasas.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <stdexcept>
 
@@ -15,7 +13,7 @@
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "union/vencimientos_datos.h"
-#include "widgets/atajos.h"
+#include "widgets/botonera.h"
 #include "widgets/datebox.h"
 
 std::optional<db::Money> leerTasa(const QString& texto) {
@@ -54,10 +52,7 @@ TFtasas::TFtasas(QWidget* parent) : QWidget(parent), ttasas(DataModule1->ibd1) {
     JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
     JvDBGrid1->setAccessibleName(QStringLiteral("Tasas"));
     JvDBGrid1->setModel(Rxt);
-    JvDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    JvDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    JvDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    JvDBGrid1->verticalHeader()->hide();
+    widgets::listaDeLectura(JvDBGrid1);
     JvDBGrid1->horizontalHeader()->setStretchLastSection(true);
     connect(JvDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& i) { mostrarFila(i.row()); });
@@ -75,29 +70,17 @@ TFtasas::TFtasas(QWidget* parent) : QWidget(parent), ttasas(DataModule1->ibd1) {
     campos->addRow(QStringLiteral("&Tasa mensual %"), tasa);
     campos->addRow(QStringLiteral("&Fuente"), fuente);
 
-    Button1 = new QPushButton(QStringLiteral("Grabar"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("Borrar"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button3 = new QPushButton(QStringLiteral("Salir"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
+    const auto botones = widgets::disponerLista(
+        this, JvDBGrid1, campos,
+        {{QStringLiteral("Grabar"), QStringLiteral("Button1"), QKeySequence(Qt::ALT | Qt::Key_G)},
+         {QStringLiteral("Borrar"), QStringLiteral("Button2"), QKeySequence(Qt::ALT | Qt::Key_B)},
+         {QStringLiteral("Salir"), QStringLiteral("Button3"), QKeySequence(Qt::ALT | Qt::Key_S)}});
+    Button1 = botones[0];
+    Button2 = botones[1];
+    Button3 = botones[2];
     connect(Button1, &QPushButton::clicked, this, &TFtasas::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TFtasas::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &QWidget::close);
-    widgets::atajo(this, Button1, QKeySequence(Qt::ALT | Qt::Key_G));
-    widgets::atajo(this, Button2, QKeySequence(Qt::ALT | Qt::Key_B));
-    widgets::atajo(this, Button3, QKeySequence(Qt::ALT | Qt::Key_S));
-    auto* botones = new QHBoxLayout;
-    botones->addStretch();
-    botones->addWidget(Button1);
-    botones->addWidget(Button2);
-    botones->addWidget(Button3);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 8);
-    layout->addWidget(JvDBGrid1);
-    layout->addLayout(campos);
-    layout->addLayout(botones);
 
     FormCreate();
 }

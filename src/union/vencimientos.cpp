@@ -1,11 +1,9 @@
 #include "union/vencimientos.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QVBoxLayout>
 
 #include "core/modulo_database.h"
 #include "data/dates.h"
@@ -14,7 +12,7 @@
 #include "union/boleta.h"
 #include "union/dialogo_fecha.h"
 #include "union/vencimiento.h"
-#include "widgets/atajos.h"
+#include "widgets/botonera.h"
 
 namespace {
 
@@ -66,34 +64,20 @@ TFvencimientos::TFvencimientos(QWidget* parent) : QWidget(parent), tvenc(DataMod
     JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
     JvDBGrid1->setAccessibleName(QStringLiteral("Periodos"));
     JvDBGrid1->setModel(Rxv);
-    JvDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    JvDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    JvDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    JvDBGrid1->verticalHeader()->hide();
+    widgets::listaDeLectura(JvDBGrid1);
     JvDBGrid1->horizontalHeader()->setStretchLastSection(true);
 
-    Button1 = new QPushButton(QStringLiteral("Registrar deposito"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("Anular deposito"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button3 = new QPushButton(QStringLiteral("Salir"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
+    const auto botones = widgets::disponerLista(
+        this, JvDBGrid1, nullptr,
+        {{QStringLiteral("Registrar deposito"), QStringLiteral("Button1"), QKeySequence(Qt::ALT | Qt::Key_R)},
+         {QStringLiteral("Anular deposito"), QStringLiteral("Button2"), QKeySequence(Qt::ALT | Qt::Key_A)},
+         {QStringLiteral("Salir"), QStringLiteral("Button3"), QKeySequence(Qt::ALT | Qt::Key_S)}});
+    Button1 = botones[0];
+    Button2 = botones[1];
+    Button3 = botones[2];
     connect(Button1, &QPushButton::clicked, this, &TFvencimientos::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TFvencimientos::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &QWidget::close);
-    widgets::atajo(this, Button1, QKeySequence(Qt::ALT | Qt::Key_R));
-    widgets::atajo(this, Button2, QKeySequence(Qt::ALT | Qt::Key_A));
-    widgets::atajo(this, Button3, QKeySequence(Qt::ALT | Qt::Key_S));
-
-    auto* botones = new QHBoxLayout;
-    botones->addStretch();
-    botones->addWidget(Button1);
-    botones->addWidget(Button2);
-    botones->addWidget(Button3);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 8);
-    layout->addWidget(JvDBGrid1);
-    layout->addLayout(botones);
 
     FormCreate();
 }
