@@ -1,8 +1,8 @@
 #include "tablas/localidad.h"
 
+#include "data/row_binding.h"
 #include "data/statement.h"
 #include "data/transaction.h"
-#include "tablas/fila.h"
 #include "tablas/listado.h"
 
 namespace tablas::localidad {
@@ -19,6 +19,11 @@ const char* const kModificar[] = {
     "WHERE",
     "  \"localidad\".\"codigo\" = :OLD_codigo",
 };
+
+const db::RowBinding<Localidad> kColumnas{{"codigo", &Localidad::codigo},
+                                          {"nombre", &Localidad::nombre},
+                                          {"codpostal", &Localidad::codpostal},
+                                          {"provincia", &Localidad::provincia}};
 }  // namespace
 
 std::optional<QString> nombre(db::Transaction& tx, const QString& codigo) {
@@ -35,12 +40,7 @@ std::optional<QString> nombre(db::Transaction& tx, const QString& codigo) {
 std::vector<Localidad> todas(db::Transaction& tx) {
     db::Statement st(tx.database(), tx);
     for (const char* line : kTodas) st.add(QString::fromUtf8(line));
-    std::vector<Localidad> out;
-    using fila::texto;
-    for (st.execute(); !st.eof(); st.next())
-        out.push_back({texto(st, "codigo"), texto(st, "nombre"), texto(st, "codpostal"), texto(st, "provincia")});
-    st.close();
-    return out;
+    return kColumnas.readAll(st);
 }
 
 void modificar(db::Transaction& tx, const QString& codigoAnterior, const Localidad& nueva) {
