@@ -22,29 +22,19 @@
 
 // ---- ConsultaBusqueda ----
 
-ConsultaBusqueda::ConsultaBusqueda(db::Database& database, db::Transaction& transaction, QObject* parent)
-    : QAbstractTableModel(parent), statement_(database, transaction) {}
+ConsultaBusqueda::ConsultaBusqueda(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ConsultaBusqueda::open() {
+void ConsultaBusqueda::open(tablas::Listado leidas) {
     beginResetModel();
-    rows_.clear();
-    names_.clear();
-    open_ = false;
-    try {
-        buscador_datos::Filas leidas = buscador_datos::leerFilas(statement_);
-        names_ = std::move(leidas.nombres);
-        rows_ = std::move(leidas.filas);
-        open_ = true;
-    } catch (...) {
-        endResetModel();
-        throw;
-    }
+    names_ = std::move(leidas.nombres);
+    rows_ = std::move(leidas.filas);
+    open_ = true;
     endResetModel();
 }
 
 void ConsultaBusqueda::close() {
     beginResetModel();
-    statement_.close();
+    names_.clear();
     rows_.clear();
     open_ = false;
     endResetModel();
@@ -95,7 +85,7 @@ TFbuscador::TFbuscador(QWidget* owner)
     setMinimumSize(392, 420);
     setMaximumSize(400, 432);
 
-    cbusq = new ConsultaBusqueda(DataModule1->ibd1, IBTransaction1, this);
+    cbusq = new ConsultaBusqueda(this);
     cbusq->setObjectName(QStringLiteral("cbusq"));
 
     Label1 = new QLabel(QStringLiteral("Buscar"), this);
@@ -164,7 +154,7 @@ TFbuscador::~TFbuscador() { cbusq->close(); }
 void TFbuscador::PrepararBusqueda(const QString& tipoBusqueda) {
     tipo = tipoBusqueda;
     IBTransaction1.setActive(true);
-    cbusq->sql().clear();
+    cbusq->close();
     if (const Modo* m = modoDe(tipo)) {
         setWindowTitle(QString::fromUtf8(m->caption));
         // Wide enough for the window manager to show the whole title.
@@ -174,14 +164,14 @@ void TFbuscador::PrepararBusqueda(const QString& tipoBusqueda) {
             setMinimumWidth(ancho);
             resize(ancho, height());
         }
-        buscador_datos::prepararConsulta(cbusq->sql(), *m, QStringLiteral("%"));
     }
-    abrir();
+    abrir(QStringLiteral("%"));
 }
 
-void TFbuscador::abrir() {
-    if (cbusq->sql().sql().isEmpty()) return;
-    cbusq->open();
+void TFbuscador::abrir(const QString& patron) {
+    const Modo* m = modoDe(tipo);
+    if (!m) return;
+    cbusq->open(m->leer(IBTransaction1, patron));
     // Columns as wide as their longest value, so that names are told apart; the grid scrolls
     // sideways when they do not fit.
     DBGrid1->resizeColumnsToContents();
@@ -191,11 +181,8 @@ void TFbuscador::abrir() {
 
 void TFbuscador::Edit1Exit() {
     buscado_ = Edit1->text().trimmed();
-    const QString patron = QLatin1Char('%') + buscado_ + QLatin1Char('%');
     cbusq->close();
-    const Modo* m = modoDe(tipo);
-    if (m && m->conParametro) cbusq->sql().setStringAt(0, patron);
-    abrir();
+    abrir(QLatin1Char('%') + buscado_ + QLatin1Char('%'));
 }
 
 int TFbuscador::filaActual() const {

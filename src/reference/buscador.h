@@ -7,21 +7,21 @@
 
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "tablas/listado.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
 
-// The rows of a search, read whole from a select and shown read-only in the dialog's grid.
+// The rows of a search, read whole and shown read-only in the dialog's grid.
 class ConsultaBusqueda : public QAbstractTableModel {
     Q_OBJECT
 public:
-    ConsultaBusqueda(db::Database& database, db::Transaction& transaction, QObject* parent = nullptr);
+    explicit ConsultaBusqueda(QObject* parent = nullptr);
 
-    db::Statement& sql() { return statement_; }
-    void open();   // executes the statement and reads every row
-    void close();  // forgets the rows
+    void open(tablas::Listado leidas);  // shows these rows
+    void close();                       // forgets the rows
     bool isOpen() const { return open_; }
 
     const QStringList& fieldNames() const { return names_; }
@@ -34,7 +34,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    db::Statement statement_;
     QStringList names_;
     std::vector<std::vector<QVariant>> rows_;
     bool open_ = false;
@@ -75,7 +74,7 @@ public slots:
     void DBGrid1DblClick();
 
 private:
-    void abrir();
+    void abrir(const QString& patron);
     QString buscado_;  // the text the rows shown were searched with
 };
 

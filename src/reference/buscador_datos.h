@@ -1,33 +1,24 @@
 #pragma once
-#include <QStringList>
-#include <QVariant>
-#include <vector>
+#include <QString>
+
+#include "tablas/listado.h"
 
 namespace db {
-class Statement;
+class Transaction;
 }
 
-// The search dialog's queries: one statement per mode, and the reading of its rows.
+// The search dialog's modes: the list each one shows, read through its table's module.
 namespace buscador_datos {
 
 struct Modo {
     const char* tipo;     // the key given to PrepararBusqueda
     const char* caption;  // the dialog's caption
-    const char* sql;
-    bool conParametro;  // the statement takes the search pattern as its first parameter
+    // The mode's rows for a search pattern ("%" lists them all).
+    tablas::Listado (*leer)(db::Transaction& tx, const QString& patron);
+    bool conParametro;  // the rows depend on the pattern
 };
 
 // The mode of a key ("concepto", "localidad", "afiliado", "periodo"); nullptr for any other.
 const Modo* modoDe(const QString& tipo);
-
-// Sets the mode's statement on `st`, with `patron` as its first parameter when it takes one.
-void prepararConsulta(db::Statement& st, const Modo& modo, const QString& patron);
-
-struct Filas {
-    QStringList nombres;                       // the statement's columns, in order
-    std::vector<std::vector<QVariant>> filas;  // every row, values in column order
-};
-// Executes the statement, reads every row and closes it.
-Filas leerFilas(db::Statement& st);
 
 }  // namespace buscador_datos

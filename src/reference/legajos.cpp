@@ -33,8 +33,7 @@ namespace {
 const char* kNoLocalidad = "No existe ese Codigo de Localidad.Vuelva a Intentarlo";
 }
 
-TFlegajos::TFlegajos(QWidget* parent)
-    : QWidget(parent), Tlegajo(DataModule1->ibd1), sqlegajo(DataModule1->ibd1, Tlegajo) {
+TFlegajos::TFlegajos(QWidget* parent) : QWidget(parent), Tlegajo(DataModule1->ibd1) {
     setObjectName(QStringLiteral("Flegajos"));
     setWindowTitle(QStringLiteral("Legajos"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -236,10 +235,10 @@ void TFlegajos::legajoExit() {
 }
 
 void TFlegajos::buscarLegajo() {
-    legajos_datos::DatosLegajos datos(Tlegajo, sqlegajo);
+    legajos_datos::DatosLegajos datos(Tlegajo);
     const QString clave = cuil::toKey(cuil->editText());
-    if (const std::optional<legajos_datos::Legajo> l = datos.buscar(clave)) {
-        llenarDesdeRegistro(*l);
+    if (const std::optional<tablas::LegajoConCiudad> registro = datos.buscar(clave)) {
+        llenarDesdeRegistro(*registro);
     } else {
         cuilGuardado_ = cuil->editText();
         limpiarcampos();
@@ -265,30 +264,33 @@ void TFlegajos::buscarLegajo() {
     cambios_.marcarGrabado();
 }
 
-void TFlegajos::llenarDesdeRegistro(const legajos_datos::Legajo& l) {
+void TFlegajos::llenarDesdeRegistro(const tablas::LegajoConCiudad& registro) {
+    const tablas::Legajo& l = registro.legajo;
+    // An integer column without a value shows as 0, as the form has always read it.
+    auto entero = [](const std::optional<qint64>& v) { return int(v.value_or(0)); };
     nombre->setText(l.nombre);
-    afiliado->setChecked(l.afiliado);
-    nroafiliado->setValue(db::Decimal::fromInt(l.nroAfiliado));
-    tipo_dni->setText(l.tipoDni.isEmpty() ? QStringLiteral("DNI") : l.tipoDni);
-    nro_dni->setText(l.nroDni);
+    afiliado->setChecked(entero(l.afiliado) != 0);
+    nroafiliado->setValue(db::Decimal::fromInt(entero(l.nro_afiliado)));
+    tipo_dni->setText(l.tipo_dni.isEmpty() ? QStringLiteral("DNI") : l.tipo_dni);
+    nro_dni->setText(l.nro_dni);
     domicilio->setText(l.domicilio);
     telefono->setText(l.telefono);
     nacimiento->setDate(l.nacimiento);
     localidad->setText(l.localidad);
-    Edit11->setText(l.ciudad);
-    categoria->setItemIndex(l.categoria);
-    fecha_baja->setDate(l.fechaBaja);
-    fecha_inicio->setDate(l.fechaInicio);
-    motivo_baja->setItemIndex(l.motivoBaja);
+    Edit11->setText(registro.ciudad);
+    categoria->setItemIndex(entero(l.categoria));
+    fecha_baja->setDate(l.fecha_baja);
+    fecha_inicio->setDate(l.fecha_inicio);
+    motivo_baja->setItemIndex(entero(l.motivo_baja));
     email->setText(l.mail);
     cbu->setText(l.cbu);
     edificio->setText(l.edificio);
     convenio->setText(l.convenio);
     celular->setText(l.celular);
-    domlab->setText(l.domicilioLaboral);
-    loclab->setText(l.localidadLaboral);
-    tellab->setText(l.telefonoLaboral);
-    maillab->setText(l.mailLaboral);
+    domlab->setText(l.domicilio_laboral);
+    loclab->setText(l.localidad_laboral);
+    tellab->setText(l.telefono_laboral);
+    maillab->setText(l.mail_laboral);
 }
 
 void TFlegajos::Button1Click() {
@@ -307,8 +309,7 @@ void TFlegajos::localidadDblClick() {
 
 void TFlegajos::localidadExit() {
     if (localidad->text().isEmpty()) return;
-    if (const std::optional<QString> n =
-            legajos_datos::DatosLegajos(Tlegajo, sqlegajo).nombreLocalidad(localidad->text())) {
+    if (const std::optional<QString> n = legajos_datos::DatosLegajos(Tlegajo).nombreLocalidad(localidad->text())) {
         Edit11->setText(*n);
     } else {
         modal::message(this, QString::fromUtf8(kNoLocalidad));
@@ -372,31 +373,31 @@ void TFlegajos::Button4Click() {
         cuil->setFocus(Qt::OtherFocusReason);
         return;
     }
-    legajos_datos::Legajo l;
+    tablas::Legajo l;
     l.cuil = cuil::toKey(cuil->editText());
     l.nombre = nombre->text().trimmed();
-    l.tipoDni = tipo_dni->text().trimmed();
-    l.nroDni = nro_dni->text().trimmed();
+    l.tipo_dni = tipo_dni->text().trimmed();
+    l.nro_dni = nro_dni->text().trimmed();
     l.nacimiento = nacimiento->date();
     l.localidad = localidad->text().trimmed();
     l.categoria = categoria->itemIndex();
-    l.afiliado = afiliado->isChecked();
-    l.nroAfiliado = 1;
+    l.afiliado = afiliado->isChecked() ? 1 : 0;
+    l.nro_afiliado = 1;
     l.domicilio = domicilio->text();
     l.telefono = telefono->text();
-    l.fechaBaja = fecha_baja->date();
-    l.fechaInicio = fecha_inicio->date();
-    l.motivoBaja = reglas::motivoBajaAlmacenado(motivo_baja->itemIndex());
+    l.fecha_baja = fecha_baja->date();
+    l.fecha_inicio = fecha_inicio->date();
+    l.motivo_baja = reglas::motivoBajaAlmacenado(motivo_baja->itemIndex());
     l.mail = email->text();
     l.cbu = cbu->text();
     l.celular = celular->text();
     l.convenio = convenio->text();
     l.edificio = edificio->text();
-    l.domicilioLaboral = domlab->text();
-    l.localidadLaboral = loclab->text().trimmed();
-    l.telefonoLaboral = tellab->text();
-    l.mailLaboral = maillab->text();
-    if (!legajos_datos::DatosLegajos(Tlegajo, sqlegajo).grabar(l)) {
+    l.domicilio_laboral = domlab->text();
+    l.localidad_laboral = loclab->text().trimmed();
+    l.telefono_laboral = tellab->text();
+    l.mail_laboral = maillab->text();
+    if (!legajos_datos::DatosLegajos(Tlegajo).grabar(l)) {
         modal::message(this, QStringLiteral("Se produjo un error.El Legajo no fue grabado."));
         return;
     }
@@ -407,7 +408,7 @@ void TFlegajos::Button4Click() {
 
 void TFlegajos::Button5Click() {
     const QString pregunta = QStringLiteral("Borra el CUIL Nro.") + cuil->editText().trimmed();
-    legajos_datos::DatosLegajos datos(Tlegajo, sqlegajo);
+    legajos_datos::DatosLegajos datos(Tlegajo);
     if (modal::okCancel(this, QStringLiteral("Borrar Legajo "), pregunta)) datos.borrar(cuil::toKey(cuil->editText()));
     // Cancel too ends the operation with a commit and an empty window.
     if (datos.confirmar()) {

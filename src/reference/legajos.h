@@ -2,7 +2,6 @@
 #include <QWidget>
 #include <optional>
 
-#include "data/statement.h"
 #include "data/transaction.h"
 #include "widgets/cambios.h"
 
@@ -16,8 +15,8 @@ class ListCombo;
 class MaskEdit;
 class NumberBox;
 }  // namespace widgets
-namespace legajos_datos {
-struct Legajo;
+namespace tablas {
+struct LegajoConCiudad;
 }
 
 // One employee record ("legajo") at a time, identified by its CUIL.
@@ -60,7 +59,6 @@ public:
     QPushButton* Button2;  // Salir
 
     db::Transaction Tlegajo;
-    db::Statement sqlegajo;
 
 public slots:
     void legajoExit();
@@ -79,7 +77,7 @@ protected:
 
 private:
     void buscarLegajo();
-    void llenarDesdeRegistro(const legajos_datos::Legajo& l);
+    void llenarDesdeRegistro(const tablas::LegajoConCiudad& registro);
     QString cuilGuardado_;  // the CUIL field's text kept while the fields are cleared
     // The key of the record on screen, once looked up: leaving the CUIL field with that same
     // key again looks nothing up, so what was typed since stays.

@@ -16,9 +16,7 @@
 #include "widgets/keyfilters.h"
 
 TFlocalidad::TFlocalidad(QWidget* parent)
-    : QWidget(parent),
-      Tlocalidad(DataModule1->ibd1, db::Transaction::readCommitted(), db::DefaultAction::Rollback),
-      MDOlocalidad(DataModule1->ibd1, Tlocalidad) {
+    : QWidget(parent), Tlocalidad(DataModule1->ibd1, db::Transaction::readCommitted(), db::DefaultAction::Rollback) {
     setObjectName(QStringLiteral("Flocalidad"));
     setWindowTitle(QStringLiteral("Localidades"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -95,7 +93,7 @@ TFlocalidad::~TFlocalidad() { cerrar(); }
 
 void TFlocalidad::FormCreate() {
     Tlocalidad.setActive(true);
-    rows_ = localidad_datos::leerTodas(MDOlocalidad);
+    rows_ = localidad_datos::leerTodas(Tlocalidad);
     // An empty table leaves nothing to edit: there is no row to post to.
     for (QLineEdit* e : {DBEdit1, DBEdit2, DBEdit3, DBEdit4}) e->setReadOnly(rows_.empty());
     mostrarFila(rows_.empty() ? -1 : 0);
@@ -121,7 +119,7 @@ bool TFlocalidad::post() {
     }
     localidad_datos::Localidad& row = rows_[current_];
     const localidad_datos::Localidad nueva{DBEdit1->text(), DBEdit2->text(), DBEdit3->text(), DBEdit4->text()};
-    localidad_datos::modificar(MDOlocalidad, row.codigo, nueva);
+    localidad_datos::modificar(Tlocalidad, row.codigo, nueva);
     row = nueva;
     editing_ = false;
     return true;
@@ -143,7 +141,6 @@ void TFlocalidad::cerrar() {
     closed_ = true;
     editing_ = false;                          // an edit still in progress is dropped
     const db::RollbackOnExit fin(Tlocalidad);  // undoes every change posted while the window was open
-    MDOlocalidad.close();
 }
 
 void TFlocalidad::closeEvent(QCloseEvent* e) {

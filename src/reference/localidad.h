@@ -3,7 +3,6 @@
 #include <QWidget>
 #include <vector>
 
-#include "data/statement.h"
 #include "data/transaction.h"
 #include "reference/localidad_datos.h"
 
@@ -51,7 +50,6 @@ private:
     void mostrarFila(int row);
     void cerrar();
 
-    db::Statement MDOlocalidad;
     std::vector<localidad_datos::Localidad> rows_;
     int current_ = -1;
     bool editing_ = false;

@@ -2,26 +2,22 @@
 #include <QString>
 #include <vector>
 
+#include "tablas/localidad.h"
+
 namespace db {
-class Statement;
+class Transaction;
 }
 
-// The localities window's data work, on its statement (and so within its transaction, which
-// the window keeps open for its whole life and rolls back at the end).
+// The localities window's data work, within its transaction, which the window keeps open for
+// its whole life and rolls back at the end.
 namespace localidad_datos {
 
-struct Localidad {
-    QString codigo;
-    QString nombre;
-    QString codpostal;
-    QString provincia;
-    bool operator==(const Localidad&) const = default;
-};
+using Localidad = tablas::Localidad;
 
 // Every locality in code order.
-std::vector<Localidad> leerTodas(db::Statement& MDOlocalidad);
+std::vector<Localidad> leerTodas(db::Transaction& Tlocalidad);
 // Posts an edited row: the row is found by its code as it was before the edit, and the code
 // itself is not changed.
-void modificar(db::Statement& MDOlocalidad, const QString& codigoAnterior, const Localidad& nueva);
+void modificar(db::Transaction& Tlocalidad, const QString& codigoAnterior, const Localidad& nueva);
 
 }  // namespace localidad_datos

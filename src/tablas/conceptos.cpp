@@ -37,3 +37,17 @@ void borrar(db::Transaction& tx, const QString& codigo) {
 }
 
 }  // namespace tablas::conceptos
+
+// The search dialog's list of concepts.
+#include "tablas/listado.h"
+
+namespace tablas::conceptos {
+
+Listado buscarPorNombre(db::Transaction& tx, const QString& patron) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(QStringLiteral("select * from \"conceptos\" where upper(\"nombre\") like :nomm order by \"nombre\""));
+    st.setString(QStringLiteral("nomm"), patron);
+    return leerListado(st);
+}
+
+}  // namespace tablas::conceptos

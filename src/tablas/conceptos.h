@@ -28,3 +28,12 @@ void borrar(db::Transaction& tx, const QString& codigo);
 
 }  // namespace conceptos
 }  // namespace tablas
+
+// The search dialog's list of concepts.
+namespace tablas {
+struct Listado;
+namespace conceptos {
+// Every column of the concepts whose name, in upper case, is like `patron`, by name.
+Listado buscarPorNombre(db::Transaction& tx, const QString& patron);
+}  // namespace conceptos
+}  // namespace tablas

@@ -61,3 +61,17 @@ void marcarEnviado(db::Transaction& tx, const QString& periodo, const QDate& fec
 }
 
 }  // namespace tablas::enviado
+
+// The search dialog's list of unsent periods.
+#include "tablas/listado.h"
+
+namespace tablas::enviado {
+
+Listado sinEnviar(db::Transaction& tx) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(QStringLiteral(
+        "select \"periodo\",\"fecha_liq\",\"importe\" from \"enviado\" where \"enviado\" = 0 order by \"fecha_liq\""));
+    return leerListado(st);
+}
+
+}  // namespace tablas::enviado

@@ -35,3 +35,12 @@ void marcarImpresa(db::Transaction& tx, const QString& periodo);
 
 }  // namespace enviado
 }  // namespace tablas
+
+// The search dialog's list of unsent periods.
+namespace tablas {
+struct Listado;
+namespace enviado {
+// Period, settlement date and amount of every period not sent yet, oldest settlement first.
+Listado sinEnviar(db::Transaction& tx);
+}  // namespace enviado
+}  // namespace tablas

@@ -1,52 +1,115 @@
 #include "tablas/legajos.h"
 
+#include "data/row_binding.h"
 #include "data/statement.h"
 #include "data/transaction.h"
-#include "tablas/fila.h"
+#include "tablas/listado.h"
 
 namespace tablas::legajos {
 namespace {
 
-Legajo deLaFila(const db::Statement& st) {
-    using namespace fila;
-    Legajo l;
-    l.cuil = texto(st, "cuil");
-    l.nombre = texto(st, "nombre");
-    l.empresa = entero(st, "empresa");
-    l.tipo_dni = texto(st, "tipo_dni");
-    l.nro_dni = texto(st, "nro_dni");
-    l.nacimiento = fecha(st, "nacimiento");
-    l.localidad = texto(st, "localidad");
-    l.destino = entero(st, "destino");
-    l.categoria = entero(st, "categoria");
-    l.afiliado = entero(st, "afiliado");
-    l.nro_afiliado = entero(st, "nro_afiliado");
-    l.domicilio = texto(st, "domicilio");
-    l.telefono = texto(st, "telefono");
-    l.fecha_baja = fecha(st, "fecha_baja");
-    l.fecha_inicio = fecha(st, "fecha_inicio");
-    l.motivo_baja = entero(st, "motivo_baja");
-    l.mail = texto(st, "mail");
-    l.cbu = texto(st, "cbu");
-    l.celular = texto(st, "celular");
-    l.convenio = texto(st, "convenio");
-    l.edificio = texto(st, "edificio");
-    l.domicilio_laboral = texto(st, "domicilio_laboral");
-    l.localidad_laboral = texto(st, "localidad_laboral");
-    l.telefono_laboral = texto(st, "telefono_laboral");
-    l.mail_laboral = texto(st, "mail_laboral");
-    return l;
-}
+const db::RowBinding<Legajo> kColumnas{
+    {"cuil", &Legajo::cuil},
+    {"nombre", &Legajo::nombre},
+    {"empresa", &Legajo::empresa},
+    {"tipo_dni", &Legajo::tipo_dni},
+    {"nro_dni", &Legajo::nro_dni},
+    {"nacimiento", &Legajo::nacimiento},
+    {"localidad", &Legajo::localidad},
+    {"destino", &Legajo::destino},
+    {"categoria", &Legajo::categoria},
+    {"afiliado", &Legajo::afiliado},
+    {"nro_afiliado", &Legajo::nro_afiliado},
+    {"domicilio", &Legajo::domicilio},
+    {"telefono", &Legajo::telefono},
+    {"fecha_baja", &Legajo::fecha_baja},
+    {"fecha_inicio", &Legajo::fecha_inicio},
+    {"motivo_baja", &Legajo::motivo_baja},
+    {"mail", &Legajo::mail},
+    {"cbu", &Legajo::cbu},
+    {"celular", &Legajo::celular},
+    {"convenio", &Legajo::convenio},
+    {"edificio", &Legajo::edificio},
+    {"domicilio_laboral", &Legajo::domicilio_laboral},
+    {"localidad_laboral", &Legajo::localidad_laboral},
+    {"telefono_laboral", &Legajo::telefono_laboral},
+    {"mail_laboral", &Legajo::mail_laboral},
+};
+
+// The save's parameters and their columns: company and destination are constants in its text.
+const db::ParamMap kParametrosGrabar{
+    {"cuil", "cuil"},
+    {"n", "nombre"},
+    {"td", "tipo_dni"},
+    {"nd", "nro_dni"},
+    {"nac", "nacimiento"},
+    {"loc", "localidad"},
+    {"cat", "categoria"},
+    {"af", "afiliado"},
+    {"naf", "nro_afiliado"},
+    {"dom", "domicilio"},
+    {"tel", "telefono"},
+    {"fb", "fecha_baja"},
+    {"fi", "fecha_inicio"},
+    {"mtb", "motivo_baja"},
+    {"email", "mail"},
+    {"cbu", "cbu"},
+    {"cel", "celular"},
+    {"conv", "convenio"},
+    {"edif", "edificio"},
+    {"domlab", "domicilio_laboral"},
+    {"loclab", "localidad_laboral"},
+    {"tellab", "telefono_laboral"},
+    {"maillab", "mail_laboral"},
+};
 
 }  // namespace
 
 std::vector<Legajo> todos(db::Transaction& tx) {
     db::Statement st(tx.database(), tx);
     st.setSql(QStringLiteral("select * from \"legajos\""));
-    std::vector<Legajo> out;
-    for (st.execute(); !st.eof(); st.next()) out.push_back(deLaFila(st));
+    return kColumnas.readAll(st);
+}
+
+std::optional<LegajoConCiudad> conCiudad(db::Transaction& tx, const QString& cuil) {
+    db::Statement st(tx.database(), tx);
+    st.add(QStringLiteral("select \"lg\".*,\"l\".\"nombre\" as \"city\" "));
+    st.add(QStringLiteral("from \"legajos\" \"lg\" "));
+    st.add(QStringLiteral("left join \"localidad\" \"l\" on \"l\".\"codigo\" = \"lg\".\"localidad\" "));
+    st.add(QStringLiteral("where \"lg\".\"cuil\" = :kod"));
+    st.setString(QStringLiteral("kod"), cuil);
+    st.execute();
+    std::optional<LegajoConCiudad> out;
+    if (st.recordCount() > 0) out = LegajoConCiudad{kColumnas.read(st), st.field(QStringLiteral("city")).asString()};
     st.close();
     return out;
+}
+
+void grabar(db::Transaction& tx, const Legajo& l) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(QStringLiteral(
+        "update or insert into \"legajos\" values (:cuil,:n,0,:td,:nd,:nac,:loc,0,:cat,:af,:naf,:dom,:tel,:fb,:fi,"
+        ":mtb,:email,:cbu,:cel,:conv,:edif,:domlab,:loclab,:tellab,:maillab)"));
+    kColumnas.bind(st, l, kParametrosGrabar);
+    st.execute();
+    st.close();
+}
+
+void borrar(db::Transaction& tx, const QString& cuil) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(QStringLiteral("delete from \"legajos\" where \"cuil\" = :kk"));
+    st.setString(QStringLiteral("kk"), cuil);
+    st.execute();
+    st.close();
+}
+
+Listado buscarPorNombre(db::Transaction& tx, const QString& patron) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(QStringLiteral(
+        "select \"cuil\",\"nombre\",\"nro_afiliado\" from \"legajos\" where upper(\"nombre\") like :nomm order by "
+        "\"nombre\""));
+    st.setString(QStringLiteral("nomm"), patron);
+    return leerListado(st);
 }
 
 }  // namespace tablas::legajos

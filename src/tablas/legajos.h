@@ -10,6 +10,8 @@ class Transaction;
 
 namespace tablas {
 
+struct Listado;
+
 // A row of "legajos", an employee record, in the table's column order. An integer column
 // without a value reads as nothing; a date column without one as day zero.
 struct Legajo {
@@ -25,12 +27,29 @@ struct Legajo {
     std::optional<qint64> motivo_baja;
     QString mail, cbu, celular, convenio, edificio;
     QString domicilio_laboral, localidad_laboral, telefono_laboral, mail_laboral;
+    bool operator==(const Legajo&) const = default;
+};
+
+// An employee record with the name of its home locality.
+struct LegajoConCiudad {
+    Legajo legajo;
+    QString ciudad;  // "" when no locality has the record's code
 };
 
 namespace legajos {
 
 // Every employee, active or not, in the order the database returns them.
 std::vector<Legajo> todos(db::Transaction& tx);
+// The record of a CUIL key with its locality's name; nothing when the key has no record.
+std::optional<LegajoConCiudad> conCiudad(db::Transaction& tx, const QString& cuil);
+// Writes the record under its key, replacing every column of an existing one. The company and
+// destination columns are written as 0 whatever `l` holds: the office fills neither.
+void grabar(db::Transaction& tx, const Legajo& l);
+// Deletes the record of a key (a key without a record deletes nothing).
+void borrar(db::Transaction& tx, const QString& cuil);
+// CUIL, name and member number of the employees whose name, in upper case, is like `patron`,
+// by name.
+Listado buscarPorNombre(db::Transaction& tx, const QString& patron);
 
 }  // namespace legajos
 }  // namespace tablas

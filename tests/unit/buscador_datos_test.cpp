@@ -8,14 +8,12 @@ namespace {
 class BuscadorDatos : public BaseLocal {
 protected:
     db::Transaction IBTransaction1{base};
-    db::Statement cbusq{base, IBTransaction1};
 
     // The values of one column of every row the mode lists for a pattern.
     QStringList columna(const char* tipo, const QString& patron, const char* nombre) {
         const buscador_datos::Modo* m = buscador_datos::modoDe(QString::fromLatin1(tipo));
         if (!m) return {"(no mode)"};
-        buscador_datos::prepararConsulta(cbusq, *m, patron);
-        const buscador_datos::Filas f = buscador_datos::leerFilas(cbusq);
+        const tablas::Listado f = m->leer(IBTransaction1, patron);
         const int col = f.nombres.indexOf(QString::fromLatin1(nombre));
         if (col < 0) return {"(no column)"};
         QStringList out;
@@ -57,8 +55,7 @@ TEST_F(BuscadorDatos, ColumnsOfEachModeInTheStatementsOrder) {
         {"periodo", {"periodo", "fecha_liq", "importe"}},
     };
     for (const Caso& c : casos) {
-        buscador_datos::prepararConsulta(cbusq, *buscador_datos::modoDe(c.tipo), "%");
-        EXPECT_EQ(buscador_datos::leerFilas(cbusq).nombres, c.columnas) << c.tipo;
+        EXPECT_EQ(buscador_datos::modoDe(c.tipo)->leer(IBTransaction1, "%").nombres, c.columnas) << c.tipo;
     }
 }
 
