@@ -1,0 +1,140 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "data/batch.h"
+#include "data/money.h"
+#include "data/statement.h"
+
+namespace db {
+
+// Reading one column into a member and binding a member to one parameter, per member type.
+// A plain member reads a NULL as Field does (0, "", day zero); an optional one reads it as
+// nothing and binds nothing as NULL.
+namespace row_value {
+void read(const Field& f, QString& out);
+void read(const Field& f, QDate& out);
+void read(const Field& f, QDateTime& out);
+void read(const Field& f, qint64& out);
+void read(const Field& f, int& out);
+void read(const Field& f, bool& out);
+void read(const Field& f, Money& out);
+void read(const Field& f, std::optional<qint64>& out);
+void read(const Field& f, std::optional<Money>& out);
+void read(const Field& f, std::optional<QDate>& out);
+
+void bind(Statement& st, const QString& param, const QString& v);
+void bind(Statement& st, const QString& param, const QDate& v);
+void bind(Statement& st, const QString& param, const QDateTime& v);
+void bind(Statement& st, const QString& param, qint64 v);
+void bind(Statement& st, const QString& param, int v);
+void bind(Statement& st, const QString& param, bool v);
+void bind(Statement& st, const QString& param, Money v);
+void bind(Statement& st, const QString& param, const std::optional<qint64>& v);
+void bind(Statement& st, const QString& param, const std::optional<Money>& v);
+void bind(Statement& st, const QString& param, const std::optional<QDate>& v);
+
+BatchValue batch(const QString& v);
+BatchValue batch(const QDate& v);
+BatchValue batch(qint64 v);
+BatchValue batch(int v);
+BatchValue batch(bool v);
+BatchValue batch(Money v);
+BatchValue batch(const std::optional<qint64>& v);
+BatchValue batch(const std::optional<Money>& v);
+BatchValue batch(const std::optional<QDate>& v);
+BatchValue batch(const QDateTime& v);  // throws DbError: a batch carries no timestamps
+}  // namespace row_value
+
+// Raises DbError with the message.
+[[noreturn]] void throwRowBindingError(const QString& message);
+
+// A parameter of a statement ("p" for ":p") and the column whose member it takes.
+using ParamMap = std::vector<std::pair<QString, QString>>;
+
+// A row type's columns, written once: each column's name and the member it goes into, in the
+// table's column order. From it a row is read off a statement's current row by column name,
+// and a statement's parameters are bound from a row, either in order (an insert that lists
+// every column) or through a map from the statement's own parameter names.
+//
+//   const db::RowBinding<Concepto> kColumnas{
+//       {"codigo", &Concepto::codigo}, {"nombre", &Concepto::nombre}, ...};
+//   Concepto c = kColumnas.read(st);
+//   kColumnas.bind(st, c);
+template <class Row>
+class RowBinding {
+public:
+    using Member = std::variant<QString Row::*, QDate Row::*, QDateTime Row::*, qint64 Row::*, int Row::*, bool Row::*,
+                                Money Row::*, std::optional<qint64> Row::*, std::optional<Money> Row::*,
+                                std::optional<QDate> Row::*>;
+    struct Column {
+        QString name;
+        Member member;
+    };
+
+    RowBinding(std::initializer_list<Column> columns) : columns_(columns) {}
+
+    const std::vector<Column>& columns() const { return columns_; }
+
+    // The statement's current row; a column the row type has and the statement lacks raises DbError.
+    Row read(const Statement& st) const {
+        Row row{};
+        for (const Column& c : columns_)
+            std::visit([&](auto m) { row_value::read(st.field(c.name), row.*m); }, c.member);
+        return row;
+    }
+
+    // Executes the statement and reads every row it returns, then closes it.
+    std::vector<Row> readAll(Statement& st) const {
+        std::vector<Row> rows;
+        for (st.execute(); !st.eof(); st.next()) rows.push_back(read(st));
+        st.close();
+        return rows;
+    }
+
+    // The statement's distinct parameters, in order of first use, take the columns in their
+    // order ("values(:c,:n,:i,:a)"); a statement with another number of parameters raises DbError.
+    void bind(Statement& st, const Row& row) const {
+        const QStringList params = st.paramNames();
+        if (params.size() != qsizetype(columns_.size()))
+            throwRowBindingError(QStringLiteral("La sentencia tiene %1 parámetros y la fila %2 columnas.")
+                                     .arg(params.size())
+                                     .arg(columns_.size()));
+        for (qsizetype i = 0; i < params.size(); ++i) bindColumn(st, params[i], columns_[size_t(i)], row);
+    }
+
+    // Each mapped parameter takes its column's member; other parameters are left as they are.
+    // A column the row type lacks, or a parameter the statement lacks, raises DbError.
+    void bind(Statement& st, const Row& row, const ParamMap& map) const {
+        for (const auto& [param, column] : map) bindColumn(st, param, find(column), row);
+    }
+
+    // The members of the named columns, in that order, as one row of a db::Batch.
+    std::vector<BatchValue> batchRow(const Row& row, const QStringList& columnNames) const {
+        std::vector<BatchValue> values;
+        values.reserve(size_t(columnNames.size()));
+        for (const QString& n : columnNames)
+            values.push_back(std::visit([&](auto m) { return row_value::batch(row.*m); }, find(n).member));
+        return values;
+    }
+
+private:
+    static void bindColumn(Statement& st, const QString& param, const Column& c, const Row& row) {
+        std::visit([&](auto m) { row_value::bind(st, param, row.*m); }, c.member);
+    }
+    const Column& find(const QString& name) const {
+        for (const Column& c : columns_)
+            if (c.name.compare(name, Qt::CaseInsensitive) == 0) return c;
+        throwRowBindingError(QStringLiteral("La fila no tiene la columna \"%1\".").arg(name));
+    }
+
+    std::vector<Column> columns_;
+};
+
+}  // namespace db
