@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "data/money.h"
@@ -32,6 +33,32 @@ std::vector<Enviado> todosPorTextoDescendente(db::Transaction& tx);
 void marcarEnviado(db::Transaction& tx, const QString& periodo, const QDate& fecha);
 // The period's deposit slip was printed.
 void marcarImpresa(db::Transaction& tx, const QString& periodo);
+
+// The greatest period as a number ("1218" before "0119"); nothing when no period is saved.
+std::optional<Enviado> ultimoPorNumero(db::Transaction& tx);
+// Every period, the latest sending first; periods sent the same day by period, latest first.
+std::vector<Enviado> porEnvioDescendente(db::Transaction& tx);
+// A period just saved: not sent, its slip not printed, not deposited.
+void agregarLiquidado(db::Transaction& tx, const QString& periodo, const QDate& fechaLiq, db::Money importe);
+void borrar(db::Transaction& tx, const QString& periodo);
+// Each period given gets its amount.
+void cambiarImportes(db::Transaction& tx, const std::vector<std::pair<QString, db::Money>>& importes);
+
+// A saved period with the exact sums of its stored lines' withheld amounts.
+struct PeriodoSumado {
+    QString periodo;
+    std::optional<db::Money> importe;
+    db::Money cuota_sindical, contribucion_solidaria, servicios, ajustes;
+    // Only for conSumasDeLineas:
+    std::optional<qint64> enviado;
+    QDate fecha_envio;
+    std::optional<qint64> impresion;
+    qint64 lineas = 0;
+};
+// Every saved period; a period without lines has zero sums.
+std::vector<PeriodoSumado> conSumasDeLineas(db::Transaction& tx);
+// The saved periods that have lines.
+std::vector<PeriodoSumado> conLineasSumadas(db::Transaction& tx);
 
 }  // namespace enviado
 }  // namespace tablas

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -31,6 +32,18 @@ namespace legajos {
 
 // Every employee, active or not, in the order the database returns them.
 std::vector<Legajo> todos(db::Transaction& tx);
+
+// The active employees (motivo_baja -1) by CUIL, as the settlement worksheet lists them.
+struct LegajoEnHoja {
+    QString cuil;
+    QString nombre;
+    std::optional<qint64> afiliado;
+};
+std::vector<LegajoEnHoja> activosEnHoja(db::Transaction& tx);
+// Every employee's member flag by CUIL (nothing where the flag has no value).
+std::vector<std::pair<QString, std::optional<qint64>>> afiliaciones(db::Transaction& tx);
+// Each employee given gets his member flag, unless he already has it; in blocks of rows.
+void cambiarAfiliaciones(db::Transaction& tx, const std::vector<std::pair<QString, qint64>>& afiliacion);
 
 }  // namespace legajos
 }  // namespace tablas

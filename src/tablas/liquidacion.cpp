@@ -1,23 +1,77 @@
 #include "tablas/liquidacion.h"
 
+#include "data/batch.h"
+#include "data/row_binding.h"
 #include "data/statement.h"
 #include "data/transaction.h"
-#include "tablas/fila.h"
 
 namespace tablas::liquidacion {
+namespace {
+
+using L = LineaLiquidacion;
+const db::RowBinding<L> kColumnas{{"periodo", &L::periodo},
+                                  {"cuil", &L::cuil},
+                                  {"sueldo", &L::sueldo},
+                                  {"cuota_sindical", &L::cuota_sindical},
+                                  {"contribucion_solidaria", &L::contribucion_solidaria},
+                                  {"servicios", &L::servicios},
+                                  {"ajustes", &L::ajustes},
+                                  {"enviado", &L::enviado}};
+
+}  // namespace
 
 std::vector<LineaLiquidacion> delPeriodo(db::Transaction& tx, const QString& periodo) {
     db::Statement st(tx.database(), tx);
     st.setSql(QStringLiteral("select * from \"liquidacion\" where \"periodo\" = :p"));
     st.setString(QStringLiteral("p"), periodo);
-    std::vector<LineaLiquidacion> out;
-    using namespace fila;
-    for (st.execute(); !st.eof(); st.next())
-        out.push_back({texto(st, "periodo"), texto(st, "cuil"), importe(st, "sueldo"), importe(st, "cuota_sindical"),
-                       importe(st, "contribucion_solidaria"), importe(st, "servicios"), importe(st, "ajustes"),
-                       entero(st, "enviado")});
+    return kColumnas.readAll(st);
+}
+
+std::vector<LineaConLegajo> delPeriodoConLegajo(db::Transaction& tx, const QString& periodo) {
+    db::Statement st(tx.database(), tx);
+    st.add(QStringLiteral("select lq.*,l.\"nombre\",l.\"afiliado\" "));
+    st.add(QStringLiteral("from \"liquidacion\" lq "));
+    st.add(QStringLiteral("left join \"legajos\" l on l.\"cuil\" = lq.\"cuil\" "));
+    st.add(QStringLiteral("where lq.\"periodo\" = :p "));
+    st.add(QStringLiteral("order by lq.\"cuil\""));
+    st.setString(QStringLiteral("p"), periodo);
+    std::vector<LineaConLegajo> out;
+    for (st.execute(); !st.eof(); st.next()) {
+        const db::Field afiliado = st.field(QStringLiteral("afiliado"));
+        out.push_back({kColumnas.read(st), st.field(QStringLiteral("nombre")).asString(),
+                       afiliado.isNull() ? std::nullopt : std::optional<qint64>(afiliado.asInteger())});
+    }
     st.close();
     return out;
+}
+
+void borrarPeriodo(db::Transaction& tx, const QString& periodo) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(QStringLiteral("delete from \"liquidacion\" where \"periodo\" = :p"));
+    st.setString(QStringLiteral("p"), periodo);
+    st.execute();
+}
+
+void agregar(db::Transaction& tx, const std::vector<LineaLiquidacion>& lineas) {
+    db::Statement st(tx.database(), tx);
+    db::Batch insertar(st,
+                       {{QStringLiteral("p"), QStringLiteral("varchar(4)")},
+                        {QStringLiteral("c"), QStringLiteral("varchar(11)")},
+                        {QStringLiteral("s"), QStringLiteral("numeric(18,4)")},
+                        {QStringLiteral("cs"), QStringLiteral("numeric(18,4)")},
+                        {QStringLiteral("csol"), QStringLiteral("numeric(18,4)")},
+                        {QStringLiteral("serv"), QStringLiteral("numeric(18,4)")},
+                        {QStringLiteral("aj"), QStringLiteral("numeric(18,4)")}},
+                       QStringLiteral("insert into \"liquidacion\" values(:p,:c,:s,:cs,:csol,:serv,:aj,0)"));
+    const QStringList columnas{QStringLiteral("periodo"),
+                               QStringLiteral("cuil"),
+                               QStringLiteral("sueldo"),
+                               QStringLiteral("cuota_sindical"),
+                               QStringLiteral("contribucion_solidaria"),
+                               QStringLiteral("servicios"),
+                               QStringLiteral("ajustes")};
+    for (const LineaLiquidacion& l : lineas) insertar.add(kColumnas.batchRow(l, columnas));
+    insertar.finish();
 }
 
 }  // namespace tablas::liquidacion

@@ -25,5 +25,19 @@ namespace liquidacion {
 // The period's lines, in the order the database returns them.
 std::vector<LineaLiquidacion> delPeriodo(db::Transaction& tx, const QString& periodo);
 
+// A stored line with its employee's name and membership from "legajos": empty and nothing
+// when his record is gone.
+struct LineaConLegajo {
+    LineaLiquidacion linea;
+    QString nombre;
+    std::optional<qint64> afiliado;
+};
+// The period's lines by CUIL, each with its employee.
+std::vector<LineaConLegajo> delPeriodoConLegajo(db::Transaction& tx, const QString& periodo);
+
+void borrarPeriodo(db::Transaction& tx, const QString& periodo);
+// Adds the lines as not sent, in blocks of rows (a few requests for thousands of lines).
+void agregar(db::Transaction& tx, const std::vector<LineaLiquidacion>& lineas);
+
 }  // namespace liquidacion
 }  // namespace tablas
