@@ -78,7 +78,7 @@ QStringList corregirImportesGuardados(db::Transaction& tr) {
     db::RollbackOnExit fin(tr);
     tr.setActive(true);
     std::vector<std::pair<QString, db::Money>> cambios;
-    for (const tablas::enviado::PeriodoSumado& p : tablas::enviado::conLineasSumadas(tr)) {
+    for (const tablas::liquidacion::PeriodoSumado& p : tablas::liquidacion::sumasPorPeriodo(tr)) {
         const db::Money deposito = importeDeposito(p.cuota_sindical, p.contribucion_solidaria, p.servicios, p.ajustes);
         if (deposito != p.importe.value_or(db::Money())) cambios.emplace_back(p.periodo, deposito);
     }

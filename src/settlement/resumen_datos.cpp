@@ -5,7 +5,7 @@
 #include "core/cuil.h"
 #include "data/transaction.h"
 #include "tablas/empresa.h"
-#include "tablas/enviado.h"
+#include "tablas/liquidacion.h"
 #include "settlement/retenciones.h"
 
 namespace settlement {
@@ -24,7 +24,7 @@ std::vector<FilaResumen> leerResumen(db::Transaction& tr, int cuantos) {
     std::vector<FilaResumen> filas;
     db::RollbackOnExit fin(tr);
     tr.setActive(true);
-    for (const tablas::enviado::PeriodoSumado& p : tablas::enviado::conSumasDeLineas(tr)) {
+    for (const tablas::liquidacion::PeriodoSumado& p : tablas::liquidacion::periodosConSumas(tr)) {
         FilaResumen f;
         f.periodo = p.periodo;
         f.enviado = p.enviado == 1;

@@ -12,16 +12,6 @@ const db::RowBinding<Enviado> kColumnas{{"periodo", &Enviado::periodo},         
                                         {"fecha_envio", &Enviado::fecha_envio}, {"impresion", &Enviado::impresion},
                                         {"depositado", &Enviado::depositado}};
 
-using S = PeriodoSumado;
-const db::RowBinding<S> kSumas{{"periodo", &S::periodo},   {"importe", &S::importe},
-                               {"cs", &S::cuota_sindical}, {"csol", &S::contribucion_solidaria},
-                               {"serv", &S::servicios},    {"aj", &S::ajustes}};
-const db::RowBinding<S> kResumen{{"periodo", &S::periodo},     {"importe", &S::importe},
-                                 {"cs", &S::cuota_sindical},   {"csol", &S::contribucion_solidaria},
-                                 {"serv", &S::servicios},      {"aj", &S::ajustes},
-                                 {"enviado", &S::enviado},     {"fecha_envio", &S::fecha_envio},
-                                 {"impresion", &S::impresion}, {"n", &S::lineas}};
-
 std::optional<Enviado> primera(db::Statement& st) {
     st.execute();
     if (st.recordCount() == 0) return std::nullopt;
@@ -106,33 +96,6 @@ void cambiarImportes(db::Transaction& tx, const std::vector<std::pair<QString, d
         st.execute();
     }
     st.close();
-}
-
-std::vector<PeriodoSumado> conSumasDeLineas(db::Transaction& tx) {
-    db::Statement st(tx.database(), tx);
-    st.setSql(
-        QStringLiteral("select e.\"periodo\", e.\"importe\", e.\"enviado\", e.\"fecha_envio\", e.\"impresion\", "
-                       "(select coalesce(sum(l.\"cuota_sindical\"), 0) from \"liquidacion\" l where l.\"periodo\" = "
-                       "e.\"periodo\") as \"cs\", "
-                       "(select coalesce(sum(l.\"contribucion_solidaria\"), 0) from \"liquidacion\" l where "
-                       "l.\"periodo\" = e.\"periodo\") as \"csol\", "
-                       "(select coalesce(sum(l.\"servicios\"), 0) from \"liquidacion\" l where l.\"periodo\" = "
-                       "e.\"periodo\") as \"serv\", "
-                       "(select coalesce(sum(l.\"ajustes\"), 0) from \"liquidacion\" l where l.\"periodo\" = "
-                       "e.\"periodo\") as \"aj\", "
-                       "(select count(*) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"n\" "
-                       "from \"enviado\" e"));
-    return kResumen.readAll(st);
-}
-
-std::vector<PeriodoSumado> conLineasSumadas(db::Transaction& tx) {
-    db::Statement st(tx.database(), tx);
-    st.setSql(QStringLiteral(
-        "select e.\"periodo\", e.\"importe\", sum(l.\"cuota_sindical\") as \"cs\", "
-        "sum(l.\"contribucion_solidaria\") as \"csol\", sum(l.\"servicios\") as \"serv\", "
-        "sum(l.\"ajustes\") as \"aj\" from \"enviado\" e join \"liquidacion\" l on l.\"periodo\" = e.\"periodo\" "
-        "group by e.\"periodo\", e.\"importe\""));
-    return kSumas.readAll(st);
 }
 
 }  // namespace tablas::enviado

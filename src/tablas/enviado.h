@@ -43,22 +43,5 @@ void agregarLiquidado(db::Transaction& tx, const QString& periodo, const QDate& 
 void borrar(db::Transaction& tx, const QString& periodo);
 // Each period given gets its amount.
 void cambiarImportes(db::Transaction& tx, const std::vector<std::pair<QString, db::Money>>& importes);
-
-// A saved period with the exact sums of its stored lines' withheld amounts.
-struct PeriodoSumado {
-    QString periodo;
-    std::optional<db::Money> importe;
-    db::Money cuota_sindical, contribucion_solidaria, servicios, ajustes;
-    // Only for conSumasDeLineas:
-    std::optional<qint64> enviado;
-    QDate fecha_envio;
-    std::optional<qint64> impresion;
-    qint64 lineas = 0;
-};
-// Every saved period; a period without lines has zero sums.
-std::vector<PeriodoSumado> conSumasDeLineas(db::Transaction& tx);
-// The saved periods that have lines.
-std::vector<PeriodoSumado> conLineasSumadas(db::Transaction& tx);
-
 }  // namespace enviado
 }  // namespace tablas

@@ -18,6 +18,16 @@ const db::RowBinding<L> kColumnas{{"periodo", &L::periodo},
                                   {"ajustes", &L::ajustes},
                                   {"enviado", &L::enviado}};
 
+using S = PeriodoSumado;
+const db::RowBinding<S> kSumas{{"periodo", &S::periodo},   {"importe", &S::importe},
+                               {"cs", &S::cuota_sindical}, {"csol", &S::contribucion_solidaria},
+                               {"serv", &S::servicios},    {"aj", &S::ajustes}};
+const db::RowBinding<S> kResumen{{"periodo", &S::periodo},     {"importe", &S::importe},
+                                 {"cs", &S::cuota_sindical},   {"csol", &S::contribucion_solidaria},
+                                 {"serv", &S::servicios},      {"aj", &S::ajustes},
+                                 {"enviado", &S::enviado},     {"fecha_envio", &S::fecha_envio},
+                                 {"impresion", &S::impresion}, {"n", &S::lineas}};
+
 }  // namespace
 
 std::vector<LineaLiquidacion> delPeriodo(db::Transaction& tx, const QString& periodo) {
@@ -72,6 +82,33 @@ void agregar(db::Transaction& tx, const std::vector<LineaLiquidacion>& lineas) {
                                QStringLiteral("ajustes")};
     for (const LineaLiquidacion& l : lineas) insertar.add(kColumnas.batchRow(l, columnas));
     insertar.finish();
+}
+
+std::vector<PeriodoSumado> periodosConSumas(db::Transaction& tx) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(
+        QStringLiteral("select e.\"periodo\", e.\"importe\", e.\"enviado\", e.\"fecha_envio\", e.\"impresion\", "
+                       "(select coalesce(sum(l.\"cuota_sindical\"), 0) from \"liquidacion\" l where l.\"periodo\" = "
+                       "e.\"periodo\") as \"cs\", "
+                       "(select coalesce(sum(l.\"contribucion_solidaria\"), 0) from \"liquidacion\" l where "
+                       "l.\"periodo\" = e.\"periodo\") as \"csol\", "
+                       "(select coalesce(sum(l.\"servicios\"), 0) from \"liquidacion\" l where l.\"periodo\" = "
+                       "e.\"periodo\") as \"serv\", "
+                       "(select coalesce(sum(l.\"ajustes\"), 0) from \"liquidacion\" l where l.\"periodo\" = "
+                       "e.\"periodo\") as \"aj\", "
+                       "(select count(*) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"n\" "
+                       "from \"enviado\" e"));
+    return kResumen.readAll(st);
+}
+
+std::vector<PeriodoSumado> sumasPorPeriodo(db::Transaction& tx) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(QStringLiteral(
+        "select e.\"periodo\", e.\"importe\", sum(l.\"cuota_sindical\") as \"cs\", "
+        "sum(l.\"contribucion_solidaria\") as \"csol\", sum(l.\"servicios\") as \"serv\", "
+        "sum(l.\"ajustes\") as \"aj\" from \"enviado\" e join \"liquidacion\" l on l.\"periodo\" = e.\"periodo\" "
+        "group by e.\"periodo\", e.\"importe\""));
+    return kSumas.readAll(st);
 }
 
 }  // namespace tablas::liquidacion
