@@ -84,8 +84,7 @@ namespace {
 void corregirImportesGuardados(db::Database& base) {
     try {
         db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
-        db::Statement st(base, tr);
-        settlement::corregirImportesGuardados(tr, st);
+        settlement::corregirImportesGuardados(tr);
     } catch (const db::DbError&) {
     }
 }

@@ -47,7 +47,7 @@ QPushButton* boton(QWidget* parent, const char* name, const QString& text, const
 }  // namespace
 
 TFliquidacion::TFliquidacion(QWidget* parent)
-    : QWidget(parent), tliq(DataModule1->ibd1, db::Transaction::readCommitted()), sqlliq(DataModule1->ibd1, tliq) {
+    : QWidget(parent), tliq(DataModule1->ibd1, db::Transaction::readCommitted()) {
     setObjectName(QStringLiteral("Fliquidacion"));
     setWindowTitle(QStringLiteral("Liquidacion"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -163,7 +163,7 @@ QVariantList TFliquidacion::valoresLineas() const {
 
 void TFliquidacion::FormCreate() {
     cargado_ = false;
-    const CargaHoja carga = cargarHoja(tliq, sqlliq);
+    const CargaHoja carga = cargarHoja(tliq);
     {
         memtable::ControlsDisabled sr(Rxconcepto);
         for (const ConceptoGuardado& c : carga.conceptos) {
@@ -347,7 +347,7 @@ bool TFliquidacion::grabar(const QString& p) {
         return MsgBox(caption, text, 2, {QStringLiteral("Si"), QStringLiteral("No")}, 1) == 0;
     };
     try {
-        return grabarLiquidacion(tliq, sqlliq, p, lineasHoja(), totales().total, QDate::currentDate(), reemplazar) ==
+        return grabarLiquidacion(tliq, p, lineasHoja(), totales().total, QDate::currentDate(), reemplazar) ==
                FinGrabacion::Grabada;
     } catch (const std::exception& e) {
         // A database error, or an amount no database column can hold: nothing of this save
@@ -362,7 +362,7 @@ bool TFliquidacion::grabar(const QString& p) {
 }
 
 void TFliquidacion::Button3Click() {
-    const std::optional<PeriodoRecuperado> anterior = recuperarUltimoPeriodo(tliq, sqlliq);
+    const std::optional<PeriodoRecuperado> anterior = recuperarUltimoPeriodo(tliq);
     if (!anterior) {
         modal::message(this, QStringLiteral("No hay ningun periodo anterior liquidado!!!"));
         return;

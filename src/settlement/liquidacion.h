@@ -2,7 +2,6 @@
 #include <QSet>
 #include <QWidget>
 
-#include "data/statement.h"
 #include "data/transaction.h"
 #include "memtable/grid.h"
 #include "memtable/memtable.h"
@@ -46,7 +45,6 @@ public:
     memtable::MemTable* Rxconcepto;
 
     db::Transaction tliq;
-    db::Statement sqlliq;
 
     // The totals exactly as the boxes hold them.
     const settlement::Totales& totales() const { return totalesHoja_->totales(); }

@@ -2,36 +2,24 @@
 
 #include <QHash>
 
-#include "data/batch.h"
-#include "data/statement.h"
 #include "data/transaction.h"
+#include "tablas/conceptos.h"
 #include "tablas/empresa.h"
+#include "tablas/enviado.h"
+#include "tablas/legajos.h"
+#include "tablas/liquidacion.h"
 #include "settlement/retenciones.h"
 
 namespace settlement {
 
-CargaHoja cargarHoja(db::Transaction& tliq, db::Statement& sqlliq) {
+CargaHoja cargarHoja(db::Transaction& tliq) {
     CargaHoja carga;
     db::RollbackOnExit fin(tliq);
     tliq.setActive(true);
-    sqlliq.setSql(QStringLiteral("select * from \"conceptos\" order by \"codigo\""));
-    sqlliq.execute();
-    while (!sqlliq.eof()) {
-        carga.conceptos.push_back({int(sqlliq.field(QStringLiteral("codigo")).asInteger()),
-                                   int(sqlliq.field(QStringLiteral("afiliados")).asInteger()),
-                                   db::Decimal(sqlliq.field(QStringLiteral("valor")).asMoney())});
-        sqlliq.next();
-    }
-    sqlliq.close();
-    sqlliq.setSql(QStringLiteral("select * from \"legajos\" where \"motivo_baja\" = -1 order by \"cuil\""));
-    sqlliq.execute();
-    while (!sqlliq.eof()) {
-        carga.legajos.push_back({sqlliq.field(QStringLiteral("cuil")).asString(),
-                                 sqlliq.field(QStringLiteral("nombre")).asString(),
-                                 sqlliq.field(QStringLiteral("afiliado")).asInteger() == 1});
-        sqlliq.next();
-    }
-    sqlliq.close();
+    for (const tablas::Concepto& c : tablas::conceptos::todos(tliq))
+        carga.conceptos.push_back({c.codigo.toInt(), c.afiliados ? 1 : 0, db::Decimal(c.valor)});
+    for (const tablas::legajos::LegajoEnHoja& l : tablas::legajos::activosEnHoja(tliq))
+        carga.legajos.push_back({l.cuil, l.nombre, l.afiliado == 1});
     tliq.setActive(false);
     return carga;
 }
@@ -45,195 +33,133 @@ QString cuitEmpresa(db::Transaction& tliq) {
     return cuit;
 }
 
-FinGrabacion grabarLiquidacion(db::Transaction& tliq, db::Statement& sqlliq, const QString& periodo,
-                               const std::vector<LineaHoja>& lineas, db::Money importe, const QDate& hoy,
+FinGrabacion grabarLiquidacion(db::Transaction& tliq, const QString& periodo, const std::vector<LineaHoja>& lineas,
+                               db::Money importe, const QDate& hoy,
                                const std::function<bool(bool enviado)>& reemplazar) {
     db::RollbackOnExit fin(tliq);
     tliq.setActive(true);
-    sqlliq.setSql(QStringLiteral("select * from \"enviado\" where \"periodo\" = :p"));
-    sqlliq.setString(QStringLiteral("p"), periodo);
-    sqlliq.execute();
-    if (sqlliq.recordCount() > 0) {
-        const bool enviado = sqlliq.field(QStringLiteral("enviado")).asInteger() == 1;
-        sqlliq.close();
-        if (!reemplazar(enviado)) {
+    if (const auto anterior = tablas::enviado::leer(tliq, periodo)) {
+        if (!reemplazar(anterior->enviado == 1)) {
             tliq.setActive(false);
             return FinGrabacion::NoReemplaza;
         }
     }
-    sqlliq.close();
-
-    sqlliq.setSql(QStringLiteral("delete from \"liquidacion\" where \"periodo\" = :p"));
-    sqlliq.setString(QStringLiteral("p"), periodo);
-    sqlliq.execute();
-    sqlliq.setSql(QStringLiteral("delete from \"enviado\" where \"periodo\" = :p"));
-    sqlliq.setString(QStringLiteral("p"), periodo);
-    sqlliq.execute();
+    tablas::liquidacion::borrarPeriodo(tliq, periodo);
+    tablas::enviado::borrar(tliq, periodo);
 
     // Stored amounts keep four decimals, a half to even; an amount no column can hold raises
     // before anything is committed.
-    db::Batch insertar(sqlliq,
-                       {{QStringLiteral("p"), QStringLiteral("varchar(4)")},
-                        {QStringLiteral("c"), QStringLiteral("varchar(11)")},
-                        {QStringLiteral("s"), QStringLiteral("numeric(18,4)")},
-                        {QStringLiteral("cs"), QStringLiteral("numeric(18,4)")},
-                        {QStringLiteral("csol"), QStringLiteral("numeric(18,4)")},
-                        {QStringLiteral("serv"), QStringLiteral("numeric(18,4)")},
-                        {QStringLiteral("aj"), QStringLiteral("numeric(18,4)")}},
-                       QStringLiteral("insert into \"liquidacion\" values(:p,:c,:s,:cs,:csol,:serv,:aj,0)"));
-    for (const LineaHoja& l : lineas)
-        insertar.add({periodo, l.cuil, l.sueldo.roundHalfEven(), l.cuotaSindical.roundHalfEven(),
-                      l.contribucionSolidaria.roundHalfEven(), l.servicios.roundHalfEven(), l.ajustes.roundHalfEven()});
-    insertar.finish();
+    std::vector<tablas::LineaLiquidacion> filas;
+    filas.reserve(lineas.size());
+    for (const LineaHoja& l : lineas) filas.push_back(l.paraGrabar(periodo));
+    tablas::liquidacion::agregar(tliq, filas);
 
     // A line with cuota sindical is a member's; one without is not. The flags are read in one
     // query and only those that change are written, in the same transaction.
     QHash<QString, qint64> afiliados;
-    sqlliq.setSql(QStringLiteral("select \"cuil\", \"afiliado\" from \"legajos\""));
-    sqlliq.execute();
-    for (; !sqlliq.eof(); sqlliq.next())
-        afiliados.insert(sqlliq.field(0).asString(), sqlliq.field(1).isNull() ? -1 : sqlliq.field(1).asInteger());
-    sqlliq.close();
-    db::Batch afiliacion(
-        sqlliq,
-        {{QStringLiteral("a"), QStringLiteral("integer")}, {QStringLiteral("c"), QStringLiteral("varchar(11)")}},
-        QStringLiteral(
-            "update \"legajos\" set \"afiliado\" = :a where \"cuil\" = :c and \"afiliado\" is distinct from :a"),
-        db::Batch::kRowsPerBlock, 2);
+    for (const auto& [cuil, afiliado] : tablas::legajos::afiliaciones(tliq))
+        afiliados.insert(cuil, afiliado.value_or(-1));
+    std::vector<std::pair<QString, qint64>> cambios;
     for (const LineaHoja& l : lineas) {
         const qint64 a = l.cuotaSindical.isZero() ? 0 : 1;
         const auto actual = afiliados.find(l.cuil);
         if (actual == afiliados.end() || actual.value() == a) continue;
         actual.value() = a;
-        afiliacion.add({a, l.cuil});
+        cambios.emplace_back(l.cuil, a);
     }
-    afiliacion.finish();
+    tablas::legajos::cambiarAfiliaciones(tliq, cambios);
 
-    sqlliq.setSql(QStringLiteral("insert into \"enviado\" values(:p,:fl,:ip,:e,:fe,:i,:d)"));
-    sqlliq.setString(QStringLiteral("p"), periodo);
-    sqlliq.setDate(QStringLiteral("fl"), hoy);
-    sqlliq.setMoney(QStringLiteral("ip"), importe);
-    sqlliq.setInteger(QStringLiteral("e"), 0);
-    sqlliq.setNull(QStringLiteral("fe"));
-    sqlliq.setInteger(QStringLiteral("i"), 0);
-    sqlliq.setInteger(QStringLiteral("d"), 0);
-    sqlliq.execute();
-
+    tablas::enviado::agregarLiquidado(tliq, periodo, hoy, importe);
     tliq.commit();
     return FinGrabacion::Grabada;
 }
 
-QStringList corregirImportesGuardados(db::Transaction& tr, db::Statement& st) {
+QStringList corregirImportesGuardados(db::Transaction& tr) {
     db::RollbackOnExit fin(tr);
     tr.setActive(true);
-    st.setSql(QStringLiteral(
-        "select e.\"periodo\", e.\"importe\", sum(l.\"cuota_sindical\") as \"cs\", "
-        "sum(l.\"contribucion_solidaria\") as \"csol\", sum(l.\"servicios\") as \"serv\", "
-        "sum(l.\"ajustes\") as \"aj\" from \"enviado\" e join \"liquidacion\" l on l.\"periodo\" = e.\"periodo\" "
-        "group by e.\"periodo\", e.\"importe\""));
-    st.execute();
     std::vector<std::pair<QString, db::Money>> cambios;
-    for (; !st.eof(); st.next()) {
-        auto m = [&st](const char* c) { return st.field(QString::fromLatin1(c)).asMoney(); };
-        const db::Money deposito = importeDeposito(m("cs"), m("csol"), m("serv"), m("aj"));
-        if (deposito != m("importe")) cambios.emplace_back(st.field(QStringLiteral("periodo")).asString(), deposito);
+    for (const tablas::liquidacion::PeriodoSumado& p : tablas::liquidacion::sumasPorPeriodo(tr)) {
+        const db::Money deposito = importeDeposito(p.cuota_sindical, p.contribucion_solidaria, p.servicios, p.ajustes);
+        if (deposito != p.importe.value_or(db::Money())) cambios.emplace_back(p.periodo, deposito);
     }
-    st.close();
     QStringList corregidos;
     if (cambios.empty()) {
         tr.setActive(false);
         return corregidos;
     }
-    st.setSql(QStringLiteral("update \"enviado\" set \"importe\" = :i where \"periodo\" = :p"));
-    for (const auto& [periodo, importe] : cambios) {
-        st.setMoney(QStringLiteral("i"), importe);
-        st.setString(QStringLiteral("p"), periodo);
-        st.execute();
-        corregidos << periodo;
-    }
-    st.close();
+    tablas::enviado::cambiarImportes(tr, cambios);
+    for (const auto& c : cambios) corregidos << c.first;
     tr.commit();
     return corregidos;
 }
 
+tablas::LineaLiquidacion LineaHoja::paraGrabar(const QString& periodo) const {
+    return {periodo,
+            cuil,
+            sueldo.roundHalfEven(),
+            cuotaSindical.roundHalfEven(),
+            contribucionSolidaria.roundHalfEven(),
+            servicios.roundHalfEven(),
+            ajustes.roundHalfEven(),
+            0};
+}
+
 db::Money LineaGuardada::total() const { return totalLinea(cuotaSindical, contribucionSolidaria, servicios, ajustes); }
+
+LineaGuardada LineaGuardada::de(const tablas::LineaLiquidacion& fila, const QString& nombre, bool afiliado) {
+    const auto importe = [](const std::optional<db::Money>& m) { return m.value_or(db::Money()); };
+    return {fila.cuil,
+            nombre,
+            afiliado,
+            importe(fila.sueldo),
+            importe(fila.cuota_sindical),
+            importe(fila.contribucion_solidaria),
+            importe(fila.servicios),
+            importe(fila.ajustes)};
+}
 
 namespace {
 
-std::vector<LineaGuardada> lineasDelPeriodo(db::Statement& st, const QString& periodo) {
+std::vector<LineaGuardada> lineasDelPeriodo(db::Transaction& tr, const QString& periodo) {
     std::vector<LineaGuardada> lineas;
-    st.clear();
-    st.add(QStringLiteral("select lq.*,l.\"nombre\",l.\"afiliado\" "));
-    st.add(QStringLiteral("from \"liquidacion\" lq "));
-    st.add(QStringLiteral("left join \"legajos\" l on l.\"cuil\" = lq.\"cuil\" "));
-    st.add(QStringLiteral("where lq.\"periodo\" = :p "));
-    st.add(QStringLiteral("order by lq.\"cuil\""));
-    st.setString(QStringLiteral("p"), periodo);
-    st.execute();
-    while (!st.eof()) {
-        LineaGuardada l;
-        l.cuil = st.field(QStringLiteral("cuil")).asString();
-        l.nombre = st.field(QStringLiteral("nombre")).asString();
-        l.afiliado = st.field(QStringLiteral("afiliado")).asInteger() == 1;
-        l.sueldo = st.field(QStringLiteral("sueldo")).asMoney();
-        l.cuotaSindical = st.field(QStringLiteral("cuota_sindical")).asMoney();
-        l.contribucionSolidaria = st.field(QStringLiteral("contribucion_solidaria")).asMoney();
-        l.servicios = st.field(QStringLiteral("servicios")).asMoney();
-        l.ajustes = st.field(QStringLiteral("ajustes")).asMoney();
-        lineas.push_back(std::move(l));
-        st.next();
-    }
-    st.close();
+    for (const tablas::liquidacion::LineaConLegajo& l : tablas::liquidacion::delPeriodoConLegajo(tr, periodo))
+        lineas.push_back(LineaGuardada::de(l.linea, l.nombre, l.afiliado == 1));
     return lineas;
 }
 
 }  // namespace
 
-std::vector<LineaGuardada> leerLineas(db::Transaction& tr, db::Statement& st, const QString& periodo) {
+std::vector<LineaGuardada> leerLineas(db::Transaction& tr, const QString& periodo) {
     db::RollbackOnExit fin(tr);
     tr.setActive(true);
-    std::vector<LineaGuardada> lineas = lineasDelPeriodo(st, periodo);
+    std::vector<LineaGuardada> lineas = lineasDelPeriodo(tr, periodo);
     tr.setActive(false);
     return lineas;
 }
 
-std::optional<PeriodoRecuperado> recuperarUltimoPeriodo(db::Transaction& tliq, db::Statement& sqlliq) {
+std::optional<PeriodoRecuperado> recuperarUltimoPeriodo(db::Transaction& tliq) {
     db::RollbackOnExit fin(tliq);
     tliq.setActive(true);
-    sqlliq.setSql(QStringLiteral("select * from \"enviado\" order by cast(\"periodo\" as integer) DESC"));
-    sqlliq.execute();
-    if (sqlliq.recordCount() == 0) {
-        sqlliq.close();
+    const std::optional<tablas::Enviado> ultimo = tablas::enviado::ultimoPorNumero(tliq);
+    if (!ultimo) {
         tliq.setActive(false);
         return std::nullopt;
     }
     PeriodoRecuperado r;
-    r.periodo = sqlliq.field(QStringLiteral("periodo")).asString();
-    sqlliq.close();
-    r.lineas = lineasDelPeriodo(sqlliq, r.periodo);
+    r.periodo = ultimo->periodo;
+    r.lineas = lineasDelPeriodo(tliq, r.periodo);
     tliq.setActive(false);
     return r;
 }
 
-std::vector<PeriodoGuardado> leerPeriodos(db::Transaction& tvcc, db::Statement& sqltvcc) {
+std::vector<PeriodoGuardado> leerPeriodos(db::Transaction& tvcc) {
     std::vector<PeriodoGuardado> periodos;
     db::RollbackOnExit fin(tvcc);
     tvcc.setActive(true);
     // Periods sent the same day follow each other in time, the latest first, and not in
     // whatever order the database returns them.
-    sqltvcc.setSql(
-        QStringLiteral("select * from \"enviado\" order by \"fecha_envio\" DESC , "
-                       "substring(\"periodo\" from 3 for 2) DESC, substring(\"periodo\" from 1 for 2) DESC"));
-    sqltvcc.execute();
-    while (!sqltvcc.eof()) {
-        periodos.push_back({sqltvcc.field(QStringLiteral("periodo")).asString(),
-                            sqltvcc.field(QStringLiteral("fecha_liq")).asDate(),
-                            sqltvcc.field(QStringLiteral("importe")).asMoney(),
-                            sqltvcc.field(QStringLiteral("enviado")).asInteger() == 1,
-                            sqltvcc.field(QStringLiteral("fecha_envio")).asDate()});
-        sqltvcc.next();
-    }
-    sqltvcc.close();
+    for (const tablas::Enviado& e : tablas::enviado::porEnvioDescendente(tvcc))
+        periodos.push_back({e.periodo, e.fecha_liq, e.importe.value_or(db::Money()), e.enviado == 1, e.fecha_envio});
     tvcc.setActive(false);
     return periodos;
 }

@@ -9,14 +9,15 @@
 #include "data/decimal.h"
 #include "data/money.h"
 
+#include "tablas/liquidacion.h"
+
 namespace db {
-class Statement;
 class Transaction;
 }  // namespace db
 
 // The settlement's data work: what the worksheet loads, saves and recalls, and what the list
 // of saved periods and its detail read. Each function takes the window's own transaction and
-// statement and plain values; CUILs are the stored eleven digits, without dashes.
+// plain values; CUILs are the stored eleven digits, without dashes.
 namespace settlement {
 
 struct ConceptoGuardado {
@@ -36,7 +37,7 @@ struct CargaHoja {
     std::vector<ConceptoGuardado> conceptos;
     std::vector<LegajoActivo> legajos;
 };
-CargaHoja cargarHoja(db::Transaction& tliq, db::Statement& sqlliq);
+CargaHoja cargarHoja(db::Transaction& tliq);
 
 // The company's own CUIT as stored (eleven digits); empty when the company is not recorded.
 QString cuitEmpresa(db::Transaction& tliq);
@@ -49,6 +50,10 @@ struct LineaHoja {
     db::Decimal contribucionSolidaria;
     db::Decimal servicios;
     db::Decimal ajustes;
+
+    // The row the save stores: each amount to four decimals, a half to even; throws
+    // std::out_of_range for an amount no column can hold.
+    tablas::LineaLiquidacion paraGrabar(const QString& periodo) const;
 };
 
 enum class FinGrabacion { Grabada, NoReemplaza };
@@ -58,8 +63,8 @@ enum class FinGrabacion { Grabada, NoReemplaza };
 // and sets each employee's membership from his line's cuota sindical. The lines go in
 // batches (a few requests for thousands of lines). Any failure rolls everything back and
 // is raised; "No" to the question leaves everything as it was.
-FinGrabacion grabarLiquidacion(db::Transaction& tliq, db::Statement& sqlliq, const QString& periodo,
-                               const std::vector<LineaHoja>& lineas, db::Money importe, const QDate& hoy,
+FinGrabacion grabarLiquidacion(db::Transaction& tliq, const QString& periodo, const std::vector<LineaHoja>& lineas,
+                               db::Money importe, const QDate& hoy,
                                const std::function<bool(bool enviado)>& reemplazar);
 
 // One stored line with the employee's name and membership (empty and false when his record
@@ -70,10 +75,12 @@ struct LineaGuardada {
     bool afiliado = false;
     db::Money sueldo, cuotaSindical, contribucionSolidaria, servicios, ajustes;
     db::Money total() const;
+    // A stored row with its employee's name and membership; an amount without a value is 0.
+    static LineaGuardada de(const tablas::LineaLiquidacion& fila, const QString& nombre, bool afiliado);
 };
 
 // The lines of a stored period, by CUIL.
-std::vector<LineaGuardada> leerLineas(db::Transaction& tr, db::Statement& st, const QString& periodo);
+std::vector<LineaGuardada> leerLineas(db::Transaction& tr, const QString& periodo);
 
 // The greatest stored period (as a number: "1218" comes before "0119") with its lines;
 // nothing when no period is stored.
@@ -81,13 +88,13 @@ struct PeriodoRecuperado {
     QString periodo;
     std::vector<LineaGuardada> lineas;
 };
-std::optional<PeriodoRecuperado> recuperarUltimoPeriodo(db::Transaction& tliq, db::Statement& sqlliq);
+std::optional<PeriodoRecuperado> recuperarUltimoPeriodo(db::Transaction& tliq);
 
 // Stored periods whose amount in "enviado" is not the deposit of their stored lines
 // (importeDeposito) get that amount; periods without lines keep theirs. Earlier versions
 // stored the sum of each line's total rounded to cents, a few cents away from what the
 // union's lines add up to. Commits; returns the periods corrected.
-QStringList corregirImportesGuardados(db::Transaction& tr, db::Statement& st);
+QStringList corregirImportesGuardados(db::Transaction& tr);
 
 // A row of "enviado": the saved periods, the latest sending first.
 struct PeriodoGuardado {
@@ -97,6 +104,6 @@ struct PeriodoGuardado {
     bool enviado = false;
     QDate fechaEnvio;
 };
-std::vector<PeriodoGuardado> leerPeriodos(db::Transaction& tvcc, db::Statement& sqltvcc);
+std::vector<PeriodoGuardado> leerPeriodos(db::Transaction& tvcc);
 
 }  // namespace settlement

@@ -80,10 +80,7 @@ void pintarGraficoAportes(QPainter& painter, const QRectF& area, const std::vect
                          .arg(importe(enOrden[mayor]->total), periodoMostrado(enOrden[mayor]->periodo)));
 }
 
-TFresumen::TFresumen(QWidget* parent)
-    : QWidget(parent),
-      tresumen(DataModule1->ibd1, db::Transaction::readCommitted()),
-      sqlresumen(DataModule1->ibd1, tresumen) {
+TFresumen::TFresumen(QWidget* parent) : QWidget(parent), tresumen(DataModule1->ibd1, db::Transaction::readCommitted()) {
     setObjectName(QStringLiteral("Fresumen"));
     setWindowTitle(QStringLiteral("Resumen de aportes"));
     resize(960, 560);  // nine columns of amounts in the millions without a scroll bar
@@ -130,7 +127,7 @@ TFresumen::~TFresumen() {
 
 void TFresumen::cargar() {
     try {
-        filas_ = leerResumen(tresumen, sqlresumen);
+        filas_ = leerResumen(tresumen);
     } catch (const db::DbError&) {
         filas_.clear();
         modal::error(this, QStringLiteral("No se pudieron leer los periodos liquidados."));

@@ -2,7 +2,6 @@
 #include <QWidget>
 #include <vector>
 
-#include "data/statement.h"
 #include "data/transaction.h"
 #include "settlement/resumen_datos.h"
 
@@ -25,7 +24,6 @@ public:
     QPushButton* salir;
 
     db::Transaction tresumen;
-    db::Statement sqlresumen;
 
     // The periods shown, the most recent first.
     const std::vector<settlement::FilaResumen>& filas() const { return filas_; }

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/cuil.h"
+#include "data/transaction.h"
 #include "tablas/empresa.h"
+#include "tablas/liquidacion.h"
 #include "settlement/retenciones.h"
 
 namespace settlement {
@@ -18,44 +20,25 @@ int ordenCronologico(const QString& periodo) {
 
 QString periodoMostrado(const QString& periodo) { return periodo.left(2) + QStringLiteral("/20") + periodo.mid(2); }
 
-std::vector<FilaResumen> leerResumen(db::Transaction& tr, db::Statement& st, int cuantos) {
+std::vector<FilaResumen> leerResumen(db::Transaction& tr, int cuantos) {
     std::vector<FilaResumen> filas;
     db::RollbackOnExit fin(tr);
     tr.setActive(true);
-    st.setSql(
-        QStringLiteral("select e.\"periodo\", e.\"importe\", e.\"enviado\", e.\"fecha_envio\", e.\"impresion\", "
-                       "(select coalesce(sum(l.\"cuota_sindical\"), 0) from \"liquidacion\" l where l.\"periodo\" = "
-                       "e.\"periodo\") as \"cs\", "
-                       "(select coalesce(sum(l.\"contribucion_solidaria\"), 0) from \"liquidacion\" l where "
-                       "l.\"periodo\" = e.\"periodo\") as \"csol\", "
-                       "(select coalesce(sum(l.\"servicios\"), 0) from \"liquidacion\" l where l.\"periodo\" = "
-                       "e.\"periodo\") as \"serv\", "
-                       "(select coalesce(sum(l.\"ajustes\"), 0) from \"liquidacion\" l where l.\"periodo\" = "
-                       "e.\"periodo\") as \"aj\", "
-                       "(select count(*) from \"liquidacion\" l where l.\"periodo\" = e.\"periodo\") as \"n\" "
-                       "from \"enviado\" e"));
-    st.execute();
-    while (!st.eof()) {
+    for (const tablas::liquidacion::PeriodoSumado& p : tablas::liquidacion::periodosConSumas(tr)) {
         FilaResumen f;
-        f.periodo = st.field(QStringLiteral("periodo")).asString();
-        f.enviado = st.field(QStringLiteral("enviado")).asInteger() == 1;
-        f.fechaEnvio = st.field(QStringLiteral("fecha_envio")).asDate();
-        f.impreso = st.field(QStringLiteral("impresion")).asInteger() == 1;
-        const db::Money cs = st.field(QStringLiteral("cs")).asMoney();
-        const db::Money csol = st.field(QStringLiteral("csol")).asMoney();
-        const db::Money serv = st.field(QStringLiteral("serv")).asMoney();
-        const db::Money aj = st.field(QStringLiteral("aj")).asMoney();
-        f.cuotaSindical = cs.roundedToCents();
-        f.contribucionSolidaria = csol.roundedToCents();
-        f.servicios = serv.roundedToCents();
-        f.ajustes = aj.roundedToCents();
+        f.periodo = p.periodo;
+        f.enviado = p.enviado == 1;
+        f.fechaEnvio = p.fecha_envio;
+        f.impreso = p.impresion == 1;
+        f.cuotaSindical = p.cuota_sindical.roundedToCents();
+        f.contribucionSolidaria = p.contribucion_solidaria.roundedToCents();
+        f.servicios = p.servicios.roundedToCents();
+        f.ajustes = p.ajustes.roundedToCents();
         // A period without lines keeps the amount it was saved with.
-        f.total = st.field(QStringLiteral("n")).asInteger() > 0 ? importeDeposito(cs, csol, serv, aj)
-                                                                : st.field(QStringLiteral("importe")).asMoney();
+        f.total = p.lineas > 0 ? importeDeposito(p.cuota_sindical, p.contribucion_solidaria, p.servicios, p.ajustes)
+                               : p.importe.value_or(db::Money());
         filas.push_back(std::move(f));
-        st.next();
     }
-    st.close();
     tr.setActive(false);
     // The period's text orders the month before the year; the summary goes by time.
     std::sort(filas.begin(), filas.end(), [](const FilaResumen& a, const FilaResumen& b) {

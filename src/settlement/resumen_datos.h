@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "data/money.h"
-#include "data/statement.h"
-#include "data/transaction.h"
+
+namespace db {
+class Transaction;
+}
 
 namespace settlement {
 
@@ -29,7 +31,7 @@ QString periodoMostrado(const QString& periodo);
 
 // The last `cuantos` saved periods in time, the most recent first, with their stored lines'
 // columns added up.
-std::vector<FilaResumen> leerResumen(db::Transaction& tr, db::Statement& st, int cuantos = 24);
+std::vector<FilaResumen> leerResumen(db::Transaction& tr, int cuantos = 24);
 
 // The company the summary belongs to, as its printout names it ("NOMBRE - CUIT 30-71234567-9");
 // empty when there is no company row.

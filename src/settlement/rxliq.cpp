@@ -20,6 +20,13 @@ std::vector<memtable::FieldDef> camposRxliq() {
     };
 }
 
+QStringList camposDeImporte() {
+    QStringList campos;
+    for (const memtable::FieldDef& f : camposRxliq())
+        if (f.type == memtable::FieldType::Currency) campos << f.name;
+    return campos;
+}
+
 namespace {
 
 memtable::NumberEdit* cajaTotal(QWidget* parent, const char* name, const QString& nombreAccesible, UbicacionCaja u) {
@@ -50,6 +57,14 @@ void CajasTotales::mostrar(const Totales& t) const {
     servicios->setValue(t.servicios);
     ajustes->setValue(t.ajustes);
     total->setValue(t.total);
+}
+
+std::vector<std::pair<QWidget*, QString>> CajasTotales::bajoColumnas() const {
+    return {{cuotaSindical, QStringLiteral("cta_sind")},
+            {contribucionSolidaria, QStringLiteral("cont_sol")},
+            {servicios, QStringLiteral("servicios")},
+            {ajustes, QStringLiteral("ajustes")},
+            {total, QStringLiteral("total")}};
 }
 
 TotalesHoja::TotalesHoja(memtable::MemTable* lineas, const CajasTotales& cajas, QObject* parent)

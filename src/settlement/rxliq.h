@@ -1,5 +1,7 @@
 #pragma once
 #include <QObject>
+#include <QStringList>
+#include <utility>
 #include <vector>
 
 #include "memtable/memtable.h"
@@ -19,6 +21,8 @@ enum Campo { cuil, nombre, sueldo, cta_sind, cont_sol, servicios, afiliado, ajus
 }
 
 std::vector<memtable::FieldDef> camposRxliq();
+// The fields of Rxliq that hold amounts.
+QStringList camposDeImporte();
 
 // The five read-only boxes under the lines' grid, each under the column it adds up and named
 // after it for screen readers (they have no label of their own).
@@ -30,6 +34,8 @@ struct CajasTotales {
     memtable::NumberEdit* total;                  // FloatEdit4
 
     void mostrar(const Totales& t) const;
+    // Each box with the field of the column it stands under.
+    std::vector<std::pair<QWidget*, QString>> bajoColumnas() const;
 };
 
 // Left edge and width of each box, in the order of CajasTotales.

@@ -17,8 +17,7 @@
 
 using namespace settlement;
 
-TFvcheque::TFvcheque(QWidget* parent)
-    : QWidget(parent), tvcc(DataModule1->ibd1, db::Transaction::concurrency()), sqltvcc(DataModule1->ibd1, tvcc) {
+TFvcheque::TFvcheque(QWidget* parent) : QWidget(parent), tvcc(DataModule1->ibd1, db::Transaction::concurrency()) {
     setObjectName(QStringLiteral("Fvcheque"));
     setWindowTitle(QStringLiteral("Liquidaciones enviadas a NORVALIA"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -68,7 +67,7 @@ TFvcheque::TFvcheque(QWidget* parent)
 TFvcheque::~TFvcheque() { const db::RollbackOnExit fin(tvcc); }
 
 void TFvcheque::FormCreate() {
-    const std::vector<PeriodoGuardado> periodos = leerPeriodos(tvcc, sqltvcc);
+    const std::vector<PeriodoGuardado> periodos = leerPeriodos(tvcc);
     std::map<QString, historial_envios::Resumen> historia;
     {
         const db::RollbackOnExit fin(tvcc);
@@ -114,7 +113,7 @@ void TFvcheque::JvDBGrid1DblClick() {
     // The opener frees the detail, also when an error passes.
     std::unique_ptr<TFliquidacion_2> detalle(new TFliquidacion_2(this));
     detalle->periodo->setText(p);
-    detalle->mostrarLineas(leerLineas(tvcc, sqltvcc, p));
+    detalle->mostrarLineas(leerLineas(tvcc, p));
 
     detalle_ = detalle.get();
     try {

@@ -1,7 +1,6 @@
 #pragma once
 #include <QWidget>
 
-#include "data/statement.h"
 #include "data/transaction.h"
 #include "memtable/grid.h"
 #include "memtable/memtable.h"
@@ -20,7 +19,6 @@ public:
     memtable::MemTable* rx1;
 
     db::Transaction tvcc;
-    db::Statement sqltvcc;
 
     // Field positions of rx1 (its names differ from the columns of "enviado").
     enum Campo { fecha, periodo, fecha_liq, importe, enciado, envios, ultimo_envio };

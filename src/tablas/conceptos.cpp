@@ -1,9 +1,19 @@
 #include "tablas/conceptos.h"
 
+#include "data/row_binding.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "tablas/listado.h"
 
 namespace tablas::conceptos {
+namespace {
+
+const db::RowBinding<Concepto> kColumnas{{"codigo", &Concepto::codigo},
+                                         {"nombre", &Concepto::nombre},
+                                         {"valor", &Concepto::valor},
+                                         {"afiliados", &Concepto::afiliados}};
+
+}  // namespace
 
 std::optional<Concepto> leer(db::Transaction& tx, const QString& codigo) {
     db::Statement st(tx.database(), tx);
@@ -11,19 +21,21 @@ std::optional<Concepto> leer(db::Transaction& tx, const QString& codigo) {
     st.setString(QStringLiteral("c"), codigo);
     st.execute();
     if (st.recordCount() == 0) return std::nullopt;
-    Concepto c{st.field(QStringLiteral("codigo")).asString(), st.field(QStringLiteral("nombre")).asString(),
-               st.field(QStringLiteral("valor")).asMoney(), st.field(QStringLiteral("afiliados")).asInteger() != 0};
+    Concepto c = kColumnas.read(st);
     st.close();
     return c;
+}
+
+std::vector<Concepto> todos(db::Transaction& tx) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(QStringLiteral("select * from \"conceptos\" order by \"codigo\""));
+    return kColumnas.readAll(st);
 }
 
 void grabar(db::Transaction& tx, const Concepto& c) {
     db::Statement st(tx.database(), tx);
     st.setSql(QStringLiteral("update or insert into \"conceptos\" values(:c,:n,:i,:a)"));
-    st.setString(QStringLiteral("c"), c.codigo);
-    st.setString(QStringLiteral("n"), c.nombre);
-    st.setMoney(QStringLiteral("i"), c.valor);
-    st.setInteger(QStringLiteral("a"), c.afiliados ? 1 : 0);
+    kColumnas.bind(st, c);
     st.execute();
     st.close();
 }
@@ -39,7 +51,6 @@ void borrar(db::Transaction& tx, const QString& codigo) {
 }  // namespace tablas::conceptos
 
 // The search dialog's list of concepts.
-#include "tablas/listado.h"
 
 namespace tablas::conceptos {
 

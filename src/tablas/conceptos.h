@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "data/money.h"
 
@@ -22,6 +23,8 @@ namespace conceptos {
 
 // The concept of a code, nothing when there is none.
 std::optional<Concepto> leer(db::Transaction& tx, const QString& codigo);
+// Every concept, by code.
+std::vector<Concepto> todos(db::Transaction& tx);
 // Writes the concept under its code, replacing an existing one.
 void grabar(db::Transaction& tx, const Concepto& c);
 void borrar(db::Transaction& tx, const QString& codigo);

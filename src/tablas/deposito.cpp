@@ -1,24 +1,19 @@
 #include "tablas/deposito.h"
 
+#include "data/row_binding.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 
 namespace deposito {
 
 namespace {
-Fila filaActual(db::Statement& st) {
-    return {st.field(QStringLiteral("periodo")).asString(), st.field(QStringLiteral("fecha")).asDate()};
-}
+const db::RowBinding<Fila> kColumnas{{"periodo", &Fila::periodo}, {"fecha", &Fila::fecha}};
 }  // namespace
 
 std::vector<Fila> leerTodas(db::Transaction& tr) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("select * from \"deposito\" order by \"periodo\""));
-    st.execute();
-    std::vector<Fila> filas;
-    for (; !st.eof(); st.next()) filas.push_back(filaActual(st));
-    st.close();
-    return filas;
+    return kColumnas.readAll(st);
 }
 
 std::optional<QDate> fechaDe(db::Transaction& tr, const QString& periodo) {
@@ -27,7 +22,7 @@ std::optional<QDate> fechaDe(db::Transaction& tr, const QString& periodo) {
     st.setString(QStringLiteral("p"), periodo);
     st.execute();
     std::optional<QDate> fecha;
-    if (st.recordCount() > 0) fecha = filaActual(st).fecha;
+    if (st.recordCount() > 0) fecha = kColumnas.read(st).fecha;
     st.close();
     return fecha;
 }
@@ -35,8 +30,7 @@ std::optional<QDate> fechaDe(db::Transaction& tr, const QString& periodo) {
 void registrar(db::Transaction& tr, const Fila& fila) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("update or insert into \"deposito\" values (:p,:f)"));
-    st.setString(QStringLiteral("p"), fila.periodo);
-    st.setDate(QStringLiteral("f"), fila.fecha);
+    kColumnas.bind(st, fila);
     st.execute();
 }
 

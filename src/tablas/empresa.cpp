@@ -1,19 +1,24 @@
 #include "tablas/empresa.h"
 
+#include "data/row_binding.h"
 #include "data/statement.h"
 #include "data/transaction.h"
-#include "tablas/fila.h"
 
 namespace tablas::empresa {
+namespace {
+
+const db::RowBinding<Empresa> kColumnas{{"cuit", &Empresa::cuit},           {"nombre", &Empresa::nombre},
+                                        {"domicilio", &Empresa::domicilio}, {"localidad", &Empresa::localidad},
+                                        {"telefono", &Empresa::telefono},   {"email", &Empresa::email}};
+
+}  // namespace
 
 std::optional<Empresa> leer(db::Transaction& tx) {
     db::Statement st(tx.database(), tx);
     st.setSql(QStringLiteral("select * from \"empresa\""));
     st.execute();
     if (st.recordCount() == 0) return std::nullopt;
-    using namespace fila;
-    Empresa e{texto(st, "cuit"),      texto(st, "nombre"),   texto(st, "domicilio"),
-              texto(st, "localidad"), texto(st, "telefono"), texto(st, "email")};
+    Empresa e = kColumnas.read(st);
     st.close();
     return e;
 }
@@ -33,12 +38,7 @@ void reemplazar(db::Transaction& tx, const Empresa& e) {
     st.execute();
     st.close();
     st.setSql(QStringLiteral("insert into \"empresa\" values(:c,:n,:d,:l,:t,:m)"));
-    st.setString(QStringLiteral("c"), e.cuit);
-    st.setString(QStringLiteral("n"), e.nombre);
-    st.setString(QStringLiteral("d"), e.domicilio);
-    st.setString(QStringLiteral("l"), e.localidad);
-    st.setString(QStringLiteral("t"), e.telefono);
-    st.setString(QStringLiteral("m"), e.email);
+    kColumnas.bind(st, e);
     st.execute();
     st.close();
 }

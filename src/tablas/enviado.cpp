@@ -1,22 +1,23 @@
 #include "tablas/enviado.h"
 
+#include "data/row_binding.h"
 #include "data/statement.h"
 #include "data/transaction.h"
-#include "tablas/fila.h"
+#include "tablas/listado.h"
 
 namespace tablas::enviado {
 namespace {
 
-Enviado deLaFila(const db::Statement& st) {
-    using namespace fila;
-    Enviado e;
-    e.periodo = texto(st, "periodo");
-    e.fecha_liq = fecha(st, "fecha_liq");
-    e.importe = importe(st, "importe");
-    e.enviado = entero(st, "enviado");
-    e.fecha_envio = fecha(st, "fecha_envio");
-    e.impresion = entero(st, "impresion");
-    e.depositado = entero(st, "depositado");
+const db::RowBinding<Enviado> kColumnas{{"periodo", &Enviado::periodo},         {"fecha_liq", &Enviado::fecha_liq},
+                                        {"importe", &Enviado::importe},         {"enviado", &Enviado::enviado},
+                                        {"fecha_envio", &Enviado::fecha_envio}, {"impresion", &Enviado::impresion},
+                                        {"depositado", &Enviado::depositado}};
+
+std::optional<Enviado> primera(db::Statement& st) {
+    st.execute();
+    if (st.recordCount() == 0) return std::nullopt;
+    const Enviado e = kColumnas.read(st);
+    st.close();
     return e;
 }
 
@@ -26,20 +27,13 @@ std::optional<Enviado> leer(db::Transaction& tx, const QString& periodo) {
     db::Statement st(tx.database(), tx);
     st.setSql(QStringLiteral("select * from \"enviado\" where \"periodo\" = :p"));
     st.setString(QStringLiteral("p"), periodo);
-    st.execute();
-    if (st.recordCount() == 0) return std::nullopt;
-    const Enviado e = deLaFila(st);
-    st.close();
-    return e;
+    return primera(st);
 }
 
 std::vector<Enviado> todosPorTextoDescendente(db::Transaction& tx) {
     db::Statement st(tx.database(), tx);
     st.setSql(QStringLiteral("select * from \"enviado\" order by \"periodo\" DESC"));
-    std::vector<Enviado> out;
-    for (st.execute(); !st.eof(); st.next()) out.push_back(deLaFila(st));
-    st.close();
-    return out;
+    return kColumnas.readAll(st);
 }
 
 void marcarImpresa(db::Transaction& tx, const QString& periodo) {
@@ -60,10 +54,54 @@ void marcarEnviado(db::Transaction& tx, const QString& periodo, const QDate& fec
     st.close();
 }
 
+std::optional<Enviado> ultimoPorNumero(db::Transaction& tx) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(QStringLiteral("select * from \"enviado\" order by cast(\"periodo\" as integer) DESC"));
+    return primera(st);
+}
+
+std::vector<Enviado> porEnvioDescendente(db::Transaction& tx) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(
+        QStringLiteral("select * from \"enviado\" order by \"fecha_envio\" DESC , "
+                       "substring(\"periodo\" from 3 for 2) DESC, substring(\"periodo\" from 1 for 2) DESC"));
+    return kColumnas.readAll(st);
+}
+
+void agregarLiquidado(db::Transaction& tx, const QString& periodo, const QDate& fechaLiq, db::Money importe) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(QStringLiteral("insert into \"enviado\" values(:p,:fl,:ip,:e,:fe,:i,:d)"));
+    st.setString(QStringLiteral("p"), periodo);
+    st.setDate(QStringLiteral("fl"), fechaLiq);
+    st.setMoney(QStringLiteral("ip"), importe);
+    st.setInteger(QStringLiteral("e"), 0);
+    st.setNull(QStringLiteral("fe"));
+    st.setInteger(QStringLiteral("i"), 0);
+    st.setInteger(QStringLiteral("d"), 0);
+    st.execute();
+}
+
+void borrar(db::Transaction& tx, const QString& periodo) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(QStringLiteral("delete from \"enviado\" where \"periodo\" = :p"));
+    st.setString(QStringLiteral("p"), periodo);
+    st.execute();
+}
+
+void cambiarImportes(db::Transaction& tx, const std::vector<std::pair<QString, db::Money>>& importes) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(QStringLiteral("update \"enviado\" set \"importe\" = :i where \"periodo\" = :p"));
+    for (const auto& [periodo, importe] : importes) {
+        st.setMoney(QStringLiteral("i"), importe);
+        st.setString(QStringLiteral("p"), periodo);
+        st.execute();
+    }
+    st.close();
+}
+
 }  // namespace tablas::enviado
 
 // The search dialog's list of unsent periods.
-#include "tablas/listado.h"
 
 namespace tablas::enviado {
 

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "data/money.h"
@@ -33,6 +34,15 @@ void marcarEnviado(db::Transaction& tx, const QString& periodo, const QDate& fec
 // The period's deposit slip was printed.
 void marcarImpresa(db::Transaction& tx, const QString& periodo);
 
+// The greatest period as a number ("1218" before "0119"); nothing when no period is saved.
+std::optional<Enviado> ultimoPorNumero(db::Transaction& tx);
+// Every period, the latest sending first; periods sent the same day by period, latest first.
+std::vector<Enviado> porEnvioDescendente(db::Transaction& tx);
+// A period just saved: not sent, its slip not printed, not deposited.
+void agregarLiquidado(db::Transaction& tx, const QString& periodo, const QDate& fechaLiq, db::Money importe);
+void borrar(db::Transaction& tx, const QString& periodo);
+// Each period given gets its amount.
+void cambiarImportes(db::Transaction& tx, const std::vector<std::pair<QString, db::Money>>& importes);
 }  // namespace enviado
 }  // namespace tablas
 

@@ -1,5 +1,6 @@
 #include "tablas/historial_envios.h"
 
+#include "data/row_binding.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 
@@ -7,23 +8,12 @@ namespace historial_envios {
 
 namespace {
 
-Fila leer(const db::Statement& st) {
-    const auto campo = [&st](const char* n) { return st.field(QLatin1String(n)); };
-    Fila f;
-    f.periodo = campo("periodo").asString();
-    f.numero = int(campo("numero").asInteger());
-    f.fecha = campo("fecha").asDateTime();
-    f.legajos = int(campo("legajos").asInteger());
-    f.lineas = int(campo("lineas").asInteger());
-    f.sueldos = campo("sueldos").asMoney();
-    f.cuotas = campo("cuotas").asMoney();
-    f.contribuciones = campo("contribuciones").asMoney();
-    f.servicios = campo("servicios").asMoney();
-    f.ajustes = campo("ajustes").asMoney();
-    f.archivo = campo("archivo").asString();
-    f.sha256 = campo("sha256").asString();
-    return f;
-}
+const db::RowBinding<Fila> kColumnas{{"periodo", &Fila::periodo},     {"numero", &Fila::numero},
+                                     {"fecha", &Fila::fecha},         {"legajos", &Fila::legajos},
+                                     {"lineas", &Fila::lineas},       {"sueldos", &Fila::sueldos},
+                                     {"cuotas", &Fila::cuotas},       {"contribuciones", &Fila::contribuciones},
+                                     {"servicios", &Fila::servicios}, {"ajustes", &Fila::ajustes},
+                                     {"archivo", &Fila::archivo},     {"sha256", &Fila::sha256}};
 
 }  // namespace
 
@@ -40,18 +30,7 @@ void agregar(db::Transaction& tr, const Fila& f) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral(
         "insert into \"historial_envios\" values(:p,:n,:f,:leg,:lin,:sdo,:cta,:con,:serv,:aj,:arch,:sha)"));
-    st.setString(QStringLiteral("p"), f.periodo);
-    st.setInteger(QStringLiteral("n"), f.numero);
-    st.setDateTime(QStringLiteral("f"), f.fecha);
-    st.setInteger(QStringLiteral("leg"), f.legajos);
-    st.setInteger(QStringLiteral("lin"), f.lineas);
-    st.setMoney(QStringLiteral("sdo"), f.sueldos);
-    st.setMoney(QStringLiteral("cta"), f.cuotas);
-    st.setMoney(QStringLiteral("con"), f.contribuciones);
-    st.setMoney(QStringLiteral("serv"), f.servicios);
-    st.setMoney(QStringLiteral("aj"), f.ajustes);
-    st.setString(QStringLiteral("arch"), f.archivo);
-    st.setString(QStringLiteral("sha"), f.sha256);
+    kColumnas.bind(st, f);
     st.execute();
 }
 
@@ -59,19 +38,13 @@ std::vector<Fila> delPeriodo(db::Transaction& tr, const QString& periodo) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("select * from \"historial_envios\" where \"periodo\" = :p order by \"numero\""));
     st.setString(QStringLiteral("p"), periodo);
-    st.execute();
-    std::vector<Fila> out;
-    for (; !st.eof(); st.next()) out.push_back(leer(st));
-    return out;
+    return kColumnas.readAll(st);
 }
 
 std::vector<Fila> todos(db::Transaction& tr) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("select * from \"historial_envios\" order by \"periodo\", \"numero\""));
-    st.execute();
-    std::vector<Fila> out;
-    for (; !st.eof(); st.next()) out.push_back(leer(st));
-    return out;
+    return kColumnas.readAll(st);
 }
 
 std::optional<Fila> buscar(db::Transaction& tr, const QString& periodo, int numero) {
@@ -81,7 +54,7 @@ std::optional<Fila> buscar(db::Transaction& tr, const QString& periodo, int nume
     st.setInteger(QStringLiteral("n"), numero);
     st.execute();
     if (st.eof()) return std::nullopt;
-    return leer(st);
+    return kColumnas.read(st);
 }
 
 std::vector<Resumen> resumenPorPeriodo(db::Transaction& tr) {

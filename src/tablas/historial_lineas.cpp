@@ -1,6 +1,7 @@
 #include "tablas/historial_lineas.h"
 
 #include "data/batch.h"
+#include "data/row_binding.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 
@@ -8,28 +9,16 @@ namespace historial_lineas {
 
 namespace {
 
-Fila leer(const db::Statement& st) {
-    const auto campo = [&st](const char* n) { return st.field(QLatin1String(n)); };
-    Fila f;
-    f.periodo = campo("periodo").asString();
-    f.numero = int(campo("numero").asInteger());
-    f.cuil = campo("cuil").asString();
-    f.nombre = campo("nombre").asString();
-    f.afiliado = int(campo("afiliado").asInteger());
-    f.sueldo = campo("sueldo").asMoney();
-    f.cuota_sindical = campo("cuota_sindical").asMoney();
-    f.contribucion_solidaria = campo("contribucion_solidaria").asMoney();
-    f.servicios = campo("servicios").asMoney();
-    f.ajustes = campo("ajustes").asMoney();
-    return f;
-}
-
-std::vector<Fila> todas(db::Statement& st) {
-    st.execute();
-    std::vector<Fila> out;
-    for (; !st.eof(); st.next()) out.push_back(leer(st));
-    return out;
-}
+const db::RowBinding<Fila> kColumnas{{"periodo", &Fila::periodo},
+                                     {"numero", &Fila::numero},
+                                     {"cuil", &Fila::cuil},
+                                     {"nombre", &Fila::nombre},
+                                     {"afiliado", &Fila::afiliado},
+                                     {"sueldo", &Fila::sueldo},
+                                     {"cuota_sindical", &Fila::cuota_sindical},
+                                     {"contribucion_solidaria", &Fila::contribucion_solidaria},
+                                     {"servicios", &Fila::servicios},
+                                     {"ajustes", &Fila::ajustes}};
 
 }  // namespace
 
@@ -48,9 +37,9 @@ void agregar(db::Transaction& tr, const std::vector<Fila>& filas) {
                     {"serv", "numeric(18,4)"},
                     {"aj", "numeric(18,4)"}},
                    QStringLiteral("insert into \"historial_lineas\" values(:p,:n,:c,:nom,:af,:s,:cs,:csol,:serv,:aj)"));
-    for (const Fila& f : filas)
-        lote.add({f.periodo, qint64(f.numero), f.cuil, f.nombre, qint64(f.afiliado), f.sueldo, f.cuota_sindical,
-                  f.contribucion_solidaria, f.servicios, f.ajustes});
+    QStringList columnas;
+    for (const auto& c : kColumnas.columns()) columnas << c.name;
+    for (const Fila& f : filas) lote.add(kColumnas.batchRow(f, columnas));
     lote.finish();
 }
 
@@ -97,7 +86,7 @@ std::vector<Fila> delEnvio(db::Transaction& tr, const QString& periodo, int nume
         "select * from \"historial_lineas\" where \"periodo\" = :p and \"numero\" = :n order by \"cuil\""));
     st.setString(QStringLiteral("p"), periodo);
     st.setInteger(QStringLiteral("n"), numero);
-    return todas(st);
+    return kColumnas.readAll(st);
 }
 
 std::vector<Fila> deCuil(db::Transaction& tr, const QString& cuil) {
@@ -105,7 +94,7 @@ std::vector<Fila> deCuil(db::Transaction& tr, const QString& cuil) {
     st.setSql(
         QStringLiteral("select * from \"historial_lineas\" where \"cuil\" = :c order by \"periodo\", \"numero\""));
     st.setString(QStringLiteral("c"), cuil);
-    return todas(st);
+    return kColumnas.readAll(st);
 }
 
 }  // namespace historial_lineas

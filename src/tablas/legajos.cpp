@@ -1,5 +1,6 @@
 #include "tablas/legajos.h"
 
+#include "data/batch.h"
 #include "data/row_binding.h"
 #include "data/statement.h"
 #include "data/transaction.h"
@@ -110,6 +111,36 @@ Listado buscarPorNombre(db::Transaction& tx, const QString& patron) {
         "\"nombre\""));
     st.setString(QStringLiteral("nomm"), patron);
     return leerListado(st);
+}
+
+std::vector<LegajoEnHoja> activosEnHoja(db::Transaction& tx) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(QStringLiteral("select * from \"legajos\" where \"motivo_baja\" = -1 order by \"cuil\""));
+    const db::RowBinding<LegajoEnHoja> columnas{
+        {"cuil", &LegajoEnHoja::cuil}, {"nombre", &LegajoEnHoja::nombre}, {"afiliado", &LegajoEnHoja::afiliado}};
+    return columnas.readAll(st);
+}
+
+std::vector<std::pair<QString, std::optional<qint64>>> afiliaciones(db::Transaction& tx) {
+    db::Statement st(tx.database(), tx);
+    st.setSql(QStringLiteral("select \"cuil\", \"afiliado\" from \"legajos\""));
+    std::vector<std::pair<QString, std::optional<qint64>>> out;
+    for (st.execute(); !st.eof(); st.next())
+        out.emplace_back(st.field(0).asString(),
+                         st.field(1).isNull() ? std::nullopt : std::optional<qint64>(st.field(1).asInteger()));
+    st.close();
+    return out;
+}
+
+void cambiarAfiliaciones(db::Transaction& tx, const std::vector<std::pair<QString, qint64>>& afiliacion) {
+    db::Statement st(tx.database(), tx);
+    db::Batch lote(
+        st, {{QStringLiteral("a"), QStringLiteral("integer")}, {QStringLiteral("c"), QStringLiteral("varchar(11)")}},
+        QStringLiteral(
+            "update \"legajos\" set \"afiliado\" = :a where \"cuil\" = :c and \"afiliado\" is distinct from :a"),
+        db::Batch::kRowsPerBlock, 2);
+    for (const auto& [cuil, a] : afiliacion) lote.add({a, cuil});
+    lote.finish();
 }
 
 }  // namespace tablas::legajos

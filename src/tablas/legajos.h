@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -50,6 +51,18 @@ void borrar(db::Transaction& tx, const QString& cuil);
 // CUIL, name and member number of the employees whose name, in upper case, is like `patron`,
 // by name.
 Listado buscarPorNombre(db::Transaction& tx, const QString& patron);
+
+// The active employees (motivo_baja -1) by CUIL, as the settlement worksheet lists them.
+struct LegajoEnHoja {
+    QString cuil;
+    QString nombre;
+    std::optional<qint64> afiliado;
+};
+std::vector<LegajoEnHoja> activosEnHoja(db::Transaction& tx);
+// Every employee's member flag by CUIL (nothing where the flag has no value).
+std::vector<std::pair<QString, std::optional<qint64>>> afiliaciones(db::Transaction& tx);
+// Each employee given gets his member flag, unless he already has it; in blocks of rows.
+void cambiarAfiliaciones(db::Transaction& tx, const std::vector<std::pair<QString, qint64>>& afiliacion);
 
 }  // namespace legajos
 }  // namespace tablas

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QDate>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,37 @@ namespace liquidacion {
 
 // The period's lines, in the order the database returns them.
 std::vector<LineaLiquidacion> delPeriodo(db::Transaction& tx, const QString& periodo);
+
+// A stored line with its employee's name and membership from "legajos": empty and nothing
+// when his record is gone.
+struct LineaConLegajo {
+    LineaLiquidacion linea;
+    QString nombre;
+    std::optional<qint64> afiliado;
+};
+// The period's lines by CUIL, each with its employee.
+std::vector<LineaConLegajo> delPeriodoConLegajo(db::Transaction& tx, const QString& periodo);
+
+// A saved period ("enviado") with the exact sums of its stored lines' withheld amounts: the
+// amount columns of "liquidacion" are listed here, beside the row.
+struct PeriodoSumado {
+    QString periodo;
+    std::optional<db::Money> importe;
+    db::Money cuota_sindical, contribucion_solidaria, servicios, ajustes;
+    // Only for periodosConSumas:
+    std::optional<qint64> enviado;
+    QDate fecha_envio;
+    std::optional<qint64> impresion;
+    qint64 lineas = 0;
+};
+// Every saved period; a period without lines has zero sums and no lines.
+std::vector<PeriodoSumado> periodosConSumas(db::Transaction& tx);
+// The saved periods that have lines (periodo, importe and the sums).
+std::vector<PeriodoSumado> sumasPorPeriodo(db::Transaction& tx);
+
+void borrarPeriodo(db::Transaction& tx, const QString& periodo);
+// Adds the lines as not sent, in blocks of rows (a few requests for thousands of lines).
+void agregar(db::Transaction& tx, const std::vector<LineaLiquidacion>& lineas);
 
 }  // namespace liquidacion
 }  // namespace tablas

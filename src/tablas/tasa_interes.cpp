@@ -1,28 +1,24 @@
 #include "tablas/tasa_interes.h"
 
+#include "data/row_binding.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 
 namespace tasa_interes {
+namespace {
+const db::RowBinding<Fila> kColumnas{{"desde", &Fila::desde}, {"tasa", &Fila::tasa}, {"fuente", &Fila::fuente}};
+}  // namespace
 
 std::vector<Fila> leerTodas(db::Transaction& tr) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("select * from \"tasa_interes\" order by \"desde\""));
-    st.execute();
-    std::vector<Fila> filas;
-    for (; !st.eof(); st.next())
-        filas.push_back({st.field(QStringLiteral("desde")).asDate(), st.field(QStringLiteral("tasa")).asMoney(),
-                         st.field(QStringLiteral("fuente")).asString()});
-    st.close();
-    return filas;
+    return kColumnas.readAll(st);
 }
 
 void grabar(db::Transaction& tr, const Fila& fila) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("update or insert into \"tasa_interes\" values (:d,:t,:f)"));
-    st.setDate(QStringLiteral("d"), fila.desde);
-    st.setMoney(QStringLiteral("t"), fila.tasa);
-    st.setString(QStringLiteral("f"), fila.fuente);
+    kColumnas.bind(st, fila);
     st.execute();
 }
 

@@ -71,7 +71,6 @@ protected:
     db::Database local;
     db::Database server;
     db::Transaction tliq{local};
-    db::Statement sqlliq{local, tliq};
     norvalia::Transaccion Tnorvalia{server};
 };
 
@@ -90,9 +89,8 @@ TEST_F(DepositoMes, EveryPlaceShowsOneDepositAndOneDueDate) {
         porLinea += redondearCentavos(l.total);
         exacta += l.cuotaSindical.roundHalfEven() + l.contribucionSolidaria.roundHalfEven();
     }
-    ASSERT_EQ(
-        grabarLiquidacion(tliq, sqlliq, "1026", lineas, hoja.total, QDate(2026, 11, 2), [](bool) { return true; }),
-        FinGrabacion::Grabada);
+    ASSERT_EQ(grabarLiquidacion(tliq, "1026", lineas, hoja.total, QDate(2026, 11, 2), [](bool) { return true; }),
+              FinGrabacion::Grabada);
     const Money deposito = hoja.total;
     EXPECT_GT(deposito, Money::fromInt(3000000));
     // The fixture shows the fault: rounding each line before adding is cents away.
@@ -135,17 +133,16 @@ TEST_F(DepositoMes, EveryPlaceShowsOneDepositAndOneDueDate) {
 
     // The stored period, the detail's Total box, the list and the summary.
     db::Transaction tvcc{local, db::Transaction::concurrency()};
-    db::Statement sqltvcc{local, tvcc};
     Totales detalle;
-    for (const LineaGuardada& l : leerLineas(tvcc, sqltvcc, "1026"))
+    for (const LineaGuardada& l : leerLineas(tvcc, "1026"))
         detalle.agregar(l.cuotaSindical, l.contribucionSolidaria, l.servicios, l.ajustes);
     EXPECT_EQ(detalle.total, deposito);
     EXPECT_EQ(detalle.cuotaSindical, hoja.cuotaSindical);
     EXPECT_EQ(detalle.contribucionSolidaria, hoja.contribucionSolidaria);
-    const std::vector<PeriodoGuardado> lista = leerPeriodos(tvcc, sqltvcc);
+    const std::vector<PeriodoGuardado> lista = leerPeriodos(tvcc);
     ASSERT_EQ(lista.size(), 1u);
     EXPECT_EQ(lista[0].importe, deposito);
-    const std::vector<FilaResumen> resumen = leerResumen(tvcc, sqltvcc);
+    const std::vector<FilaResumen> resumen = leerResumen(tvcc);
     ASSERT_EQ(resumen.size(), 1u);
     EXPECT_EQ(resumen[0].total, deposito);
     EXPECT_EQ(resumen[0].cuotaSindical + resumen[0].contribucionSolidaria + resumen[0].servicios + resumen[0].ajustes,

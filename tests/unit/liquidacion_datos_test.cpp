@@ -50,11 +50,10 @@ protected:
     QString path;
     db::Database database;
     db::Transaction tliq{database};
-    db::Statement sqlliq{database, tliq};
 };
 
 TEST_F(LiquidacionDatos, LoadReadsConceptsAndActiveEmployees) {
-    const CargaHoja c = cargarHoja(tliq, sqlliq);
+    const CargaHoja c = cargarHoja(tliq);
     ASSERT_EQ(c.conceptos.size(), 2u);
     EXPECT_EQ(c.conceptos[0].codigo, 5916);
     EXPECT_EQ(c.conceptos[0].valor, db::Decimal::fromInt(2));
@@ -74,7 +73,7 @@ TEST_F(LiquidacionDatos, SaveStoresLinesPeriodRowAndMembership) {
                  "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") values "
                  "('20444444445','SIN DATO',null,-1)");
     int asked = 0;
-    const FinGrabacion fin = grabarLiquidacion(tliq, sqlliq, "0324",
+    const FinGrabacion fin = grabarLiquidacion(tliq, "0324",
                                                {lh("20111111112", 1000, 0, 15.00045, 0, 0),  // stops being a member
                                                 lh("20222222223", 1000.03, 7.5, 15.00045, 2.5, -1),  // becomes one
                                                 lh("20999999990", 10, 0, 0.15, 0, 0),  // no record: stored all the same
@@ -107,7 +106,7 @@ TEST_F(LiquidacionDatos, SaveOfManyLinesStoresEachOnce) {
     lineas.reserve(1201);
     for (int i = 0; i < 1201; ++i)
         lineas.push_back(lh(QString("27%1").arg(i, 9, 10, QChar('0')), 100.0 + i, 0, 1.5 + i, 0, 0));
-    grabarLiquidacion(tliq, sqlliq, "0524", lineas, db::Money(), QDate(2024, 5, 1), [](bool) { return true; });
+    grabarLiquidacion(tliq, "0524", lineas, db::Money(), QDate(2024, 5, 1), [](bool) { return true; });
     EXPECT_EQ(testdb::count(path, "liquidacion", "\"periodo\" = '0524'"), 1201);
     EXPECT_EQ(sql("select count(distinct \"cuil\") from \"liquidacion\""), "1201");
     EXPECT_EQ(sql("select count(*) from \"liquidacion\" where \"sueldo\" - 98.5 <> \"contribucion_solidaria\""), "0");
@@ -125,7 +124,7 @@ TEST_F(LiquidacionDatos, ReplacingAskesAndKeepsOrReplaces) {
                                        "insert into \"enviado\" values ('0324','2024-04-01',5,%1,null,%1,0);")
                                    .arg(sent));
             std::vector<bool> questions;
-            const FinGrabacion fin = grabarLiquidacion(tliq, sqlliq, "0324", {lh("20111111112", 1000, 20, 15, 0, 0)},
+            const FinGrabacion fin = grabarLiquidacion(tliq, "0324", {lh("20111111112", 1000, 20, 15, 0, 0)},
                                                        db::Money::parse("35"), QDate(2024, 4, 9), [&](bool enviado) {
                                                            questions.push_back(enviado);
                                                            return yes;
@@ -158,7 +157,7 @@ TEST_F(LiquidacionDatos, AFailedSaveLeavesThePeriodAsItWas) {
     db::Statement lock(database, other);
     lock.setSql("update \"legajos\" set \"nombre\" = \"nombre\" where \"cuil\" = '20111111112'");
     lock.execute();
-    EXPECT_ANY_THROW(grabarLiquidacion(tliq, sqlliq, "0324", {lh("20111111112", 1000, 0, 15, 0, 0)}, db::Money(),
+    EXPECT_ANY_THROW(grabarLiquidacion(tliq, "0324", {lh("20111111112", 1000, 0, 15, 0, 0)}, db::Money(),
                                        QDate(2024, 4, 2), [](bool) { return true; }));
     EXPECT_FALSE(tliq.active());
     other.rollback();
@@ -169,7 +168,7 @@ TEST_F(LiquidacionDatos, AFailedSaveLeavesThePeriodAsItWas) {
 
 // An amount no column can hold is refused before anything is written.
 TEST_F(LiquidacionDatos, AnAmountTooLargeSavesNothing) {
-    EXPECT_ANY_THROW(grabarLiquidacion(tliq, sqlliq, "0324",
+    EXPECT_ANY_THROW(grabarLiquidacion(tliq, "0324",
                                        {{"20111111112", db::Decimal::parse("100000000000000000000"), {}, {}, {}, {}}},
                                        db::Money(), QDate(2024, 4, 2), [](bool) { return true; }));
     EXPECT_FALSE(tliq.active());
@@ -178,7 +177,7 @@ TEST_F(LiquidacionDatos, AnAmountTooLargeSavesNothing) {
 }
 
 TEST_F(LiquidacionDatos, RecallTakesTheGreatestPeriodWithNamesWhereKnown) {
-    EXPECT_FALSE(recuperarUltimoPeriodo(tliq, sqlliq).has_value());
+    EXPECT_FALSE(recuperarUltimoPeriodo(tliq).has_value());
     testdb::exec(path,
                  "insert into \"enviado\" values ('0119','2019-02-01',1,0,null,0,0);"
                  "insert into \"enviado\" values ('1218','2019-01-05',1,0,null,0,0);"
@@ -186,7 +185,7 @@ TEST_F(LiquidacionDatos, RecallTakesTheGreatestPeriodWithNamesWhereKnown) {
                  "insert into \"liquidacion\" values ('1218','20222222223',2000,40,30,5.5,-1.25,0);"
                  "insert into \"liquidacion\" values ('1218','20999999990',100,0,1.5,0,0,0);"
                  "insert into \"liquidacion\" values ('1218','20111111112',1000,0,15,0,0,0);");
-    const std::optional<PeriodoRecuperado> r = recuperarUltimoPeriodo(tliq, sqlliq);
+    const std::optional<PeriodoRecuperado> r = recuperarUltimoPeriodo(tliq);
     ASSERT_TRUE(r.has_value());
     EXPECT_FALSE(tliq.active());
     EXPECT_EQ(r->periodo, "1218");
@@ -200,17 +199,17 @@ TEST_F(LiquidacionDatos, RecallTakesTheGreatestPeriodWithNamesWhereKnown) {
     EXPECT_EQ(r->lineas[2].nombre, "");
     EXPECT_FALSE(r->lineas[2].afiliado);
 
-    const std::vector<LineaGuardada> viejas = leerLineas(tliq, sqlliq, "0119");
+    const std::vector<LineaGuardada> viejas = leerLineas(tliq, "0119");
     ASSERT_EQ(viejas.size(), 1u);
     EXPECT_EQ(viejas[0].ajustes, db::Money::fromInt(9));
-    EXPECT_TRUE(leerLineas(tliq, sqlliq, "0219").empty());
+    EXPECT_TRUE(leerLineas(tliq, "0219").empty());
 }
 
 TEST_F(LiquidacionDatos, PeriodsListTheLatestSendingFirst) {
     testdb::exec(path,
                  "insert into \"enviado\" values ('0119','2019-02-01',10.5,1,'2019-02-03',1,0);"
                  "insert into \"enviado\" values ('0219','2019-03-01',20,1,'2019-03-05',0,0);");
-    const std::vector<PeriodoGuardado> p = leerPeriodos(tliq, sqlliq);
+    const std::vector<PeriodoGuardado> p = leerPeriodos(tliq);
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(p[0].periodo, "0219");
     EXPECT_EQ(p[0].fechaEnvio, QDate(2019, 3, 5));
@@ -232,7 +231,7 @@ TEST_F(LiquidacionDatos, PeriodsSentTheSameDayFollowTime) {
                  "insert into \"enviado\" values ('0826','2026-09-02',1,1,'2026-12-14',0,0);"
                  "insert into \"enviado\" values ('0727','2027-08-02',1,1,'2027-08-03',0,0);");
     QStringList orden;
-    for (const PeriodoGuardado& p : leerPeriodos(tliq, sqlliq)) orden << p.periodo;
+    for (const PeriodoGuardado& p : leerPeriodos(tliq)) orden << p.periodo;
     EXPECT_EQ(orden, (QStringList{"0727", "1126", "1026", "0926", "0826", "1225"}));
 }
 
@@ -248,7 +247,7 @@ TEST_F(LiquidacionDatos, StoredAmountsAwayFromTheirLinesAreCorrected) {
         "insert into \"enviado\" values ('0926','2026-10-02',12.5,0,null,0,0);"
         "insert into \"enviado\" values ('0826','2026-09-02',35.11,0,null,0,0);"
         "insert into \"liquidacion\" values ('0826','20111111112',1000,20.06,15.0450,0,0,0);");
-    EXPECT_EQ(corregirImportesGuardados(tliq, sqlliq), QStringList{"1026"});
+    EXPECT_EQ(corregirImportesGuardados(tliq), QStringList{"1026"});
     EXPECT_FALSE(tliq.active());
     // 40.12 + 30.09 + 0 - 0.06 = 70.15.
     EXPECT_EQ(sql("select cast(\"importe\" as varchar(30)) from \"enviado\" where \"periodo\" = '1026'"), "70.1500");
@@ -256,7 +255,7 @@ TEST_F(LiquidacionDatos, StoredAmountsAwayFromTheirLinesAreCorrected) {
     EXPECT_EQ(sql("select cast(\"importe\" as varchar(30)) from \"enviado\" where \"periodo\" = '0826'"), "35.1100");
     EXPECT_EQ(sql("select \"enviado\" || \"impresion\" || \"fecha_envio\" from \"enviado\" where \"periodo\" = '1026'"),
               "112026-11-05");
-    EXPECT_EQ(corregirImportesGuardados(tliq, sqlliq), QStringList());
+    EXPECT_EQ(corregirImportesGuardados(tliq), QStringList());
 }
 
 }  // namespace

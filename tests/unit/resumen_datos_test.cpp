@@ -24,7 +24,6 @@ QString linea(const QString& p, const QString& cuil, double cs, double csol) {
 class ResumenDatos : public BaseLocal {
 protected:
     db::Transaction tr{base};
-    db::Statement st{base, tr};
 };
 
 TEST(ResumenReglas, ChronologicalOrderAndShownForm) {
@@ -63,7 +62,7 @@ TEST(ResumenReglas, BarsStandOnTheBottomInProportion) {
     for (const QRectF& r : barrasGrafico(area, {0, 0})) EXPECT_DOUBLE_EQ(r.height(), 0);  // nothing to scale by
 }
 
-TEST_F(ResumenDatos, EmptyWhenNothingSaved) { EXPECT_TRUE(leerResumen(tr, st).empty()); }
+TEST_F(ResumenDatos, EmptyWhenNothingSaved) { EXPECT_TRUE(leerResumen(tr).empty()); }
 
 TEST_F(ResumenDatos, LastPeriodsInTimeWithTheirWithholdings) {
     QString sql;
@@ -82,7 +81,7 @@ TEST_F(ResumenDatos, LastPeriodsInTimeWithTheirWithholdings) {
         linea("0124", "20111111112", 20, 15.5) + linea("0124", "20222222223", 0, 15.25) +
         linea("0224", "20111111112", 1, 2));
 
-    const std::vector<FilaResumen> filas = leerResumen(tr, st);
+    const std::vector<FilaResumen> filas = leerResumen(tr);
     ASSERT_EQ(filas.size(), 24u);
     EXPECT_EQ(filas.front().periodo, "0224");
     EXPECT_EQ(filas[1].periodo, "0124");
@@ -109,7 +108,7 @@ TEST_F(ResumenDatos, LastPeriodsInTimeWithTheirWithholdings) {
     EXPECT_FALSE(diciembre.impreso);
     EXPECT_FALSE(tr.active());
 
-    EXPECT_EQ(leerResumen(tr, st, 3).size(), 3u);
+    EXPECT_EQ(leerResumen(tr, 3).size(), 3u);
 }
 
 }  // namespace
