@@ -299,6 +299,7 @@ void Corrida::buscarORegistrarEmpresa() {
     norvalia::LecturaParaEnvio lectura(servidor_);
     bool reservada = false;
     qint64 desde = 0;
+    int choques = 0;
     const auto plazo = op_.plazoRespuesta.count() > 0 ? op_.plazoRespuesta : std::chrono::milliseconds(60000);
     const auto limite = std::chrono::steady_clock::now() + plazo;
     for (;;) {
@@ -311,7 +312,7 @@ void Corrida::buscarORegistrarEmpresa() {
                 if (!vigia_.expired()) siOtroEnvio(e);
                 throw;
             }
-            desde = *tomado + 1;
+            desde = norvalia::siguienteCodigo(*tomado, ++choques, cuit_);
             // Another company's registration, not yet committed, holds the code: the attempt is
             // rolled back whole and the next one passes over that code, within the time the
             // server has to answer.

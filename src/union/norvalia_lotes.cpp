@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 #include "data/dates.h"
 #include "data/dberror.h"
@@ -157,6 +158,12 @@ std::optional<qint64> choqueDeCodigo(const db::DbError& e) {
     const QRegularExpressionMatch m = codigo.match(e.message());
     if (!m.hasMatch()) return std::nullopt;
     return m.captured(1).toLongLong();
+}
+
+qint64 siguienteCodigo(qint64 tomado, int choques, const QString& cuit) {
+    const qint64 tramo = qint64(1) << std::clamp(choques - 1, 0, 6);
+    const qint64 numero = cuit.trimmed().toLongLong();
+    return tomado + 1 + (numero < 0 ? 0 : numero % tramo);
 }
 
 std::vector<db::BatchValue> valoresLegajo(const LegajoServidor& fila) {

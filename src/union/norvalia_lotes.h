@@ -63,6 +63,13 @@ private:
 // company now) nor on a locked row: the code it met.
 std::optional<qint64> choqueDeCodigo(const db::DbError& e);
 
+// Where a registration tries after its `choques`-th clash, met on code `tomado`. The first
+// time, the next code. Registrations that clash together would then go on clashing in step,
+// each new code again for all but one; so each later time the company moves on by a share of a
+// span that doubles (up to 64), chosen by its CUIT, and most of them part at once. A code
+// passed over stays free only when no other registration takes it.
+qint64 siguienteCodigo(qint64 tomado, int choques, const QString& cuit);
+
 // ---- What the sending writes after it.
 
 struct ValoresComunes {

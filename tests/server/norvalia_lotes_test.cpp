@@ -195,6 +195,7 @@ protected:
     // Each employee with its record number, as the sending pairs them.
     static std::vector<LegajoServidor> conNumero(const std::vector<tablas::Legajo>& legajos) {
         std::vector<LegajoServidor> out;
+        out.reserve(legajos.size());
         for (const tablas::Legajo& l : legajos) out.push_back({&l, l.nro_dni.trimmed().toInt()});
         return out;
     }
@@ -442,6 +443,31 @@ TEST_F(EnvioLotes, RegistrationsSideBySideTakeFreshCodes) {
     td.commit();
     EXPECT_EQ(base->rows("select \"codigo\", \"cuit\" from \"empresa\" order by 1"),
               (std::vector<QStringList>{{"1", "30000000001 "}, {"3", "30000000003 "}, {"4", "30000000002 "}}));
+}
+
+// After a clash a registration moves on: the next code the first time, then by its CUIT's share
+// of a span that doubles up to 64, so companies that clash together part.
+TEST(SiguienteCodigo, FirstTheNextCodeThenSpreadByTheCuit) {
+    struct Caso {
+        qint64 tomado;
+        int choques;
+        const char* cuit;
+        qint64 siguiente;
+    };
+    const Caso casos[] = {
+        {7, 1, "30700000003", 8},  {7, 1, "30700000000", 8},     {7, 2, "30700000003", 9},   {7, 2, "30700000002", 8},
+        {7, 3, "30700000003", 11}, {7, 3, "30700000006", 10},    {7, 7, "30700000063 ", 71}, {7, 12, "30700000063", 71},
+        {7, 12, "30700000064", 8}, {0, 2, "no es un numero", 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.cuit) + " after " + std::to_string(c.choques));
+        EXPECT_EQ(siguienteCodigo(c.tomado, c.choques, QString::fromLatin1(c.cuit)), c.siguiente);
+    }
+    // Twenty companies that clashed together three times spread over four codes.
+    QSet<qint64> codigos;
+    for (int i = 0; i < 20; ++i)
+        codigos.insert(siguienteCodigo(7, 3, QStringLiteral("307%1").arg(i, 8, 10, QChar('0'))));
+    EXPECT_EQ(codigos, (QSet<qint64>{8, 9, 10, 11}));
 }
 
 // A server without a unique key on the CUIT: the company is not registered until the
