@@ -9,7 +9,6 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
-#include <thread>
 
 #include "data/database.h"
 #include "data/dberror.h"

@@ -21,6 +21,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "server/escucha_loopback.h"
+
 namespace servidor {
 
 using Reloj = std::chrono::steady_clock;
@@ -32,16 +34,9 @@ class ProxyConDemora {
 public:
     ProxyConDemora(int puertoServidor, std::chrono::microseconds idaOVuelta, double mbits = 0)
         : destino_(puertoServidor), demora_(idaOVuelta / 2), bytesPorSegundo_(mbits * 1e6 / 8) {
-        escucha_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        // A relay that cannot listen would leave the test waiting for an office that never connects.
-        if (::bind(escucha_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::getsockname(escucha_, reinterpret_cast<sockaddr*>(&a), &len) != 0 || ::listen(escucha_, 8) != 0)
-            throw std::runtime_error("the relay cannot listen on loopback");
-        puerto_ = ntohs(a.sin_port);
+        const Escucha e = escucharEnLoopback();
+        escucha_ = e.fd;
+        puerto_ = e.puerto;
         if (::pipe(aviso_) != 0) std::perror("pipe");
         hilo_ = std::thread([this] { correr(); });
     }

@@ -31,6 +31,7 @@
 #include "data/script.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "server/escucha_loopback.h"
 #include "support/testdb.h"
 
 // Readable texts in failure reports.
@@ -198,16 +199,9 @@ inline int puertoLibre() {
 class Relevo {
 public:
     explicit Relevo(int puertoServidor) : destino_(puertoServidor) {
-        escucha_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        // A relay that cannot listen would leave every test behind it waiting on a dead port.
-        if (::bind(escucha_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(escucha_, 8) != 0)
-            throw std::runtime_error("el relevo no pudo escuchar en 127.0.0.1");
-        socklen_t len = sizeof a;
-        ::getsockname(escucha_, reinterpret_cast<sockaddr*>(&a), &len);
-        puerto_ = ntohs(a.sin_port);
+        const Escucha e = escucharEnLoopback();
+        escucha_ = e.fd;
+        puerto_ = e.puerto;
         // Without its wake-up pipe the relay could never be told to stop or to change course.
         if (::pipe(aviso_) != 0) throw std::runtime_error("el relevo no pudo crear su aviso");
         hilo_ = std::thread([this] { correr(); });
