@@ -116,6 +116,33 @@ private slots:
         QVERIFY(tieneAbierto(primero->processId(), base));
     }
 
+    // Another user who may write in a shared program folder plants a link at the lock file's
+    // name, to a file of the clerk: the program names the link, does not write through it,
+    // and ends without opening the database.
+    void linkPlantedAtTheLockFileIsRefused() {
+        const QString victima = tmp->filePath("home/importante.txt");
+        {
+            QFile f(victima);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("datos de la victima\n");
+        }
+        const QString lock = BloqueoBase::archivoDe(base);
+        QVERIFY(QFile::link(victima, lock));
+        QProcess* programa = iniciar();
+        QByteArray salida;
+        const QByteArray esperado =
+            "El archivo de bloqueo de la Base de Datos es un enlace a otro archivo:\n" + QFile::encodeName(lock);
+        QTRY_VERIFY_WITH_TIMEOUT((salida += programa->readAllStandardError()).contains(esperado), 30000);
+        QVERIFY(!tieneAbierto(programa->processId(), base));
+        ::kill(pid_t(programa->processId()), SIGTERM);
+        QTRY_COMPARE_WITH_TIMEOUT(programa->state(), QProcess::NotRunning, 30000);
+        QCOMPARE(programa->exitCode(), 1);
+        QFile f(victima);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("datos de la victima\n"));
+        QVERIFY(QFileInfo(lock).isSymLink());
+    }
+
     // The lock's name is the database's real file, however it is named: through a link to
     // the file or to its folder, relative to the current folder, with "..", and before a
     // first start has created it.
