@@ -269,7 +269,9 @@ TEST_F(UserFolders, SettingsFileWithSecretsIsClosedToOthers) {
         QFile::remove(nombre);
         QFile::remove(destino);
         const QString ini = c.enlace ? destino : nombre;
-        if (c.enlace) ASSERT_TRUE(QFile::link(destino, nombre));
+        if (c.enlace) {
+            ASSERT_TRUE(QFile::link(destino, nombre));
+        }
         {
             QFile f(ini);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
