@@ -240,6 +240,45 @@ private slots:
         QCOMPARE(modo(privada), 0700u);
     }
 
+    // The engine folder is trusted whole or not at all: a plugins.conf that names an engine
+    // outside the folder (here a copy of the real one), or that others may write, or another
+    // configuration others may write, sends the engine to the user's own cache folder, and the
+    // planted module is never loaded.
+    void engineFolderWithForeignConfigurationIsNotUsed_data() {
+        QTest::addColumn<QString>("archivo");
+        QTest::addColumn<bool>("nombraModulo");
+        QTest::addColumn<int>("permisos");
+        QTest::newRow("plugins.conf naming a module outside") << "plugins.conf" << true << 0644;
+        QTest::newRow("plugins.conf writable by all") << "plugins.conf" << true << 0666;
+        QTest::newRow("databases.conf writable by all") << "databases.conf" << false << 0666;
+    }
+    void engineFolderWithForeignConfigurationIsNotUsed() {
+        QFETCH(QString, archivo);
+        QFETCH(bool, nombraModulo);
+        QFETCH(int, permisos);
+        const QString raiz = dir + "/firebird", fuera = tmp->filePath("fuera");
+        const QString plantado = fuera + "/libEngine12.so";
+        QVERIFY(QDir().mkpath(raiz) && QDir().mkpath(fuera));
+        QVERIFY(QFile::copy("/usr/lib/x86_64-linux-gnu/firebird/3.0/plugins/libEngine12.so", plantado));
+        {
+            QFile f(raiz + "/" + archivo);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (nombraModulo) f.write("Plugin = Engine12 {\n\tModule = " + QFile::encodeName(plantado) + "\n}\n");
+        }
+        QVERIFY(::chmod(QFile::encodeName(raiz + "/" + archivo).constData(), mode_t(permisos)) == 0);
+        QProcess* programa = iniciar();
+        QTRY_VERIFY_WITH_TIMEOUT(tieneAbierto(programa->processId(), base), 30000);
+        const QString privada = QFileInfo(tmp->filePath("home")).canonicalFilePath() + "/.cache/norvalia/firebird";
+        QByteArray cargados;
+        const auto mapas = [&] {
+            QFile f(QString("/proc/%1/maps").arg(programa->processId()));
+            return cargados = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mapas().contains(QFile::encodeName(privada + "/intl/libfbintl.so")), 30000);
+        QVERIFY2(!cargados.contains(QFile::encodeName(QFileInfo(plantado).canonicalFilePath())), cargados.constData());
+        QVERIFY(cargados.contains("/usr/lib/x86_64-linux-gnu/firebird/3.0/plugins/libEngine12.so"));
+    }
+
     // Ends within 5 seconds with code 0, and leaves a database that opens and reads cleanly.
     void signalEndsTheProgramLikeSalir_data() {
         QTest::addColumn<int>("senal");
