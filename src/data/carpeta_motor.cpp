@@ -105,7 +105,7 @@ QString resuelta(const QString& ruta) {
         resto = QFileInfo(existente).fileName() + (resto.isEmpty() ? QString() : QLatin1Char('/') + resto);
         existente = QFileInfo(existente).path();
     }
-    const QString real = QFileInfo(existente).canonicalFilePath();
+    QString real = QFileInfo(existente).canonicalFilePath();
     if (real.isEmpty() || resto.isEmpty()) return real;
     return QDir::cleanPath(real + QLatin1Char('/') + resto);
 }
