@@ -92,9 +92,33 @@ QString BloqueoBase::archivoDe(const QString& databaseFile) {
 
 BloqueoBase::BloqueoBase(const QString& databaseFile) : base_(databaseFile), archivo_(archivoDe(databaseFile)) {
     // Close-on-exec: a tool started by the program (gbak) must not keep the lock alive.
-    fd_ = ::open(QFile::encodeName(archivo_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // O_NOFOLLOW: a link planted at the name fails here instead of leading to another file;
+    // O_NONBLOCK: a planted FIFO or device does not hold the start.
+    fd_ = ::open(QFile::encodeName(archivo_).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd_ < 0) {
-        estado_ = Estado::SinArchivo;
+        if (errno == ELOOP) {
+            inseguro_ = QStringLiteral("es un enlace a otro archivo");
+            estado_ = Estado::Inseguro;
+        } else {
+            estado_ = Estado::SinArchivo;
+        }
+        return;
+    }
+    // What was opened is checked before anything is written into it: a hard link to a file of
+    // the user is a second name of that file.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        inseguro_ = QStringLiteral("no se pudo revisar");
+    else if (!S_ISREG(st.st_mode))
+        inseguro_ = QStringLiteral("no es un archivo comun");
+    else if (st.st_uid != ::geteuid())
+        inseguro_ = QStringLiteral("pertenece a otro usuario");
+    else if (st.st_nlink != 1)
+        inseguro_ = QStringLiteral("es otro nombre (un enlace duro) de otro archivo");
+    if (!inseguro_.isEmpty()) {
+        estado_ = Estado::Inseguro;
+        ::close(fd_);
+        fd_ = -1;
         return;
     }
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
@@ -145,6 +169,13 @@ QString BloqueoBase::mensaje() const {
             return QStringLiteral(
                 "El programa ya esta abierto con esta Base de Datos.\n"
                 "Cierre la otra ventana del programa antes de abrirlo nuevamente.");
+        case Estado::Inseguro:
+            return QStringLiteral(
+                       "El archivo de bloqueo de la Base de Datos %1:\n%2\n\n"
+                       "El programa no lo usa: otro usuario pudo haberlo puesto alli para que el programa "
+                       "escriba sobre otro archivo.\n"
+                       "Borre ese archivo y vuelva a abrir el programa.")
+                .arg(inseguro_, QDir::toNativeSeparators(archivo_));
         case Estado::SinArchivo:
             break;
     }

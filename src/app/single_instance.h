@@ -7,14 +7,18 @@
 // Two locks, both dropped by the system when the process ends in any way (a kill included), so
 // a lock left behind never blocks the next start:
 // - a lock file beside the database ("<database>.lock", flock), named after the database's real
-//   path: it exists before the database does, on a first start that creates it;
+//   path: it exists before the database does, on a first start that creates it. Its folder may
+//   be shared with other users (a portable copy), so a link, a hard link, a file of another
+//   user or anything but a plain file at that name is refused, never opened for writing;
 // - an open-file-description lock (F_OFD_SETLK) on the database file itself, once it exists: it
 //   belongs to the file, not to a name, so a hard link in another program folder (whose engine
 //   would use its own lock folder) meets it too. The engine's own flock on the same file is a
 //   different kind of lock and does not see it.
 class BloqueoBase {
 public:
-    enum class Estado { Tomado, EnUso, SinArchivo };
+    // Inseguro: at the lock file's name there is something the program must not write into
+    // (a link, a file of another user, not a plain file): another user could have put it there.
+    enum class Estado { Tomado, EnUso, SinArchivo, Inseguro };
 
     // Tries to take both locks of `databaseFile` (the second only when the file exists).
     explicit BloqueoBase(const QString& databaseFile);
@@ -38,6 +42,7 @@ public:
 private:
     QString base_;
     QString archivo_;
+    QString inseguro_;  // what is wrong with the lock file when Inseguro
     int fd_ = -1;
     int fdBase_ = -1;
     Estado estado_ = Estado::SinArchivo;

@@ -16,8 +16,16 @@ void crearBaseDesdeScripts(const QString& path, const QStringList& scripts) {
     // The database holds personal data: a folder made for it and the file itself are the owner's alone.
     if (!privado::crearCarpeta(destino.absolutePath()))
         throw db::DbError(QStringLiteral("No se pudo crear la carpeta %1.").arg(destino.absolutePath()));
-    const QString parcial = destino.absoluteFilePath() + QStringLiteral(".nueva");
-    QFile::remove(parcial);  // the leftover of an interrupted creation
+    // The engine builds it in a new folder only this user can enter, beside the final name, and
+    // the complete file is renamed out: a link planted at a fixed name beside the database is
+    // never opened.
+    int numero = 0;
+    const QString carpeta =
+        privado::carpetaTemporal(destino.absolutePath(), QStringLiteral(".%1.nueva-").arg(destino.fileName()), &numero);
+    if (carpeta.isEmpty())
+        throw db::DbError(QStringLiteral("No se pudo crear el archivo %1.").arg(destino.absoluteFilePath()), {},
+                          numero);
+    const QString parcial = QDir(carpeta).filePath(destino.fileName());
     const QStringList params{"user_name=sysdba"};
     try {
         db::Database::createDatabase(parcial, params);
@@ -31,11 +39,11 @@ void crearBaseDesdeScripts(const QString& path, const QStringList& scripts) {
         for (const QString& s : scripts) db::runSqlScriptFile(database, s);
         database.close();
     } catch (const db::DbError&) {
-        QFile::remove(parcial);
+        privado::quitarCarpeta(carpeta);
         throw;
     }
-    if (!QFile::rename(parcial, destino.absoluteFilePath())) {
-        QFile::remove(parcial);
-        throw db::DbError(QStringLiteral("No se pudo crear el archivo %1.").arg(destino.absoluteFilePath()));
-    }
+    // QFile::rename replaces nothing: a file or link already at the final name makes it fail.
+    const bool movida = QFile::rename(parcial, destino.absoluteFilePath());
+    privado::quitarCarpeta(carpeta);
+    if (!movida) throw db::DbError(QStringLiteral("No se pudo crear el archivo %1.").arg(destino.absoluteFilePath()));
 }

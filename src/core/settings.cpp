@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "data/archivo_privado.h"
@@ -62,6 +64,18 @@ bool escribirIni(const QString& file, const std::function<void(QSettings&)>& cam
     } catch (const std::exception&) {
         return false;
     }
+}
+// Takes every permission of the group and the others from the file, through a descriptor
+// opened without following a link: the target of a link planted at the name keeps its mode.
+// Only a plain file of this user is changed.
+bool cerrarALosDemas(const QString& file) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                    ::fchmod(fd, st.st_mode & 0700) == 0;
+    ::close(fd);
+    return ok;
 }
 }  // namespace
 
@@ -146,9 +160,7 @@ QString Settings::protegerArchivo(const QString& file) {
                 conClaves = true;
     }
     if (!conClaves) return QString();
-    if (info.ownerId() == ::geteuid() && QFile::setPermissions(file, permisos & ~abiertos) &&
-        !(QFile::permissions(file) & abiertos))
-        return QString();
+    if (cerrarALosDemas(file)) return QString();
     const QString nombre = QDir::toNativeSeparators(info.absoluteFilePath());
     return QStringLiteral(
                "El archivo de configuracion guarda claves y otros usuarios de esta computadora "

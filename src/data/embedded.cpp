@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdlib>
 
 #include "data/archivo_privado.h"
@@ -24,10 +25,22 @@ const char* const kSystemIntl[] = {
 constexpr QFileDevice::Permissions kLectura =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
+// Writes a file of the engine folder through the safe write (a new file renamed over the
+// name: never through a link at it), then opens it to reading, as the engine's own files are.
+// A failure leaves what was there; the engine then reports what it misses.
+void writeEngineFile(const QString& path, const QByteArray& content) {
+    try {
+        privado::escribirArchivo(path, content);
+        QFile::setPermissions(path, kLectura);
+    } catch (const std::exception&) {
+    }
+}
+
 void copyIfMissing(const QString& from, const QString& to) {
-    if (QFile::exists(to) || !QFile::exists(from)) return;
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) return;
     // A copy, not a link: the engine resolves links to the system root.
-    if (QFile::copy(from, to)) QFile::setPermissions(to, kLectura);
+    QFile source(from);
+    if (source.open(QIODevice::ReadOnly)) writeEngineFile(to, source.readAll());
 }
 
 }  // namespace
@@ -59,12 +72,8 @@ EmbeddedEngine prepareEmbeddedEngine(const QString& rootFolder, const QString& p
     QFile conf(e.rootFolder + "/firebird.conf");
     const QByteArray wanted =
         "# Written by the program: share database files between processes.\nServerMode = SuperClassic\n";
-    if (!conf.exists() || (conf.open(QIODevice::ReadOnly) && conf.readAll() != wanted)) {
-        conf.close();
-        if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate, kLectura)) conf.write(wanted);
-    }
+    if (!conf.open(QIODevice::ReadOnly) || conf.readAll() != wanted) writeEngineFile(conf.fileName(), wanted);
     conf.close();
-    conf.setPermissions(kLectura);
     copyIfMissing(kSystemIntl[0], e.rootFolder + "/intl/libfbintl.so");
     copyIfMissing(kSystemIntl[1], e.rootFolder + "/intl/fbintl.conf");
     setenv("FIREBIRD", e.rootFolder.toLocal8Bit().constData(), 1);

@@ -116,6 +116,33 @@ private slots:
         QVERIFY(tieneAbierto(primero->processId(), base));
     }
 
+    // Another user who may write in a shared program folder plants a link at the lock file's
+    // name, to a file of the clerk: the program names the link, does not write through it,
+    // and ends without opening the database.
+    void linkPlantedAtTheLockFileIsRefused() {
+        const QString victima = tmp->filePath("home/importante.txt");
+        {
+            QFile f(victima);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("datos de la victima\n");
+        }
+        const QString lock = BloqueoBase::archivoDe(base);
+        QVERIFY(QFile::link(victima, lock));
+        QProcess* programa = iniciar();
+        QByteArray salida;
+        const QByteArray esperado =
+            "El archivo de bloqueo de la Base de Datos es un enlace a otro archivo:\n" + QFile::encodeName(lock);
+        QTRY_VERIFY_WITH_TIMEOUT((salida += programa->readAllStandardError()).contains(esperado), 30000);
+        QVERIFY(!tieneAbierto(programa->processId(), base));
+        ::kill(pid_t(programa->processId()), SIGTERM);
+        QTRY_COMPARE_WITH_TIMEOUT(programa->state(), QProcess::NotRunning, 30000);
+        QCOMPARE(programa->exitCode(), 1);
+        QFile f(victima);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("datos de la victima\n"));
+        QVERIFY(QFileInfo(lock).isSymLink());
+    }
+
     // The lock's name is the database's real file, however it is named: through a link to
     // the file or to its folder, relative to the current folder, with "..", and before a
     // first start has created it.
@@ -211,6 +238,45 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(mapas().contains(QFile::encodeName(privada + "/intl/libfbintl.so")), 30000);
         QVERIFY2(!cargados.contains(QFile::encodeName(QFileInfo(plantado).canonicalFilePath())), cargados.constData());
         QCOMPARE(modo(privada), 0700u);
+    }
+
+    // The engine folder is trusted whole or not at all: a plugins.conf that names an engine
+    // outside the folder (here a copy of the real one), or that others may write, or another
+    // configuration others may write, sends the engine to the user's own cache folder, and the
+    // planted module is never loaded.
+    void engineFolderWithForeignConfigurationIsNotUsed_data() {
+        QTest::addColumn<QString>("archivo");
+        QTest::addColumn<bool>("nombraModulo");
+        QTest::addColumn<int>("permisos");
+        QTest::newRow("plugins.conf naming a module outside") << "plugins.conf" << true << 0644;
+        QTest::newRow("plugins.conf writable by all") << "plugins.conf" << true << 0666;
+        QTest::newRow("databases.conf writable by all") << "databases.conf" << false << 0666;
+    }
+    void engineFolderWithForeignConfigurationIsNotUsed() {
+        QFETCH(QString, archivo);
+        QFETCH(bool, nombraModulo);
+        QFETCH(int, permisos);
+        const QString raiz = dir + "/firebird", fuera = tmp->filePath("fuera");
+        const QString plantado = fuera + "/libEngine12.so";
+        QVERIFY(QDir().mkpath(raiz) && QDir().mkpath(fuera));
+        QVERIFY(QFile::copy("/usr/lib/x86_64-linux-gnu/firebird/3.0/plugins/libEngine12.so", plantado));
+        {
+            QFile f(raiz + "/" + archivo);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (nombraModulo) f.write("Plugin = Engine12 {\n\tModule = " + QFile::encodeName(plantado) + "\n}\n");
+        }
+        QVERIFY(::chmod(QFile::encodeName(raiz + "/" + archivo).constData(), mode_t(permisos)) == 0);
+        QProcess* programa = iniciar();
+        QTRY_VERIFY_WITH_TIMEOUT(tieneAbierto(programa->processId(), base), 30000);
+        const QString privada = QFileInfo(tmp->filePath("home")).canonicalFilePath() + "/.cache/norvalia/firebird";
+        QByteArray cargados;
+        const auto mapas = [&] {
+            QFile f(QString("/proc/%1/maps").arg(programa->processId()));
+            return cargados = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mapas().contains(QFile::encodeName(privada + "/intl/libfbintl.so")), 30000);
+        QVERIFY2(!cargados.contains(QFile::encodeName(QFileInfo(plantado).canonicalFilePath())), cargados.constData());
+        QVERIFY(cargados.contains("/usr/lib/x86_64-linux-gnu/firebird/3.0/plugins/libEngine12.so"));
     }
 
     // Ends within 5 seconds with code 0, and leaves a database that opens and reads cleanly.

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <string>
+#include <vector>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -22,6 +24,13 @@ bool cambiarDueno(const QString& path, uid_t uid) {
     return ::lchown(QFile::encodeName(path).constData(), uid, uid) == 0;
 }
 bool cambiarModo(const QString& path, unsigned m) { return ::chmod(QFile::encodeName(path).constData(), m) == 0; }
+// A file of this user, mode 0644, with its folder (0755) when missing.
+bool crear(const QString& path, const QByteArray& texto) {
+    const QString carpeta = QFileInfo(path).path();
+    if (!QFileInfo(carpeta).isDir() && !(QDir().mkpath(carpeta) && cambiarModo(carpeta, 0755))) return false;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(texto) == texto.size() && cambiarModo(path, 0644);
+}
 
 class CarpetaMotor : public ::testing::Test {
 protected:
@@ -103,7 +112,44 @@ TEST_F(CarpetaMotor, OnlyFoldersNoOtherUserCanWriteAreUsed) {
         {"program folder of another user", true, [](const QString& p, auto&) { return cambiarDueno(p, kOtro); },
          "programa", "otro usuario"},
     };
-    for (const Caso& c : casos) {
+    std::vector<Caso> todos(std::begin(casos), std::end(casos));
+    // Every file the engine may read from its folder, in turn made foreign or writable by others.
+    static const char* const kArchivos[] = {
+        "firebird.conf",     "plugins.conf",      "databases.conf",         "fbtrace.conf",
+        "otro.conf",         "firebird.msg",      "icudt63l.dat",           "libicuuc.so.63",
+        "intl/fbintl.conf",  "intl/libfbintl.so", "plugins/libEngine12.so", "plugins/udr_engine.conf",
+        "lib/libib_util.so",
+    };
+    static std::vector<std::string> nombres;  // the cases keep pointers into it
+    nombres.clear();
+    nombres.reserve(std::size(kArchivos) * 3 * 2);
+    for (const char* archivo : kArchivos) {
+        struct Variante {
+            const char* como;
+            bool necesitaRoot;
+            std::function<bool(const QString&)> hacer;
+            const char* causa;
+        };
+        const Variante variantes[] = {
+            {"of another user", true, [](const QString& f) { return cambiarDueno(f, kOtro); }, "otro usuario"},
+            {"writable by the group", false, [](const QString& f) { return cambiarModo(f, 0664); }, "escribir"},
+            {"writable by all", false, [](const QString& f) { return cambiarModo(f, 0666); }, "escribir"},
+        };
+        for (const Variante& v : variantes) {
+            nombres.push_back(std::string(archivo) + " " + v.como);
+            nombres.push_back(std::string("programa/firebird/") + archivo);
+            const std::string relativo = archivo;
+            const auto hacer = v.hacer;
+            todos.push_back({nombres[nombres.size() - 2].c_str(), v.necesitaRoot,
+                             [relativo, hacer](auto&, const QString& r) {
+                                 const QString f = r + "/" + QString::fromStdString(relativo);
+                                 return crear(f, "") && hacer(f);
+                             },
+                             nombres.back().c_str(), v.causa});
+        }
+    }
+    const QString privada = tmp.filePath("home/.cache/norvalia/firebird");
+    for (const Caso& c : todos) {
         SCOPED_TRACE(c.nombre);
         SetUp();
         if (c.necesitaRoot && !root) {
@@ -121,6 +167,8 @@ TEST_F(CarpetaMotor, OnlyFoldersNoOtherUserCanWriteAreUsed) {
             EXPECT_TRUE(r.causa.contains(c.causa)) << r.causa.toStdString();
             const QString mensaje = db::mensajeCarpetaInsegura(r);
             EXPECT_TRUE(mensaje.contains(r.ruta) && mensaje.contains(r.arreglo)) << mensaje.toStdString();
+            // The engine then runs from the user's private copy.
+            EXPECT_EQ(db::chooseEmbeddedRoot(raiz, privada).rootFolder, privada);
         }
         // Undo what a case changed for the next one.
         cambiarDueno(programa, ::geteuid());
@@ -128,6 +176,75 @@ TEST_F(CarpetaMotor, OnlyFoldersNoOtherUserCanWriteAreUsed) {
         QDir(raiz).removeRecursively();
         QFile::remove(raiz);
     }
+}
+
+// A module that a configuration names is loaded as the clerk: it must lie inside the folder.
+// Names are resolved as the engine does: $(root) is the folder, $(this) the file's own folder,
+// $(dir_plugins) and the like the system's folders, a bare name the system's library search.
+TEST_F(CarpetaMotor, ModulesNamedByTheConfigurationLieInsideTheFolder) {
+    const QString fuera = tmp.filePath("fuera");
+    ASSERT_TRUE(crear(fuera + "/libEngine12.so", "codigo ajeno"));
+    struct Caso {
+        const char* nombre;
+        const char* archivo;  // relative to the engine folder
+        QString texto;
+        const char* falla;  // the file named in the failure, relative to the engine folder; nullptr: usable
+    };
+    const Caso casos[] = {
+        {"plugin in the plugins folder", "plugins.conf",
+         "Plugin = Engine12 {\n\tModule = $(root)/plugins/Engine12\n}\n", nullptr},
+        {"plugin beside the file", "plugins.conf", "Plugin = Engine12 {\n  Module = \"$(this)/plugins/Engine12\"\n}\n",
+         nullptr},
+        {"plugin outside, by its full name", "plugins.conf",
+         "Plugin = Engine12 {\n\tModule = " + fuera + "/libEngine12\n}\n", "plugins.conf"},
+        {"plugin outside, on the closing line", "plugins.conf",
+         "Plugin = Engine12 {\nModule = " + fuera + "/libEngine12 }\n", "plugins.conf"},
+        {"plugin outside through ..", "plugins.conf",
+         "Plugin = Engine12 {\n\tmodule = $(root)/plugins/../../../fuera/libEngine12\n}\n", "plugins.conf"},
+        {"plugin in the system's plugins folder", "plugins.conf",
+         "Plugin = UDR {\n\tModule = $(dir_plugins)/udr_engine\n}\n", "plugins.conf"},
+        {"plugin by a bare name: the library search", "plugins.conf", "Plugin = Engine12 {\n\tModule = Engine12\n}\n",
+         "plugins.conf"},
+        {"plugin through an unknown macro", "plugins.conf", "Plugin = X {\n\tModule = $(HOME)/x\n}\n", "plugins.conf"},
+        {"a commented line names nothing", "plugins.conf", "# Module = /usr/lib/libEngine12\n", nullptr},
+        {"character sets from the folder", "intl/fbintl.conf",
+         "intl_module = fbintl {\n    filename = $(root)/intl/fbintl\n}\n", nullptr},
+        {"character sets from outside", "intl/fbintl.conf",
+         "intl_module = fbintl {\n    filename = " + fuera + "/fbintl\n}\n", "intl/fbintl.conf"},
+        {"UDR libraries from the system", "plugins/udr_engine.conf", "path = $(dir_plugins)/udr\n",
+         "plugins/udr_engine.conf"},
+        {"any other .conf", "fbtrace.conf", "Module = " + fuera + "/libEngine12\n", "fbtrace.conf"},
+        {"include from outside", "databases.conf", "include " + fuera + "/*.conf\n", "databases.conf"},
+        {"include inside, of a file that names a module outside", "plugins.conf", "include $(this)/extra/*.cfg\n",
+         "extra/mas.cfg"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        SetUp();
+        ASSERT_TRUE(crear(raiz + "/" + c.archivo, c.texto.toUtf8()));
+        ASSERT_TRUE(crear(raiz + "/extra/mas.cfg", ("Module = " + fuera + "/libEngine12\n").toUtf8()));
+        const db::CarpetaInsegura r = db::revisarCarpetaMotor(raiz);
+        if (!c.falla) {
+            EXPECT_TRUE(r.vacio()) << r.ruta.toStdString() << ": " << r.causa.toStdString();
+        } else {
+            EXPECT_EQ(r.ruta, QFileInfo(raiz).canonicalFilePath() + "/" + c.falla) << r.causa.toStdString();
+            EXPECT_TRUE(r.causa.contains("fuera")) << r.causa.toStdString();
+            EXPECT_EQ(db::chooseEmbeddedRoot(raiz, tmp.filePath("privada")).rootFolder, tmp.filePath("privada"));
+        }
+        QDir(raiz).removeRecursively();
+    }
+}
+
+// A link in the folder is refused even when it leads to a module the configuration names
+// by a name inside.
+TEST_F(CarpetaMotor, LinkToAModuleOutsideIsRefused) {
+    ASSERT_TRUE(crear(tmp.filePath("fuera/libEngine12.so"), "codigo ajeno"));
+    ASSERT_TRUE(crear(raiz + "/plugins.conf", "Plugin = Engine12 {\n\tModule = $(root)/plugins/Engine12\n}\n"));
+    ASSERT_TRUE(QDir().mkdir(raiz + "/plugins"));
+    ASSERT_TRUE(QFile::link(tmp.filePath("fuera/libEngine12.so"), raiz + "/plugins/libEngine12.so"));
+    const db::CarpetaInsegura r = db::revisarCarpetaMotor(raiz);
+    EXPECT_EQ(r.ruta, QFileInfo(raiz).canonicalFilePath() + "/plugins/libEngine12.so");
+    EXPECT_TRUE(r.causa.contains("enlace")) << r.causa.toStdString();
 }
 
 // An unusable folder gives way to the user's private one, made 0700; when that one is

@@ -251,6 +251,7 @@ TEST_F(UserFolders, SettingsFileWithSecretsIsClosedToOthers) {
         bool ajeno;  // owned by another user
         unsigned modoFinal;
         bool aviso;
+        bool enlace = false;  // the name is a link to the file, planted in a shared folder
     };
     const CasoClaves casos[] = {
         {"union password, 0644", "[union]\npassword=secreta\n", 0644, false, 0600, false},
@@ -260,11 +261,17 @@ TEST_F(UserFolders, SettingsFileWithSecretsIsClosedToOthers) {
         {"already closed", "[union]\npassword=secreta\n", 0600, false, 0600, false},
         {"no secret: left open", "[union]\ndatabase=srv:/d.fdb\npassword=\n", 0644, false, 0644, false},
         {"another owner's file", "[union]\npassword=secreta\n", 0644, true, 0644, true},
+        {"a link: its target keeps its mode", "[union]\npassword=secreta\n", 0644, false, 0644, true, true},
     };
     for (const CasoClaves& c : casos) {
         SCOPED_TRACE(c.nombre);
-        const QString ini = root + "/norvalia.ini";
-        QFile::remove(ini);
+        const QString nombre = root + "/norvalia.ini", destino = root + "/destino.ini";
+        QFile::remove(nombre);
+        QFile::remove(destino);
+        const QString ini = c.enlace ? destino : nombre;
+        if (c.enlace) {
+            ASSERT_TRUE(QFile::link(destino, nombre));
+        }
         {
             QFile f(ini);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -278,11 +285,11 @@ TEST_F(UserFolders, SettingsFileWithSecretsIsClosedToOthers) {
             }
             ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), 65534, 65534), 0);
         }
-        const QString aviso = Settings::protegerArchivo(ini);
+        const QString aviso = Settings::protegerArchivo(nombre);
         EXPECT_EQ(modo(ini), c.modoFinal);
         EXPECT_EQ(!aviso.isEmpty(), c.aviso) << aviso.toStdString();
         if (c.aviso) {
-            EXPECT_TRUE(aviso.contains(ini)) << aviso.toStdString();
+            EXPECT_TRUE(aviso.contains(nombre)) << aviso.toStdString();
         }
     }
     EXPECT_TRUE(Settings::protegerArchivo(root + "/no-existe.ini").isEmpty());
