@@ -312,6 +312,7 @@ TEST_F(Oficina, SilentWorkstationIsTakenOverAndWritesNothingWhenItWakes) {
         return bool(tomada.bloqueo);
     })) << tomada.mensaje.toStdString();
     // Not before the lease had been silent for the time allowed.
+    RecordProperty("ms_hasta_tomarla", int(silencio.elapsed()));
     EXPECT_GE(silencio.elapsed(), 3000 - 500);
     ASSERT_EQ(preguntas.size(), 1u);
     EXPECT_TRUE(preguntas[0].contains("no da senales desde hace")) << preguntas[0].toStdString();
@@ -386,6 +387,7 @@ TEST_F(Oficina, GrabarOnAFrozenLinkEndsWithinTheRequestTimeout) {
     reloj.start();
     const QStringList demora = grabar();
     const qint64 ms = reloj.elapsed();
+    RecordProperty("ms_grabar_retenido", int(ms));
     ASSERT_EQ(demora.size(), 1) << demora.join(" | ").toStdString();
     EXPECT_TRUE(
         demora[0].startsWith("Se produjo un error no se grabo la liquidacion!!!\nEl servidor de la base de "
