@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -278,6 +279,33 @@ TEST_F(Oficina, BackupOfAServerCompanyCarriesItsCuit) {
     empresa_abierta::fijarActual(-1);
 }
 
+// The program's own start on a company whose holder went silent: with the office's settings in
+// seconds, the second workstation's start asks before taking it over (a start with nobody to
+// answer takes the default, "No", and is refused as before).
+TEST_F(Oficina, StartAfterTheHolderWentSilentAsksBeforeTakingOver) {
+    servidor::Relevo relevo(puertoServidor());
+    {
+        QSettings ini(dir + "/norvalia.ini", QSettings::IniFormat);
+        ini.setValue("oficina/renovar", 1);
+        ini.setValue("oficina/sin_senales", 3);
+        ini.setValue("oficina/request_timeout", 3);
+    }
+    ASSERT_TRUE(empresas::guardar(dir + "/norvalia.ini", {porRelevo(*a, kCuitA, relevo.puerto())}));
+    QProcess* primero = iniciar({"--empresa", kCuitA});
+    ASSERT_TRUE(esperar([&] { return abierta(); })) << primero->readAllStandardError().constData();
+    relevo.retener();
+    ASSERT_TRUE(empresas::guardar(dir + "/norvalia.ini", {empresa(*a, kCuitA)}));
+
+    Salida segunda;
+    ASSERT_TRUE(esperar([&] {
+        segunda = comprobar(kCuitA);
+        return segunda.err.contains("no da senales desde hace");
+    })) << segunda.err.toStdString();
+    EXPECT_EQ(segunda.codigo, 1);
+    EXPECT_TRUE(segunda.err.contains("ya esta abierta en otra computadora")) << segunda.err.toStdString();
+    EXPECT_EQ(primero->state(), QProcess::Running);
+}
+
 // A workstation whose link holds the traffic keeps the company while its lease is fresh; once
 // it has been silent for the time allowed, another workstation is asked, ends its connections
 // and takes the company. The silent one, back on the network, writes nothing, says who has the
@@ -411,6 +439,7 @@ TEST_F(Oficina, TwoWorkstationsRacingOnADatabaseWithoutTheLockTable) {
         std::barrier juntos(2);
         empresa_servidor::Intento r[2];
         std::vector<std::thread> puestos;
+        puestos.reserve(2);
         for (int i = 0; i < 2; ++i)
             puestos.emplace_back([&, i] {
                 juntos.arrive_and_wait();
