@@ -291,9 +291,10 @@ void Sesion::antesDeEmpezar(db::Database& base) {
     if (reabriendo_ || !perdida()) return;
     // Nothing more goes through a connection whose lease is gone.
     if (base.isOpen()) base.drop();
-    // Work under way that the loss undid is not resumed halfway on a new connection: the user
-    // acts again first.
-    if (!permitido_ && base.droppedWrites())
+    // Work under way that the loss undid is not resumed halfway on a new connection, and a
+    // server that could not be reached is not tried again at every step of one action: the
+    // user acts again first.
+    if (!permitido_ && (base.droppedWrites() || fallo_))
         throw db::DbError(QStringLiteral("The connection to the office's server was lost; the next action "
                                          "connects again."),
                           kConnLost);
@@ -303,9 +304,11 @@ void Sesion::antesDeEmpezar(db::Database& base) {
         reconectar(base);
     } catch (...) {
         reabriendo_ = false;
+        fallo_ = true;
         throw;
     }
     reabriendo_ = false;
+    fallo_ = false;
 }
 
 void Sesion::reconectar(db::Database& base) {

@@ -147,6 +147,7 @@ private:
     Bloqueo::Pregunta preguntar_;
     QString puesto_;          // this workstation's mark, the same on every retake
     bool permitido_ = false;  // the user acted since the loss was found
+    bool fallo_ = false;      // the last attempt to connect again failed: one attempt per action
     bool reabriendo_ = false;
 };
 
