@@ -115,15 +115,22 @@ std::optional<empresa_abierta::Cambio> empresaInicial(const QStringList& args, Q
     return elegirEmpresa(nullptr);
 }
 
-QString abrirBaseDeServidor(TDataModule1& dm, const empresas::Empresa& e) {
-    empresa_servidor::configurar(dm.ibd1, e);
+QString abrirBaseDeServidor(TDataModule1& dm, const empresas::Empresa& e, empresa_servidor::Bloqueo& bloqueo,
+                            std::chrono::milliseconds pedido) {
+    empresa_servidor::configurar(dm.ibd1, e, pedido);
     try {
-        dm.ibd1.open();
+        empresa_servidor::Sesion::abrir(dm.ibd1, bloqueo);
     } catch (const db::DbError& err) {
         return QStringLiteral("No se pudo abrir la empresa en el servidor:\n%1\n\n%2\n\nEl programa se cerrara.")
             .arg(e.base, db::textoParaUsuario(err));
     }
     return QString();
+}
+
+QString razonSocialDelServidor(db::Database& base) {
+    db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    db::Statement st(base, tr);
+    return empresa_datos::DatosEmpresa(tr, st).cargar().nombre;
 }
 
 // Opens the company at `posicion` with its lock, runs the frame until it closes, and frees
@@ -136,19 +143,19 @@ int abrirEmpresa(NorvaliaApplication& app, Settings settings, int posicion, bool
     empresa_abierta::fijarActual(posicion);
 
     std::unique_ptr<BloqueoBase> bloqueo;
+    // Let go after the company's connection closes; while the company is open the session keeps it.
     std::unique_ptr<empresa_servidor::Bloqueo> bloqueoServidor;
+    const empresa_servidor::Plazos plazos = empresa_servidor::Plazos::deSettings();
     if (empresa.enServidor()) {
-        QString mensaje;
-        bloqueoServidor = empresa_servidor::Bloqueo::tomar(empresa, &mensaje, [](db::Database& base) {
-            db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
-            db::Statement st(base, tr);
-            return empresa_datos::DatosEmpresa(tr, st).cargar().nombre;
-        });
-        if (!bloqueoServidor) {
-            std::fprintf(stderr, "%s\n", mensaje.toLocal8Bit().constData());
-            modal::error(nullptr, mensaje);
+        empresa_servidor::Intento intento = empresa_servidor::Bloqueo::intentar(empresa, razonSocialDelServidor, plazos,
+                                                                                empresa_servidor::preguntarTomar);
+        if (!intento.bloqueo) {
+            std::fprintf(stderr, "%s\n", intento.mensaje.toLocal8Bit().constData());
+            modal::error(nullptr, intento.mensaje);
             return 1;
         }
+        if (!intento.aviso.isEmpty()) modal::message(nullptr, intento.aviso);
+        bloqueoServidor = std::move(intento.bloqueo);
     } else {
         bloqueo = tomarBaseLocal(empresa.base, settings.backupFolder, settings.effectiveExportFolder());
         if (!bloqueo) return 1;
@@ -159,8 +166,13 @@ int abrirEmpresa(NorvaliaApplication& app, Settings settings, int posicion, bool
 
     int rc = 1;
     QString failure;
+    std::unique_ptr<empresa_servidor::Sesion> sesion;
     if (empresa.enServidor()) {
-        failure = abrirBaseDeServidor(*DataModule1, empresa);
+        failure = abrirBaseDeServidor(*DataModule1, empresa, *bloqueoServidor, plazos.pedido);
+        if (failure.isEmpty())
+            sesion = std::make_unique<empresa_servidor::Sesion>(empresa, DataModule1->ibd1, std::move(bloqueoServidor),
+                                                                plazos, razonSocialDelServidor,
+                                                                empresa_servidor::preguntarTomar);
     } else {
         // Only the installation's own database is made on a first start; a company's is made when it is added.
         const inicio::PrimerInicio primero =
@@ -192,6 +204,8 @@ int abrirEmpresa(NorvaliaApplication& app, Settings settings, int posicion, bool
         delete menu;  // still there when the loop ended before its deferred deletion ran
         Fmenu = nullptr;
     }
+    if (sesion) bloqueoServidor = sesion->terminar();
+    sesion.reset();
     delete DataModule2;
     DataModule2 = nullptr;
     delete DataModule1;

@@ -119,6 +119,9 @@ Settings Settings::load(const Ubicaciones& u) {
     s.unionRequestTimeout = ini.value("union/request_timeout", s.unionRequestTimeout).toInt();
     s.unionCompression = ini.value("union/compresion", s.unionCompression ? 1 : 0).toInt() != 0;
     s.backupAutomatico = ini.value("backup/automatico", s.backupAutomatico).toBool();
+    s.oficinaRequestTimeout = ini.value("oficina/request_timeout", s.oficinaRequestTimeout).toInt();
+    s.oficinaRenovar = ini.value("oficina/renovar", s.oficinaRenovar).toInt();
+    s.oficinaSinSenales = ini.value("oficina/sin_senales", s.oficinaSinSenales).toInt();
     return s;
 }
 

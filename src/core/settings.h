@@ -25,6 +25,13 @@ struct Settings {
     int unionRequestTimeout = 60;
     bool unionCompression = true;  // [union] compresion=0 turns the link's compression off
 
+    // A company on the office's server ([oficina]): seconds to wait for each answer of the
+    // server, how often the workstation that has the company open says so, and how long it
+    // may stay silent before another workstation offers to take the company over.
+    int oficinaRequestTimeout = 30;
+    int oficinaRenovar = 30;
+    int oficinaSinSenales = 120;
+
     QString supportPhone;
     QString supportEmail;
 

@@ -7,6 +7,7 @@
 #include "data/firebird_api.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "data/watchdog.h"
 
 namespace db {
 namespace {
@@ -71,7 +72,60 @@ void Database::open() {
     } catch (const FbException& e) {
         fbapi::raise(e);
     }
+    lost_ = false;
+    droppedWrites_ = false;
+    if (requestTimeout_.count() > 0) watchdog_ = std::make_unique<Watchdog>(*this, requestTimeout_);
     if (requireEncryption_) refuseClearLink();
+}
+
+Database::Request::Request(Database& db) : db_(db) {
+    if (db_.requestDepth_++ == 0 && db_.watchdog_) db_.watchdog_->arm();
+}
+
+Database::Request::~Request() {
+    if (--db_.requestDepth_ == 0 && db_.watchdog_) db_.watchdog_->disarm();
+}
+
+void Database::fail(const FbException& e) {
+    DbError error = fbapi::errorOf(e.getStatus());
+    const bool expired = watchdog_ && watchdog_->expired();
+    if (expired) {
+        std::vector<long> codes{kRequestTimeout};
+        codes.insert(codes.end(), error.codes().begin(), error.codes().end());
+        error = DbError(QStringLiteral("The server did not answer within %1 s: the request was cancelled and the "
+                                       "connection closed.\n%2")
+                            .arg(double(requestTimeout_.count()) / 1000)
+                            .arg(error.message()),
+                        std::move(codes));
+    }
+    if (beforeStart_ && !dropping_ && (expired || causaDe(error) == CausaError::ConexionPerdida)) drop();
+    throw error;
+}
+
+void Database::drop() noexcept {
+    if (!attachment_ || dropping_) return;
+    dropping_ = true;
+    // Broken off first: whatever follows fails at once instead of waiting on the server.
+    abortConnection();
+    const auto active = transactions_;
+    droppedWrites_ = std::any_of(active.begin(), active.end(), [](const Transaction* t) { return t->wrote_; });
+    for (Transaction* t : active) {
+        try {
+            t->rollback();
+        } catch (...) {
+            // rollback() leaves it inactive even when it fails
+        }
+    }
+    for (Transaction* t : active) t->closeCursors(true);
+    fbapi::Ref<IAttachment> attachment;
+    {
+        std::lock_guard<std::mutex> lock(attachmentMutex_);
+        attachment = std::move(attachment_);
+    }
+    fbapi::endQuietly(attachment, [](IAttachment* a, fbapi::Status* st) { a->detach(st); });
+    watchdog_.reset();
+    dropping_ = false;
+    lost_ = true;
 }
 
 // The client's own settings already ask for encryption; this proves it on the connection
@@ -139,19 +193,34 @@ void Database::close() {
         }
     }
     for (Transaction* t : active) t->closeCursors(true);
-    fbapi::Ref<IAttachment> attachment;
-    {
-        // Closed from here on, whatever happens; an abort from another thread finds nothing.
-        std::lock_guard<std::mutex> lock(attachmentMutex_);
-        attachment = std::move(attachment_);
+    if (!attachment_) {  // dropped on the way: a transaction found the connection lost
+        watchdog_.reset();
+        if (failure) throw *failure;
+        return;
     }
+    // One more reference keeps the object alive for an abort that the request timeout sends
+    // while the detach waits; the attachment is forgotten under the lock, so that no later
+    // abort reaches it.
+    IAttachment* attachment = attachment_.get();
+    attachment->addRef();
+    bool detached = false;
     try {
+        Request request(*this);
         fbapi::Status st;
         attachment->detach(&st);
-        attachment.take();  // the detach gave it back
+        detached = true;
     } catch (const FbException& e) {
         if (!failure) failure = fbapi::errorOf(e.getStatus());
     }
+    {
+        std::lock_guard<std::mutex> lock(attachmentMutex_);
+        if (detached)
+            attachment_.take();  // the detach gave it back
+        else
+            attachment_.reset();
+    }
+    attachment->release();
+    watchdog_.reset();
     if (failure) throw *failure;
 }
 

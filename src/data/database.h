@@ -1,17 +1,23 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 #include "data/fb_ref.h"
 
 namespace Firebird {
 class IAttachment;
-}
+class FbException;
+}  // namespace Firebird
 
 namespace db {
 
 class Transaction;
+class Statement;
+class Watchdog;
 
 // What carries a connection: a network link (or a file opened in process), and whether the
 // link is encrypted and compressed, as the server itself reports it.
@@ -46,10 +52,28 @@ public:
     // isc_wirecrypt_incompatible). A file opened in process has no link and passes.
     void setRequireEncryption(bool on) { requireEncryption_ = on; }
     bool requiresEncryption() const { return requireEncryption_; }
+    // For a server on the network: each request waits at most this long for its answer; then
+    // the connection is broken off and the request fails with kRequestTimeout. Zero: no limit.
+    // Takes effect at the next open().
+    void setRequestTimeout(std::chrono::milliseconds limit) { requestTimeout_ = limit; }
+    std::chrono::milliseconds requestTimeout() const { return requestTimeout_; }
+    // The owner's check before each transaction starts here: it may reopen a lost connection,
+    // or refuse by throwing DbError. With one set, a connection found lost (or given up on
+    // after the request timeout) is dropped at once, so that nothing more goes through it
+    // until the check opens it again.
+    void setBeforeStart(std::function<void(Database&)> check) { beforeStart_ = std::move(check); }
 
     void open();   // throws DbError with Firebird's text
     void close();  // every active transaction ends with its default action first
     bool isOpen() const { return bool(attachment_); }
+    // Closes at once without committing anything: every active transaction rolls back (on a
+    // dead link only the server's own rollback remains) and the link is broken off first, so
+    // that nothing waits on a server that stopped answering. Never throws.
+    void drop() noexcept;
+    // Dropped because it was lost or by drop(), and not opened since.
+    bool lost() const { return lost_; }
+    // The drop rolled back a transaction that had written: work under way was lost with it.
+    bool droppedWrites() const { return droppedWrites_; }
     // Breaks the connection off from another thread, for a server that stopped answering: the
     // request waiting for it fails at once and the connection is unusable until closed and
     // opened again. Never throws. Safe while close() runs on the connection's own thread: the
@@ -69,6 +93,21 @@ public:
 
 private:
     friend class Transaction;
+    friend class Statement;
+    // Counts one request to the server against the request timeout; nested ones share it.
+    class Request {
+    public:
+        explicit Request(Database& db);
+        ~Request();
+        Request(const Request&) = delete;
+        Request& operator=(const Request&) = delete;
+
+    private:
+        Database& db_;
+    };
+    // Raises a failure of the client library as DbError; a lost or timed-out connection with a
+    // check before start is dropped first.
+    [[noreturn]] void fail(const Firebird::FbException& e);
     void registerTransaction(Transaction* t);
     void unregisterTransaction(Transaction* t);
     void refuseClearLink();
@@ -77,6 +116,13 @@ private:
     QStringList params_;
     QStringList config_;
     bool requireEncryption_ = false;
+    std::chrono::milliseconds requestTimeout_{0};
+    std::function<void(Database&)> beforeStart_;
+    std::unique_ptr<Watchdog> watchdog_;
+    int requestDepth_ = 0;
+    bool dropping_ = false;
+    bool lost_ = false;
+    bool droppedWrites_ = false;
     fbapi::Ref<Firebird::IAttachment> attachment_;
     std::mutex attachmentMutex_;  // between abortConnection() and the attachment's release
     std::vector<Transaction*> transactions_;

@@ -76,6 +76,8 @@ CausaError causaDelSistema(int unixError, int windowsError) {
 bool DbError::hasCode(long code) const { return std::find(codes_.begin(), codes_.end(), code) != codes_.end(); }
 
 CausaError causaDe(const DbError& e) {
+    if (e.hasCode(kRequestTimeout)) return CausaError::PedidoSinRespuesta;
+    if (e.hasCode(kEmpresaNoRetenida)) return CausaError::EmpresaNoRetenida;
     // A broken connection also carries isc_network_error: the more telling codes come first.
     if (algunCodigo(e, {kNetReadErr, kNetWriteErr, kConnLost, kLostDbConnection, kAttShutdown, kShutdown, kShutinprog,
                         kNetServerShutdown}))
@@ -174,6 +176,16 @@ QString fraseDeCausa(CausaError causa) {
             return QStringLiteral(
                 "El servidor de la base de datos no respondio a tiempo al pedido de conexion. "
                 "Verifique la conexion e intentelo nuevamente en unos minutos.");
+        case CausaError::PedidoSinRespuesta:
+            return QStringLiteral(
+                "El servidor de la base de datos dejo de responder y se cancelo la operacion: lo que no "
+                "se habia confirmado no quedo guardado y los datos de la pantalla siguen ahi. Verifique "
+                "la red; la proxima accion vuelve a conectar con el servidor.");
+        case CausaError::EmpresaNoRetenida:
+            return QStringLiteral(
+                "Esta computadora ya no tiene abierta la empresa: mientras no respondia, la abrio otra "
+                "computadora. No se grabo nada y los datos de la pantalla siguen ahi; cierre las ventanas "
+                "de la empresa o cambie de empresa.");
     }
     return QString();
 }

@@ -6,6 +6,13 @@
 
 namespace db {
 
+// The code of a request given up on because the server did not answer within the connection's
+// request timeout (Database::setRequestTimeout); not one of Firebird's.
+inline constexpr long kRequestTimeout = -1001;
+// The code of a request refused because this workstation no longer holds the company it works
+// on (another one took it over); not one of Firebird's.
+inline constexpr long kEmpresaNoRetenida = -1002;
+
 // The one error type of the data layer: carries Firebird's own message text, its error
 // codes (the gds codes of the status vector, first one first) and the operating system's
 // error number when the server gave one (a failed file operation), so windows can show
@@ -52,6 +59,8 @@ enum class CausaError {
     IngresoInseguro,      // no login method in common: the server wants one that exposes the password
     ServidorDesconocido,  // the server's name does not resolve
     SinRespuesta,         // the server took the connection but did not answer in time
+    PedidoSinRespuesta,   // a request got no answer within the request timeout: the link was closed
+    EmpresaNoRetenida,    // another workstation holds the company now: nothing was written
 };
 
 CausaError causaDe(const DbError& e);

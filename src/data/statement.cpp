@@ -232,6 +232,7 @@ QStringList Statement::paramNames() const {
 
 void Statement::unprepare() {
     releaseCursor();
+    Database::Request request(db_);
     fbapi::endQuietly(d_->stmt, [](IStatement* s, fbapi::Status* st) { s->free(st); });
     d_->inMeta.reset();
     d_->paramMeta.reset();
@@ -243,6 +244,7 @@ void Statement::ensurePrepared() {
     if (d_->stmt) return;
     try {
         // Held by owners until everything is read, so that a failure part way gives it all back.
+        Database::Request request(db_);
         fbapi::Status st;
         const QByteArray text = d_->parsed.sql.toUtf8();
         fbapi::Ref<IStatement> stmt(db_.attachment()->prepare(&st, tr_.handle(), 0, text.constData(), 3,
@@ -269,7 +271,7 @@ void Statement::ensurePrepared() {
         d_->outMeta = std::move(outMeta);
         d_->stmt = std::move(stmt);
     } catch (const FbException& e) {
-        fbapi::raise(e);
+        db_.fail(e);
     }
 }
 
@@ -294,6 +296,7 @@ void Statement::execute() {
     eof_ = true;
 
     try {
+        Database::Request request(db_);
         fbapi::Status st;
         IMessageMetadata* meta = d_->bindParameters(st);
         unsigned char* inBuf = meta ? d_->inBuf.data() : nullptr;
@@ -309,7 +312,7 @@ void Statement::execute() {
             rowsAffected_ = -1;  // asked of the server only when wanted
         }
     } catch (const FbException& e) {
-        fbapi::raise(e);
+        db_.fail(e);
     }
 }
 
@@ -445,6 +448,7 @@ void Statement::fetch() {
         return;
     }
     try {
+        Database::Request request(db_);
         fbapi::Status st;
         const int r = d_->rs->fetchNext(&st, d_->outBuf.data());
         if (r != IStatus::RESULT_OK) {
@@ -540,7 +544,7 @@ void Statement::fetch() {
             d_->row[i] = v;
         }
     } catch (const FbException& e) {
-        fbapi::raise(e);
+        db_.fail(e);
     }
 }
 
@@ -550,6 +554,8 @@ void Statement::next() {
 }
 
 void Statement::releaseCursor() {
+    if (!d_->rs) return;
+    Database::Request request(db_);
     fbapi::endQuietly(d_->rs, [](IResultSet* rs, fbapi::Status* st) { rs->close(st); });
 }
 
@@ -565,10 +571,11 @@ int Statement::rowsAffected() const {
         rowsAffected_ = 0;
         if (d_->stmt) {
             try {
+                Database::Request request(db_);
                 fbapi::Status st;
                 rowsAffected_ = int(d_->stmt->getAffectedRecords(&st));
             } catch (const FbException& e) {
-                fbapi::raise(e);
+                db_.fail(e);
             }
         }
     }

@@ -87,13 +87,26 @@ void Transaction::setActive(bool on) {
 
 void Transaction::start() {
     if (tra_) throw DbError(QStringLiteral("La transacción ya está activa."));
+    if (db_.beforeStart_) db_.beforeStart_(db_);
     if (!db_.isOpen()) throw DbError(QStringLiteral("La base de datos no está abierta."));
     const auto tpb = buildTpb(params_);
-    try {
-        fbapi::Status st;
-        tra_.reset(db_.attachment()->startTransaction(&st, unsigned(tpb.size()), tpb.data()));
-    } catch (const FbException& e) {
-        fbapi::raise(e);
+    for (bool otraVez = true;; otraVez = false) {
+        try {
+            Database::Request request(db_);
+            fbapi::Status st;
+            tra_.reset(db_.attachment()->startTransaction(&st, unsigned(tpb.size()), tpb.data()));
+            return;
+        } catch (const FbException& e) {
+            try {
+                db_.fail(e);
+            } catch (const DbError& error) {
+                // A connection found lost before anything of this transaction ran is opened
+                // again once by its owner; one that stopped answering is not waited on twice.
+                if (!otraVez || !db_.beforeStart_ || !db_.lost() || error.hasCode(kRequestTimeout)) throw;
+            }
+        }
+        db_.beforeStart_(db_);
+        if (!db_.isOpen()) throw DbError(QStringLiteral("La base de datos no está abierta."));
     }
 }
 
@@ -101,13 +114,14 @@ void Transaction::commit() {
     if (!tra_) throw DbError(QStringLiteral("La transacción no está activa."));
     closeCursors();
     try {
+        Database::Request request(db_);
         fbapi::Status st;
         tra_->commit(&st);
         tra_.take();  // the commit gave it back
         if (wrote_) ++db_.committedWrites_;
         wrote_ = false;
     } catch (const FbException& e) {
-        fbapi::raise(e);  // still active: the caller rolls back
+        db_.fail(e);  // still active: the caller rolls back (a dropped connection ended it already)
     }
 }
 
@@ -117,11 +131,13 @@ void Transaction::rollback() {
     fbapi::Ref<ITransaction> t = std::move(tra_);  // inactive from here on, whatever happens
     wrote_ = false;
     try {
+        Database::Request request(db_);
         fbapi::Status st;
         t->rollback(&st);
         t.take();  // the rollback gave it back
     } catch (const FbException& e) {
-        fbapi::raise(e);
+        t.reset();  // given back before a dropped connection's release
+        db_.fail(e);
     }
 }
 

@@ -1,16 +1,25 @@
 // An accounting office keeps companies on its own Firebird server and has two clerks: each
 // workstation is a process of the real program. While one has a company open, the other is
 // refused that company (naming who has it) and may open another; a workstation that dies
-// leaves the company free again once the server drops its connection.
+// leaves the company free again once the server drops its connection. A workstation that goes
+// silent with its connections open (a relay that holds the traffic, as a laptop asleep) can be
+// taken over once its lease has been silent long enough; a link cut (a server restart) or
+// frozen during "Grabar" ends in a clear message and the next action connects again.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
+#include <QPushButton>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtTest>
+#include <barrier>
 #include <csignal>
 #include <memory>
 
@@ -22,6 +31,9 @@
 #include "modal/modal.h"
 #include "core/empresas.h"
 #include "data/dberror.h"
+#include "memtable/grid.h"
+#include "settlement/liquidacion.h"
+#include "settlement/rxliq.h"
 #include "server_support.h"
 #include "support/testdb.h"
 
@@ -69,6 +81,7 @@ protected:
         ASSERT_TRUE(empresas::guardar(dir + "/norvalia.ini", {empresa(*a, kCuitA), empresa(*b, kCuitB)}));
     }
     void TearDown() override {
+        cerrarAqui();
         for (auto& p : procesos)
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
@@ -129,6 +142,67 @@ protected:
         QString mensaje;
         return !empresa_servidor::Bloqueo::tomar(empresa(*a, kCuitA), &mensaje) && mensaje.contains("ya esta abierta");
     }
+
+    // This process as a workstation with company `e` open, as the program opens it: the lock
+    // with its lease, then the company's connection under its session.
+    void abrirAqui(const empresas::Empresa& e) {
+        Settings::setCurrent(Settings::defaults(dir));
+        empresa_servidor::Intento intento = empresa_servidor::Bloqueo::intentar(e, {}, plazos, {});
+        ASSERT_TRUE(intento.bloqueo) << intento.mensaje.toStdString();
+        DataModule1 = new TDataModule1;
+        empresa_servidor::configurar(DataModule1->ibd1, e, plazos.pedido);
+        empresa_servidor::Sesion::abrir(DataModule1->ibd1, *intento.bloqueo);
+        sesion = std::make_unique<empresa_servidor::Sesion>(e, DataModule1->ibd1, std::move(intento.bloqueo), plazos,
+                                                            empresa_servidor::Bloqueo::LectorNombre{},
+                                                            empresa_servidor::Bloqueo::Pregunta{});
+        modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 1; });
+    }
+    void cerrarAqui() {
+        hoja.reset();
+        if (!sesion) return;
+        std::unique_ptr<empresa_servidor::Bloqueo> lock = sesion->terminar();
+        sesion.reset();
+        delete DataModule1;
+        DataModule1 = nullptr;
+        lock.reset();
+        modal::clearResponder();
+    }
+
+    // The worksheet of period 03/2024 with one salary typed, as the clerk leaves it before "Grabar".
+    void abrirHoja() {
+        hoja = std::make_unique<TFliquidacion>(nullptr);
+        hoja->periodo->setText("0324");
+        hoja->show();
+        QApplication::setActiveWindow(hoja.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(hoja.get()));
+        memtable::Grid* g = hoja->JvDBGrid1;
+        g->setFocus();
+        g->setCurrentIndex(g->cell(0, "sueldo"));
+        QTest::keyClicks(g, "1");
+        ASSERT_TRUE(g->activeEditor());
+        QTest::keyClicks(QApplication::focusWidget(), "000");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(hoja->Rxliq->asCurrency(0, settlement::rxliq::sueldo), db::Decimal::parse("1000"));
+    }
+    // "Grabar liquidacion" clicked: the messages it gave.
+    QStringList grabar() {
+        modal::clearLog();
+        QTest::mouseClick(hoja->Button2, Qt::LeftButton);
+        QStringList textos;
+        for (const modal::Request& r : modal::log()) textos << r.text;
+        return textos;
+    }
+    int lineasGuardadas() const { return a->count("liquidacion", "\"periodo\" = '0324'"); }
+
+    int puertoServidor() const { return conexion.host.section('/', 1).toInt(); }
+    empresas::Empresa porRelevo(const servidor::BaseUnion& base, const QString& cuit, int puerto) const {
+        return {base.conexionPorPuerto(puerto), cuit, QString(), conexion.usuario, conexion.clave};
+    }
+
+    // Short times, so that a silent lease shows in seconds; the program's own are 30 s and 2 minutes.
+    empresa_servidor::Plazos plazos{std::chrono::seconds(3), std::chrono::milliseconds(300), std::chrono::seconds(3)};
+    std::unique_ptr<empresa_servidor::Sesion> sesion;
+    std::unique_ptr<TFliquidacion> hoja;
 
     servidor::Conexion conexion;
     std::unique_ptr<QTemporaryDir> tmp;
@@ -203,6 +277,186 @@ TEST_F(Oficina, BackupOfAServerCompanyCarriesItsCuit) {
     DataModule1 = nullptr;
     empresa_abierta::fijarLista({}, QString());
     empresa_abierta::fijarActual(-1);
+}
+
+// The program's own start on a company whose holder went silent: with the office's settings in
+// seconds, the second workstation's start asks before taking it over (a start with nobody to
+// answer takes the default, "No", and is refused as before).
+TEST_F(Oficina, StartAfterTheHolderWentSilentAsksBeforeTakingOver) {
+    servidor::Relevo relevo(puertoServidor());
+    {
+        QSettings ini(dir + "/norvalia.ini", QSettings::IniFormat);
+        ini.setValue("oficina/renovar", 1);
+        ini.setValue("oficina/sin_senales", 3);
+        ini.setValue("oficina/request_timeout", 3);
+    }
+    ASSERT_TRUE(empresas::guardar(dir + "/norvalia.ini", {porRelevo(*a, kCuitA, relevo.puerto())}));
+    QProcess* primero = iniciar({"--empresa", kCuitA});
+    ASSERT_TRUE(esperar([&] { return abierta(); })) << primero->readAllStandardError().constData();
+    relevo.retener();
+    ASSERT_TRUE(empresas::guardar(dir + "/norvalia.ini", {empresa(*a, kCuitA)}));
+
+    Salida segunda;
+    ASSERT_TRUE(esperar([&] {
+        segunda = comprobar(kCuitA);
+        return segunda.err.contains("no da senales desde hace");
+    })) << segunda.err.toStdString();
+    EXPECT_EQ(segunda.codigo, 1);
+    EXPECT_TRUE(segunda.err.contains("ya esta abierta en otra computadora")) << segunda.err.toStdString();
+    EXPECT_EQ(primero->state(), QProcess::Running);
+}
+
+// A workstation whose link holds the traffic keeps the company while its lease is fresh; once
+// it has been silent for the time allowed, another workstation is asked, ends its connections
+// and takes the company. The silent one, back on the network, writes nothing, says who has the
+// company and keeps the typed salary; once the other lets go, its next "Grabar" saves.
+TEST_F(Oficina, SilentWorkstationIsTakenOverAndWritesNothingWhenItWakes) {
+    a->exec(
+        "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") "
+        "values ('20111111112','ALVAREZ ANA',1,-1);");
+    servidor::Relevo relevo(puertoServidor());
+    abrirAqui(porRelevo(*a, kCuitA, relevo.puerto()));
+    ASSERT_NO_FATAL_FAILURE(abrirHoja());
+
+    std::vector<QString> preguntas;
+    const auto tomarEnB = [&] {
+        return empresa_servidor::Bloqueo::intentar(empresa(*a, kCuitA), {}, plazos, [&](const QString& texto) {
+            preguntas.push_back(texto);
+            return true;
+        });
+    };
+    // Fresh lease: refused without a question, naming the holder.
+    empresa_servidor::Intento fresca = tomarEnB();
+    EXPECT_FALSE(fresca.bloqueo);
+    EXPECT_TRUE(fresca.mensaje.contains("ya esta abierta en otra computadora")) << fresca.mensaje.toStdString();
+    EXPECT_TRUE(preguntas.empty());
+
+    relevo.retener();
+    QElapsedTimer silencio;
+    silencio.start();
+    empresa_servidor::Intento tomada;
+    ASSERT_TRUE(esperar([&] {
+        tomada = tomarEnB();
+        return bool(tomada.bloqueo);
+    })) << tomada.mensaje.toStdString();
+    // Not before the lease had been silent for the time allowed.
+    RecordProperty("ms_hasta_tomarla", int(silencio.elapsed()));
+    EXPECT_GE(silencio.elapsed(), 3000 - 500);
+    ASSERT_EQ(preguntas.size(), 1u);
+    EXPECT_TRUE(preguntas[0].contains("no da senales desde hace")) << preguntas[0].toStdString();
+    EXPECT_TRUE(tomada.aviso.startsWith("Se cerraron las conexiones de la otra computadora"))
+        << tomada.aviso.toStdString();
+    // Nothing of the silent workstation is left on the server.
+    EXPECT_EQ(a->scalar("select count(*) from mon$context_variables where mon$variable_name = 'NORVALIA_PUESTO' "
+                        "and mon$variable_value = '" +
+                        sesion->bloqueo()->puesto() + "'"),
+              "0");
+
+    relevo.soltar();
+    const QStringList perdida = grabar();
+    ASSERT_EQ(perdida.size(), 1) << perdida.join(" | ").toStdString();
+    EXPECT_TRUE(
+        perdida[0].startsWith("Se produjo un error no se grabo la liquidacion!!!\nEsta computadora ya no tiene "
+                              "abierta la empresa"))
+        << perdida[0].toStdString();
+    EXPECT_TRUE(perdida[0].contains("ya esta abierta en otra computadora")) << perdida[0].toStdString();
+    EXPECT_EQ(lineasGuardadas(), 0);
+    EXPECT_EQ(hoja->Rxliq->asCurrency(0, settlement::rxliq::sueldo), db::Decimal::parse("1000"));
+
+    // The other workstation lets go: the next "Grabar" takes the company again and saves.
+    tomada.bloqueo.reset();
+    EXPECT_EQ(grabar(), QStringList{"La liquidacion se grabo con exito!!!"});
+    EXPECT_EQ(lineasGuardadas(), 1);
+}
+
+// A server restart (every connection cut at once): the next "Grabar" connects again, takes the
+// company's lease again and saves at the first click. When another workstation opened the
+// company meanwhile, "Grabar" says who has it and nothing is written.
+TEST_F(Oficina, GrabarAfterTheServerRestartsConnectsAgain) {
+    a->exec(
+        "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") "
+        "values ('20111111112','ALVAREZ ANA',1,-1);");
+    servidor::Relevo relevo(puertoServidor());
+    abrirAqui(porRelevo(*a, kCuitA, relevo.puerto()));
+    ASSERT_NO_FATAL_FAILURE(abrirHoja());
+    const QString puesto = sesion->bloqueo()->puesto();
+
+    relevo.cortar();
+    EXPECT_EQ(grabar(), QStringList{"La liquidacion se grabo con exito!!!"});
+    EXPECT_EQ(lineasGuardadas(), 1);
+    EXPECT_EQ(a->scalar("select \"puesto\" from \"bloqueo_empresa\" where \"fila\" = 2"), puesto);
+    EXPECT_TRUE(aBloqueada());
+
+    relevo.cortar();
+    // The lock went with the connections: another workstation opens the company.
+    empresa_servidor::Intento otra = empresa_servidor::Bloqueo::intentar(empresa(*a, kCuitA), {}, plazos, {});
+    ASSERT_TRUE(otra.bloqueo) << otra.mensaje.toStdString();
+    a->exec("update \"liquidacion\" set \"sueldo\" = 5 where \"periodo\" = '0324';");
+    const QStringList rechazo = grabar();
+    ASSERT_EQ(rechazo.size(), 1) << rechazo.join(" | ").toStdString();
+    EXPECT_TRUE(rechazo[0].contains("Esta computadora ya no tiene abierta la empresa")) << rechazo[0].toStdString();
+    EXPECT_TRUE(rechazo[0].contains("ya esta abierta en otra computadora")) << rechazo[0].toStdString();
+    EXPECT_EQ(a->scalar("select cast(\"sueldo\" as integer) from \"liquidacion\" where \"periodo\" = '0324'"), "5");
+}
+
+// A link that holds the traffic while "Grabar" runs: the clerk gets the timeout's message within
+// the request timeout (3 s here), nothing is saved, and once the link passes again the next
+// "Grabar" saves.
+TEST_F(Oficina, GrabarOnAFrozenLinkEndsWithinTheRequestTimeout) {
+    a->exec(
+        "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") "
+        "values ('20111111112','ALVAREZ ANA',1,-1);");
+    servidor::Relevo relevo(puertoServidor());
+    abrirAqui(porRelevo(*a, kCuitA, relevo.puerto()));
+    ASSERT_NO_FATAL_FAILURE(abrirHoja());
+
+    relevo.retener();
+    QElapsedTimer reloj;
+    reloj.start();
+    const QStringList demora = grabar();
+    const qint64 ms = reloj.elapsed();
+    RecordProperty("ms_grabar_retenido", int(ms));
+    ASSERT_EQ(demora.size(), 1) << demora.join(" | ").toStdString();
+    EXPECT_TRUE(
+        demora[0].startsWith("Se produjo un error no se grabo la liquidacion!!!\nEl servidor de la base de "
+                             "datos dejo de responder"))
+        << demora[0].toStdString();
+    EXPECT_GE(ms, 3000 - 200);
+    EXPECT_LT(ms, 3000 + 4000);
+    relevo.soltar();
+    EXPECT_EQ(lineasGuardadas(), 0);
+
+    EXPECT_EQ(grabar(), QStringList{"La liquidacion se grabo con exito!!!"});
+    EXPECT_EQ(lineasGuardadas(), 1);
+}
+
+// Two workstations open a company whose database has no lock table yet, at the same moment:
+// one gets the company and the other is told who has it; neither sees the engine's errors.
+TEST_F(Oficina, TwoWorkstationsRacingOnADatabaseWithoutTheLockTable) {
+    for (int vuelta = 0; vuelta < 5; ++vuelta) {
+        servidor::BaseUnion nueva(conexion, QStringList{"local_schema.sql", "local_seed.sql"});
+        const empresas::Empresa e{nueva.conexion(), kCuitA, "Cooperativa Alfa", conexion.usuario, conexion.clave};
+        std::barrier juntos(2);
+        empresa_servidor::Intento r[2];
+        std::vector<std::thread> puestos;
+        puestos.reserve(2);
+        for (int i = 0; i < 2; ++i)
+            puestos.emplace_back([&, i] {
+                juntos.arrive_and_wait();
+                r[i] = empresa_servidor::Bloqueo::intentar(e, {}, plazos, {});
+            });
+        for (std::thread& t : puestos) t.join();
+        const int tomadas = int(bool(r[0].bloqueo)) + int(bool(r[1].bloqueo));
+        EXPECT_EQ(tomadas, 1) << "vuelta " << vuelta << ": " << r[0].mensaje.toStdString() << " | "
+                              << r[1].mensaje.toStdString();
+        for (const empresa_servidor::Intento& i : r) {
+            if (i.bloqueo) continue;
+            EXPECT_TRUE(i.mensaje.startsWith("La empresa Cooperativa Alfa ya esta abierta en otra computadora"))
+                << "vuelta " << vuelta << ": " << i.mensaje.toStdString();
+        }
+        r[0].bloqueo.reset();
+        r[1].bloqueo.reset();
+    }
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ TEST(DbError, CauseFromTheCodes) {
         {"connection shutdown", {335544856}, 0, 0, CausaError::ConexionPerdida},
         {"database shutdown", {335544528}, 0, 0, CausaError::ConexionPerdida},
         {"connection lost", {335544741}, 0, 0, CausaError::ConexionPerdida},
+        // A request given up on: the abort's own codes say the link broke, but the cause is the wait.
+        {"request timeout", {db::kRequestTimeout, 335544721, 335544726}, 0, 0, CausaError::PedidoSinRespuesta},
+        {"company taken by another workstation", {db::kEmpresaNoRetenida}, 0, 0, CausaError::EmpresaNoRetenida},
         {"login", {335544472}, 0, 0, CausaError::UsuarioOClave},
         {"unique key", {335544665}, 0, 0, CausaError::DatosEnUso},
         {"duplicate in index", {335544349}, 0, 0, CausaError::DatosEnUso},
@@ -75,12 +78,13 @@ TEST(DbError, EveryCommonCauseHasItsOwnSentence) {
     for (CausaError c : {CausaError::ServidorInaccesible, CausaError::ConexionPerdida, CausaError::UsuarioOClave,
                          CausaError::DatosEnUso, CausaError::DiscoLleno, CausaError::SinPermiso,
                          CausaError::ArchivoNoEncontrado, CausaError::BackupIncompleto, CausaError::SinCifrado,
-                         CausaError::IngresoInseguro, CausaError::ServidorDesconocido, CausaError::SinRespuesta}) {
+                         CausaError::IngresoInseguro, CausaError::ServidorDesconocido, CausaError::SinRespuesta,
+                         CausaError::PedidoSinRespuesta, CausaError::EmpresaNoRetenida}) {
         const QString f = db::fraseDeCausa(c);
         EXPECT_FALSE(f.isEmpty());
         frases.insert(f);
     }
-    EXPECT_EQ(frases.size(), 12u);
+    EXPECT_EQ(frases.size(), 14u);
     EXPECT_TRUE(db::fraseDeCausa(CausaError::Otra).isEmpty());
     // Any other exception keeps its own text.
     EXPECT_EQ(db::textoParaUsuario(std::runtime_error("otro error")), "otro error");
