@@ -12,7 +12,9 @@
 
 #include "app/backup.h"
 #include "app/backup_automatico.h"
+#include "app/backup_servidor.h"
 #include "app/empresa_abierta.h"
+#include "core/empresa_servidor.h"
 #include "core/settings.h"
 #include "data/dberror.h"
 #include "data/embedded.h"
@@ -146,6 +148,22 @@ TEST_P(BackupRechazado, IsRefusedWithItsCauseAndLeavesNoFile) {
     // Neither the login's legacy hash nor any of the company's data crossed the link.
     EXPECT_FALSE(relevo.enviadoPorClientes().contains("Legacy_Auth"));
     EXPECT_FALSE(muestraDatos(relevo.recibidoPorClientes()));
+
+    // gbak itself, with the root it is given and without the program's check first, refuses
+    // the link too, and its text names the same cause.
+    db::Database oficina;
+    empresa_servidor::configurar(oficina, empresa_abierta::lista().front());
+    const QString carpeta = empresa.tmp.filePath(QStringLiteral("solo_gbak"));
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    backup::BackupConfig solo = config;
+    solo.clientRoot = backup_servidor::escribirRaiz(carpeta, oficina.config()).raiz;
+    ASSERT_FALSE(solo.clientRoot.isEmpty());
+    const QString archivo = QDir(carpeta).filePath(QStringLiteral("solo.fbk"));
+    const backup::ToolResult gbak =
+        backup::runGbak(solo, backup::backupParameters(solo.user, solo.databaseFile, archivo));
+    EXPECT_FALSE(gbak.ok);
+    EXPECT_EQ(db::causaDeGbak(gbak.output, false), GetParam().causa) << gbak.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(archivo));
 }
 
 INSTANTIATE_TEST_SUITE_P(
