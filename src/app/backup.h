@@ -19,13 +19,13 @@ namespace backup {
 // Where the tool, the database and the backup live. fromSettings() gives the program's
 // values; tests point the fields at their own folders and tools.
 struct BackupConfig {
-    QString gbak;          // full path of the tool; empty when there is none
-    QString programDir;    // the tool's working folder
-    QString databaseFile;  // the local database file
-    QString backupFolder;  // created when missing
-    QString user;          // account named on the command line
-    QString password;      // given to the tool through ISC_PASSWORD, never on its command line
-    QString clientRoot;    // the Firebird root (FIREBIRD) the tool runs with; empty: the embedded engine's
+    QString gbak;                        // full path of the tool; empty when there is none
+    QString programDir;                  // the tool's working folder
+    QString databaseFile;                // the local database file
+    QString backupFolder;                // created when missing
+    QString user;                        // account named on the command line
+    QString password;                    // given to the tool through ISC_PASSWORD, never on its command line
+    QString clientRoot;                  // FIREBIRD for the tool; empty: the embedded engine's root
     db::Database* connection = nullptr;  // the program's open connection to databaseFile
     QString restoreFrom;                 // the backup a restore reads; empty: backupFile()
     // Run by a restore once the rebuilt copy has proved good, before the database is

@@ -207,6 +207,17 @@ TEST(BackupServidor, TheOfficeServerGivesACompleteBackupThatNoListenerReads) {
     EXPECT_EQ(testdb::scalar(restaurada, QStringLiteral("select \"cuit\" from \"empresa\"")), kCuit);
 }
 
+// The automatic backup names a file by the CUIT it reads from a local database; a database on
+// a server is never opened that way, with the local engine's login and no link rules.
+TEST(BackupServidor, TheCuitOfAServerDatabaseIsNotReadWithTheLocalLogin) {
+    const auto c = servidor::desdeEntorno(QStringLiteral("NORVALIA_TEST_SERVER_OFICINA"));
+    if (!c) GTEST_SKIP() << "NORVALIA_TEST_SERVER_OFICINA no esta definido (scripts/test.sh lo inicia)";
+    EmpresaEnServidor empresa(*c);
+    servidor::Relevo relevo(servidor::puertoDelServidor(*c));
+    EXPECT_EQ(automaticos::cuitDeLaBase(empresa.base.conexionPorPuerto(relevo.puerto())), "00000000000");
+    EXPECT_TRUE(relevo.enviadoPorClientes().isEmpty()) << relevo.enviadoPorClientes().toStdString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
