@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "app/backup_automatico.h"
+#include "app/backup_servidor.h"
 #include "app/empresa_abierta.h"
 #include "app/esquema_local.h"
 #include "core/CustomMsgBox.h"
@@ -242,6 +243,7 @@ QString ToolResult::errorLines() const {
 QProcessEnvironment toolEnvironment(const BackupConfig& config) {
     QProcessEnvironment env = db::embeddedEnvironment();
     if (env.isEmpty()) env = QProcessEnvironment::systemEnvironment();
+    if (!config.clientRoot.isEmpty()) env.insert(QStringLiteral("FIREBIRD"), config.clientRoot);
     env.insert(QStringLiteral("ISC_USER"), config.user);
     if (config.password.isEmpty())
         env.remove(QStringLiteral("ISC_PASSWORD"));
@@ -482,8 +484,19 @@ BackupEscrito backup::escribirBackup(const BackupConfig& config, const QString& 
         out.causa = db::textoParaUsuario(db::DbError(QDir::toNativeSeparators(destino.absolutePath()), {}, numero));
         return out;
     }
+    // A database on a server travels as the program's own connection to it does, or not at all.
+    BackupConfig herramienta = config;
+    if (backup_servidor::esDeServidor(config.databaseFile)) {
+        const backup_servidor::Enlace enlace =
+            backup_servidor::preparar(config.databaseFile, config.user, config.password, carpeta.ruta());
+        if (!enlace.causa.isEmpty()) {
+            out.causa = enlace.causa;
+            return out;
+        }
+        herramienta.clientRoot = enlace.raiz;
+    }
     const QString partial = QDir(carpeta.ruta()).filePath(destino.fileName());
-    const ToolResult r = runGbak(config,
+    const ToolResult r = runGbak(herramienta,
                                  backupParameters(config.user, nameForTool(config.databaseFile, config.programDir),
                                                   QDir::toNativeSeparators(partial)),
                                  ventana);

@@ -25,6 +25,7 @@ struct BackupConfig {
     QString backupFolder;                // created when missing
     QString user;                        // account named on the command line
     QString password;                    // given to the tool through ISC_PASSWORD, never on its command line
+    QString clientRoot;                  // FIREBIRD for the tool; empty: the embedded engine's root
     db::Database* connection = nullptr;  // the program's open connection to databaseFile
     QString restoreFrom;                 // the backup a restore reads; empty: backupFile()
     // Run by a restore once the rebuilt copy has proved good, before the database is
@@ -81,14 +82,16 @@ struct ToolResult {
 
 // Runs the tool with the given parameter text and waits for it (busy cursor, window
 // repainted, user input held back). Its environment is the embedded engine's (same
-// Firebird root, same lock folder as this process) plus ISC_USER / ISC_PASSWORD.
+// Firebird root, same lock folder as this process; config.clientRoot as the root when given)
+// plus ISC_USER / ISC_PASSWORD.
 // With `ventana`, that window is shown meanwhile and takes the user's input; its rejection
 // kills the tool.
 ToolResult runGbak(const BackupConfig& config, const QString& parameters, QDialog* ventana = nullptr);
 
 // A backup of config.databaseFile into `target` through the manual backup's road: written in
 // a private folder beside it, checked, then renamed onto `target`. Empty when it is there;
-// otherwise the cause's lines for the user (possibly empty too: see `ok`).
+// otherwise the cause's lines for the user (possibly empty too: see `ok`). A database on a
+// server is read only over a link with the program's own rules (backup_servidor), or not at all.
 struct BackupEscrito {
     bool ok = false;
     bool omitido = false;  // stopped from `ventana`: nothing left behind

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "core/cuil.h"
+#include "core/empresas.h"
 #include "core/settings.h"
 #include "data/archivo_privado.h"
 #include "data/database.h"
@@ -38,6 +39,8 @@ QString carpeta(const backup::BackupConfig& config) {
 }
 
 QString cuitDeLaBase(const QString& databaseFile) {
+    // A database on a server is opened only with its company's login and link, never the local engine's.
+    if (empresas::esRutaDeServidor(databaseFile)) return QString::fromLatin1(kSinCuit);
     try {
         db::Database base;
         base.setDatabaseName(databaseFile);

@@ -16,7 +16,8 @@ namespace automaticos {
 
 QString carpeta(const backup::BackupConfig& config);  // <backupFolder>/automaticos
 
-// The company's CUIT as stored in the database file; "00000000000" when there is none.
+// The company's CUIT as stored in the database file; "00000000000" when there is none. A
+// database on a server is not opened here (its CUIT is the company list's).
 QString cuitDeLaBase(const QString& databaseFile);
 
 struct Backup {

@@ -108,6 +108,9 @@ CausaError causaDeGbak(const QString& salida, bool restaurando) {
     if (tiene("Permission denied") || tiene("Access is denied") || tiene("Read-only file system"))
         return CausaError::SinPermiso;
     if (tiene("Your user name and password are not defined")) return CausaError::UsuarioOClave;
+    // The client settings it was given refuse a link in clear or a login other than Srp.
+    if (tiene("wire encryption")) return CausaError::SinCifrado;
+    if (tiene("Error occurred during login")) return CausaError::IngresoInseguro;
     if (tiene("Error reading data from the connection") || tiene("Error writing data to the connection") ||
         tiene("connection shutdown") || tiene("Connection lost"))
         return CausaError::ConexionPerdida;

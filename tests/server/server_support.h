@@ -260,6 +260,11 @@ public:
         std::lock_guard<std::mutex> lock(m_);
         return capturado_;
     }
+    // Every byte the server has answered them: a backup's data come this way.
+    QByteArray recibidoPorClientes() const {
+        std::lock_guard<std::mutex> lock(m_);
+        return recibido_;
+    }
 
 private:
     void despertar() {
@@ -329,7 +334,11 @@ private:
                     std::lock_guard<std::mutex> lock(m_);
                     capturado_.append(buf, int(n));
                 }
-                if (n > 0 && desde == par.second) hablando_.erase(par.first);
+                if (n > 0 && desde == par.second) {
+                    hablando_.erase(par.first);
+                    std::lock_guard<std::mutex> lock(m_);
+                    recibido_.append(buf, int(n));
+                }
                 const bool perdida = n > 0 && desde == par.second && sinRespuesta_.count(par.first) > 0;
                 if (n <= 0 || (perdida && cortando_)) {
                     hablando_.erase(par.first);
@@ -367,6 +376,7 @@ private:
     mutable std::mutex m_;
     std::condition_variable cortado_;
     QByteArray capturado_;
+    QByteArray recibido_;
     std::vector<std::pair<int, int>> pares_;
     std::set<int> hablando_;      // clients that spoke and wait for the server's answer
     std::set<int> sinRespuesta_;  // clients whose answers are lost

@@ -120,6 +120,13 @@ TEST(DbError, CauseFromGbaksOutput) {
          "gbak: ERROR:    Failed to locate host machine.",
          false, CausaError::ServidorDesconocido},
         {"gbak: ERROR:Error reading data from the connection.", false, CausaError::ConexionPerdida},
+        // A server's link refused by the rules gbak was given (gbak's own text, seen on loopback servers).
+        {"gbak: ERROR:Incompatible wire encryption levels requested on client and server\n"
+         "gbak:Exiting before completion due to errors",
+         false, CausaError::SinCifrado},
+        {"gbak: ERROR:Error occurred during login, please check server firebird.log for details\n"
+         "gbak:Exiting before completion due to errors",
+         false, CausaError::IngresoInseguro},
         {"gbak: ERROR:action cancelled by trigger (0) to preserve data integrity", false, CausaError::Otra},
         {"", true, CausaError::Otra},
     };
