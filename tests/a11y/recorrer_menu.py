@@ -7,7 +7,10 @@ same way. One search is also used all the way through the bus: opened with F2 fr
 company's locality field, typed into and chosen from as assistive technology does.
 
 Run by a11y_menu.sh inside its own session bus, with the program already started."""
+import ctypes
+import ctypes.util
 import os
+import subprocess
 import sys
 import time
 
@@ -226,6 +229,13 @@ def answer_questions(app, failures, seen):
         answer(app, open_[-1], failures, seen)
 
 
+def answerable(app):
+    """The open boxes one of SAFE_BUTTONS closes; a window that ends by itself (the exit's
+    backup) is left to do so."""
+    safe = {name.replace("&", "") for name in SAFE_BUTTONS}
+    return [q for q in questions(app) if {(b.name or "").replace("&", "") for b in buttons_of(q)} & safe]
+
+
 def close_window(app, win):
     """Closes an opened window as a user of assistive technology does."""
     for node in walk(win):
@@ -389,6 +399,31 @@ def keyboard_on(app, node, what):
              "el teclado en " + what)
 
 
+def x_keyboard():
+    """Where the display sends keys, for a failure's report: the window with the input focus,
+    and whether some client holds the keyboard grabbed."""
+    try:
+        x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        display = ctypes.c_void_p(x11.XOpenDisplay(None))
+        if not display:
+            return "sin display"
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        x11.XGetInputFocus(display, ctypes.byref(focus), ctypes.byref(revert))
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        root = x11.XDefaultRootWindow(display)
+        grab = x11.XGrabKeyboard(display, ctypes.c_ulong(root), 0, 1, 1, 0)
+        if grab == 0:
+            x11.XUngrabKeyboard(display, 0)
+        x11.XCloseDisplay(display)
+        name = subprocess.run(["xprop", "-id", str(focus.value), "WM_NAME"], capture_output=True, text=True,
+                              timeout=10).stdout.strip()
+        return "foco de X en 0x%x (%s); teclado %s" % (focus.value, name,
+                                                      "libre" if grab == 0 else "tomado por otro (%d)" % grab)
+    except (OSError, subprocess.SubprocessError) as e:
+        return "no se pudo ver el teclado: %s" % e
+
+
 def text_of_safe(node):
     try:
         return text_of(node)
@@ -493,7 +528,8 @@ def period_detail(app, win, failures, seen):
     try:
         detalle = new_question(app, [], "el detalle del periodo")
     except TimeoutError:
-        failures.append(("ventana %r" % win.name, ["Enter en un periodo no abre su detalle"]))
+        failures.append(("ventana %r" % win.name, ["Enter en un periodo no abre su detalle", x_keyboard(),
+                                                   "activas: %r" % [w.name for w in active_frame(app)]]))
         return
     log("   Enter: el detalle del periodo en %.1f s" % (time.monotonic() - started))
     read_box(detalle, failures, seen, "detalle de " + SAVED_PERIOD)
@@ -625,10 +661,14 @@ def walk_program(app, failures, seen):
     else:
         press(salir[0])
         for _ in range(5):
-            wait_for(lambda: find_app() is None or questions(app), "fin del programa")
+            wait_for(lambda: find_app() is None or answerable(app), "fin del programa")
+            try:
+                for box in answerable(app):
+                    answer(app, box, failures, seen)
+            except GLib.GError:
+                pass  # the program may end while its last box is being read
             if find_app() is None:
                 return
-            answer_questions(app, failures, seen)
         wait_for(lambda: find_app() is None, "fin del programa")
 
 
