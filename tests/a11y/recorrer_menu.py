@@ -352,9 +352,12 @@ def search_locality_from_the_keyboard(app, failures, seen):
         failures.append(("localidad de la empresa", ["no dice como buscar: %r" % desc]))
     antes = text_of(campo)
     keyboard_on(app, campo, "la localidad")
-    Atspi.generate_keyboard_event(XK_F2, None, Atspi.KeySynthType.SYM)
-    box = wait_for(lambda: [q for q in questions(app) if q.name == "Busqueda en localidades"],
-                   "la busqueda de localidades por F2")[0]
+    generated = Atspi.generate_keyboard_event(XK_F2, None, Atspi.KeySynthType.SYM)
+    try:
+        box = wait_for(lambda: [q for q in questions(app) if q.name == "Busqueda en localidades"],
+                       "la busqueda de localidades por F2")[0]
+    except TimeoutError as e:
+        raise TimeoutError("%s (tecla generada: %r; %s)" % (e, generated, x_keyboard())) from e
     seen.append("cuadro " + repr(box.name))
     bad = nameless_controls(box)
     if bad:
@@ -415,11 +418,15 @@ def x_keyboard():
         grab = x11.XGrabKeyboard(display, ctypes.c_ulong(root), 0, 1, 1, 0)
         if grab == 0:
             x11.XUngrabKeyboard(display, 0)
+        # Modifiers or buttons held down change what a key means.
+        w, pos, mask = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_uint()
+        x11.XQueryPointer(display, ctypes.c_ulong(root), ctypes.byref(w), ctypes.byref(w), ctypes.byref(pos),
+                          ctypes.byref(pos), ctypes.byref(pos), ctypes.byref(pos), ctypes.byref(mask))
         x11.XCloseDisplay(display)
         name = subprocess.run(["xprop", "-id", str(focus.value), "WM_NAME"], capture_output=True, text=True,
                               timeout=10).stdout.strip()
-        return "foco de X en 0x%x (%s); teclado %s" % (focus.value, name,
-                                                      "libre" if grab == 0 else "tomado por otro (%d)" % grab)
+        return "foco de X en 0x%x (%s); teclado %s; modificadores y botones 0x%x" % (
+            focus.value, name, "libre" if grab == 0 else "tomado por otro (%d)" % grab, mask.value)
     except (OSError, subprocess.SubprocessError) as e:
         return "no se pudo ver el teclado: %s" % e
 
@@ -524,12 +531,14 @@ def period_detail(app, win, failures, seen):
     # closed just before hands the focus back only when the window manager gets to it).
     keyboard_on(app, table, "la lista de periodos")
     started = time.monotonic()
-    Atspi.generate_keyboard_event(XK_RETURN, None, Atspi.KeySynthType.SYM)
+    generated = Atspi.generate_keyboard_event(XK_RETURN, None, Atspi.KeySynthType.SYM)
     try:
         detalle = new_question(app, [], "el detalle del periodo")
     except TimeoutError:
-        failures.append(("ventana %r" % win.name, ["Enter en un periodo no abre su detalle", x_keyboard(),
-                                                   "activas: %r" % [w.name for w in active_frame(app)]]))
+        failures.append(("ventana %r" % win.name, [
+            "Enter en un periodo no abre su detalle", "tecla generada: %r" % generated, x_keyboard(),
+            "activas: %r; foco en la lista: %r" % ([w.name for w in active_frame(app)],
+                                                  fresh(table).getState().contains(pyatspi.STATE_FOCUSED))]))
         return
     log("   Enter: el detalle del periodo en %.1f s" % (time.monotonic() - started))
     read_box(detalle, failures, seen, "detalle de " + SAVED_PERIOD)
