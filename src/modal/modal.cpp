@@ -120,10 +120,14 @@ int exec(QDialog* dialog) {
 static void mostrarSinEsperar(QDialog* dialog, std::function<void(int)> alCerrar) {
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setResult(0);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, alCerrar = std::move(alCerrar)](int resultado) {
-        dialog->deleteLater();
-        if (alCerrar) alCerrar(resultado);
-    });
+    // Once: a dialog ended twice (a signal's exit, its window destroyed) answers the first time.
+    QObject::connect(
+        dialog, &QDialog::finished, dialog,
+        [dialog, alCerrar = std::move(alCerrar)](int resultado) {
+            dialog->deleteLater();
+            if (alCerrar) alCerrar(resultado);
+        },
+        Qt::SingleShotConnection);
     dialog->show();
 }
 

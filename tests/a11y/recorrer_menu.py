@@ -74,8 +74,11 @@ def find_app():
         if app is None:
             continue
         fresh(app)
-        if app.name and "norvalia" in app.name.lower() and app.childCount > 0:
-            return app
+        try:
+            if app.name and "norvalia" in app.name.lower() and app.childCount > 0:
+                return app
+        except GLib.GError:
+            continue  # an application that is ending
     return None
 
 
