@@ -140,7 +140,7 @@ private slots:
         modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 1 : 0; });
         ventana.QuitarClick();
         QCOMPARE(int(empresa_abierta::lista().size()), 4);
-        modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 0; });
+        modal::setResponder([](const modal::Request&) { return 0; });  // "Si", and 0 to the rest
         ventana.QuitarClick();
         QCOMPARE(int(empresa_abierta::lista().size()), 3);
         QCOMPARE(ventana.tabla->rowCount(), 3);
@@ -297,7 +297,7 @@ private slots:
         auto* empresa = frame->findChildWindow("Fempresas");
         QVERIFY(empresa);
         empresa->findChild<QLineEdit*>("DBEdit2")->setText("COOPERATIVA ALFA LTDA");
-        modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 0; });
+        modal::setResponder([](const modal::Request&) { return 0; });  // "Si", and 0 to the rest
         QTest::mouseClick(empresa->findChild<QPushButton*>("Button2"), Qt::LeftButton);
         QCOMPARE(testdb::scalar(app->localDb(), "select \"nombre\" from \"empresa\""),
                  QString("COOPERATIVA ALFA LTDA"));
