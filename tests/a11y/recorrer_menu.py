@@ -434,6 +434,18 @@ def x_keyboard():
         return "no se pudo ver el teclado: %s" % e
 
 
+def top_windows(app):
+    """The program's top-level windows with their states, for a failure's report."""
+    out = []
+    for w in children(app):
+        try:
+            states = [pyatspi.stateToString(st) for st in fresh(w).getState().getStates()]
+            out.append("%s %r [%s]" % (w.getRoleName(), w.name, " ".join(states)))
+        except GLib.GError:
+            continue
+    return "; ".join(out)
+
+
 def text_of_safe(node):
     try:
         return text_of(node)
@@ -541,7 +553,8 @@ def period_detail(app, win, failures, seen):
         failures.append(("ventana %r" % win.name, [
             "Enter en un periodo no abre su detalle", "tecla generada: %r" % generated, x_keyboard(),
             "activas: %r; foco en la lista: %r" % ([w.name for w in active_frame(app)],
-                                                  fresh(table).getState().contains(pyatspi.STATE_FOCUSED))]))
+                                                  fresh(table).getState().contains(pyatspi.STATE_FOCUSED)),
+            "ventanas: " + top_windows(app)]))
         return
     log("   Enter: el detalle del periodo en %.1f s" % (time.monotonic() - started))
     read_box(detalle, failures, seen, "detalle de " + SAVED_PERIOD)
