@@ -5,9 +5,35 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan) and runs the unit and window
 # tests there as well: any sanitizer report fails the run.
 #   NORVALIA_SANITIZE_STAGE=0 skips the second tree (a quick local run).
+#   NORVALIA_TEST_BUSY=1 runs it all beside two CPU-bound processes, as on a busy machine:
+#   waits that hold only on an idle machine fail there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
+
+# What the run started goes with it, however it ends: the load first, then the servers.
+cargas=()
+al_salir=()
+terminar() {
+  local paso
+  for paso in "${al_salir[@]}"; do "$paso"; done
+}
+trap terminar EXIT
+trap 'exit 143' TERM INT
+parar_carga() {
+  local p
+  for p in "${cargas[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${cargas[@]}"; do wait "$p" 2>/dev/null || true; done
+}
+if [[ ${NORVALIA_TEST_BUSY:-0} == 1 ]]; then
+  al_salir+=(parar_carga)
+  for _ in 1 2; do
+    # Busy counting; it also ends by itself shortly after this script, should it be killed outright.
+    sh -c 'while kill -0 "$1" 2>/dev/null; do i=0; while [ $i -lt 50000 ]; do i=$((i + 1)); done; done' sh $$ &
+    cargas+=($!)
+  done
+  echo "Con carga: dos procesos ocupan la CPU (${cargas[*]})"
+fi
 scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVALIA_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build -j"$(nproc)"
@@ -29,7 +55,7 @@ parar_servidores() {
   otro_servidor oficina 30 stop >/dev/null 2>&1 || true
   "$ROOT/scripts/union_server.sh" stop >/dev/null 2>&1 || true
 }
-trap parar_servidores EXIT
+al_salir+=(parar_servidores)
 eval "$(otro_servidor sin_cifrado 10 start)"
 eval "$(otro_servidor solo_legacy 20 start)"
 # An accounting office's own server, where companies keep their databases.

@@ -30,6 +30,7 @@
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "tablas/empresa.h"
+#include "modal/abrir.h"
 #include "modal/modal.h"
 
 namespace backup {
@@ -519,20 +520,21 @@ void hacerBackup(QWidget* parent, const BackupConfig& config) {
     const QString failure = QString::fromLatin1(kBackupFallido);
     try {
         if (!ensureFolder(config.backupFolder)) {
-            modal::error(parent, failure + QLatin1Char('\n') +
-                                     db::textoParaUsuario(db::CausaError::SinPermiso,
-                                                          QDir::toNativeSeparators(config.backupFolder)));
+            modal::avisoDeError(parent, failure + QLatin1Char('\n') +
+                                            db::textoParaUsuario(db::CausaError::SinPermiso,
+                                                                 QDir::toNativeSeparators(config.backupFolder)));
             return;
         }
         const BackupEscrito escrito = escribirBackup(config, config.backupFile());
         if (!escrito.ok) {
-            modal::error(parent, escrito.causa.isEmpty() ? failure : failure + QLatin1Char('\n') + escrito.causa);
+            modal::avisoDeError(parent,
+                                escrito.causa.isEmpty() ? failure : failure + QLatin1Char('\n') + escrito.causa);
             return;
         }
-        modal::message(parent, QStringLiteral("Backup realizado con Exito!!!\nEl mismo esta en la carpeta ") +
-                                   QDir::toNativeSeparators(config.backupFolder));
+        modal::aviso(parent, QStringLiteral("Backup realizado con Exito!!!\nEl mismo esta en la carpeta ") +
+                                 QDir::toNativeSeparators(config.backupFolder));
     } catch (const std::exception&) {
-        modal::error(parent, failure);
+        modal::avisoDeError(parent, failure);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "tablas/empresa.h"
+#include "modal/abrir.h"
 #include "modal/modal.h"
 #include "widgets/botonera.h"
 
@@ -168,13 +169,13 @@ void avisarFalloAnterior(QWidget* parent, const backup::BackupConfig& config) {
 
 namespace {
 
-// The list to choose from; -1 when cancelled.
-int elegir(QWidget* parent, const std::vector<Backup>& backups) {
-    QDialog dialogo(parent);
-    dialogo.setObjectName(QStringLiteral("RecuperarBackupAutomatico"));
-    dialogo.setWindowTitle(QStringLiteral("Recuperar backup automatico"));
-    auto* layout = new QVBoxLayout(&dialogo);
-    auto* tabla = new QTableWidget(int(backups.size()), 3, &dialogo);
+// The list to choose from; `alElegir` gets the row chosen, and is not called when cancelled.
+void elegir(QWidget* parent, const std::vector<Backup>& backups, std::function<void(int)> alElegir) {
+    auto* dialogo = new QDialog(parent);
+    dialogo->setObjectName(QStringLiteral("RecuperarBackupAutomatico"));
+    dialogo->setWindowTitle(QStringLiteral("Recuperar backup automatico"));
+    auto* layout = new QVBoxLayout(dialogo);
+    auto* tabla = new QTableWidget(int(backups.size()), 3, dialogo);
     tabla->setObjectName(QStringLiteral("Backups"));
     tabla->setHorizontalHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Hora"), QStringLiteral("Tamaño")});
     widgets::listaDeLectura(tabla);
@@ -190,40 +191,44 @@ int elegir(QWidget* parent, const std::vector<Backup>& backups) {
     tabla->resizeColumnsToContents();
     layout->addWidget(tabla);
     auto* botones = new QHBoxLayout;
-    auto* recuperar = new QPushButton(QStringLiteral("Recuperar"), &dialogo);
+    auto* recuperar = new QPushButton(QStringLiteral("Recuperar"), dialogo);
     recuperar->setObjectName(QStringLiteral("Recuperar"));
-    auto* cancelar = new QPushButton(QStringLiteral("Cancelar"), &dialogo);
+    auto* cancelar = new QPushButton(QStringLiteral("Cancelar"), dialogo);
     cancelar->setObjectName(QStringLiteral("Cancelar"));
-    QObject::connect(recuperar, &QPushButton::clicked, &dialogo, &QDialog::accept);
-    QObject::connect(cancelar, &QPushButton::clicked, &dialogo, &QDialog::reject);
-    QObject::connect(tabla, &QTableWidget::cellDoubleClicked, &dialogo, &QDialog::accept);
+    QObject::connect(recuperar, &QPushButton::clicked, dialogo, &QDialog::accept);
+    QObject::connect(cancelar, &QPushButton::clicked, dialogo, &QDialog::reject);
+    QObject::connect(tabla, &QTableWidget::cellDoubleClicked, dialogo, &QDialog::accept);
     botones->addStretch();
     botones->addWidget(recuperar);
     botones->addWidget(cancelar);
     layout->addLayout(botones);
-    if (modal::exec(&dialogo) != QDialog::Accepted) return -1;
-    return tabla->currentRow();
+    modal::abrir(dialogo, [tabla, alElegir = std::move(alElegir)](int resultado) {
+        if (resultado == QDialog::Accepted) alElegir(tabla->currentRow());
+    });
 }
 
 }  // namespace
 
-bool recuperar(QWidget* parent, backup::BackupConfig config) {
-    if (config.gbak.isEmpty()) return false;
+void recuperar(QWidget* parent, backup::BackupConfig config, std::function<void()> alReemplazar) {
+    if (config.gbak.isEmpty()) return;
     const std::vector<Backup> backups = listar(carpeta(config), cuitDeLaBase(config.databaseFile));
     if (backups.empty()) {
-        modal::message(parent, QStringLiteral("No hay backups automaticos de esta empresa."));
-        return false;
+        modal::aviso(parent, QStringLiteral("No hay backups automaticos de esta empresa."));
+        return;
     }
-    const int elegido = elegir(parent, backups);
-    if (elegido < 0 || elegido >= int(backups.size())) return false;
-    config.restoreFrom = backups[size_t(elegido)].ruta;
-    // A wrong choice can be undone: the database it replaces is kept as one more.
-    config.beforeReplacing = [config]() -> QString {
-        const Resultado r = hacer(config);
-        if (r.hecho) return QString();
-        return r.omitido ? QStringLiteral("No se hizo el backup automatico de la Base de Datos actual.") : r.motivo;
-    };
-    return ::recuperarBackup(parent, config);
+    elegir(parent, backups,
+           [parent, config = std::move(config), backups, alReemplazar = std::move(alReemplazar)](int elegido) mutable {
+               if (elegido < 0 || elegido >= int(backups.size())) return;
+               config.restoreFrom = backups[size_t(elegido)].ruta;
+               // A wrong choice can be undone: the database it replaces is kept as one more.
+               config.beforeReplacing = [config]() -> QString {
+                   const Resultado r = hacer(config);
+                   if (r.hecho) return QString();
+                   return r.omitido ? QStringLiteral("No se hizo el backup automatico de la Base de Datos actual.")
+                                    : r.motivo;
+               };
+               if (::recuperarBackup(parent, config)) alReemplazar();
+           });
 }
 
 }  // namespace automaticos

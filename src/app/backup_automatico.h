@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "app/backup.h"
@@ -55,7 +56,9 @@ void alSalir(const backup::BackupConfig& config, int escriturasAlEmpezar);
 void avisarFalloAnterior(QWidget* parent, const backup::BackupConfig& config);
 QString archivoDeAviso(const backup::BackupConfig& config);
 
-// "Recuperar backup automatico...": true when the database was replaced and the program must end.
-bool recuperar(QWidget* parent, backup::BackupConfig config);
+// "Recuperar backup automatico...": the list of this company's automatic backups, and the one
+// chosen restored as "Recuperar Backup" does. Returns at once (modal/abrir.h); `alReemplazar`
+// runs when the database was replaced and the program must end.
+void recuperar(QWidget* parent, backup::BackupConfig config, std::function<void()> alReemplazar);
 
 }  // namespace automaticos

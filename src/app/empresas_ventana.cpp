@@ -13,6 +13,7 @@
 #include "core/cuil.h"
 #include "core/settings.h"
 #include "data/dberror.h"
+#include "modal/abrir.h"
 #include "modal/modal.h"
 #include "widgets/maskedit.h"
 #include "widgets/botonera.h"
@@ -195,4 +196,11 @@ std::optional<empresa_abierta::Cambio> elegirEmpresa(QWidget* parent) {
     TFelegirEmpresa ventana(parent);
     if (modal::exec(&ventana) != QDialog::Accepted) return std::nullopt;
     return ventana.eleccion();
+}
+
+void abrirEleccionDeEmpresa(QWidget* parent, std::function<void(const empresa_abierta::Cambio&)> alElegir) {
+    auto* ventana = new TFelegirEmpresa(parent);
+    modal::abrir(ventana, [ventana, alElegir = std::move(alElegir)](int resultado) {
+        if (resultado == QDialog::Accepted && ventana->eleccion()) alElegir(*ventana->eleccion());
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 #include "app/empresa_abierta.h"
@@ -43,3 +44,6 @@ private:
 
 // Shows the chooser; the company chosen, or nothing when it was closed without one.
 std::optional<empresa_abierta::Cambio> elegirEmpresa(QWidget* parent);
+// Shows the chooser and returns at once (see modal::abrir); `alElegir` gets the company chosen
+// when it closes with one.
+void abrirEleccionDeEmpresa(QWidget* parent, std::function<void(const empresa_abierta::Cambio&)> alElegir);

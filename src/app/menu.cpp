@@ -330,9 +330,10 @@ void TFmenu::VerLiquidacionesenviadas1Click() { AbrirForm("TFvcheque", windows::
 void TFmenu::EnviarboletadepositoenPDF1Click() { AbrirForm("TFenvboleta", windows::factory("TFenvboleta")); }
 
 void TFmenu::CambiarEmpresa1Click() {
-    const std::optional<empresa_abierta::Cambio> c = elegirEmpresa(this);
-    if (!c || c->posicion == empresa_abierta::actual()) return;
-    cambiarEmpresa(c->posicion, c->abrirDatos);
+    // The chooser is a child of this window: it never answers after the window is gone.
+    abrirEleccionDeEmpresa(this, [this](const empresa_abierta::Cambio& c) {
+        if (c.posicion != empresa_abierta::actual()) cambiarEmpresa(c.posicion, c.abrirDatos);
+    });
 }
 
 bool TFmenu::cambiarEmpresa(int posicion, bool abrirDatos) {
@@ -366,8 +367,9 @@ void TFmenu::RecuperarBackup1Click() {
 
 void TFmenu::RecuperarBackupAutomatico1Click() {
     if (empresaEnServidor(this)) return;
-    // The restored database replaces whatever a window had not saved.
-    if (automaticos::recuperar(this, backup::BackupConfig::fromSettings())) cerrarSinPreguntar();
+    // The restored database replaces whatever a window had not saved. The list is a child of
+    // this window: it never answers after the window is gone.
+    automaticos::recuperar(this, backup::BackupConfig::fromSettings(), [this] { cerrarSinPreguntar(); });
 }
 
 void TFmenu::Ayuda2Click() { help::HtmlHelp(this, QString(), help::HH_DISPLAY_TOC, 0); }

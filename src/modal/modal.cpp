@@ -5,8 +5,11 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <memory>
 
+#include "modal/abrir.h"
 #include "widgets/titulo.h"
 
 namespace modal {
@@ -72,11 +75,18 @@ static void anchoDelTitulo(QMessageBox& box) {
                     grilla->columnCount());
 }
 
+// The one-button box of message() and error(), waited for or not.
+static std::unique_ptr<QMessageBox> nuevaCaja(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                              const QString& text) {
+    auto box = std::make_unique<QMessageBox>(icon, caption.isEmpty() ? applicationCaption() : caption, text,
+                                             QMessageBox::Ok, parent);
+    anchoDelTitulo(*box);
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+    return box;
+}
+
 static int showBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
-    QMessageBox box(icon, caption.isEmpty() ? applicationCaption() : caption, text, QMessageBox::Ok, parent);
-    anchoDelTitulo(box);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
-    return box.exec();
+    return nuevaCaja(parent, icon, caption, text)->exec();
 }
 
 void message(QWidget* parent, const QString& text, const QString& caption) {
@@ -103,6 +113,53 @@ bool okCancel(QWidget* parent, const QString& caption, const QString& text) {
 int exec(QDialog* dialog) {
     Request r{Kind::Dialog, dialog->windowTitle(), QString(), {}, 0, dialog};
     return ask(r, [&] { return dialog->exec(); });
+}
+
+// Shows a dialog as exec() would, without its loop; `alCerrar` runs when it closes and the
+// dialog goes after it. No Anidado: nothing waits on the stack for the answer.
+static void mostrarSinEsperar(QDialog* dialog, std::function<void(int)> alCerrar) {
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setResult(0);
+    // Once: a dialog ended twice (a signal's exit, its window destroyed) answers the first time.
+    QObject::connect(
+        dialog, &QDialog::finished, dialog,
+        [dialog, alCerrar = std::move(alCerrar)](int resultado) {
+            dialog->deleteLater();
+            if (alCerrar) alCerrar(resultado);
+        },
+        Qt::SingleShotConnection);
+    dialog->show();
+}
+
+void abrir(QDialog* dialog, std::function<void(int)> alCerrar) {
+    const Request r{Kind::Dialog, dialog->windowTitle(), QString(), {}, 0, dialog};
+    if (!responder()) {
+        records().push_back(r);
+        mostrarSinEsperar(dialog, std::move(alCerrar));
+        return;
+    }
+    const QPointer<QDialog> vivo(dialog);
+    const int resultado = ask(r, [] { return 0; });  // the responder answers: nothing is shown
+    if (alCerrar) alCerrar(resultado);
+    delete vivo.data();
+}
+
+static void avisoConIcono(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QString& caption) {
+    const Request r{Kind::Message, caption.isEmpty() ? applicationCaption() : caption, text, {}, 0, nullptr};
+    if (responder()) {
+        ask(r, [] { return 0; });  // the responder answers: nothing is shown
+        return;
+    }
+    records().push_back(r);
+    mostrarSinEsperar(nuevaCaja(parent, icon, caption, text).release(), nullptr);
+}
+
+void aviso(QWidget* parent, const QString& text, const QString& caption) {
+    avisoConIcono(parent, QMessageBox::Information, text, caption);
+}
+
+void avisoDeError(QWidget* parent, const QString& text, const QString& caption) {
+    avisoConIcono(parent, QMessageBox::Critical, text, caption);
 }
 
 static QString fileDialog(Kind kind, QWidget* parent, const QString& caption, const QString& start,

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/modulo_database.h"
+#include "modal/abrir.h"
 #include "modal/modal.h"
 #include "reference/buscador_datos.h"
 #include "widgets/atajos.h"
@@ -211,3 +212,12 @@ void TFbuscador::Button2Click() {
 }
 
 void modalExecBuscador(TFbuscador* dlg) { modal::exec(dlg); }
+
+void abrirBuscador(QWidget* owner, const QString& tipo, std::function<void(TFbuscador&)> leer) {
+    std::unique_ptr<TFbuscador> dlg(new TFbuscador(owner));
+    dlg->PrepararBusqueda(tipo);
+    TFbuscador* abierto = dlg.release();  // the seam frees it once answered
+    modal::abrir(abierto, [abierto, leer = std::move(leer)](int) {
+        if (abierto->seleccion == 1) leer(*abierto);
+    });
+}

@@ -2,6 +2,7 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,10 @@ private:
 
 // Shows the dialog modally through the program's modal seam.
 void modalExecBuscador(TFbuscador* dlg);
+
+// The same contract without waiting for the dialog (modal/abrir.h): returns at once; `leer` is
+// called with the dialog when a row is selected.
+void abrirBuscador(QWidget* owner, const QString& tipo, std::function<void(TFbuscador&)> leer);
 
 // Runs the whole contract: `leer` is called with the dialog only when a row was selected.
 // Returns whether one was.

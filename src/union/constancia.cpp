@@ -34,14 +34,15 @@ report::Tabla documento(db::Transaction& tr, const QString& cuil, const QString&
 }
 
 void mostrar(QWidget* parent) {
-    QString cuilElegido, nombre;
-    const bool elegido = buscar(parent, QStringLiteral("afiliado"), [&](TFbuscador& b) {
-        cuilElegido = b.campo(QStringLiteral("cuil")).asString().trimmed();
-        nombre = b.campo(QStringLiteral("nombre")).asString();
+    // The search answers at once; the certificate follows once an employee is chosen. The search
+    // is the parent's child: it never answers after the parent is gone.
+    abrirBuscador(parent, QStringLiteral("afiliado"), [parent](TFbuscador& b) {
+        const QString cuilElegido = b.campo(QStringLiteral("cuil")).asString().trimmed();
+        if (cuilElegido.isEmpty()) return;
+        const QString nombre = b.campo(QStringLiteral("nombre")).asString();
+        db::Transaction tr(DataModule1->ibd1, db::Transaction::concurrency());
+        report::previewTabla(parent, documento(tr, cuilElegido, nombre));
     });
-    if (!elegido || cuilElegido.isEmpty()) return;
-    db::Transaction tr(DataModule1->ibd1, db::Transaction::concurrency());
-    report::previewTabla(parent, documento(tr, cuilElegido, nombre));
 }
 
 }  // namespace constancia

@@ -7,7 +7,10 @@ same way. One search is also used all the way through the bus: opened with F2 fr
 company's locality field, typed into and chosen from as assistive technology does.
 
 Run by a11y_menu.sh inside its own session bus, with the program already started."""
+import ctypes
+import ctypes.util
 import os
+import subprocess
 import sys
 import time
 
@@ -17,7 +20,17 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
-WAIT_S = 20.0
+# Bounds for what the walk waits on: only reached when something never comes, so generous enough
+# for a machine busy with other work.
+WAIT_S = 60.0
+# Each call into the program is answered once its event loop gets to it.
+CALL_TIMEOUT_MS = 20000
+# A press answered only when the box it opened is closed (a nested event loop) holds the walk;
+# inside windows some still do, and the walk stops waiting for their answer after this.
+PRESS_TIMEOUT_MS = 3000
+# A menu item answers its press at once; one that has not after this keeps its answer until its
+# box is closed, as assistive technology would wait for it.
+MENU_PRESS_TIMEOUT_MS = 15000
 # Roles whose name is their content (a cell, an item) rather than a label to be read.
 CONTENT_ROLES = {
     pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TABLE_COLUMN_HEADER,
@@ -61,8 +74,11 @@ def find_app():
         if app is None:
             continue
         fresh(app)
-        if app.name and "norvalia" in app.name.lower() and app.childCount > 0:
-            return app
+        try:
+            if app.name and "norvalia" in app.name.lower() and app.childCount > 0:
+                return app
+        except GLib.GError:
+            continue  # an application that is ending
     return None
 
 
@@ -145,23 +161,30 @@ def actions(node):
     return a, [a.getName(i) for i in range(a.nActions)]
 
 
-def do(node, names):
-    """Runs the first of `names` the node offers. A call that opens a modal box only returns
-    when the box is answered: a short time-out lets the walk go on and answer it."""
+def do(node, names, timeout_ms=PRESS_TIMEOUT_MS):
+    """Runs the first of `names` the node offers; the error of a call not answered within
+    `timeout_ms`, or None. A call that opens a box with a nested event loop only returns when
+    the box is answered: the time-out lets the walk go on and answer it."""
     a, have = actions(node)
     for want in names:
         for i, n in enumerate(have):
             if n.lower() == want.lower():
+                Atspi.set_timeout(timeout_ms, 0)
                 try:
                     a.doAction(i)
-                except GLib.GError:
-                    pass
-                return True
+                except GLib.GError as e:
+                    return e
+                finally:
+                    Atspi.set_timeout(CALL_TIMEOUT_MS, 0)
+                return None
     return False
 
 
+PRESS_NAMES = ["Press", "press", "Trigger", "click", "Toggle"]
+
+
 def press(node):
-    return do(node, ["Press", "press", "Trigger", "click", "Toggle"])
+    return do(node, PRESS_NAMES) is not False
 
 
 def buttons_of(node):
@@ -209,10 +232,17 @@ def answer_questions(app, failures, seen):
         answer(app, open_[-1], failures, seen)
 
 
+def answerable(app):
+    """The open boxes one of SAFE_BUTTONS closes; a window that ends by itself (the exit's
+    backup) is left to do so."""
+    safe = {name.replace("&", "") for name in SAFE_BUTTONS}
+    return [q for q in questions(app) if {(b.name or "").replace("&", "") for b in buttons_of(q)} & safe]
+
+
 def close_window(app, win):
     """Closes an opened window as a user of assistive technology does."""
     for node in walk(win):
-        if do(node, ["Cerrar"]):
+        if do(node, ["Cerrar"]) is not False:
             return True
     for b in buttons_of(win):
         if (b.name or "").replace("&", "") == "Salir":
@@ -316,7 +346,7 @@ def search_locality_from_the_keyboard(app, failures, seen):
     question about the unsaved change."""
     before = window_keys(app)
     press(item_node(app, "General", "Datos Cooperativa / Empresa"))
-    wait_for(lambda: (window_keys(app) - before) or questions(app), "ventana de la empresa", 10)
+    wait_for(lambda: (window_keys(app) - before) or questions(app), "ventana de la empresa")
     answer_questions(app, failures, seen)
     win = [w for w in windows(app) if w.name == "Datos Cooperativa / Empresa"][0]
     campo = control(win, pyatspi.ROLE_TEXT, "Localidad")
@@ -324,11 +354,13 @@ def search_locality_from_the_keyboard(app, failures, seen):
     if "F2" not in desc:
         failures.append(("localidad de la empresa", ["no dice como buscar: %r" % desc]))
     antes = text_of(campo)
-    campo.queryComponent().grabFocus()
-    wait_for(lambda: fresh(campo).getState().contains(pyatspi.STATE_FOCUSED), "foco en la localidad")
-    Atspi.generate_keyboard_event(XK_F2, None, Atspi.KeySynthType.SYM)
-    box = wait_for(lambda: [q for q in questions(app) if q.name == "Busqueda en localidades"],
-                   "la busqueda de localidades por F2")[0]
+    keyboard_on(app, campo, "la localidad")
+    generated = Atspi.generate_keyboard_event(XK_F2, None, Atspi.KeySynthType.SYM)
+    try:
+        box = wait_for(lambda: [q for q in questions(app) if q.name == "Busqueda en localidades"],
+                       "la busqueda de localidades por F2")[0]
+    except TimeoutError as e:
+        raise TimeoutError("%s (tecla generada: %r; %s)" % (e, generated, x_keyboard())) from e
     seen.append("cuadro " + repr(box.name))
     bad = nameless_controls(box)
     if bad:
@@ -339,7 +371,7 @@ def search_locality_from_the_keyboard(app, failures, seen):
     wait_for(lambda: box not in questions(app) or not box.getState().contains(pyatspi.STATE_VISIBLE),
              "cierre de la busqueda")
     try:
-        wait_for(lambda: text_of(campo) == ROSARIO, "ROSARIO en la localidad", 5)
+        wait_for(lambda: text_of(campo) == ROSARIO, "ROSARIO en la localidad")
     except TimeoutError:
         failures.append(("localidad de la empresa",
                          ["la busqueda de 'rosa' dejo %r (antes %r), no %r" % (text_of(campo), antes, ROSARIO)]))
@@ -349,7 +381,7 @@ def search_locality_from_the_keyboard(app, failures, seen):
         raise RuntimeError("la ventana de la empresa no se cierra por el bus")
     # The locality chosen is a change not saved: closing asks first, and "Si" closes without it.
     pregunta = wait_for(lambda: [q for q in questions(app) if q.name == "Cambios sin grabar"],
-                        "la pregunta por los cambios sin grabar", 10)[0]
+                        "la pregunta por los cambios sin grabar")[0]
     read_box(pregunta, failures, seen)
     si = [b for b in buttons_of(pregunta) if (b.name or "").replace("&", "") == "Si"]
     if not si:
@@ -358,6 +390,60 @@ def search_locality_from_the_keyboard(app, failures, seen):
     gone(app, pregunta, "la pregunta por los cambios sin grabar")
     answer_questions(app, failures, seen)
     wait_for(lambda: key not in window_keys(app), "cierre de la ventana de la empresa")
+
+
+def active_frame(app):
+    return [w for w in children(app) if w.getRole() == pyatspi.ROLE_FRAME and
+            fresh(w).getState().contains(pyatspi.STATE_ACTIVE)]
+
+
+def keyboard_on(app, node, what):
+    """Gives `node` the keyboard, and waits until the program's window is the active one and
+    the node has the focus in it."""
+    node.queryComponent().grabFocus()
+    wait_for(lambda: active_frame(app) and fresh(node).getState().contains(pyatspi.STATE_FOCUSED),
+             "el teclado en " + what)
+
+
+def x_keyboard():
+    """Where the display sends keys, for a failure's report: the window with the input focus,
+    and whether some client holds the keyboard grabbed."""
+    try:
+        x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        display = ctypes.c_void_p(x11.XOpenDisplay(None))
+        if not display:
+            return "sin display"
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        x11.XGetInputFocus(display, ctypes.byref(focus), ctypes.byref(revert))
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        root = x11.XDefaultRootWindow(display)
+        grab = x11.XGrabKeyboard(display, ctypes.c_ulong(root), 0, 1, 1, 0)
+        if grab == 0:
+            x11.XUngrabKeyboard(display, 0)
+        # Modifiers or buttons held down change what a key means.
+        w, pos, mask = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_uint()
+        x11.XQueryPointer(display, ctypes.c_ulong(root), ctypes.byref(w), ctypes.byref(w), ctypes.byref(pos),
+                          ctypes.byref(pos), ctypes.byref(pos), ctypes.byref(pos), ctypes.byref(mask))
+        x11.XCloseDisplay(display)
+        name = subprocess.run(["xprop", "-id", str(focus.value), "WM_NAME"], capture_output=True, text=True,
+                              timeout=10).stdout.strip()
+        return "foco de X en 0x%x (%s); teclado %s; modificadores y botones 0x%x" % (
+            focus.value, name, "libre" if grab == 0 else "tomado por otro (%d)" % grab, mask.value)
+    except (OSError, subprocess.SubprocessError) as e:
+        return "no se pudo ver el teclado: %s" % e
+
+
+def top_windows(app):
+    """The program's top-level windows with their states, for a failure's report."""
+    out = []
+    for w in children(app):
+        try:
+            states = [pyatspi.stateToString(st) for st in fresh(w).getState().getStates()]
+            out.append("%s %r [%s]" % (w.getRoleName(), w.name, " ".join(states)))
+        except GLib.GError:
+            continue
+    return "; ".join(out)
 
 
 def text_of_safe(node):
@@ -385,7 +471,7 @@ def showing(box):
         return False
 
 
-def new_question(app, before, what, timeout=10):
+def new_question(app, before, what, timeout=WAIT_S):
     """The box or dialog that has opened since `before` (the ones open then)."""
     return wait_for(lambda: [q for q in questions(app) if q not in before and showing(q)], what, timeout)[-1]
 
@@ -419,7 +505,7 @@ def expect_question(app, before, what, failures, seen, title=None, says=None):
     """Reads and answers the box `what` should open, known by its title or by a text it shows;
     another box, or none, is a failure: the walk would not be reading what it claims to."""
     try:
-        box = new_question(app, before, what, 5)
+        box = new_question(app, before, what)
     except TimeoutError:
         failures.append((what, ["no se abrio ningun cuadro"]))
         return
@@ -455,13 +541,22 @@ def period_detail(app, win, failures, seen):
     if not cells:
         raise RuntimeError("el periodo %s no esta en %r" % (SAVED_PERIOD, win.name))
     do(cells[0], ["SetFocus"])
-    wait_for(lambda: fresh(cells[0]).getState().contains(pyatspi.STATE_FOCUSED), "foco en el periodo")
-    Atspi.generate_keyboard_event(XK_RETURN, None, Atspi.KeySynthType.SYM)
+    wait_for(lambda: fresh(cells[0]).getState().contains(pyatspi.STATE_FOCUSED), "el periodo como fila actual")
+    # The key goes where the keyboard is: the list itself, in the program's active window (a box
+    # closed just before hands the focus back only when the window manager gets to it).
+    keyboard_on(app, table, "la lista de periodos")
+    started = time.monotonic()
+    generated = Atspi.generate_keyboard_event(XK_RETURN, None, Atspi.KeySynthType.SYM)
     try:
-        detalle = new_question(app, [], "el detalle del periodo", 5)
+        detalle = new_question(app, [], "el detalle del periodo")
     except TimeoutError:
-        failures.append(("ventana %r" % win.name, ["Enter en un periodo no abre su detalle"]))
+        failures.append(("ventana %r" % win.name, [
+            "Enter en un periodo no abre su detalle", "tecla generada: %r" % generated, x_keyboard(),
+            "activas: %r; foco en la lista: %r" % ([w.name for w in active_frame(app)],
+                                                  fresh(table).getState().contains(pyatspi.STATE_FOCUSED)),
+            "ventanas: " + top_windows(app)]))
         return
+    log("   Enter: el detalle del periodo en %.1f s" % (time.monotonic() - started))
     read_box(detalle, failures, seen, "detalle de " + SAVED_PERIOD)
     press(control(detalle, pyatspi.ROLE_PUSH_BUTTON, "Exportar planilla..."))
     through_file_dialog(app, new_question(app, [detalle], "el cuadro para guardar la planilla"))
@@ -503,7 +598,7 @@ INNER = {
 
 
 def main():
-    Atspi.set_timeout(3000, 30000)
+    Atspi.set_timeout(CALL_TIMEOUT_MS, 0)
     app = wait_for(find_app, "el programa en el bus")
     log("programa:", app.name)
     if os.environ.get("NORVALIA_A11Y_DUMP"):
@@ -546,15 +641,24 @@ def walk_program(app, failures, seen):
             continue
         started = time.monotonic()
         before = window_keys(app)
-        press(item_node(app, menu, item))
+        # The press is answered as soon as the item has opened its window or box, not when that
+        # closes: assistive technology waits for the answer before it goes on.
+        unanswered = do(item_node(app, menu, item), PRESS_NAMES, MENU_PRESS_TIMEOUT_MS)
+        answered = time.monotonic() - started
+        if unanswered is False:
+            raise RuntimeError("el item %s - %s no se puede pulsar" % (menu, item))
+        if isinstance(unanswered, GLib.GError):
+            failures.append(("%s - %s" % (menu, item), ["la pulsacion no tuvo respuesta en %.0f s: %s"
+                                                        % (MENU_PRESS_TIMEOUT_MS / 1000, unanswered)]))
         try:
-            opened = wait_for(lambda: (window_keys(app) - before) or questions(app), "ventana de " + item, 10)
+            opened = wait_for(lambda: (window_keys(app) - before) or questions(app), "ventana de " + item)
         except TimeoutError:
             opened = None
         answer_questions(app, failures, seen)
         new = [w for w in windows(app) if (w.getRoleName(), w.name) in (window_keys(app) - before)]
-        log("%s - %s: %s (%.1f s)" % (menu, item, [(w.getRoleName(), w.name) for w in new] or opened,
-                                       time.monotonic() - started))
+        log("%s - %s: %s (%.1f s; respuesta a la pulsacion en %.2f s)"
+            % (menu, item, [(w.getRoleName(), w.name) for w in new] or opened, time.monotonic() - started,
+               answered))
         for w in new:
             seen.append("ventana " + repr(w.name))
             bad = nameless_controls(w)
@@ -581,11 +685,16 @@ def walk_program(app, failures, seen):
         failures.append(("menu", ["no hay Salir"]))
     else:
         press(salir[0])
-        try:
-            wait_for(lambda: find_app() is None, "fin del programa", 10)
-        except TimeoutError:
-            answer_questions(app, failures, seen)
-            wait_for(lambda: find_app() is None, "fin del programa", 10)
+        for _ in range(5):
+            wait_for(lambda: find_app() is None or answerable(app), "fin del programa")
+            try:
+                for box in answerable(app):
+                    answer(app, box, failures, seen)
+            except GLib.GError:
+                pass  # the program may end while its last box is being read
+            if find_app() is None:
+                return
+        wait_for(lambda: find_app() is None, "fin del programa")
 
 
 if __name__ == "__main__":

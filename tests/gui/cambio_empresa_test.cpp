@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -139,7 +140,7 @@ private slots:
         modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 1 : 0; });
         ventana.QuitarClick();
         QCOMPARE(int(empresa_abierta::lista().size()), 4);
-        modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 0; });
+        modal::setResponder([](const modal::Request&) { return 0; });  // "Si", and 0 to the rest
         ventana.QuitarClick();
         QCOMPARE(int(empresa_abierta::lista().size()), 3);
         QCOMPARE(ventana.tabla->rowCount(), 3);
@@ -237,6 +238,54 @@ private slots:
         QCOMPARE(testdb::scalar(app->localDb(), "select \"nombre\" from \"empresa\""), QString("Cooperativa Alfa"));
     }
 
+    // "Cambiar de empresa..." returns while the chooser is on screen, so that the click or the
+    // accessibility press that opened it is answered at once; the choice acts when it closes:
+    // "Salir" leaves everything as it was, Beta's row with "Abrir" closes the frame for Beta.
+    void chooserFromTheMenuAnswersAtOnce() {
+        QPointer<TFmenu> frame = new TFmenu;
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QCoreApplication::processEvents();  // its start checks
+        // A chooser that waited in its own event loop would keep the item from returning: closed
+        // after a while, so that the checks below fail instead of hanging.
+        QTimer salvaguarda;
+        salvaguarda.setSingleShot(true);
+        connect(&salvaguarda, &QTimer::timeout, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+        });
+        salvaguarda.start(10000);
+        const auto abiertoDesdeElMenu = [&]() -> TFelegirEmpresa* {
+            modal::clearResponder();
+            frame->CambiarEmpresa1Click();
+            // The later questions (the frame's exit) are answered as usual.
+            modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 1; });
+            auto* ventana = qobject_cast<TFelegirEmpresa*>(QApplication::activeModalWidget());
+            return ventana && ventana->isVisible() && ventana->windowModality() == Qt::ApplicationModal ? ventana
+                                                                                                        : nullptr;
+        };
+
+        QPointer<TFelegirEmpresa> ventana = abiertoDesdeElMenu();
+        QVERIFY(ventana);
+        QTest::mouseClick(ventana->findChild<QPushButton*>("Salir"), Qt::LeftButton);
+        QTRY_VERIFY(ventana.isNull());  // freed once answered
+        QVERIFY(!empresa_abierta::tomarCambio());
+        QVERIFY(DataModule1->ibd1.isOpen());
+        QVERIFY(frame);
+
+        ventana = abiertoDesdeElMenu();
+        QVERIFY(ventana);
+        ventana->tabla->selectRow(1);
+        QTest::mouseClick(ventana->Abrir, Qt::LeftButton);
+        const auto cambio = empresa_abierta::tomarCambio();
+        QVERIFY(cambio);
+        QCOMPARE(cambio->posicion, 1);
+        QVERIFY(!DataModule1->ibd1.isOpen());
+        QTRY_VERIFY(frame.isNull());
+        QVERIFY(ventana.isNull());
+        QVERIFY(salvaguarda.isActive());
+    }
+
     // The caption names the open company when the installation keeps more than one, and follows
     // its data once the company window that changed them closes.
     void captionNamesTheOpenCompany() {
@@ -248,7 +297,7 @@ private slots:
         auto* empresa = frame->findChildWindow("Fempresas");
         QVERIFY(empresa);
         empresa->findChild<QLineEdit*>("DBEdit2")->setText("COOPERATIVA ALFA LTDA");
-        modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Choice ? 0 : 0; });
+        modal::setResponder([](const modal::Request&) { return 0; });  // "Si", and 0 to the rest
         QTest::mouseClick(empresa->findChild<QPushButton*>("Button2"), Qt::LeftButton);
         QCOMPARE(testdb::scalar(app->localDb(), "select \"nombre\" from \"empresa\""),
                  QString("COOPERATIVA ALFA LTDA"));

@@ -1,9 +1,13 @@
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <vector>
 
 #include "core/CustomMsgBox.h"
+#include "modal/abrir.h"
 #include "modal/modal.h"
 
 class MsgBoxTest : public QObject {
@@ -12,6 +16,59 @@ private slots:
     void cleanup() {
         modal::clearResponder();
         modal::clearLog();
+    }
+
+    // Boxes nobody waits for: the call returns with the box on screen, modal to the whole
+    // program; its answer reaches the function given, once, and the box is freed after. With a
+    // responder they are answered before the call returns. Both roads log as the waited boxes.
+    void boxesNobodyWaitsForReturnAtOnce() {
+        modal::clearLog();
+        modal::aviso(nullptr, "Texto del aviso", "Titulo");
+        QPointer<QMessageBox> caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(caja && caja->isVisible());
+        QCOMPARE(caja->windowModality(), Qt::ApplicationModal);
+        QCOMPARE(caja->text(), QString("Texto del aviso"));
+        QCOMPARE(caja->windowTitle(), QString("Titulo"));
+        QCOMPARE(caja->buttons().size(), 1);
+        QCOMPARE(caja->buttons().at(0)->text(), QString("Aceptar"));
+        QTest::mouseClick(caja->buttons().at(0), Qt::LeftButton);
+        QTRY_VERIFY(caja.isNull());
+
+        std::vector<int> respuestas;
+        QPointer<QDialog> dialogo = new QDialog;
+        dialogo->setWindowTitle("Dialogo");
+        modal::abrir(dialogo, [&](int r) { respuestas.push_back(r); });
+        QVERIFY(dialogo->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), dialogo.data());
+        QVERIFY(respuestas.empty());
+        dialogo->accept();
+        QCOMPARE(respuestas, std::vector<int>{QDialog::Accepted});
+        QTRY_VERIFY(dialogo.isNull());
+
+        // One freed with its parent before it closes answers nothing.
+        auto* padre = new QWidget;
+        modal::abrir(new QDialog(padre), [&](int r) { respuestas.push_back(r); });
+        delete padre;
+        QCOMPARE(respuestas.size(), size_t(1));
+
+        modal::setResponder([](const modal::Request& r) { return r.kind == modal::Kind::Dialog ? 0 : 1; });
+        dialogo = new QDialog;
+        modal::abrir(dialogo, [&](int r) { respuestas.push_back(r); });
+        QCOMPARE(respuestas, (std::vector<int>{QDialog::Accepted, QDialog::Rejected}));
+        QVERIFY(dialogo.isNull());
+        modal::avisoDeError(nullptr, "Fallo");
+        QVERIFY(!QApplication::activeModalWidget());
+
+        const std::vector<modal::Request>& log = modal::log();
+        QCOMPARE(log.size(), size_t(5));
+        const modal::Kind tipos[] = {modal::Kind::Message, modal::Kind::Dialog, modal::Kind::Dialog,
+                                     modal::Kind::Dialog, modal::Kind::Message};
+        for (size_t i = 0; i < log.size(); ++i) QCOMPARE(log[i].kind, tipos[i]);
+        QCOMPARE(log[0].caption, QString("Titulo"));
+        QCOMPARE(log[0].text, QString("Texto del aviso"));
+        QCOMPARE(log[1].caption, QString("Dialogo"));
+        QCOMPARE(log[4].caption, modal::applicationCaption());
+        QCOMPARE(log[4].text, QString("Fallo"));
     }
 
     void enterAtOnceAnswersTheDefaultButton() {
