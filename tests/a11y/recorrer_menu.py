@@ -355,10 +355,12 @@ def search_locality_from_the_keyboard(app, failures, seen):
         failures.append(("localidad de la empresa", ["no dice como buscar: %r" % desc]))
     antes = text_of(campo)
     keyboard_on(app, campo, "la localidad")
-    generated = Atspi.generate_keyboard_event(XK_F2, None, Atspi.KeySynthType.SYM)
+    generated = None
     try:
-        box = wait_for(lambda: [q for q in questions(app) if q.name == "Busqueda en localidades"],
-                       "la busqueda de localidades por F2")[0]
+        found, generated = key_until(app, campo, XK_F2,
+                                     lambda: [q for q in questions(app) if q.name == "Busqueda en localidades"],
+                                     "la busqueda de localidades por F2")
+        box = found[0]
     except TimeoutError as e:
         raise TimeoutError("%s (tecla generada: %r; %s)" % (e, generated, x_keyboard())) from e
     seen.append("cuadro " + repr(box.name))
@@ -432,6 +434,27 @@ def x_keyboard():
             focus.value, name, "libre" if grab == 0 else "tomado por otro (%d)" % grab, mask.value)
     except (OSError, subprocess.SubprocessError) as e:
         return "no se pudo ver el teclado: %s" % e
+
+
+# A key synthesized through the display is now and then lost on a loaded machine before the
+# program sees it (the program had the focus and its window was active: see x_keyboard() in a
+# failure's report). Only a key that produced nothing after this long is generated again, once;
+# the log says so, so a program that really ignores the key still fails.
+KEY_RETRY_S = 20
+
+
+def key_until(app, node, keysym, opened, what):
+    """Generates `keysym` with the keyboard on `node` and waits for `opened()`; one more key
+    when the first one brought nothing in KEY_RETRY_S. Returns what `opened` gave and the
+    generated keys' results."""
+    generated = [Atspi.generate_keyboard_event(keysym, None, Atspi.KeySynthType.SYM)]
+    try:
+        return wait_for(opened, what, KEY_RETRY_S), generated
+    except TimeoutError:
+        log("   tecla sin efecto en %d s (%s): se genera otra vez; %s" % (KEY_RETRY_S, what, x_keyboard()))
+    keyboard_on(app, node, what)
+    generated.append(Atspi.generate_keyboard_event(keysym, None, Atspi.KeySynthType.SYM))
+    return wait_for(opened, what), generated
 
 
 def top_windows(app):
@@ -546,9 +569,11 @@ def period_detail(app, win, failures, seen):
     # closed just before hands the focus back only when the window manager gets to it).
     keyboard_on(app, table, "la lista de periodos")
     started = time.monotonic()
-    generated = Atspi.generate_keyboard_event(XK_RETURN, None, Atspi.KeySynthType.SYM)
+    generated = None
     try:
-        detalle = new_question(app, [], "el detalle del periodo")
+        found, generated = key_until(app, table, XK_RETURN,
+                                     lambda: [q for q in questions(app) if showing(q)], "el detalle del periodo")
+        detalle = found[-1]
     except TimeoutError:
         failures.append(("ventana %r" % win.name, [
             "Enter en un periodo no abre su detalle", "tecla generada: %r" % generated, x_keyboard(),
