@@ -46,6 +46,11 @@ public:
     // isc_wirecrypt_incompatible). A file opened in process has no link and passes.
     void setRequireEncryption(bool on) { requireEncryption_ = on; }
     bool requiresEncryption() const { return requireEncryption_; }
+    // When off, open() attaches without firing the database's ON CONNECT and transaction
+    // triggers (isc_dpb_no_db_triggers; only the owner or SYSDBA may ask): for a database
+    // that came from outside and is opened to be checked before anything of it may run.
+    void setDatabaseTriggers(bool on) { databaseTriggers_ = on; }
+    bool databaseTriggers() const { return databaseTriggers_; }
 
     void open();   // throws DbError with Firebird's text
     void close();  // every active transaction ends with its default action first
@@ -77,6 +82,7 @@ private:
     QStringList params_;
     QStringList config_;
     bool requireEncryption_ = false;
+    bool databaseTriggers_ = true;
     fbapi::Ref<Firebird::IAttachment> attachment_;
     std::mutex attachmentMutex_;  // between abortConnection() and the attachment's release
     std::vector<Transaction*> transactions_;
