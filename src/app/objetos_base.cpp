@@ -276,6 +276,9 @@ void permisos(Lector& l, Objetos& out) {
         [&](const db::Statement& s) {
             const QString usuario = texto(s, "usuario"), objeto = texto(s, "objeto");
             const bool dueno = numero(s, "dueno") != 0;
+            // The owner's use of what the engine named (the domain under each column, the
+            // system tables) comes and goes with those, which are compared on their own.
+            if (dueno && objeto.startsWith(QLatin1String("RDB$"))) return;
             const QString clave = QStringList{QStringLiteral("permiso"),
                                               dueno ? QStringLiteral("<dueno>") : usuario,
                                               QString::number(numero(s, "tipo_usuario")),
