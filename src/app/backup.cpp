@@ -18,6 +18,7 @@
 #include "app/backup_servidor.h"
 #include "app/empresa_abierta.h"
 #include "app/esquema_local.h"
+#include "app/objetos_base.h"
 #include "core/CustomMsgBox.h"
 #include "core/cuil.h"
 #include "core/empresas.h"
@@ -187,6 +188,13 @@ QString backupParameters(const QString& user, const QString& databaseName, const
 
 QString restoreParameters(const QString& user, const QString& backupFile, const QString& databaseName) {
     return QStringLiteral(" -c ") + QStringLiteral(" -user ") + user + QLatin1Char(' ') + quoted(backupFile) +
+           QLatin1Char(' ') + quoted(databaseName);
+}
+
+QString parametrosRestauracion(const QString& user, const QString& backupFile, const QString& databaseName,
+                               Restauracion que) {
+    return QStringLiteral(" -c ") + QStringLiteral(" -user ") + user + QLatin1Char(' ') + quoted(backupFile) +
+           QStringLiteral(" -kill") + (que == Restauracion::SoloObjetos ? QStringLiteral(" -meta_data") : QString()) +
            QLatin1Char(' ') + quoted(databaseName);
 }
 
@@ -411,12 +419,47 @@ QString cuitsQueNoSirven(db::Database& base) {
 
 }  // namespace
 
+namespace {
+
+// A restored file is opened by nothing else before it is checked, and without its database
+// triggers: an ON CONNECT trigger would run as it opens.
+void abrirRestaurada(db::Database& base, const QString& file) {
+    base.setDatabaseName(file);
+    base.setParams({QStringLiteral("user_name=sysdba")});
+    base.setDatabaseTriggers(false);
+    base.open();
+}
+
+// The tables and columns first, as they read best, then every other object.
+QString noDelPrograma(db::Database& base, const QString& file) {
+    const esquema::Esquema leido = esquema::leerBase(base);
+    QStringList lineas = esquema::diferencias(esquema::delProgramaPara(leido), leido).split(QLatin1Char('\n'));
+    lineas += objetos::ajenos(base, QFileInfo(file).absolutePath()).split(QLatin1Char('\n'));
+    lineas.removeAll(QString());
+    lineas.removeDuplicates();
+    return lineas.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+bool checkRestoredObjects(const QString& file, QString* reason) {
+    try {
+        db::Database check;
+        abrirRestaurada(check, file);
+        const QString diferencia = noDelPrograma(check, file);
+        check.close();
+        if (reason) *reason = diferencia;
+        return diferencia.isEmpty();
+    } catch (const db::DbError& e) {
+        if (reason) *reason = e.message();
+        return false;
+    }
+}
+
 bool checkRestoredDatabase(const QString& file, QString* reason) {
     try {
         db::Database check;
-        check.setDatabaseName(file);
-        check.setParams({QStringLiteral("user_name=sysdba")});
-        check.open();
+        abrirRestaurada(check, file);
         db::Transaction tr(check, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
         db::Statement sql(check, tr);
 
@@ -445,8 +488,7 @@ bool checkRestoredDatabase(const QString& file, QString* reason) {
         tr.setActive(false);
         // Only a backup of this program's own database may replace it, and only with data
         // that cannot steer where files are written.
-        const esquema::Esquema leido = esquema::leerBase(check);
-        QString diferencia = esquema::diferencias(esquema::delProgramaPara(leido), leido);
+        QString diferencia = noDelPrograma(check, file);
         if (diferencia.isEmpty()) diferencia = cuitsQueNoSirven(check);
         // A backup made before the newer tables is completed here, once it is known to be ours.
         if (diferencia.isEmpty()) esquema::agregarTablasFaltantes(check);
@@ -569,15 +611,26 @@ bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
         carpeta.emplace(base.absolutePath(), base.completeBaseName() + QStringLiteral(".restaurada"), &numero);
         if (carpeta->ruta().isEmpty()) return fail(db::textoParaUsuario(db::DbError(base.absolutePath(), {}, numero)));
         restored = QDir(carpeta->ruta()).filePath(base.fileName());
-        const ToolResult r =
-            runGbak(config, restoreParameters(config.user, QDir::toNativeSeparators(source.absoluteFilePath()),
-                                              nameForTool(restored, config.programDir)));
-        if (!r.ok || !QFileInfo(restored).isFile()) return fail(paraUsuario(r, true));
+        const QString inservible = QStringLiteral(
+            "El backup elegido no contiene una base de datos de este programa que pueda usarse.\n\nDetalle:\n");
+        // gbak reads the backup twice, from a copy no one else can change in between.
+        const QString copia = QDir(carpeta->ruta()).filePath(QStringLiteral("backup.fbk"));
+        if (!QFile::copy(source.absoluteFilePath(), copia)) return fail();
+        // Its objects first, without rows: nothing the backup carries runs, not even an
+        // index's expression, before they prove to be the program's own.
+        const QString objetos = QDir(carpeta->ruta()).filePath(QStringLiteral("objetos.fdb"));
+        ToolResult r =
+            runGbak(config, parametrosRestauracion(config.user, QDir::toNativeSeparators(copia),
+                                                   nameForTool(objetos, config.programDir), Restauracion::SoloObjetos));
+        if (!r.ok || !QFileInfo(objetos).isFile()) return fail(paraUsuario(r, true));
         QString motivo;
-        if (!checkRestoredDatabase(restored, &motivo))
-            return fail(QStringLiteral("El backup elegido no contiene una base de datos de este programa que pueda "
-                                       "usarse.\n\nDetalle:\n") +
-                        motivo);
+        if (!checkRestoredObjects(objetos, &motivo)) return fail(inservible + motivo);
+        QFile::remove(objetos);
+        r = runGbak(config, parametrosRestauracion(config.user, QDir::toNativeSeparators(copia),
+                                                   nameForTool(restored, config.programDir), Restauracion::Completa));
+        QFile::remove(copia);
+        if (!r.ok || !QFileInfo(restored).isFile()) return fail(paraUsuario(r, true));
+        if (!checkRestoredDatabase(restored, &motivo)) return fail(inservible + motivo);
         if (const QString otra = motivoOtraEmpresa(automaticos::cuitDeLaBase(restored), config.cuit); !otra.isEmpty())
             return fail(otra);
         privado::restringir(restored);

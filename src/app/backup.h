@@ -63,6 +63,13 @@ QString quoted(const QString& name);
 // then the source and the target, each quoted. The password is not part of it.
 QString backupParameters(const QString& user, const QString& databaseName, const QString& backupFile);
 QString restoreParameters(const QString& user, const QString& backupFile, const QString& databaseName);
+// The restore as the program runs it: those parameters with, before the target, "-kill" (the
+// shadow files a backup names are never written: each would be a whole copy of the database
+// wherever the backup says) and, for the objects alone, "-meta_data" (no rows: gbak evaluates
+// an index's expression for every row it restores).
+enum class Restauracion { Completa, SoloObjetos };
+QString parametrosRestauracion(const QString& user, const QString& backupFile, const QString& databaseName,
+                               Restauracion que);
 
 // Splits a parameter text at blanks outside double quotes; inside quotes a doubled quote
 // stands for one.
@@ -121,12 +128,15 @@ using privado::procesoVivo;
 QStringList limpiarRestos(const QString& databaseFile, const QString& backupFolder,
                           const std::function<bool(qint64)>& vivo = procesoVivo);
 
-// Opens a database file and checks that it is online, that every table of its own can be
-// read, that it is this program's local database (the tables of the shipped schema and no
-// other, with their columns in order and of their types) and that every company CUIT is
+// Opens a database file with its database triggers off and checks that it is online, that
+// every table of its own can be read, that it is this program's local database (the tables of
+// the shipped schema and no other, with their columns in order and of their types, and no
+// object the schema does not define: see objetos_base.h) and that every company CUIT is
 // eleven digits; false (with the reason) otherwise. A database made before a table was added
 // to the schema is accepted and gets the table.
 bool checkRestoredDatabase(const QString& file, QString* reason = nullptr);
+// The same check of the objects alone, for a restore without rows: nothing is read or added.
+bool checkRestoredObjects(const QString& file, QString* reason = nullptr);
 
 }  // namespace backup
 

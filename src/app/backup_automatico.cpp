@@ -46,6 +46,8 @@ QString cuitDeLaBase(const QString& databaseFile) {
         db::Database base;
         base.setDatabaseName(databaseFile);
         base.setParams({QStringLiteral("user_name=sysdba")});
+        // Only read: a database trigger of a file that came from outside does not run here.
+        base.setDatabaseTriggers(false);
         base.open();
         db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
         const QStringList cuits = tablas::empresa::cuits(tr);

@@ -212,16 +212,30 @@ Esquema leerBase(db::Database& base) {
     return out;
 }
 
+namespace {
+
+struct Indice {
+    const char* nombre;
+    const char* crear;
+};
+const Indice kIndicesAgregados[] = {
+    {"liquidacion_periodo", "create index \"liquidacion_periodo\" on \"liquidacion\" (\"periodo\")"},
+};
+
+}  // namespace
+
+const QStringList& indicesAgregados() {
+    static const QStringList nombres = [] {
+        QStringList out;
+        for (const Indice& i : kIndicesAgregados) out << QString::fromLatin1(i.nombre);
+        return out;
+    }();
+    return nombres;
+}
+
 QStringList agregarIndicesFaltantes(db::Database& base) {
-    struct Indice {
-        const char* nombre;
-        const char* crear;
-    };
-    static const Indice indices[] = {
-        {"liquidacion_periodo", "create index \"liquidacion_periodo\" on \"liquidacion\" (\"periodo\")"},
-    };
     QStringList hechos;
-    for (const Indice& i : indices) {
+    for (const Indice& i : kIndicesAgregados) {
         try {
             db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
             db::Statement sql(base, tr);
@@ -283,6 +297,7 @@ QStringList agregarTablasFaltantes(const QString& archivo) {
     db::Database base;
     base.setDatabaseName(archivo);
     base.setParams({QStringLiteral("user_name=sysdba")});
+    base.setDatabaseTriggers(false);
     base.open();
     return agregarTablasFaltantes(base);
 }

@@ -40,6 +40,8 @@ QString diferencias(const Esquema& esperado, const Esquema& encontrado);
 // lines' period, which the save, the recall and the list read by. Returns the indexes made;
 // a database that cannot take them (read-only, say) still works, only slower.
 QStringList agregarIndicesFaltantes(db::Database& base);
+// The names of those indexes: a database without them is still this program's.
+const QStringList& indicesAgregados();
 
 // Tables the schema gained after databases were in use: a database or a backup without them
 // is still this program's, and gets them, with their indexes, when the program opens it.

@@ -15,7 +15,8 @@ namespace {
 using namespace Firebird;
 
 // Builds a DPB from the parameter lines of the connection component.
-std::vector<unsigned char> buildDpb(const QStringList& lines, const QStringList& config, int pageSize, bool forCreate) {
+std::vector<unsigned char> buildDpb(const QStringList& lines, const QStringList& config, int pageSize, bool forCreate,
+                                    bool databaseTriggers = true) {
     fbapi::Status st;
     fbapi::Ref<IXpbBuilder> dpb(fbapi::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
     bool charsetGiven = false;
@@ -40,6 +41,7 @@ std::vector<unsigned char> buildDpb(const QStringList& lines, const QStringList&
     if (!charsetGiven) dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
     if (!config.isEmpty()) dpb->insertString(&st, isc_dpb_config, config.join('\n').toUtf8().constData());
     dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+    if (!databaseTriggers) dpb->insertInt(&st, isc_dpb_no_db_triggers, 1);
     if (forCreate) {
         dpb->insertInt(&st, isc_dpb_page_size, pageSize);
         dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
@@ -64,7 +66,7 @@ void Database::open() {
     const QByteArray name = name_.trimmed().toUtf8();
     try {
         fbapi::Status st;
-        const auto dpb = buildDpb(params_, config_, 0, false);
+        const auto dpb = buildDpb(params_, config_, 0, false, databaseTriggers_);
         fbapi::Ref<IAttachment> attached(
             fbapi::provider()->attachDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data()));
         std::lock_guard<std::mutex> lock(attachmentMutex_);

@@ -62,6 +62,11 @@ public:
     // after the request timeout) is dropped at once, so that nothing more goes through it
     // until the check opens it again.
     void setBeforeStart(std::function<void(Database&)> check) { beforeStart_ = std::move(check); }
+    // When off, open() attaches without firing the database's ON CONNECT and transaction
+    // triggers (isc_dpb_no_db_triggers; only the owner or SYSDBA may ask): for a database
+    // that came from outside and is opened to be checked before anything of it may run.
+    void setDatabaseTriggers(bool on) { databaseTriggers_ = on; }
+    bool databaseTriggers() const { return databaseTriggers_; }
 
     void open();   // throws DbError with Firebird's text
     void close();  // every active transaction ends with its default action first
@@ -123,6 +128,7 @@ private:
     bool dropping_ = false;
     bool lost_ = false;
     bool droppedWrites_ = false;
+    bool databaseTriggers_ = true;
     fbapi::Ref<Firebird::IAttachment> attachment_;
     std::mutex attachmentMutex_;  // between abortConnection() and the attachment's release
     std::vector<Transaction*> transactions_;

@@ -78,6 +78,18 @@ TEST(BackupParameters, BuiltTextsSplitBackIntoTheirPieces) {
     }
 }
 
+// The program's restores never create the shadow files a backup names, and the first of them
+// brings the objects without a row; the backup stays fourth and the target last, as the tool
+// takes them.
+TEST(BackupParameters, TheProgramsRestores) {
+    EXPECT_EQ(parametrosRestauracion("SYSDBA", "/b/norvalia.fbk", "norvalia.fdb", Restauracion::Completa),
+              QString(" -c  -user SYSDBA \"/b/norvalia.fbk\" -kill \"norvalia.fdb\""));
+    EXPECT_EQ(parametrosRestauracion("SYSDBA", "/b/norvalia.fbk", "objetos.fdb", Restauracion::SoloObjetos),
+              QString(" -c  -user SYSDBA \"/b/norvalia.fbk\" -kill -meta_data \"objetos.fdb\""));
+    EXPECT_EQ(splitParameters(parametrosRestauracion("SYSDBA", "a b\"c", "d", Restauracion::SoloObjetos)),
+              QStringList({"-c", "-user", "SYSDBA", "a b\"c", "-kill", "-meta_data", "d"}));
+}
+
 TEST(BackupParameters, NameForTool) {
     EXPECT_EQ(nameForTool("/opt/norvalia/norvalia.fdb", "/opt/norvalia"), QString("norvalia.fdb"));
     EXPECT_EQ(nameForTool("/opt/norvalia/norvalia.fdb", "/opt/norvalia/"), QString("norvalia.fdb"));
