@@ -11,7 +11,8 @@
 namespace settlement {
 
 TipoArchivoSueldos tipoDeArchivo(QByteArrayView contenido) {
-    const QByteArrayView primera = registros::primeraLinea(contenido);
+    QByteArray convertida;
+    const QByteArrayView primera = registros::primeraLinea(contenido, &convertida);
     if (primera.size() == kLargoLineaF931) return TipoArchivoSueldos::F931;
     if (primera.size() >= 2 && primera.size() == largoRegistroLsd(primera.first(2))) return TipoArchivoSueldos::Lsd;
     return TipoArchivoSueldos::Csv;

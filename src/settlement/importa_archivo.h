@@ -29,7 +29,7 @@ struct ArchivoLeido {
 // The kind, told from the content and never from the name: a first line that starts "01" and
 // is 35 characters long is LSD (so is a first line that is another LSD record of its own
 // length, refused later because the header is missing); a first line 499 characters long is
-// F.931; anything else is CSV.
+// F.931; anything else is CSV. Characters, not bytes: a line in UTF-8 counts each "Ñ" once.
 TipoArchivoSueldos tipoDeArchivo(QByteArrayView contenido);
 
 // Reads the file as its kind says. `cuitEmpresa` is the company's CUIT as stored (dashes or
