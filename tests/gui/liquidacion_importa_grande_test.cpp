@@ -143,9 +143,10 @@ private slots:
             destinos.push_back(
                 {r, cuil::toKey(w->Rxliq->asString(r, rxliq::cuil)), w->Rxliq->asString(r, rxliq::nombre)});
         QCOMPARE(preview, resumenImportacion(plain, planificarSueldos(plain.sueldos, destinos)));
-        QVERIFY2(preview.contains("No se aplicaran (59997):"), qPrintable(preview.left(300)));
-        QVERIFY(preview.contains("  ... y 59797 mas."));
-        QCOMPARE(salaries(), (QStringList{"1100.5000", "31000.5000", "61000.5000"}));
+        // One warning (DIAZ's check digit) and 199 lines left out fill the preview's 200 problems.
+        QVERIFY2(preview.contains("No se aplicaran (59997):"), qPrintable(preview.left(900)));
+        QVERIFY2(preview.contains("  ... y 59798 mas."), qPrintable(preview.right(300)));
+        QCOMPARE(salaries(), (QStringList{"1100.5000", "31000.5000", "60999.5000"}));
     }
 
     // "Cancelar" in the reading's window stops it: no preview, no message, nothing changed.
