@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -460,27 +461,15 @@ public:
         return a == apariciones_.end() || a->second.cuantas == 0;
     }
 
-    void anotar(FilaSueldo fila) {
-        ++filas_;
-        if (fila.cuil.size() == 11) {
-            const quint64 k = clave(fila.cuil);
-            if (porCuil_.contains(k)) {
-                Apariciones& a = apariciones_[k];
-                contar(a, fila.linea);
-                if (a.cuantas == 1) {
-                    guardadas_.push_back(std::move(fila));
-                    return;
-                }
-            } else if (const auto a = apariciones_.find(k); a != apariciones_.end()) {
-                contar(a->second, fila.linea);
-            } else if (seguras_ < detalle_) {
-                // Not seen before: every earlier row of this CUIL would have been kept.
-                contar(apariciones_[k], fila.linea);
-            }
-        }
-        if (seguras_ >= detalle_) return;
-        ++seguras_;
-        guardadas_.push_back(std::move(fila));
+    // A row that lives on until terminar(), as those of an ArchivoSueldos do.
+    void anotar(const FilaSueldo& fila) {
+        if (guardar(fila)) guardadas_.push_back(&fila);
+    }
+    // A row that goes away: the plan keeps its own copy when it needs one.
+    void anotar(FilaSueldo&& fila) {
+        if (!guardar(fila)) return;
+        propias_.push_back(std::move(fila));
+        guardadas_.push_back(&propias_.back());
     }
 
     PlanSueldos terminar() {
@@ -490,7 +479,8 @@ public:
         auto rechazar = [&](const FilaSueldo& f, const QString& nombre, const QString& motivo) {
             if (rechazadas++ < detalle_) plan.noAplicadas.push_back({f.linea, f.cuilTexto, nombre, motivo});
         };
-        for (const FilaSueldo& f : guardadas_) {
+        for (const FilaSueldo* fila : guardadas_) {
+            const FilaSueldo& f = *fila;
             if (f.cuil.size() != 11) {
                 rechazar(f, QString(),
                          f.cuil.isEmpty() ? QStringLiteral("La linea no tiene CUIL.")
@@ -538,6 +528,27 @@ public:
     }
 
 private:
+    // Counts the row; whether it must be kept until the end.
+    bool guardar(const FilaSueldo& fila) {
+        ++filas_;
+        if (fila.cuil.size() == 11) {
+            const quint64 k = clave(fila.cuil);
+            if (porCuil_.contains(k)) {
+                Apariciones& a = apariciones_[k];
+                contar(a, fila.linea);
+                if (a.cuantas == 1) return true;
+            } else if (const auto a = apariciones_.find(k); a != apariciones_.end()) {
+                contar(a->second, fila.linea);
+            } else if (seguras_ < detalle_) {
+                // Not seen before: every earlier row of this CUIL would have been kept.
+                contar(apariciones_[k], fila.linea);
+            }
+        }
+        if (seguras_ >= detalle_) return false;
+        ++seguras_;
+        return true;
+    }
+
     static void contar(Apariciones& a, int linea) {
         if (a.cuantas == 0)
             a.primera = linea;
@@ -551,8 +562,9 @@ private:
     const size_t detalle_;
     std::unordered_map<quint64, int> porCuil_;
     std::unordered_map<quint64, Apariciones> apariciones_;
-    std::vector<FilaSueldo> guardadas_;  // in the file's order
-    size_t seguras_ = 0;                 // rows kept that are refused whatever follows
+    std::vector<const FilaSueldo*> guardadas_;  // in the file's order
+    std::deque<FilaSueldo> propias_;            // the copies kept of rows that went away
+    size_t seguras_ = 0;                        // rows kept that are refused whatever follows
     size_t filas_ = 0;
 };
 

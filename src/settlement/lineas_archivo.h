@@ -32,7 +32,7 @@ public:
     // Why the file could not be read to its end (its device's own text); empty when it could.
     const QString& error() const { return error_; }
 
-    static constexpr qsizetype kPieza = 256 * 1024;
+    static constexpr qsizetype kPieza = qsizetype{256} * 1024;
 
 private:
     bool leerPieza();

@@ -139,6 +139,7 @@ private slots:
 
         const ArchivoLeido plain = leerSueldos(file, QString());
         std::vector<LineaDestino> destinos;
+        destinos.reserve(size_t(w->Rxliq->recordCount()));
         for (int r = 0; r < w->Rxliq->recordCount(); ++r)
             destinos.push_back(
                 {r, cuil::toKey(w->Rxliq->asString(r, rxliq::cuil)), w->Rxliq->asString(r, rxliq::nombre)});

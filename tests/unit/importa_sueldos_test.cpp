@@ -20,6 +20,7 @@ namespace {
 // The amounts a table writes as numbers, as the exact decimals they read as.
 std::vector<std::optional<db::Decimal>> exactos(const std::vector<std::optional<double>>& valores) {
     std::vector<std::optional<db::Decimal>> r;
+    r.reserve(valores.size());
     for (const std::optional<double>& v : valores)
         r.push_back(v ? std::optional<db::Decimal>(db::Decimal::fromDouble(*v)) : std::nullopt);
     return r;
@@ -386,6 +387,7 @@ TEST(PlanificarArchivoSueldos, ReadInPiecesGivesTheWholeReadingsPlan) {
         return (i % 50 == 0 ? QString("20%1").arg(i, 9, 10, QChar('0')) : archivos::cuilValido(i)).toLatin1();
     };
     std::vector<LineaDestino> destinos;
+    destinos.reserve(300);
     for (int i = 0; i < 300; ++i) destinos.push_back({i * 2, QString(cuil(i)), QString("EMPLEADO %1").arg(i)});
 
     // Most of a large file is nobody's: more lines left out than the preview lists, some of them
