@@ -598,7 +598,12 @@ bool recuperarBackup(QWidget* parent, const BackupConfig& config) {
         if (!source.exists())
             return fail(db::textoParaUsuario(db::CausaError::ArchivoNoEncontrado,
                                              QDir::toNativeSeparators(source.absoluteFilePath())));
-        if (!source.isFile() || !source.isReadable() || source.size() == 0) return fail();
+        if (!source.isFile() || !source.isReadable()) return fail();
+        if (source.size() == 0)
+            return fail(QStringLiteral("El archivo de backup %1 esta vacio (0 bytes): no contiene ninguna copia de la "
+                                       "Base de Datos. La Base de Datos actual no se modifico. Use otra copia del "
+                                       "backup.")
+                            .arg(QDir::toNativeSeparators(source.absoluteFilePath())));
         const QStringList siNo{QStringLiteral("Si"), QStringLiteral("No")};
         if (MsgBox(QStringLiteral("Recuperar Backup"), preguntaRestaurar(source.lastModified()), mtConfirmation, siNo,
                    1) != 0)

@@ -2,16 +2,19 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 
 #include "core/cuil.h"
 #include "settlement/importa_f931.h"
 #include "settlement/importa_lsd.h"
 #include "settlement/importa_registros.h"
+#include "settlement/lineas_archivo.h"
 
 namespace settlement {
 
 TipoArchivoSueldos tipoDeArchivo(QByteArrayView contenido) {
-    const QByteArrayView primera = registros::primeraLinea(contenido);
+    QByteArray convertida;
+    const QByteArrayView primera = registros::primeraLinea(contenido, &convertida);
     if (primera.size() == kLargoLineaF931) return TipoArchivoSueldos::F931;
     if (primera.size() >= 2 && primera.size() == largoRegistroLsd(primera.first(2))) return TipoArchivoSueldos::Lsd;
     return TipoArchivoSueldos::Csv;
@@ -34,14 +37,68 @@ ArchivoLeido leerSueldos(const QByteArray& contenido, const QString& cuitEmpresa
     return a;
 }
 
+namespace {
+
+QString noSePudoLeer(const QString& ruta, const QString& causa) {
+    return QStringLiteral("No se pudo leer el archivo %1: %2").arg(ruta, causa);
+}
+
+}  // namespace
+
 ArchivoLeido leerSueldos(const QString& ruta, const QString& cuitEmpresa) {
     QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly)) {
         ArchivoLeido a;
-        a.sueldos.error = QStringLiteral("No se pudo leer el archivo %1: %2").arg(ruta, f.errorString());
+        a.sueldos.error = noSePudoLeer(ruta, f.errorString());
         return a;
     }
     return leerSueldos(f.readAll(), cuitEmpresa);
+}
+
+ImportacionSueldos importarSueldos(const QString& ruta, const QString& cuitEmpresa,
+                                   const std::vector<LineaDestino>& destinos,
+                                   const std::function<bool(int porMil)>& avance) {
+    ImportacionSueldos out;
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly)) {
+        out.archivo.sueldos.error = noSePudoLeer(ruta, f.errorString());
+        return out;
+    }
+    // The first line tells the kind; a piece of the file holds it (or the first piece of a
+    // longer one, which no fixed record is).
+    const QByteArray comienzo = f.read(LineasArchivo::kPieza);
+    const TipoArchivoSueldos tipo = tipoDeArchivo(comienzo);
+    if (tipo != TipoArchivoSueldos::Csv) {
+        // The payroll's legal files are read whole, as leerSueldos reads them.
+        QByteArray todo = comienzo + f.readAll();
+        if (f.error() != QFileDevice::NoError) {
+            out.archivo.sueldos.error = noSePudoLeer(ruta, f.errorString());
+            return out;
+        }
+        if (avance && !avance(1000)) {
+            out.cancelada = true;
+            return out;
+        }
+        out.archivo = leerSueldos(todo, cuitEmpresa);
+        if (out.archivo.sueldos.error.isEmpty()) out.plan = planificarSueldos(out.archivo.sueldos, destinos);
+        return out;
+    }
+
+    // A CSV file is read twice (its encoding is the whole file's, then its rows), and a third
+    // time only in part when its first line holds only the company's CUIT.
+    const qint64 tamano = std::max<qint64>(1, f.size());
+    qint64 antes = 0;
+    int pasada = 0;
+    LineasArchivo lineas(&f, LineasArchivo::kPieza, [&](qint64 leidos) {
+        if (leidos < antes) ++pasada;
+        antes = leidos;
+        return !avance || avance(int(std::min<qint64>(1000, (pasada * tamano + leidos) * 500 / tamano)));
+    });
+    lineas.alPrincipio();
+    out.plan = planificarArchivoSueldos(lineas, cuitEmpresa, destinos, &out.archivo.sueldos);
+    out.cancelada = lineas.cancelado();
+    if (!lineas.error().isEmpty()) out.archivo.sueldos.error = noSePudoLeer(ruta, lineas.error());
+    return out;
 }
 
 QString periodoArchivoVisible(const QString& aaaamm) { return aaaamm.mid(4, 2) + QLatin1Char('/') + aaaamm.left(4); }

@@ -1,10 +1,32 @@
 #include "settlement/importa_registros.h"
 
 #include <QByteArray>
+#include <QStringDecoder>
+#include <algorithm>
 
 #include "data/cp1252.h"
 
 namespace settlement::registros {
+
+namespace {
+
+constexpr QByteArrayView kBom("\xEF\xBB\xBF");
+
+QByteArrayView sinBom(QByteArrayView primera) {
+    return primera.startsWith(kBom) ? primera.sliced(kBom.size()) : primera;
+}
+
+}  // namespace
+
+QByteArrayView comoCp1252(QByteArrayView linea, QByteArray* buffer) {
+    if (std::all_of(linea.begin(), linea.end(), [](char c) { return quint8(c) < 0x80; }) || !linea.isValidUtf8())
+        return linea;
+    // Every character counts as one column, a BOM inside the line too.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    *buffer = cp1252::codificar(QString(utf8.decode(linea)));
+    return *buffer;
+}
 
 bool Lineas::siguiente(QByteArrayView* linea, int* numero) {
     while (pos_ < texto_.size()) {
@@ -13,20 +35,20 @@ bool Lineas::siguiente(QByteArrayView* linea, int* numero) {
         QByteArrayView l = texto_.sliced(pos_, fin - pos_);
         if (l.endsWith('\r')) l.chop(1);
         pos_ = fin + 1;
-        ++numero_;
+        if (++numero_ == 1) l = sinBom(l);
         if (l.isEmpty() || (l == "\x1A" && pos_ >= texto_.size())) continue;
-        *linea = l;
+        *linea = comoCp1252(l, &convertida_);
         *numero = numero_;
         return true;
     }
     return false;
 }
 
-QByteArrayView primeraLinea(QByteArrayView texto) {
+QByteArrayView primeraLinea(QByteArrayView texto, QByteArray* buffer) {
     qsizetype fin = texto.indexOf('\n');
     QByteArrayView l = fin < 0 ? texto : texto.first(fin);
     if (l.endsWith('\r')) l.chop(1);
-    return l;
+    return comoCp1252(sinBom(l), buffer);
 }
 
 bool soloDigitos(QByteArrayView campo) {

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <charconv>
+#include <deque>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +13,7 @@
 #include "core/cuil.h"
 #include "data/cp1252.h"
 #include "memtable/memtable.h"
+#include "settlement/lineas_archivo.h"
 
 namespace settlement {
 
@@ -112,28 +115,6 @@ CeldaImporte celda(QStringView texto) {
     return c;
 }
 
-// The lines of a text, without their line ends, each with its number from 1.
-class Lineas {
-public:
-    explicit Lineas(const QString& texto) : texto_(texto) {}
-    bool siguiente(QStringView* linea, int* numero) {
-        if (pos_ > texto_.size()) return false;
-        qsizetype fin = texto_.indexOf(QLatin1Char('\n'), pos_);
-        if (fin < 0) fin = texto_.size();
-        QStringView l = QStringView(texto_).sliced(pos_, fin - pos_);
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
-        pos_ = fin + 1;
-        *linea = l;
-        *numero = ++numero_;
-        return true;
-    }
-
-private:
-    const QString& texto_;
-    qsizetype pos_ = 0;
-    int numero_ = 0;
-};
-
 QString sinColumnaCuil() {
     return QStringLiteral(
         "El archivo no tiene una columna CUIL: la primera linea debe nombrarla "
@@ -233,106 +214,195 @@ std::optional<db::Decimal> leerImporte(const QString& texto) {
     }
 }
 
+namespace {
+
+constexpr QByteArrayView kBom("\xEF\xBB\xBF");
+
+// A CSV file read one line at a time: first its shape (the text's encoding, the separator,
+// the header and the columns), then its rows. A row is given with its CUIL; its amounts are
+// read only when asked for, while it is the last row given.
+class LectorCsv {
+public:
+    LectorCsv(LineasArchivo& lineas, const QString& cuitEmpresa, ArchivoSueldos* a) : lineas_(lineas), a_(*a) {
+        leerForma(cuitEmpresa);
+    }
+
+    // The shape was read and the file can be used; false also when the reading stopped.
+    bool valido() const { return a_.error.isEmpty() && !detenido(); }
+    bool detenido() const { return lineas_.cancelado() || !lineas_.error().isEmpty(); }
+
+    bool siguiente(FilaSueldo* fila) {
+        int numero = primera_;
+        if (cabezaPendiente_) {
+            cabezaPendiente_ = false;
+            linea_ = std::move(cabeza_);
+        } else {
+            QByteArrayView l;
+            do {
+                if (!lineas_.siguiente(&l, &numero)) return false;
+                linea_ = texto(l, numero);
+            } while (enBlanco(linea_));
+        }
+        *fila = FilaSueldo();
+        fila->linea = numero;
+        recorrerCampos(linea_, a_.separador, [&](int i, QStringView celdaCuil) {
+            if (i < cCuil_) return true;
+            fila->cuilTexto = celdaCuil.toString();
+            fila->cuil = soloDigitos(celdaCuil);
+            return false;
+        });
+        return true;
+    }
+
+    void importes(FilaSueldo* fila) const {
+        recorrerCampos(linea_, a_.separador, [&](int i, QStringView valor) {
+            if (i == cSueldo_)
+                fila->sueldo = celda(valor);
+            else if (i == cServicios_)
+                fila->servicios = celda(valor);
+            else if (i == cAjustes_)
+                fila->ajustes = celda(valor);
+            return i < ultima_;
+        });
+    }
+
+private:
+    // A line's text: UTF-8 when the whole file is valid UTF-8, Windows-1252 otherwise; the
+    // file's BOM dropped (as decodificarTexto does, a second one too in UTF-8).
+    QString texto(QByteArrayView l, int numero) const {
+        if (numero == 1 && l.startsWith(kBom)) {
+            l = l.sliced(kBom.size());
+            if (utf8_ && l.startsWith(kBom)) l = l.sliced(kBom.size());
+        }
+        if (!utf8_) return cp1252::decodificar(QByteArray::fromRawData(l.data(), l.size()));
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return utf8.decode(l);
+    }
+
+    void leerForma(const QString& cuitEmpresa) {
+        const QString cuit = soloDigitos(cuitEmpresa);
+        if (cuit.size() == 11) a_.cuitEmpresa = cuit;
+
+        // The encoding is the whole file's: one pass over its bytes, a line at a time (a line
+        // end is never inside a character, so the lines are valid when the file is).
+        QByteArrayView l;
+        int numero = 0;
+        while (lineas_.siguiente(&l, &numero)) {
+            if (!l.isValidUtf8()) {
+                utf8_ = false;
+                break;
+            }
+        }
+        if (detenido()) return;
+        lineas_.alPrincipio();
+
+        QString cabeza;
+        bool hay = false;
+        while (!hay && lineas_.siguiente(&l, &primera_)) {
+            cabeza = texto(l, primera_);
+            hay = !enBlanco(cabeza);
+        }
+        if (detenido()) return;
+        if (!hay) {
+            a_.error = QStringLiteral("El archivo esta vacio.");
+            return;
+        }
+
+        a_.separador = ';';
+        int mejor = contarFuera(cabeza, ';');
+        for (QChar sep : {QChar('\t'), QChar(',')}) {
+            const int n = contarFuera(cabeza, sep);
+            if (n > mejor) {
+                mejor = n;
+                a_.separador = sep;
+            }
+        }
+
+        bool algunCuil = false;
+        int campos = 0;
+        cCuil_ = columnaCuil(cabeza, a_.separador, a_.cuitEmpresa, &algunCuil, &campos);
+        a_.encabezado = !algunCuil;
+        if (a_.encabezado) {
+            cCuil_ = -1;
+            recorrerCampos(cabeza, a_.separador, [&](int i, QStringView nombre) {
+                if (nombre.isEmpty()) return true;
+                const QString n = normalizado(nombre);
+                if (cCuil_ < 0 && n.contains(QLatin1String("cuil")))
+                    cCuil_ = i;
+                else if (n.contains(QLatin1String("cuit")))
+                    return true;  // the employer's
+                else if (cSueldo_ < 0 &&
+                         (n.contains(QLatin1String("sueldo")) || n.contains(QLatin1String("remuneracion")) ||
+                          n.contains(QLatin1String("salario")) || n.contains(QLatin1String("importe")) ||
+                          n.contains(QLatin1String("bruto"))))
+                    cSueldo_ = i;
+                else if (cServicios_ < 0 && n.contains(QLatin1String("servicio")))
+                    cServicios_ = i;
+                else if (cAjustes_ < 0 && n.contains(QLatin1String("ajuste")))
+                    cAjustes_ = i;
+                return true;
+            });
+            if (cCuil_ < 0) {
+                a_.error = sinColumnaCuil();
+                return;
+            }
+        } else {
+            if (cCuil_ < 0) {
+                // A line that holds only the company's own CUIT (its heading record) chooses no
+                // column: the first line with an employee's CUIL does. The rows start again
+                // after the first line.
+                while (cCuil_ < 0 && lineas_.siguiente(&l, &numero)) {
+                    const QString t = texto(l, numero);
+                    if (!enBlanco(t)) cCuil_ = columnaCuil(t, a_.separador, a_.cuitEmpresa, &algunCuil, &campos);
+                }
+                if (detenido()) return;
+                if (cCuil_ < 0) {
+                    a_.error = sinColumnaCuil();
+                    return;
+                }
+                lineas_.alPrincipio();
+                for (numero = 0; numero < primera_ && lineas_.siguiente(&l, &numero);) {
+                }
+                if (detenido()) return;
+            }
+            cSueldo_ = cCuil_ + 1 < campos ? cCuil_ + 1 : -1;
+            cServicios_ = cCuil_ + 2 < campos ? cCuil_ + 2 : -1;
+            cAjustes_ = cCuil_ + 3 < campos ? cCuil_ + 3 : -1;
+        }
+        if (cSueldo_ < 0) {
+            a_.error = QStringLiteral("El archivo no tiene una columna de sueldos.");
+            return;
+        }
+        a_.conServicios = cServicios_ >= 0;
+        a_.conAjustes = cAjustes_ >= 0;
+        ultima_ = std::max({cCuil_, cSueldo_, cServicios_, cAjustes_});
+        cabezaPendiente_ = !a_.encabezado;
+        cabeza_ = std::move(cabeza);
+    }
+
+    LineasArchivo& lineas_;
+    ArchivoSueldos& a_;
+    bool utf8_ = true;
+    int cCuil_ = -1, cSueldo_ = -1, cServicios_ = -1, cAjustes_ = -1, ultima_ = -1;
+    int primera_ = 0;  // the line of the first row, when it is not a header
+    bool cabezaPendiente_ = false;
+    QString cabeza_;
+    QString linea_;  // the last row given
+};
+
+}  // namespace
+
 ArchivoSueldos leerArchivoSueldos(const QByteArray& contenido, const QString& cuitEmpresa) {
     ArchivoSueldos a;
-    const QString cuit = soloDigitos(cuitEmpresa);
-    if (cuit.size() == 11) a.cuitEmpresa = cuit;
-    const QString todo = decodificarTexto(contenido);
-    Lineas lineas(todo);
-    QStringView cabeza;
-    int primera = 0;
-    while (lineas.siguiente(&cabeza, &primera) && enBlanco(cabeza)) {
-    }
-    if (enBlanco(cabeza)) {
-        a.error = QStringLiteral("El archivo esta vacio.");
-        return a;
-    }
-
-    a.separador = ';';
-    int mejor = contarFuera(cabeza, ';');
-    for (QChar sep : {QChar('\t'), QChar(',')}) {
-        const int n = contarFuera(cabeza, sep);
-        if (n > mejor) {
-            mejor = n;
-            a.separador = sep;
-        }
-    }
-
-    int cCuil = -1, cSueldo = -1, cServicios = -1, cAjustes = -1;
-    bool algunCuil = false;
-    int campos = 0;
-    cCuil = columnaCuil(cabeza, a.separador, a.cuitEmpresa, &algunCuil, &campos);
-    a.encabezado = !algunCuil;
-    if (a.encabezado) {
-        cCuil = -1;
-        recorrerCampos(cabeza, a.separador, [&](int i, QStringView nombre) {
-            if (nombre.isEmpty()) return true;
-            const QString n = normalizado(nombre);
-            if (cCuil < 0 && n.contains(QLatin1String("cuil")))
-                cCuil = i;
-            else if (n.contains(QLatin1String("cuit")))
-                return true;  // the employer's
-            else if (cSueldo < 0 && (n.contains(QLatin1String("sueldo")) || n.contains(QLatin1String("remuneracion")) ||
-                                     n.contains(QLatin1String("salario")) || n.contains(QLatin1String("importe")) ||
-                                     n.contains(QLatin1String("bruto"))))
-                cSueldo = i;
-            else if (cServicios < 0 && n.contains(QLatin1String("servicio")))
-                cServicios = i;
-            else if (cAjustes < 0 && n.contains(QLatin1String("ajuste")))
-                cAjustes = i;
-            return true;
-        });
-        if (cCuil < 0) {
-            a.error = sinColumnaCuil();
-            return a;
-        }
-    } else {
-        // A line that holds only the company's own CUIT (its heading record) chooses no
-        // column: the first line with an employee's CUIL does.
-        Lineas siguientes = lineas;
-        QStringView l;
-        int numero = 0;
-        while (cCuil < 0 && siguientes.siguiente(&l, &numero))
-            if (!enBlanco(l)) cCuil = columnaCuil(l, a.separador, a.cuitEmpresa, &algunCuil, &campos);
-        if (cCuil < 0) {
-            a.error = sinColumnaCuil();
-            return a;
-        }
-        cSueldo = cCuil + 1 < campos ? cCuil + 1 : -1;
-        cServicios = cCuil + 2 < campos ? cCuil + 2 : -1;
-        cAjustes = cCuil + 3 < campos ? cCuil + 3 : -1;
-    }
-    if (cSueldo < 0) {
-        a.error = QStringLiteral("El archivo no tiene una columna de sueldos.");
-        return a;
-    }
-    a.conServicios = cServicios >= 0;
-    a.conAjustes = cAjustes >= 0;
-
-    const int ultima = std::max({cCuil, cSueldo, cServicios, cAjustes});
-    auto leerFila = [&](QStringView linea, int numero) {
-        FilaSueldo fila;
-        fila.linea = numero;
-        recorrerCampos(linea, a.separador, [&](int i, QStringView texto) {
-            if (i == cCuil) {
-                fila.cuilTexto = texto.toString();
-                fila.cuil = soloDigitos(texto);
-            } else if (i == cSueldo) {
-                fila.sueldo = celda(texto);
-            } else if (i == cServicios) {
-                fila.servicios = celda(texto);
-            } else if (i == cAjustes) {
-                fila.ajustes = celda(texto);
-            }
-            return i < ultima;
-        });
+    LineasArchivo lineas(contenido);
+    LectorCsv lector(lineas, cuitEmpresa, &a);
+    if (!lector.valido()) return a;
+    FilaSueldo fila;
+    while (lector.siguiente(&fila)) {
+        lector.importes(&fila);
         a.filas.push_back(std::move(fila));
-    };
-    if (!a.encabezado) leerFila(cabeza, primera);
-    QStringView linea;
-    int numero = 0;
-    while (lineas.siguiente(&linea, &numero))
-        if (!enBlanco(linea)) leerFila(linea, numero);
+    }
     if (a.filas.empty()) a.error = QStringLiteral("El archivo no tiene ningun sueldo.");
     return a;
 }
@@ -364,71 +434,167 @@ QString motivoRepetido(const Apariciones& a, int linea) {
 
 QString importeEnVista(db::Decimal valor) { return memtable::formatFloat(QStringLiteral("###,##0.00"), valor); }
 
-PlanSueldos planificarSueldos(const ArchivoSueldos& archivo, const std::vector<LineaDestino>& destinos) {
-    PlanSueldos plan;
-    std::unordered_map<quint64, int> porCuil;
-    porCuil.reserve(destinos.size());
-    for (size_t i = 0; i < destinos.size(); ++i)
-        if (destinos[i].cuil.size() == 11) porCuil.emplace(clave(destinos[i].cuil), int(i));
-    std::unordered_map<quint64, Apariciones> apariciones;
-    apariciones.reserve(archivo.filas.size());
-    for (const FilaSueldo& f : archivo.filas) {
-        if (f.cuil.size() != 11) continue;  // refused before repetitions count
-        Apariciones& a = apariciones[clave(f.cuil)];
+namespace {
+
+// The plan of a file's rows, given one at a time in the file's order. A row's fate may hang on
+// a later one (a CUIL repeated further on), so the rows are decided at the end; only those
+// that can still matter are kept until then: the first row of each active employee's CUIL
+// (it may be applied), and the first `detalle` rows refused whatever follows. Every other row
+// is refused too, and after those: it is only counted. Appearances are counted for the CUILs
+// of the employees and of the rows kept.
+class Planificador {
+public:
+    Planificador(const std::vector<LineaDestino>& destinos, const QString& cuitEmpresa, size_t detalle)
+        : destinos_(destinos), cuitEmpresa_(cuitEmpresa), detalle_(detalle) {
+        porCuil_.reserve(destinos.size());
+        for (size_t i = 0; i < destinos.size(); ++i)
+            if (destinos[i].cuil.size() == 11) porCuil_.emplace(clave(destinos[i].cuil), int(i));
+        apariciones_.reserve(destinos.size() + std::min<size_t>(detalle, 1024));
+    }
+
+    // Whether a row of these CUIL digits may be applied: its amounts count only then.
+    bool quiereImportes(const QString& cuil) const {
+        if (cuil.size() != 11) return false;
+        const quint64 k = clave(cuil);
+        if (!porCuil_.contains(k)) return false;
+        const auto a = apariciones_.find(k);
+        return a == apariciones_.end() || a->second.cuantas == 0;
+    }
+
+    // A row that lives on until terminar(), as those of an ArchivoSueldos do.
+    void anotar(const FilaSueldo& fila) {
+        if (guardar(fila)) guardadas_.push_back(&fila);
+    }
+    // A row that goes away: the plan keeps its own copy when it needs one.
+    void anotar(FilaSueldo&& fila) {
+        if (!guardar(fila)) return;
+        propias_.push_back(std::move(fila));
+        guardadas_.push_back(&propias_.back());
+    }
+
+    PlanSueldos terminar() {
+        PlanSueldos plan;
+        std::vector<bool> conSueldo(destinos_.size(), false);
+        size_t rechazadas = 0;
+        auto rechazar = [&](const FilaSueldo& f, const QString& nombre, const QString& motivo) {
+            if (rechazadas++ < detalle_) plan.noAplicadas.push_back({f.linea, f.cuilTexto, nombre, motivo});
+        };
+        for (const FilaSueldo* fila : guardadas_) {
+            const FilaSueldo& f = *fila;
+            if (f.cuil.size() != 11) {
+                rechazar(f, QString(),
+                         f.cuil.isEmpty() ? QStringLiteral("La linea no tiene CUIL.")
+                                          : QStringLiteral("El CUIL no tiene 11 digitos."));
+                continue;
+            }
+            const quint64 k = clave(f.cuil);
+            const auto destino = porCuil_.find(k);
+            const int d = destino != porCuil_.end() ? destino->second : -1;
+            // The worksheet's name for an employee it holds; the file's own for anyone else.
+            const QString nombre = d >= 0 ? destinos_[size_t(d)].nombre : f.nombre;
+            const bool digitoMal = cuil::checkDigit(f.cuil) == cuil::CheckDigit::Wrong;
+            const Apariciones& repetido = apariciones_.at(k);
+            if (d < 0 && f.cuil == cuitEmpresa_) {
+                rechazar(f, nombre, QStringLiteral("Es el CUIT de la empresa, no el CUIL de un empleado."));
+            } else if (repetido.cuantas > 1) {
+                rechazar(f, nombre, motivoRepetido(repetido, f.linea));
+            } else if (d < 0) {
+                rechazar(f, nombre,
+                         digitoMal
+                             ? QStringLiteral("El CUIL no es de un legajo activo y su digito verificador no es valido.")
+                             : QStringLiteral("El CUIL no es de un legajo activo."));
+            } else if (f.sueldo.vacia()) {
+                rechazar(f, nombre, QStringLiteral("Falta el sueldo."));
+            } else if (f.sueldo.invalida()) {
+                rechazar(f, nombre, QStringLiteral("El sueldo \"%1\" no es un numero.").arg(f.sueldo.texto));
+            } else if (f.servicios.invalida()) {
+                rechazar(f, nombre, QStringLiteral("Servicios \"%1\" no es un numero.").arg(f.servicios.texto));
+            } else if (f.ajustes.invalida()) {
+                rechazar(f, nombre, QStringLiteral("Ajustes \"%1\" no es un numero.").arg(f.ajustes.texto));
+            } else {
+                plan.aplicar.push_back({destinos_[size_t(d)].fila, f.linea, f.cuilTexto, nombre, *f.sueldo.valor,
+                                        f.servicios.valor, f.ajustes.valor});
+                conSueldo[size_t(d)] = true;
+                if (digitoMal)
+                    plan.avisos.push_back(
+                        {f.linea, f.cuilTexto, nombre, QStringLiteral("El digito verificador del CUIL no es valido.")});
+            }
+        }
+        plan.noAplicadasSinDetalle = filas_ - plan.aplicar.size() - plan.noAplicadas.size();
+        for (size_t i = 0; i < destinos_.size(); ++i)
+            if (!conSueldo[i])
+                plan.sinSueldo.push_back({0, cuil::toShown(destinos_[i].cuil), destinos_[i].nombre, QString()});
+        return plan;
+    }
+
+private:
+    // Counts the row; whether it must be kept until the end.
+    bool guardar(const FilaSueldo& fila) {
+        ++filas_;
+        if (fila.cuil.size() == 11) {
+            const quint64 k = clave(fila.cuil);
+            if (porCuil_.contains(k)) {
+                Apariciones& a = apariciones_[k];
+                contar(a, fila.linea);
+                if (a.cuantas == 1) return true;
+            } else if (const auto a = apariciones_.find(k); a != apariciones_.end()) {
+                contar(a->second, fila.linea);
+            } else if (seguras_ < detalle_) {
+                // Not seen before: every earlier row of this CUIL would have been kept.
+                contar(apariciones_[k], fila.linea);
+            }
+        }
+        if (seguras_ >= detalle_) return false;
+        ++seguras_;
+        return true;
+    }
+
+    static void contar(Apariciones& a, int linea) {
         if (a.cuantas == 0)
-            a.primera = f.linea;
+            a.primera = linea;
         else if (a.cuantas == 1)
-            a.segunda = f.linea;
+            a.segunda = linea;
         ++a.cuantas;
     }
 
-    std::vector<bool> conSueldo(destinos.size(), false);
-    for (const FilaSueldo& f : archivo.filas) {
-        if (f.cuil.size() != 11) {
-            plan.noAplicadas.push_back({f.linea, f.cuilTexto, QString(),
-                                        f.cuil.isEmpty() ? QStringLiteral("La linea no tiene CUIL.")
-                                                         : QStringLiteral("El CUIL no tiene 11 digitos.")});
-            continue;
-        }
-        const quint64 k = clave(f.cuil);
-        const auto destino = porCuil.find(k);
-        const int d = destino != porCuil.end() ? destino->second : -1;
-        // The worksheet's name for an employee it holds; the file's own for anyone else.
-        const QString nombre = d >= 0 ? destinos[size_t(d)].nombre : f.nombre;
-        auto rechazar = [&](const QString& motivo) {
-            plan.noAplicadas.push_back({f.linea, f.cuilTexto, nombre, motivo});
-        };
-        const bool digitoMal = cuil::checkDigit(f.cuil) == cuil::CheckDigit::Wrong;
-        const Apariciones& repetido = apariciones.at(k);
-        if (d < 0 && f.cuil == archivo.cuitEmpresa) {
-            rechazar(QStringLiteral("Es el CUIT de la empresa, no el CUIL de un empleado."));
-        } else if (repetido.cuantas > 1) {
-            rechazar(motivoRepetido(repetido, f.linea));
-        } else if (d < 0) {
-            rechazar(digitoMal
-                         ? QStringLiteral("El CUIL no es de un legajo activo y su digito verificador no es valido.")
-                         : QStringLiteral("El CUIL no es de un legajo activo."));
-        } else if (f.sueldo.vacia()) {
-            rechazar(QStringLiteral("Falta el sueldo."));
-        } else if (f.sueldo.invalida()) {
-            rechazar(QStringLiteral("El sueldo \"%1\" no es un numero.").arg(f.sueldo.texto));
-        } else if (f.servicios.invalida()) {
-            rechazar(QStringLiteral("Servicios \"%1\" no es un numero.").arg(f.servicios.texto));
-        } else if (f.ajustes.invalida()) {
-            rechazar(QStringLiteral("Ajustes \"%1\" no es un numero.").arg(f.ajustes.texto));
-        } else {
-            plan.aplicar.push_back({destinos[size_t(d)].fila, f.linea, f.cuilTexto, nombre, *f.sueldo.valor,
-                                    f.servicios.valor, f.ajustes.valor});
-            conSueldo[size_t(d)] = true;
-            if (digitoMal)
-                plan.avisos.push_back(
-                    {f.linea, f.cuilTexto, nombre, QStringLiteral("El digito verificador del CUIL no es valido.")});
-        }
+    const std::vector<LineaDestino>& destinos_;
+    const QString cuitEmpresa_;
+    const size_t detalle_;
+    std::unordered_map<quint64, int> porCuil_;
+    std::unordered_map<quint64, Apariciones> apariciones_;
+    std::vector<const FilaSueldo*> guardadas_;  // in the file's order
+    std::deque<FilaSueldo> propias_;            // the copies kept of rows that went away
+    size_t seguras_ = 0;                        // rows kept that are refused whatever follows
+    size_t filas_ = 0;
+};
+
+}  // namespace
+
+PlanSueldos planificarSueldos(const ArchivoSueldos& archivo, const std::vector<LineaDestino>& destinos) {
+    Planificador plan(destinos, archivo.cuitEmpresa, std::numeric_limits<size_t>::max());
+    for (const FilaSueldo& f : archivo.filas) plan.anotar(f);
+    return plan.terminar();
+}
+
+PlanSueldos planificarArchivoSueldos(LineasArchivo& lineas, const QString& cuitEmpresa,
+                                     const std::vector<LineaDestino>& destinos, ArchivoSueldos* archivo) {
+    *archivo = ArchivoSueldos();
+    LectorCsv lector(lineas, cuitEmpresa, archivo);
+    if (!lector.valido()) return {};
+    Planificador plan(destinos, archivo->cuitEmpresa, kLineasEnVista);
+    FilaSueldo fila;
+    bool alguna = false;
+    while (lector.siguiente(&fila)) {
+        alguna = true;
+        if (plan.quiereImportes(fila.cuil)) lector.importes(&fila);
+        plan.anotar(std::move(fila));
     }
-    for (size_t i = 0; i < destinos.size(); ++i)
-        if (!conSueldo[i])
-            plan.sinSueldo.push_back({0, cuil::toShown(destinos[i].cuil), destinos[i].nombre, QString()});
-    return plan;
+    if (lector.detenido()) return {};
+    if (!alguna) {
+        archivo->error = QStringLiteral("El archivo no tiene ningun sueldo.");
+        return {};
+    }
+    return plan.terminar();
 }
 
 QString resumenPlan(const PlanSueldos& plan) {
@@ -452,22 +618,24 @@ QString resumenPlan(const PlanSueldos& plan) {
 
     // The problems share one budget of lines, in the order the sections come.
     size_t quedan = kLineasEnVista;
-    const auto seccion = [&](const QString& titulo, const std::vector<Observacion>& lista, auto&& texto) {
-        if (lista.empty()) return;
-        out << QString() << titulo.arg(lista.size());
+    const auto seccion = [&](const QString& titulo, const std::vector<Observacion>& lista, size_t sinDetalle,
+                             auto&& texto) {
+        const size_t todas = lista.size() + sinDetalle;
+        if (todas == 0) return;
+        out << QString() << titulo.arg(todas);
         const size_t mostradas = std::min(lista.size(), quedan);
         for (size_t i = 0; i < mostradas; ++i) out << texto(lista[i]);
         quedan -= mostradas;
-        if (mostradas < lista.size()) out << masSinMostrar(lista.size() - mostradas);
+        if (mostradas < todas) out << masSinMostrar(todas - mostradas);
     };
     const auto linea = [](const Observacion& o) {
         QString s = QStringLiteral("  Linea %1: %2").arg(o.linea).arg(o.cuil);
         if (!o.nombre.isEmpty()) s += QStringLiteral(" ") + o.nombre;
         return s + QStringLiteral(" - ") + o.motivo;
     };
-    seccion(QStringLiteral("Se aplican, pero revise (%1):"), plan.avisos, linea);
-    seccion(QStringLiteral("No se aplicaran (%1):"), plan.noAplicadas, linea);
-    seccion(QStringLiteral("Legajos activos sin sueldo en el archivo (%1):"), plan.sinSueldo,
+    seccion(QStringLiteral("Se aplican, pero revise (%1):"), plan.avisos, 0, linea);
+    seccion(QStringLiteral("No se aplicaran (%1):"), plan.noAplicadas, plan.noAplicadasSinDetalle, linea);
+    seccion(QStringLiteral("Legajos activos sin sueldo en el archivo (%1):"), plan.sinSueldo, 0,
             [](const Observacion& o) { return QStringLiteral("  %1 %2").arg(o.cuil, o.nombre); });
     return out.join('\n');
 }

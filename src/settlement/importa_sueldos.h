@@ -10,6 +10,8 @@
 // what they change in the worksheet. Plain rules: no window, no database.
 namespace settlement {
 
+class LineasArchivo;
+
 // Text of a file: UTF-8 when the bytes are valid UTF-8 (a BOM is dropped), Windows-1252
 // otherwise.
 QString decodificarTexto(const QByteArray& bytes);
@@ -86,6 +88,7 @@ struct PlanSueldos {
     std::vector<SueldoAplicable> aplicar;
     std::vector<Observacion> avisos;       // applied, but worth a look (check digit)
     std::vector<Observacion> noAplicadas;  // lines of the file left out, with the reason
+    size_t noAplicadasSinDetalle = 0;      // lines left out after those, only counted
     std::vector<Observacion> sinSueldo;    // active employees the file does not give a salary
 };
 
@@ -93,6 +96,16 @@ struct PlanSueldos {
 // once in the file and its amounts are numbers. A repeated CUIL names the first other line
 // that holds it and how many more do.
 PlanSueldos planificarSueldos(const ArchivoSueldos& archivo, const std::vector<LineaDestino>& destinos);
+
+// Both at once for a file of any size, as the worksheet imports one: the lines come one at a
+// time from `lineas` and are planned as they come, so the rows are never all in memory; an
+// amount is read only where it can be applied (the first line of an active employee's CUIL),
+// and of the lines left out the plan details the first kLineasEnVista and counts the rest.
+// The preview and the lines applied are those of the two steps above. `archivo` gets the
+// file's shape and error, never its rows; when `lineas` stopped (cancelled or unreadable),
+// the plan is empty.
+PlanSueldos planificarArchivoSueldos(LineasArchivo& lineas, const QString& cuitEmpresa,
+                                     const std::vector<LineaDestino>& destinos, ArchivoSueldos* archivo);
 
 // How many lines the preview lists of the salaries applied, and of the problems (warnings,
 // lines left out, employees without a salary) all together; the rest is counted.

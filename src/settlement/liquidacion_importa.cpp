@@ -1,10 +1,14 @@
 // The worksheet's "Importar sueldos...": a payroll file read, previewed, and applied to the
 // lines under the same rules as typed salaries. Nothing is saved here.
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,6 +21,53 @@
 #include "settlement/rxliq.h"
 
 using namespace settlement;
+
+namespace {
+
+// While a file is read the worksheet keeps painting, between one piece of the file and the
+// next; its clicks and keys wait. A reading that lasts shows how far it is, with "Cancelar",
+// in a window that keeps the rest of the program from taking input until the reading ends.
+class LecturaEnCurso {
+public:
+    explicit LecturaEnCurso(QWidget* parent) : ventana_(parent) {
+        ventana_.setObjectName(QStringLiteral("LecturaSueldos"));
+        ventana_.setWindowTitle(QStringLiteral("Importar sueldos"));
+        ventana_.setWindowModality(Qt::ApplicationModal);
+        auto* capas = new QVBoxLayout(&ventana_);
+        capas->addWidget(new QLabel(QStringLiteral("Leyendo el archivo de sueldos..."), &ventana_));
+        barra_ = new QProgressBar(&ventana_);
+        barra_->setObjectName(QStringLiteral("Progreso"));
+        barra_->setAccessibleName(QStringLiteral("Lectura del archivo"));
+        barra_->setRange(0, 1000);
+        barra_->setTextVisible(false);
+        capas->addWidget(barra_);
+        auto* cancelar = new QPushButton(QStringLiteral("Cancelar"), &ventana_);
+        cancelar->setObjectName(QStringLiteral("Cancelar"));
+        QObject::connect(cancelar, &QPushButton::clicked, &ventana_, &QDialog::reject);
+        capas->addWidget(cancelar, 0, Qt::AlignRight);
+        QObject::connect(&ventana_, &QDialog::rejected, [this] { cancelada_ = true; });
+        reloj_.start();
+    }
+
+    // Between two pieces: false once "Cancelar" was pressed.
+    bool avance(int porMil) {
+        if (!ventana_.isVisible() && !cancelada_ && reloj_.elapsed() >= kMostrarTrasMs) ventana_.show();
+        barra_->setValue(porMil);
+        QCoreApplication::processEvents(ventana_.isVisible() ? QEventLoop::AllEvents
+                                                             : QEventLoop::ExcludeUserInputEvents);
+        return !cancelada_;
+    }
+
+private:
+    // A file read sooner (most are) shows nothing.
+    static constexpr qint64 kMostrarTrasMs = 300;
+    QDialog ventana_;
+    QProgressBar* barra_ = nullptr;
+    QElapsedTimer reloj_;
+    bool cancelada_ = false;
+};
+
+}  // namespace
 
 void TFliquidacion::ImportarSueldosClick() {
     Rxliq->post();  // a line still being typed keeps what the user typed, under its rules
@@ -39,9 +90,23 @@ void TFliquidacion::ImportarSueldosClick() {
                             QStringLiteral("Archivos de sueldos (*.txt *.csv);;Todos los archivos (*)"));
     if (ruta.isEmpty()) return;
     ultimaCarpeta = QFileInfo(ruta).absolutePath();
+    std::vector<LineaDestino> destinos;
+    for (int r = 0; r < Rxliq->recordCount(); ++r) {
+        const QString c = cuil::toKey(Rxliq->asString(r, rxliq::cuil));
+        if (activos_.contains(c)) destinos.push_back({r, c, Rxliq->asString(r, rxliq::nombre)});
+    }
     // The company's CUIT: an LSD file of another employer is refused, and a CSV line holding
-    // it (payroll systems often write it beside each CUIL) is no employee's.
-    const ArchivoLeido archivo = leerSueldos(ruta, cuitEmpresa(tliq));
+    // it (payroll systems often write it beside each CUIL) is no employee's. The plan is made
+    // as the file is read; the worksheet cannot change meanwhile, nor close under the reading.
+    ImportacionSueldos leida;
+    {
+        const modal::Anidado ocupado;
+        LecturaEnCurso lectura(this);
+        leida = importarSueldos(ruta, cuitEmpresa(tliq), destinos,
+                                [&lectura](int porMil) { return lectura.avance(porMil); });
+    }
+    if (leida.cancelada) return;
+    const ArchivoLeido& archivo = leida.archivo;
     if (!archivo.sueldos.error.isEmpty()) {
         modal::error(this, archivo.sueldos.error + QStringLiteral("\nNo se modifico la liquidacion."));
         return;
@@ -51,13 +116,7 @@ void TFliquidacion::ImportarSueldosClick() {
                    {QStringLiteral("Si"), QStringLiteral("No")}, 1) != 0)
             return;
     }
-
-    std::vector<LineaDestino> destinos;
-    for (int r = 0; r < Rxliq->recordCount(); ++r) {
-        const QString c = cuil::toKey(Rxliq->asString(r, rxliq::cuil));
-        if (activos_.contains(c)) destinos.push_back({r, c, Rxliq->asString(r, rxliq::nombre)});
-    }
-    const PlanSueldos plan = planificarSueldos(archivo.sueldos, destinos);
+    const PlanSueldos& plan = leida.plan;
 
     QDialog vista(this);
     vista.setObjectName(QStringLiteral("VistaImportacion"));

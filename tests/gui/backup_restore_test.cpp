@@ -381,9 +381,9 @@ private slots:
             config.gbak = work->filePath("gbak");
         }
         // A missing backup file, found before or by the tool, is named as such, over the
-        // file's name or the tool's lines; the tool's lines of any other failure follow the
-        // first line; a restored file that proves unusable says so; a failure after the tool
-        // said nothing has the first line alone.
+        // file's name or the tool's lines; an empty one says so, naming it; the tool's lines of
+        // any other failure follow the first line; a restored file that proves unusable says
+        // so; a failure after the tool said nothing has the first line alone.
         const QString noEncontrado =
             kRestoreFailed + "\n" + db::fraseDeCausa(db::CausaError::ArchivoNoEncontrado) + "\n\nDetalle:\n";
         // A file the tool wrote that is no usable database of this program says so, with why.
@@ -398,7 +398,11 @@ private slots:
                 ? kRestoreFailed + "\n" + db::fraseDeCausa(db::CausaError::BackupIncompleto) + "\n\nDetalle:\n"
             : road == "garbage" ? inservible
             : road == "offline" ? inservible + "la base restaurada no esta en linea"
-                                : kRestoreFailed;
+            : road == "empty"
+                ? kRestoreFailed + "\nEl archivo de backup " + QDir::toNativeSeparators(config.backupFile()) +
+                      " esta vacio (0 bytes): no contiene ninguna copia de la Base de Datos. La Base de Datos "
+                      "actual no se modifico. Use otra copia del backup."
+                : kRestoreFailed;
         const bool exacto = road != "gone" && road != "truncated" && road != "garbage";
 
         const QString before = dump(DataModule1->ibd1);

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include "data/cp1252.h"
 #include "settlement/importa_archivo.h"
 #include "support/archivos_sueldos.h"
 
@@ -221,4 +222,57 @@ TEST(ResumenImportacion, TheCsvRulesHoldForEveryKind) {
         EXPECT_TRUE(plan.noAplicadas[0].motivo.startsWith("El CUIL se repite en el archivo"))
             << plan.noAplicadas[0].motivo.toStdString();
     }
+}
+
+// The F.931 layout counts characters: a payroll program that writes UTF-8 takes two bytes for
+// an "Ñ" or an "á", and its file is still an F.931 file, its names read right.
+TEST(LeerSueldos, AnF931FileInUtf8IsReadByCharacters) {
+    const auto utf8 = [](const QList<QByteArray>& lineas) {
+        QList<QByteArray> out;
+        for (const QByteArray& l : lineas) out << cp1252::decodificar(l).toUtf8();
+        return out;
+    };
+    const QList<QByteArray> enCp1252 = archivos::lineasF931(empleados());
+    // The first name with a letter Windows-1252 has no place for, in its 30 columns (12 to 41).
+    QList<QByteArray> conLetraAjena = utf8(enCp1252);
+    conLetraAjena[0] =
+        cp1252::decodificar(enCp1252[0]).replace(11, 30, QString::fromUtf8("ŁUKASZ ÑANDÚ").leftJustified(30)).toUtf8();
+    const QString nombreAjeno = QString::fromUtf8("?UKASZ ÑANDÚ");
+    const struct {
+        const char* name;
+        QByteArray content;
+        QString primero;  // the first employee's name as read
+    } cases[] = {
+        {"Windows-1252", archivos::unir(enCp1252), "ALVAREZ ANA"},
+        {"UTF-8, CR LF", archivos::unir(utf8(enCp1252)), "ALVAREZ ANA"},
+        {"UTF-8, LF", archivos::unir(utf8(enCp1252), "\n"), "ALVAREZ ANA"},
+        {"UTF-8 with a BOM", "\xEF\xBB\xBF" + archivos::unir(utf8(enCp1252)), "ALVAREZ ANA"},
+        {"UTF-8, a letter Windows-1252 lacks", archivos::unir(conLetraAjena), nombreAjeno},
+        {"lines of both", archivos::unir({enCp1252[0], utf8(enCp1252)[1], enCp1252[2]}), "ALVAREZ ANA"},
+    };
+    const ArchivoLeido esperado = leerSueldos(archivos::unir(enCp1252), kCuit);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tipoDeArchivo(c.content), TipoArchivoSueldos::F931);
+        const ArchivoLeido a = leerSueldos(c.content, kCuit);
+        ASSERT_EQ(a.sueldos.error, QString());
+        EXPECT_EQ(a.tipo, TipoArchivoSueldos::F931);
+        EXPECT_EQ(a.noRemunerativos, esperado.noRemunerativos);
+        ASSERT_EQ(a.sueldos.filas.size(), 3u);
+        EXPECT_EQ(a.sueldos.filas[0].nombre, c.primero);
+        EXPECT_EQ(a.sueldos.filas[1].nombre, QString::fromUtf8("MUÑOZ JOSÉ"));
+        EXPECT_EQ(a.sueldos.filas[2].nombre, QString::fromUtf8("PEÑA ÁNGELA"));
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(a.sueldos.filas[i].cuil, esperado.sueldos.filas[i].cuil);
+            EXPECT_EQ(a.sueldos.filas[i].sueldo.valor, esperado.sueldos.filas[i].sueldo.valor);
+        }
+    }
+    // A line that does not fit is measured in characters too.
+    QList<QByteArray> largo = utf8(enCp1252);
+    largo[1] += QString::fromUtf8("Ñ").toUtf8();
+    EXPECT_EQ(leerSueldos(archivos::unir(largo), kCuit).sueldos.error,
+              QString::fromUtf8("La línea 2 tiene 500 caracteres; las del F.931 (versión 42) tienen 499."));
+    // An LSD file with a BOM is still told by its first record.
+    EXPECT_EQ(tipoDeArchivo("\xEF\xBB\xBF" + lsd()), TipoArchivoSueldos::Lsd);
+    EXPECT_EQ(leerSueldos("\xEF\xBB\xBF" + lsd(), kCuit).sueldos.error, QString());
 }

@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "settlement/importa_archivo.h"
 #include "settlement/importa_sueldos.h"
+#include "settlement/lineas_archivo.h"
 #include "settlement/planilla.h"
+#include "support/archivos_sueldos.h"
 
 using namespace settlement;
 using namespace db::literales;
@@ -16,6 +20,7 @@ namespace {
 // The amounts a table writes as numbers, as the exact decimals they read as.
 std::vector<std::optional<db::Decimal>> exactos(const std::vector<std::optional<double>>& valores) {
     std::vector<std::optional<db::Decimal>> r;
+    r.reserve(valores.size());
     for (const std::optional<double>& v : valores)
         r.push_back(v ? std::optional<db::Decimal>(db::Decimal::fromDouble(*v)) : std::nullopt);
     return r;
@@ -353,6 +358,142 @@ TEST(ResumenPlan, ShowsAmountsAsTheWorksheetAndStaysBounded) {
     EXPECT_TRUE(texto.contains("  Linea 449: 20333333334 - fuera\n  ... y 50 mas.\n\n"));
     EXPECT_TRUE(texto.endsWith("Legajos activos sin sueldo en el archivo (1):\n  ... y 1 mas.")) << texto.toStdString();
     EXPECT_EQ(lineas.size(), 1 + 200 + 2 + (2 + 150) + (2 + 50 + 1) + (2 + 1));
+}
+
+// The plan's lists as text, to compare two plans whole.
+QStringList comoTexto(const PlanSueldos& p) {
+    QStringList t;
+    for (const SueldoAplicable& a : p.aplicar)
+        t << QString("aplicar %1 %2 %3 %4 %5 %6 %7")
+                 .arg(a.fila)
+                 .arg(a.linea)
+                 .arg(a.cuil, a.nombre, a.sueldo.toPlainString(), a.servicios ? a.servicios->toPlainString() : "-",
+                      a.ajustes ? a.ajustes->toPlainString() : "-");
+    for (const auto& [nombre, lista] :
+         {std::pair{"aviso", &p.avisos}, std::pair{"no", &p.noAplicadas}, std::pair{"sin sueldo", &p.sinSueldo}})
+        for (const Observacion& o : *lista)
+            t << QString("%1 %2 %3 %4 %5").arg(nombre).arg(o.linea).arg(o.cuil, o.nombre, o.motivo);
+    return t;
+}
+
+// A file read a piece at a time and planned as it is read gives the plan of the whole reading
+// for every shape of file: the same lines applied, warnings and employees without a salary, the
+// same first lines left out (the rest counted) and the same preview, whatever the size of the
+// pieces; and the same error for a file that cannot be used.
+TEST(PlanificarArchivoSueldos, ReadInPiecesGivesTheWholeReadingsPlan) {
+    const LocaleArgentina argentina;
+    // Every 50th employee's CUIL has a wrong check digit: applied with a warning.
+    const auto cuil = [](int i) {
+        return (i % 50 == 0 ? QString("20%1").arg(i, 9, 10, QChar('0')) : archivos::cuilValido(i)).toLatin1();
+    };
+    std::vector<LineaDestino> destinos;
+    destinos.reserve(300);
+    for (int i = 0; i < 300; ++i) destinos.push_back({i * 2, QString(cuil(i)), QString("EMPLEADO %1").arg(i)});
+
+    // Most of a large file is nobody's: more lines left out than the preview lists, some of them
+    // repeated far apart, one employee repeated at the very end (the line that made it applicable
+    // is left out after all), amounts that are not numbers, short and missing CUILs.
+    QByteArray grande = "CUIL;Nombre;Sueldo;Servicios;Ajustes\r\n";
+    for (int i = 0; i < 1500; ++i) {
+        if (i % 5 == 0)
+            grande += cuil(i / 5) + ";X;" + (i % 7 == 0 ? QByteArray("mil") : QByteArray::number(1000 + i)) + ";" +
+                      QByteArray::number(i % 3) + ";" + (i % 11 == 0 ? "x" : "-1,5") + "\r\n";
+        else if (i % 97 == 0)
+            grande += "2011;X;1\r\n\r\n;Y;2\r\n";
+        else
+            grande += "27" + QByteArray::number(10000000 + i % 400) + "1;NADIE;5\r\n";
+    }
+    grande += cuil(3) + ";OTRA VEZ;7\r\n";
+
+    const struct {
+        const char* name;
+        QByteArray content;
+        QString cuitEmpresa;
+    } cases[] = {
+        {"large, header", grande, ""},
+        {"no header, the company's own line first, blank lines, no last line end",
+         "\r\n30712345679;EMPRESA SA;3000\n\n" + cuil(1) + ";1000\n" + cuil(2) + ";2000,5;1;2\n30712345679;9",
+         "30712345679"},
+        {"UTF-8 with BOMs, quoted separators",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "CUIL,\"Nombre, completo\",Sueldo\n" +
+             cuil(4) +
+             ",\"N\xC3\x9A\xC3\x91"
+             "EZ, ANA\",\"1.000,50\"\n",
+         ""},
+        {"Windows-1252, tab, no header",
+         cuil(5) +
+             "\t\xD1U\xD1"
+             "EZ\t10\n" +
+             cuil(6) + "\t20\t\t3\n",
+         ""},
+        {"empty", "", ""},
+        {"blank", "\r\n  \n", ""},
+        {"no CUIL column", "Nombre;Sueldo\nANA;10\n", ""},
+        {"no salary column", "CUIL;Nombre\n" + cuil(1) + ";ANA\n", ""},
+        {"only a header", "CUIL;Sueldo\n", ""},
+        {"only the company's CUIT", "30712345679;EMPRESA SA;3000\n", "30712345679"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ArchivoSueldos entero = leerArchivoSueldos(c.content, c.cuitEmpresa);
+        const PlanSueldos esperado = entero.error.isEmpty() ? planificarSueldos(entero, destinos) : PlanSueldos();
+        QFile f(dir.filePath("sueldos.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(c.content), c.content.size());
+        f.close();
+        for (const qsizetype pieza : {qsizetype(7), LineasArchivo::kPieza}) {
+            SCOPED_TRACE(pieza);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            LineasArchivo lineas(&f, pieza);
+            ArchivoSueldos forma;
+            const PlanSueldos p = planificarArchivoSueldos(lineas, c.cuitEmpresa, destinos, &forma);
+            f.close();
+            EXPECT_EQ(forma.error, entero.error);
+            EXPECT_TRUE(forma.filas.empty());
+            EXPECT_EQ(forma.separador, entero.separador);
+            EXPECT_EQ(forma.encabezado, entero.encabezado);
+            EXPECT_EQ(forma.conServicios, entero.conServicios);
+            EXPECT_EQ(forma.conAjustes, entero.conAjustes);
+            PlanSueldos recortado = esperado;
+            if (recortado.noAplicadas.size() > kLineasEnVista) {
+                recortado.noAplicadasSinDetalle = recortado.noAplicadas.size() - kLineasEnVista;
+                recortado.noAplicadas.resize(kLineasEnVista);
+            }
+            EXPECT_EQ(p.noAplicadasSinDetalle, recortado.noAplicadasSinDetalle);
+            EXPECT_EQ(comoTexto(p), comoTexto(recortado));
+            EXPECT_EQ(resumenPlan(p), resumenPlan(esperado));
+        }
+    }
+    // The large file does hold what the comparison is about.
+    const PlanSueldos p = planificarSueldos(leerArchivoSueldos(grande), destinos);
+    EXPECT_GT(p.noAplicadas.size(), kLineasEnVista + 1000);
+    EXPECT_GT(p.aplicar.size(), 200u);
+    EXPECT_FALSE(p.avisos.empty());
+    const QString ultima = QString("El CUIL se repite en el archivo (linea %1).").arg(grande.count("\r\n"));
+    EXPECT_TRUE(std::any_of(p.noAplicadas.begin(), p.noAplicadas.end(),
+                            [&](const Observacion& o) { return o.linea == 17 && o.motivo == ultima; }));
+}
+
+// Stopped between two pieces, the reading gives no plan and no error.
+TEST(PlanificarArchivoSueldos, AStoppedReadingGivesNothing) {
+    QByteArray content = "CUIL;Sueldo\n";
+    for (int i = 0; i < 1000; ++i) content += "20111111112;" + QByteArray::number(i) + "\n";
+    QTemporaryDir dir;
+    QFile f(dir.filePath("sueldos.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    int piezas = 0;
+    LineasArchivo lineas(&f, 1024, [&](qint64) { return ++piezas < 5; });
+    ArchivoSueldos forma;
+    const PlanSueldos p = planificarArchivoSueldos(lineas, {}, {{0, "20111111112", "ALVAREZ ANA"}}, &forma);
+    EXPECT_TRUE(lineas.cancelado());
+    EXPECT_EQ(piezas, 5);
+    EXPECT_EQ(forma.error, QString());
+    EXPECT_TRUE(p.aplicar.empty() && p.noAplicadas.empty() && p.sinSueldo.empty());
 }
 
 TEST(Planilla, AmountsAndRows) {
