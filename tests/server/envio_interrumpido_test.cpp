@@ -352,8 +352,9 @@ TEST_P(EnvioInterrumpido, UnionAndLocalSideAgreeAfterTheNextStart) {
     EXPECT_FALSE(mensajesEnvio.contains("Lo que no se habia confirmado no quedo guardado"))
         << mensajesEnvio.toStdString();
 
+    // The link comes back for new connections either way; cut first, the held commit is lost.
     if (c.despues == Despues::Cortar) relevo->cortar();
-    if (c.despues == Despues::Soltar) relevo->soltar();
+    if (c.enlace == Enlace::Congelado) relevo->soltar();
 
     const QString dichoAlIniciar = siguienteInicio();
 

@@ -239,9 +239,13 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_);
             llegoRetenido_ = false;
+            retencionVista_ = false;
         }
         retenido_ = true;
         despertar();
+        // Held from now on: what a client sends after this returns is never passed on.
+        std::unique_lock<std::mutex> lock(m_);
+        cortado_.wait(lock, [this] { return retencionVista_; });
     }
     // While the traffic is held: waits until a client has sent something that stays held
     // (a request that will not reach the server). False when nothing came within `ms`.
@@ -294,6 +298,8 @@ private:
                 // Held: the clients' sockets are only watched until one has something to send,
                 // which is then left unread.
                 std::lock_guard<std::mutex> lock(m_);
+                retencionVista_ = true;
+                cortado_.notify_all();
                 mirarRetenidos = !llegoRetenido_;
                 if (mirarRetenidos)
                     for (auto& p : pares_) fds.push_back({p.first, POLLIN, 0});
@@ -399,9 +405,10 @@ private:
     std::condition_variable cortado_;
     QByteArray capturado_;
     std::vector<std::pair<int, int>> pares_;
-    std::set<int> hablando_;      // clients that spoke and wait for the server's answer
-    std::set<int> sinRespuesta_;  // clients whose answers are lost
-    bool llegoRetenido_ = false;  // a client sent something while the traffic was held
+    std::set<int> hablando_;       // clients that spoke and wait for the server's answer
+    std::set<int> sinRespuesta_;   // clients whose answers are lost
+    bool llegoRetenido_ = false;   // a client sent something while the traffic was held
+    bool retencionVista_ = false;  // the relay's thread runs held
     std::thread hilo_;
 };
 
