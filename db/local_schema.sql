@@ -134,3 +134,16 @@ create table "historial_boletas" (
   "importe"         numeric(18,4) default 0,
   "complementaria"  integer default 0
 );
+
+-- A sending whose commit on the union's server is under way: committed on its own just before
+-- that commit, removed in the transaction that marks the period as sent. A row found at any
+-- other time is a sending cut off there: the next start or sending asks the union's server,
+-- by the sending's transaction there, whether it holds it.
+create table "envio_pendiente" (
+  "periodo"      varchar(4)  not null primary key,
+  "numero"       integer     not null,
+  "transaccion"  bigint      not null,
+  "cuit"         varchar(11) not null,
+  "fecha"        timestamp   not null,
+  "sha256"       varchar(64) default '' not null
+);

@@ -259,7 +259,7 @@ QStringList agregarIndicesFaltantes(db::Database& base) {
 const QStringList& tablasAgregadas() {
     static const QStringList tablas = {
         QStringLiteral("deposito"),         QStringLiteral("tasa_interes"),      QStringLiteral("historial_envios"),
-        QStringLiteral("historial_lineas"), QStringLiteral("historial_boletas"),
+        QStringLiteral("historial_lineas"), QStringLiteral("historial_boletas"), QStringLiteral("envio_pendiente"),
     };
     return tablas;
 }

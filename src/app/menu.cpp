@@ -1,4 +1,5 @@
 #include "app/menu.h"
+#include <algorithm>
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +39,9 @@
 #include "modal/modal.h"
 #include "widgets/atajos.h"
 #include "union/constancia.h"
+#include "union/envio.h"
+#include "union/envio_datos.h"
+#include "union/exporta.h"
 
 TFmenu* Fmenu = nullptr;
 
@@ -186,7 +190,22 @@ void TFmenu::FormShow() {
     automaticos::avisarFalloAnterior(this, backup::BackupConfig::fromSettings());
     verificarEmpresa();
     if (tag_ != 0) verificarVersion();
+    // Before the reminders: a sending found received marks its period.
+    if (!marcadoParaCerrar_) resolverEnviosInterrumpidos();
     if (!marcadoParaCerrar_) recordarVencimientos();
+}
+
+void TFmenu::resolverEnviosInterrumpidos() {
+    envio::OpcionesEnvio op = envio::opcionesDelPrograma();
+    op.plazoRespuesta = std::min<std::chrono::milliseconds>(op.plazoRespuesta, kPlazoConsultaAlIniciar);
+    envio::Resolucion resolucion;
+    try {
+        resolucion = envio::resolverInterrumpidos(DataModule1->ibd1, DataModule2->base_norvalia, op);
+    } catch (const std::exception&) {
+        // A database that cannot be read here fails the same way at the next sending, which says why.
+        return;
+    }
+    if (!resolucion.mensajes.isEmpty()) modal::message(this, resolucion.mensajes.join(QStringLiteral("\n\n")));
 }
 
 void TFmenu::recordarVencimientos() {
@@ -329,7 +348,18 @@ void TFmenu::ResumendeAportes1Click() { AbrirForm("TFresumen", windows::factory(
 void TFmenu::VerLiquidacionesenviadas1Click() { AbrirForm("TFvcheque", windows::factory("TFvcheque")); }
 void TFmenu::EnviarboletadepositoenPDF1Click() { AbrirForm("TFenvboleta", windows::factory("TFenvboleta")); }
 
+bool TFmenu::enviando() const {
+    const auto* w = qobject_cast<TFexporta*>(findChildWindow(QStringLiteral("Fexporta")));
+    return w && w->enviando();
+}
+
 void TFmenu::CambiarEmpresa1Click() {
+    // Changing company closes the send window, which would cut the sending off.
+    if (enviando()) {
+        modal::message(this, QStringLiteral("No se puede cambiar de empresa mientras se envia un periodo a NORVALIA.\n"
+                                            "Espere a que termine el envio y vuelva a intentarlo."));
+        return;
+    }
     // The chooser is a child of this window: it never answers after the window is gone.
     abrirEleccionDeEmpresa(this, [this](const empresa_abierta::Cambio& c) {
         if (c.posicion != empresa_abierta::actual()) cambiarEmpresa(c.posicion, c.abrirDatos);

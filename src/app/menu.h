@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <QDate>
 #include <QMainWindow>
 #include <QMargins>
@@ -75,6 +76,10 @@ private:
     void verificarVersion();
     // After the start checks: the periods that fall due soon or are overdue, if any.
     void recordarVencimientos();
+    // A sending cut off in its commit, found at start: the union's server says what became of it.
+    void resolverEnviosInterrumpidos();
+    // A sending under way in the send window (a company change would cut it off).
+    bool enviando() const;
     QAction* addItem(QMenu* menu, const QString& objectName, const QString& caption, void (TFmenu::*slot)());
     // Closes every child window, each asking about unsaved changes; false when the user kept one.
     bool cerrarVentanas();
@@ -86,6 +91,9 @@ private:
 
     // How often an exit by signal looks again whether the work it waits for has ended.
     static constexpr int kEsperaDeTrabajoMs = 100;
+    // How long the start waits for the union's server to tell about a sending cut off in its
+    // commit: an unreachable server must not hold the start for the sending's whole time to answer.
+    static constexpr std::chrono::seconds kPlazoConsultaAlIniciar{10};
 
     QMdiArea* mdi_ = nullptr;
     QLabel* versionLabel_ = nullptr;

@@ -4,6 +4,8 @@
 #include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -15,16 +17,30 @@
 #include "data/transaction.h"
 #include "data/watchdog.h"
 #include "core/interrupcion.h"
+#include "core/settings.h"
 #include "tablas/empresa.h"
 #include "tablas/enviado.h"
+#include "tablas/envio_pendiente.h"
+#include "tablas/historial_envios.h"
 #include "tablas/legajos.h"
 #include "tablas/liquidacion.h"
 #include "union/exportfile.h"
 #include "union/norvalia_lotes.h"
+#include "union/envio_datos.h"
 #include "union/norvalia_store.h"
 #include "union/historial_datos.h"
+#include "union/periodo_envio.h"
 
 namespace envio {
+
+OpcionesEnvio opcionesDelPrograma() {
+    const Settings& s = Settings::current();
+    OpcionesEnvio op;
+    op.carpetaExporta = s.effectiveExportFolder();
+    op.clave = bytesDeTexto(s.exportKey.isEmpty() ? claveExportaPredeterminada() : s.exportKey);
+    op.plazoRespuesta = std::chrono::seconds(s.unionRequestTimeout);
+    return op;
+}
 
 std::optional<int> legajoDeDocumento(const QString& nroDni) {
     bool ok = false;
@@ -143,15 +159,35 @@ QString mensajeNoRecibido(const Motivo& m) {
 // One more paragraph of a message, when there is one.
 QString conNota(const QString& nota) { return nota.isEmpty() ? QString() : QLatin1Char('\n') + nota; }
 
-// The commit's answer was lost and the server could not be asked afterwards.
-QString mensajeSinConfirmar(const Motivo& m) {
-    return conMotivo(QStringLiteral("No se pudo confirmar si NORVALIA recibio el envio: se perdio la respuesta del "
-                                    "servidor al confirmarlo y no se lo pudo consultar despues.\nEl periodo no "
-                                    "quedo marcado como enviado. Antes de enviarlo nuevamente, consulte con "
-                                    "NORVALIA: si ya tiene la liquidacion del periodo, el nuevo envio preguntara "
-                                    "si se sobreescribe la anterior y la reemplazara."),
-                     m);
+// What a sending whose commit may have been taken says of its note, which settles it later.
+QString mensajeSeConsultara() {
+    return QStringLiteral(
+        "El envio quedo anotado en esta computadora: al iniciar el programa o al enviar nuevamente se "
+        "consultara a NORVALIA si lo recibio; si lo recibio, el periodo quedara marcado como enviado.");
 }
+
+// The commit's answer was lost and the server could not be asked afterwards. The server may
+// have committed: the cause's usual sentence (nothing unconfirmed was kept) would be wrong
+// here, so only the original text goes with it.
+QString mensajeSinConfirmar(const Motivo& m) {
+    QString texto = QStringLiteral(
+                        "No se pudo confirmar si NORVALIA recibio el envio: se perdio la respuesta del servidor al "
+                        "confirmarlo y no se lo pudo consultar despues.\n") +
+                    mensajeSeConsultara();
+    if (!m.original.trimmed().isEmpty()) texto += QStringLiteral("\n\nDetalle:\n") + m.original.trimmed();
+    return texto;
+}
+
+// The program was asked to end while the server's commit did not answer.
+QString mensajeCortadoAlConfirmar() {
+    return QStringLiteral(
+               "Se pidio cerrar el programa mientras NORVALIA confirmaba el envio y no se espero su respuesta.\n") +
+           mensajeSeConsultara();
+}
+
+// How long a commit under way may still take once the program is asked to end: on a live link
+// it answers within moments; past this the connection is broken off and the note settles it.
+constexpr std::chrono::milliseconds kGraciaAlConfirmar{2000};
 
 }  // namespace
 
@@ -204,6 +240,11 @@ public:
     ArchivoExporta& archivo() { return archivo_; }
     const QString& cuit() const { return cuit_; }
     qint64 transaccionServidor() const { return transaccion_; }
+    // What the next start or sending needs to ask the server about this sending, and to
+    // record it as this sending would.
+    envio_pendiente::Fila nota() const {
+        return {periodo_, numero_, transaccion_, cuit_, fechaEnvio_, archivo_.sha256()};
+    }
 
 private:
     // Two sendings of one company write the same rows (its employees, its period's lines):
@@ -259,6 +300,8 @@ private:
     qint64 codigo_ = 0;
     qint64 inspeccion_ = 0;
     qint64 transaccion_ = 0;  // the sending's transaction on the server, which wrote its log row
+    int numero_ = 0;          // the sending's number in the period's history
+    QDateTime fechaEnvio_;    // its day and time there
     std::vector<tablas::Legajo> legajos_;
     std::vector<norvalia::LegajoServidor> filas_;  // each employee with its record number on the server
     std::vector<tablas::LineaLiquidacion> lineas_;
@@ -556,8 +599,9 @@ void Corrida::marcarPeriodoEnviado() {
 // row is on the server and in the export file, so its totals and the file's hash are whole.
 void Corrida::guardarHistorial() {
     fase(QStringLiteral("al guardar el historial del envio"));
-    r_.notaHistorial = historial::guardarEnvio(local_, periodo_, QDateTime(op_.hoy, QTime::currentTime()), r_, legajos_,
-                                               lineas_, archivo_.sha256());
+    fechaEnvio_ = QDateTime(op_.hoy, QTime::currentTime());
+    numero_ = historial_envios::siguienteNumero(local_, periodo_);
+    r_.notaHistorial = historial::guardarEnvio(local_, periodo_, fechaEnvio_, r_, legajos_, lineas_, archivo_.sha256());
 }
 
 }  // namespace
@@ -565,6 +609,26 @@ void Corrida::guardarHistorial() {
 ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio& op, const AvisosEnvio& avisos) {
     ResultadoEnvio r;
     db::Database& servidor = servidor_.database();
+    // A sending cut off earlier in its commit is settled first: the server is asked about it.
+    // While the server cannot tell, no other sending starts (it would meet that one's rows).
+    try {
+        const Resolucion previa = resolverInterrumpidos(local_.database(), servidor, op);
+        QStringList textos = previa.mensajes;
+        if (previa.sinVerificar)
+            textos << QStringLiteral(
+                          "No se envio el periodo %1: antes hay que saber si NORVALIA recibio el envio "
+                          "interrumpido. Intentelo nuevamente en unos minutos.")
+                          .arg(periodoConBarra(periodo));
+        if (!textos.isEmpty()) avisos.mensaje(textos.join(QStringLiteral("\n\n")));
+        if (previa.sinVerificar) {
+            r.fin = FinEnvio::SinConfirmar;
+            return r;
+        }
+    } catch (const std::exception& e) {
+        avisos.mensaje(mensajeError(QStringLiteral("al consultar un envio anterior interrumpido"), motivoDe(e)));
+        r.fin = FinEnvio::Error;
+        return r;
+    }
     // A registration's reservation of the company table lasts for its transaction only.
     struct SinReserva {
         norvalia::Transaccion& t;
@@ -594,15 +658,29 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
     };
     // A request to end the program before the commit stage breaks off the request the server
     // is answering, however long it would take: nothing is committed yet, so the sending rolls
-    // back and the program can end at once. From the commit stage on, the sending ends first.
+    // back and the program can end at once. In the commit stage the commit gets a moment to
+    // end; one that does not (a frozen link) is broken off too, and the sending's note, already
+    // committed, lets the next start or sending ask the server what became of it.
+    enum class Etapa { Preparando, Cancelable, Confirmando, Terminada };
     std::mutex mInterrumpir;
-    bool interrumpible = false;
+    std::condition_variable cambioDeEtapa;
+    Etapa etapa = Etapa::Preparando;
     std::atomic<bool> interrumpida{false};
-    std::optional<interrupcion::Vigilante> vigilante;
-    auto noInterrumpir = [&] {
-        std::lock_guard<std::mutex> lock(mInterrumpir);
-        interrumpible = false;
+    std::atomic<bool> cortadaAlConfirmar{false};
+    auto pasarA = [&](Etapa nueva) {
+        {
+            std::lock_guard<std::mutex> lock(mInterrumpir);
+            etapa = nueva;
+        }
+        cambioDeEtapa.notify_all();
     };
+    auto noInterrumpir = [&] { pasarA(Etapa::Terminada); };
+    std::optional<interrupcion::Vigilante> vigilante;
+    // Whatever way the sending ends, the watcher's thread stops waiting for it.
+    struct AlTerminar {
+        std::function<void()> f;
+        ~AlTerminar() { f(); }
+    } alTerminar{noInterrumpir};
     // Ends a sending that wrote nothing that stays: both sides rolled back, the file removed.
     auto terminarSinGuardar = [&](FinEnvio fin, const QString& mensaje, bool cerrarConexion) {
         noInterrumpir();
@@ -632,14 +710,17 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
     try {
         // An earlier failure closed the connection: open it again.
         if (!servidor.isOpen()) servidor.open();
-        {
-            std::lock_guard<std::mutex> lock(mInterrumpir);
-            interrumpible = true;
-        }
+        pasarA(Etapa::Cancelable);
         vigilante.emplace([&] {
-            std::lock_guard<std::mutex> lock(mInterrumpir);
-            if (!interrumpible) return;
-            interrumpida = true;
+            std::unique_lock<std::mutex> lock(mInterrumpir);
+            if (etapa == Etapa::Cancelable) {
+                interrumpida = true;
+                servidor.abortConnection();
+                return;
+            }
+            if (etapa != Etapa::Confirmando) return;
+            if (cambioDeEtapa.wait_for(lock, kGraciaAlConfirmar, [&] { return etapa != Etapa::Confirmando; })) return;
+            cortadaAlConfirmar = true;
             servidor.abortConnection();
         });
         vigia.arm();
@@ -666,20 +747,47 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
         return terminarSinGuardar(FinEnvio::Error, mensajeError(corrida.etapa, motivoDe(e)), true);
     }
 
-    // The commit stage is never broken off; a request to end that came before it ends the
-    // sending here, with nothing committed.
-    noInterrumpir();
+    // A request to end that came before the commit stage ends the sending here, with nothing
+    // committed.
+    pasarA(Etapa::Confirmando);
     if (interrumpida || interrupcion::solicitada())
         return terminarSinGuardar(FinEnvio::Cancelado, mensajeCancelado(), false);
 
     // Commit stage. The file is completed first, so that a file that cannot be completed
-    // leaves nothing committed; then the server, so that a period is never marked as sent
-    // while the union has nothing of it; then the local mark.
+    // leaves nothing committed; then the sending's note; then the server, so that a period is
+    // never marked as sent while the union has nothing of it; then the local mark.
     try {
         corrida.archivo().cerrar();
     } catch (const std::exception&) {
         return terminarSinGuardar(FinEnvio::ErrorAlConfirmar,
                                   QStringLiteral("Se produjo un error en la generacion del archivo exportable."), true);
+    }
+    // The note is committed on its own and removed by the local mark's transaction: it stays
+    // exactly when the server's commit may have been taken and the local mark was not.
+    auto soltarNota = [&] {
+        try {
+            db::Transaction t(local_.database(), db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+            envio_pendiente::quitar(t, periodo);
+            t.commit();
+        } catch (const std::exception&) {
+            // Left for the next start or sending, which finds the server without it.
+        }
+    };
+    try {
+        db::Transaction anotacion(local_.database(), db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+        envio_pendiente::agregar(anotacion, corrida.nota());
+        anotacion.commit();
+    } catch (const std::exception& e) {
+        return terminarSinGuardar(
+            FinEnvio::Error, mensajeError(QStringLiteral("al anotar el envio en esta computadora"), motivoDe(e)), true);
+    }
+    try {
+        envio_pendiente::quitar(local_, periodo);
+    } catch (const std::exception& e) {
+        ResultadoEnvio fin = terminarSinGuardar(
+            FinEnvio::Error, mensajeError(QStringLiteral("al anotar el envio en esta computadora"), motivoDe(e)), true);
+        soltarNota();
+        return fin;
     }
     if (avisos.confirmando) avisos.confirmando();
     // The late note, when the server's answer to the commit was lost and its outcome was
@@ -689,10 +797,27 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
         vigia.arm();
         servidor_.commit();
         vigia.disarm();
+        pasarA(Etapa::Terminada);
     } catch (const std::exception& e) {
+        pasarA(Etapa::Terminada);
         const Motivo m = motivoDe(e);
-        if (!vigia.expired() && !conexionCortada(e))
-            return terminarSinGuardar(FinEnvio::ErrorAlConfirmar, mensajeCommitRechazado(m), true);
+        if (cortadaAlConfirmar) {
+            // Broken off by a request to end: nobody waits for the server's answer, the note does.
+            try {
+                servidor_.rollback();
+            } catch (const std::exception&) {
+            }
+            try {
+                servidor.close();
+            } catch (const std::exception&) {
+            }
+            return terminar(FinEnvio::SinConfirmar, mensajeCortadoAlConfirmar());
+        }
+        if (!vigia.expired() && !conexionCortada(e)) {
+            ResultadoEnvio fin = terminarSinGuardar(FinEnvio::ErrorAlConfirmar, mensajeCommitRechazado(m), true);
+            soltarNota();
+            return fin;
+        }
         // The commit may have been taken or not: the server is asked, not guessed.
         vigia.disarm();
         try {
@@ -709,10 +834,21 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
                     "\nLa respuesta del servidor a la confirmacion del envio se perdio; se verifico "
                     "despues, con una nueva conexion, que NORVALIA recibio todos los datos.");
                 break;
-            case norvalia::EstadoEnServidor::NoRecibido:
-                return terminar(FinEnvio::ErrorAlConfirmar, mensajeNoRecibido(m));
+            case norvalia::EstadoEnServidor::NoRecibido: {
+                ResultadoEnvio fin = terminar(FinEnvio::ErrorAlConfirmar, mensajeNoRecibido(m));
+                soltarNota();
+                return fin;
+            }
             case norvalia::EstadoEnServidor::Desconocido:
                 return terminar(FinEnvio::SinConfirmar, mensajeSinConfirmar(m));
+        }
+    }
+    // A request to end broke the connection off just as the commit answered: the next sending
+    // opens a new one.
+    if (cortadaAlConfirmar) {
+        try {
+            servidor.close();
+        } catch (const std::exception&) {
         }
     }
     try {

@@ -52,8 +52,11 @@ enum class FinEnvio {
     RecibidoSinMarcaLocal,  // the server committed, the local mark did not: sending again replaces it
     Cancelado,              // stopped by the user between blocks: both rolled back
     SinRespuesta,           // the server stopped answering: broken off, both rolled back
-    SinConfirmar,           // the commit's answer was lost and the server could not be asked
-                            // afterwards: the period stays unmarked, the server may hold it
+    SinConfirmar,           // the server's commit may or may not have been taken (its answer lost
+                            // and the server out of reach, or the program asked to end while it
+                            // waited): the period stays unmarked, and the sending's note is left for
+                            // the next start or sending to ask the server about; also a sending
+                            // not started because an earlier one's note could not be settled yet
 };
 
 struct ResultadoEnvio {
@@ -71,6 +74,9 @@ struct ResultadoEnvio {
     }
 };
 
+// The export folder, the file's key and the server's time to answer, as the settings give them.
+OpcionesEnvio opcionesDelPrograma();
+
 // The union's record number of an employee: the trimmed document number as an integer
 // (the server's column is a 32-bit integer); nothing when it is not such a number.
 std::optional<int> legajoDeDocumento(const QString& nroDni);
@@ -78,7 +84,11 @@ std::optional<int> legajoDeDocumento(const QString& nroDni);
 // Sends one period: company, employees and settlement lines to the union's server, the
 // export file, the local period marked as sent and the server's log row, all in the two
 // transactions given, committed together at the end (the server's first, then the local
-// mark). The export file takes its final name only once both have committed. Every other end
+// mark). Just before the server's commit a note of the sending is committed locally on its
+// own (table "envio_pendiente"), and the local mark's transaction removes it: a sending cut off
+// between the two commits is settled by the next start or sending, which ask the server (see
+// envio_datos.h); this one settles any such note first. The export file takes its final
+// name only once both have committed. Every other end
 // rolls back both and, where it is a failure, names what failed; nothing of it is committed,
 // and no transaction or lock on the server outlives the sending.
 class EnvioPeriodo {

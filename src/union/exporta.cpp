@@ -15,7 +15,6 @@
 #include "core/CustomMsgBox.h"
 #include "core/modulo_database.h"
 #include "core/modulo_norvalia.h"
-#include "core/settings.h"
 #include "data/database.h"
 #include "modal/modal.h"
 #include "reference/buscador.h"
@@ -267,10 +266,7 @@ void TFexporta::periodoExit() {
 void TFexporta::Button1Click() {
     if (enviando_) return;
     setImpb(db::Money());
-    envio::OpcionesEnvio opciones;
-    const Settings& s = Settings::current();
-    opciones.carpetaExporta = s.effectiveExportFolder();
-    opciones.clave = envio::bytesDeTexto(s.exportKey.isEmpty() ? envio::claveExportaPredeterminada() : s.exportKey);
+    const envio::OpcionesEnvio opciones = envio::opcionesDelPrograma();
     envio::AvisosEnvio avisos;
     avisos.progreso = [this](const QString& l) { agregarProgreso(l); };
     avisos.mensaje = [this](const QString& m) { modal::message(this, m); };
@@ -279,7 +275,6 @@ void TFexporta::Button1Click() {
                       QStringLiteral("Ya existe una liquidacion de ese periodo ingresada.Sobreescribe la anterior?"),
                       mtInformation, {QStringLiteral("Si"), QStringLiteral("No")}, 1) == 0;
     };
-    opciones.plazoRespuesta = std::chrono::seconds(s.unionRequestTimeout);
     // Once the sending commits, it is not stopped any more.
     avisos.confirmando = [this] { Button3->setEnabled(false); };
     // The sending runs here, on the window's thread; between two blocks of rows the window

@@ -181,12 +181,17 @@ void ArchivoExporta::descartar() noexcept {
     provisorio_ = false;
 }
 
-void ArchivoExporta::escribirLinea(const QString& texto) {
+QByteArray lineaEnArchivo(const QString& texto, const QByteArray& clave) {
     QByteArray plano = bytesDeTexto(texto);
     for (char& b : plano)
         if (quint8(b) < 0x20 || b == 0x7F) b = ' ';
-    QByteArray datos = EnmascararLinea(plano, clave_);
+    QByteArray datos = EnmascararLinea(plano, clave);
     datos.append("\r\n", 2);
+    return datos;
+}
+
+void ArchivoExporta::escribirLinea(const QString& texto) {
+    const QByteArray datos = lineaEnArchivo(texto, clave_);
     if (!abierto()) throw ErrorArchivo(QStringLiteral("No se pudo escribir en el archivo exportable: no esta abierto"));
     try {
         escritura_->escribir(datos);

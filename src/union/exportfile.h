@@ -52,6 +52,8 @@ QString fechaCorta(const QDate& fecha);
 // The lines of a local employee row and a local settlement line.
 QString lineaLegajo(const tablas::Legajo& l);
 QString lineaLiquidacion(const tablas::LineaLiquidacion& l);
+// A line's bytes in the file: scrambled, a control character inside it as a blank, ended by CR LF.
+QByteArray lineaEnArchivo(const QString& texto, const QByteArray& clave);
 // CUIT + "p" + period + ".nrv"; throws ErrorArchivo when the CUIT is not eleven digits.
 QString nombreArchivoExporta(const QString& cuit, const QString& periodo);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "core/interrupcion.h"
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/statement.h"
@@ -205,7 +206,8 @@ EstadoEnServidor buscarEnvio(const db::Database& servidor, qint64 transaccion, c
     const auto limite = reloj::now() + plazo;
     for (;;) {
         const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj::now());
-        if (resta.count() <= 0) return EstadoEnServidor::Desconocido;
+        // A program asked to end does not wait for the answer: the sending's note stays.
+        if (resta.count() <= 0 || interrupcion::solicitada()) return EstadoEnServidor::Desconocido;
         try {
             // The connection's own settings, but connecting within the time left.
             QStringList params;

@@ -172,7 +172,8 @@ enum class EstadoEnServidor { Recibido, NoRecibido, Desconocido };
 // Asks the server, on a new connection to the same database, whether the sending's
 // transaction (its number on the server, `transaccion`) committed: its log row, which only
 // that transaction wrote, is there. Not received only once that transaction has ended on the
-// server without it; it tries again until `plazo` has passed, and then says it cannot tell.
+// server without it; it tries again until `plazo` has passed, and then says it cannot tell
+// (at once when the program is asked to end).
 EstadoEnServidor buscarEnvio(const db::Database& servidor, qint64 transaccion, const QString& cuit,
                              std::chrono::milliseconds plazo);
 

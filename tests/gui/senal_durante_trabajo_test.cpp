@@ -1,7 +1,8 @@
 // SIGTERM / SIGINT while a backup, a restore or a sending runs: the exit ("Salir", which
 // closes the local database) waits until the work has ended with its own outcome (a sending
 // before its commit stage ends rolled back), then the program closes. The signal's handler
-// is called from a timer inside the work's event loop, or as the commit stage begins.
+// is called from a timer inside the work's event loop, or as the commit stage begins. A
+// company change asked for while a sending runs is refused instead of cutting it off.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -259,6 +260,36 @@ private slots:
         QCOMPARE(testdb::count(app->unionDb(), "liqcoop"), 1);
         QCOMPARE(QDir(app->dir()).entryList({"30712345678p0324.nrv*"}, QDir::Files),
                  QStringList{"30712345678p0324.nrv"});
+    }
+
+    // "Cambiar de empresa..." while a sending runs (the menu reached between two blocks of rows)
+    // is refused with a message; the sending goes on and completes, its window still open.
+    void companyChangeDuringASendingIsRefused() {
+        const QString rechazo =
+            "No se puede cambiar de empresa mientras se envia un periodo a NORVALIA.\n"
+            "Espere a que termine el envio y vuelva a intentarlo.";
+        testdb::exec(app->localDb(), kPeriodo);
+        abrirMenu();
+        menu->EnviarInformacion1Click();
+        QPointer<TFexporta> w = qobject_cast<TFexporta*>(menu->findChildWindow("Fexporta"));
+        QVERIFY(w && w->conectado());
+        w->periodo->setText("0324");
+        responder(kSent);
+        modal::clearLog();
+        bool duranteElEnvio = false;
+        QTimer::singleShot(0, menu.data(), [this, w, &duranteElEnvio] {
+            duranteElEnvio = w && w->enviando();
+            menu->findChild<QAction*>("CambiarEmpresa1")->trigger();
+        });
+        w->Button1Click();
+
+        QVERIFY(duranteElEnvio);
+        QCOMPARE(texts(), (QStringList{rechazo, kSent}));
+        QVERIFY(w);
+        QCOMPARE(testdb::scalar(app->localDb(), "select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"),
+                 QString("1"));
+        QCOMPARE(testdb::count(app->unionDb(), "registro"), 1);
+        QVERIFY(menu);
     }
 
     // A signal before the commit stage (here between two blocks of rows): nothing is committed

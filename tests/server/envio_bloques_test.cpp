@@ -328,9 +328,9 @@ TEST_F(EnvioEnBloques, LostCommitAnswerIsResolvedByAskingTheServer) {
              db::fraseDeCausa(db::CausaError::ConexionPerdida) + "\n\nDetalle:\n"},
         {"server out of reach afterwards", [&] { relevo->retener(); }, FinEnvio::SinConfirmar,
          "No se pudo confirmar si NORVALIA recibio el envio: se perdio la respuesta del servidor al confirmarlo "
-         "y no se lo pudo consultar despues.\nEl periodo no quedo marcado como enviado. Antes de enviarlo "
-         "nuevamente, consulte con NORVALIA: si ya tiene la liquidacion del periodo, el nuevo envio preguntara "
-         "si se sobreescribe la anterior y la reemplazara."},
+         "y no se lo pudo consultar despues.\nEl envio quedo anotado en esta computadora: al iniciar el programa "
+         "o al enviar nuevamente se consultara a NORVALIA si lo recibio; si lo recibio, el periodo quedara marcado "
+         "como enviado.\n\nDetalle:\n"},
     };
     int registros = 0;
     for (const Caso& c : casos) {
@@ -344,6 +344,11 @@ TEST_F(EnvioEnBloques, LostCommitAnswerIsResolvedByAskingTheServer) {
         ASSERT_EQ(mensajes.size(), 1);
         EXPECT_TRUE(mensajes[0].startsWith(c.inicio)) << mensajes[0].toStdString();
         EXPECT_FALSE(server.isOpen()) << "the connection that lost the answer is dropped";
+        // Only a sending the server may hold keeps its note, and says nothing of what was kept.
+        EXPECT_EQ(testdb::count(localPath, "envio_pendiente"), c.fin == FinEnvio::SinConfirmar ? 1 : 0);
+        if (c.fin == FinEnvio::SinConfirmar) {
+            EXPECT_FALSE(mensajes[0].contains("no quedo guardado")) << mensajes[0].toStdString();
+        }
         const bool completo = c.fin == FinEnvio::Completo;
         if (c.fin != FinEnvio::SinConfirmar) {
             registros += completo ? 1 : 0;
@@ -358,7 +363,37 @@ TEST_F(EnvioEnBloques, LostCommitAnswerIsResolvedByAskingTheServer) {
             EXPECT_EQ(archivosExporta(), registros > 0 ? QStringList{kCuit + "p0324.nrv"} : QStringList{});
         }
     }
+
+    // While the server cannot be asked about the note, no other sending starts.
+    mensajes.clear();
+    EXPECT_EQ(enviar().fin, FinEnvio::SinConfirmar);
+    ASSERT_EQ(mensajes.size(), 1);
+    EXPECT_TRUE(
+        mensajes[0].startsWith("El envio del periodo 03/2024 a NORVALIA se interrumpio mientras se "
+                               "confirmaba y no se pudo consultar al servidor si lo recibio"))
+        << mensajes[0].toStdString();
+    EXPECT_TRUE(
+        mensajes[0].endsWith("No se envio el periodo 03/2024: antes hay que saber si NORVALIA recibio el "
+                             "envio interrumpido. Intentelo nuevamente en unos minutos."))
+        << mensajes[0].toStdString();
+    EXPECT_EQ(testdb::count(localPath, "envio_pendiente"), 1);
+
+    // Let through now, the held commit reaches the server, which keeps the sending while this
+    // side has the period unmarked. The next sending asks about the note first and records
+    // that sending, then sends its own.
     relevo->soltar();
+    plazo = std::chrono::milliseconds(60000);
+    mensajes.clear();
+    EXPECT_EQ(enviar().fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
+    ASSERT_EQ(mensajes.size(), 2);
+    EXPECT_EQ(mensajes[0],
+              "NORVALIA recibio el envio del periodo 03/2024 que se interrumpio mientras se confirmaba: el periodo "
+              "quedo marcado como enviado y el envio quedo en su historial.");
+    EXPECT_EQ(mensajes[1], "Datos enviados a NORVALIA con exito.");
+    EXPECT_EQ(base->count("registro"), registros + 2);
+    EXPECT_EQ(testdb::count(localPath, "historial_envios"), registros + 2);
+    EXPECT_EQ(testdb::count(localPath, "envio_pendiente"), 0);
+    EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\""), "1");
 }
 
 // Connecting through a link that holds the traffic gives up after the connect time of the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include "support/disco_chico.h"
 #include "support/testdb.h"
 #include "union/envio.h"
+#include "union/envio_datos.h"
 #include "union/norvalia_store.h"
 #include "union/exportfile.h"
 
@@ -705,12 +707,120 @@ TEST_F(Envio, FailedLocalCommitAfterTheServerOne) {
     EXPECT_FALSE(Tnorvalia.active());
     EXPECT_TRUE(archivosExporta().isEmpty()) << archivosExporta().join(",").toStdString();
 
+    // The sending's note stays: the server holds a sending this side has not recorded.
+    EXPECT_EQ(testdb::count(localPath, "envio_pendiente"), 1);
+
     localUna("drop trigger \"tc\"");
     mensajes.clear();
     EXPECT_EQ(enviar("0324").fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
     EXPECT_EQ(preguntas, 1) << "the server's lines of the first attempt are there";
     EXPECT_EQ(base->count("liqcoop"), 2);
     EXPECT_EQ(localScalar("select \"enviado\" from \"enviado\" where \"periodo\" = '0324'"), "1");
+    // The first attempt is recorded before the new sending: each sending the server logged is
+    // in the history.
+    EXPECT_EQ(base->count("registro"), 2);
+    EXPECT_EQ(testdb::count(localPath, "historial_envios"), 2);
+    EXPECT_EQ(testdb::count(localPath, "envio_pendiente"), 0);
+}
+
+// A note left by a sending cut off in its commit is settled by what the union's server says:
+// a sending it holds is recorded here as the sending would have recorded it (the period marked
+// on its day, its history, its export file), unless the local rows changed since (then what was
+// sent can no longer be told, and nothing is marked); a sending it does not hold leaves nothing;
+// a server out of reach keeps the note for later.
+TEST_F(Envio, AnInterruptedSendingIsSettledByWhatTheServerSays) {
+    testdb::exec(localPath, "create exception \"no_commit\" 'commit rechazado'");
+    // The server commits, the local mark cannot follow: the note stays, as a cut would leave it.
+    const auto sinMarcaLocal = [&] {
+        localUna(
+            "create trigger \"tc\" on transaction commit as begin "
+            "if (exists(select 1 from \"enviado\" where \"enviado\" = 1)) then exception \"no_commit\"; end");
+        EXPECT_EQ(enviar("0324").fin, FinEnvio::RecibidoSinMarcaLocal);
+        localUna("drop trigger \"tc\"");
+        EXPECT_EQ(testdb::count(localPath, "envio_pendiente"), 1);
+    };
+    const auto resolver = [&](const db::Database& servidor, std::chrono::milliseconds plazo) {
+        OpcionesEnvio op;
+        op.carpetaExporta = tmp.path();
+        op.clave = bytesDeTexto(claveExportaPredeterminada());
+        op.plazoRespuesta = plazo;
+        return resolverInterrumpidos(local, servidor, op);
+    };
+    const QString marca = "select \"enviado\" || ' ' || \"fecha_envio\" from \"enviado\" where \"periodo\" = '0324'";
+
+    {
+        SCOPED_TRACE("held by the server, local rows as sent");
+        sinMarcaLocal();
+        const QString sha = localScalar("select \"sha256\" from \"envio_pendiente\"");
+        const QString fecha = localScalar("select cast(\"fecha\" as varchar(30)) from \"envio_pendiente\"");
+        EXPECT_EQ(archivosExporta(), QStringList{});
+        const Resolucion r = resolver(server, std::chrono::seconds(60));
+        EXPECT_FALSE(r.sinVerificar);
+        EXPECT_EQ(r.mensajes, QStringList{"NORVALIA recibio el envio del periodo 03/2024 que se interrumpio mientras "
+                                          "se confirmaba: el periodo quedo marcado como enviado y el envio quedo en "
+                                          "su historial."});
+        EXPECT_EQ(localScalar(marca), "1 2024-04-10");
+        EXPECT_EQ(localScalar("select \"numero\" || ' ' || \"fecha\" || ' ' || \"legajos\" || ' ' || \"lineas\" "
+                              "|| ' ' || \"sha256\" from \"historial_envios\""),
+                  "1 " + fecha + " 2 2 " + sha);
+        EXPECT_EQ(testdb::count(localPath, "historial_lineas"), 2);
+        EXPECT_EQ(
+            QString::fromLatin1(QCryptographicHash::hash(bytes(archivo("0324")), QCryptographicHash::Sha256).toHex()),
+            sha);
+        EXPECT_EQ(archivosExporta(), QStringList{kCuit + "p0324.nrv"});
+        EXPECT_EQ(testdb::count(localPath, "envio_pendiente"), 0);
+    }
+    {
+        SCOPED_TRACE("held by the server, local rows changed since");
+        testdb::exec(localPath, "update \"enviado\" set \"enviado\" = 0");
+        sinMarcaLocal();
+        testdb::exec(localPath, "update \"liquidacion\" set \"sueldo\" = \"sueldo\" + 1");
+        const Resolucion r = resolver(server, std::chrono::seconds(60));
+        EXPECT_FALSE(r.sinVerificar);
+        ASSERT_EQ(r.mensajes.size(), 1);
+        EXPECT_TRUE(
+            r.mensajes[0].startsWith("NORVALIA recibio el envio del periodo 03/2024 que se interrumpio "
+                                     "mientras se confirmaba, pero la liquidacion o los legajos cambiaron"))
+            << r.mensajes[0].toStdString();
+        EXPECT_EQ(localScalar(marca).left(1), "0");
+        EXPECT_EQ(testdb::count(localPath, "historial_envios"), 1) << "the earlier sending only";
+        EXPECT_EQ(testdb::count(localPath, "envio_pendiente"), 0);
+    }
+    {
+        SCOPED_TRACE("not held by the server");
+        qint64 t = 0;
+        {
+            norvalia::Transaccion otra(server);
+            otra.setActive(true);
+            t = norvalia::numeroDeTransaccion(otra);
+            otra.commit();
+        }
+        localUna(QStringLiteral("insert into \"envio_pendiente\" values ('0324', 2, %1, '30712345678', "
+                                "'2024-04-10 09:00:00', 'x')")
+                     .arg(t));
+        const Resolucion r = resolver(server, std::chrono::seconds(60));
+        EXPECT_FALSE(r.sinVerificar);
+        EXPECT_EQ(r.mensajes, QStringList{"NORVALIA no recibio el envio del periodo 03/2024 que se interrumpio "
+                                          "mientras se confirmaba: no quedo guardado nada de ese envio y el periodo "
+                                          "quedo como estaba antes de enviarlo."});
+        EXPECT_EQ(localScalar(marca).left(1), "0");
+        EXPECT_EQ(testdb::count(localPath, "envio_pendiente"), 0);
+    }
+    {
+        SCOPED_TRACE("server out of reach");
+        localUna("insert into \"envio_pendiente\" values ('0324', 2, 1, '30712345678', '2024-04-10 09:00:00', 'x')");
+        db::Database lejos;
+        lejos.setDatabaseName(base->conexionPorPuerto(servidor::puertoLibre()));
+        lejos.setParams(conexion.params());
+        const Resolucion r = resolver(lejos, std::chrono::seconds(1));
+        EXPECT_TRUE(r.sinVerificar);
+        ASSERT_EQ(r.mensajes.size(), 1);
+        EXPECT_TRUE(
+            r.mensajes[0].startsWith("El envio del periodo 03/2024 a NORVALIA se interrumpio mientras se "
+                                     "confirmaba y no se pudo consultar al servidor si lo recibio"))
+            << r.mensajes[0].toStdString();
+        EXPECT_EQ(testdb::count(localPath, "envio_pendiente"), 1);
+    }
 }
 
 // The server refuses its commit: nothing is kept on either side, and the message says so

@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -234,8 +236,22 @@ public:
     // Stops passing anything on, keeping every connection open: a link that holds the
     // traffic. soltar() passes it on again.
     void retener() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            llegoRetenido_ = false;
+            retencionVista_ = false;
+        }
         retenido_ = true;
         despertar();
+        // Held from now on: what a client sends after this returns is never passed on.
+        std::unique_lock<std::mutex> lock(m_);
+        cortado_.wait(lock, [this] { return retencionVista_; });
+    }
+    // While the traffic is held: waits until a client has sent something that stays held
+    // (a request that will not reach the server). False when nothing came within `ms`.
+    bool esperarPedidoRetenido(int ms) {
+        std::unique_lock<std::mutex> lock(m_);
+        return cortado_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return llegoRetenido_; });
     }
     void soltar() {
         retenido_ = false;
@@ -276,15 +292,36 @@ private:
         char buf[65536];
         while (!terminar_) {
             std::vector<pollfd> fds{{escucha_, POLLIN, 0}, {aviso_[0], POLLIN, 0}};
-            if (!retenido_)
+            const bool retenido = retenido_;
+            bool mirarRetenidos = false;
+            if (!retenido)
                 for (auto& p : pares_) {
                     fds.push_back({p.first, POLLIN, 0});
                     fds.push_back({p.second, POLLIN, 0});
                 }
+            else {
+                // Held: the clients' sockets are only watched until one has something to send,
+                // which is then left unread.
+                std::lock_guard<std::mutex> lock(m_);
+                retencionVista_ = true;
+                cortado_.notify_all();
+                mirarRetenidos = !llegoRetenido_;
+                if (mirarRetenidos)
+                    for (auto& p : pares_) fds.push_back({p.first, POLLIN, 0});
+            }
             if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
             if (fds[1].revents) {
                 char c;
                 (void)!::read(aviso_[0], &c, 1);
+            }
+            if (retenido) {
+                if (mirarRetenidos &&
+                    std::any_of(fds.begin() + 2, fds.end(), [](const pollfd& f) { return f.revents != 0; })) {
+                    std::lock_guard<std::mutex> lock(m_);
+                    llegoRetenido_ = true;
+                    cortado_.notify_all();
+                }
+                if (!cortar_ && !perder_ && !(fds[0].revents & POLLIN)) continue;
             }
             if (cortar_) {
                 std::lock_guard<std::mutex> lock(m_);
@@ -378,8 +415,10 @@ private:
     QByteArray capturado_;
     QByteArray recibido_;
     std::vector<std::pair<int, int>> pares_;
-    std::set<int> hablando_;      // clients that spoke and wait for the server's answer
-    std::set<int> sinRespuesta_;  // clients whose answers are lost
+    std::set<int> hablando_;       // clients that spoke and wait for the server's answer
+    std::set<int> sinRespuesta_;   // clients whose answers are lost
+    bool llegoRetenido_ = false;   // a client sent something while the traffic was held
+    bool retencionVista_ = false;  // the relay's thread runs held
     std::thread hilo_;
 };
 
