@@ -240,7 +240,9 @@ private slots:
         });
         modal::clearLog();
 
-        const bool reemplazada = automaticos::recuperar(nullptr, config);
+        // With a responder the list is answered before recuperar() returns.
+        bool reemplazada = false;
+        automaticos::recuperar(nullptr, config, [&reemplazada] { reemplazada = true; });
         QCOMPARE(marcas(), marcasAntes);
         QVERIFY(!reemplazada);
         QCOMPARE(texts().size(), 1);
