@@ -793,6 +793,17 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
     // The late note, when the server's answer to the commit was lost and its outcome was
     // asked for on a new connection.
     QString nota;
+    // The union's transaction and connection let go without waiting on the answer's fate.
+    const auto soltarServidor = [&] {
+        try {
+            servidor_.rollback();
+        } catch (const std::exception&) {
+        }
+        try {
+            servidor.close();
+        } catch (const std::exception&) {
+        }
+    };
     try {
         vigia.arm();
         servidor_.commit();
@@ -803,14 +814,7 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
         const Motivo m = motivoDe(e);
         if (cortadaAlConfirmar) {
             // Broken off by a request to end: nobody waits for the server's answer, the note does.
-            try {
-                servidor_.rollback();
-            } catch (const std::exception&) {
-            }
-            try {
-                servidor.close();
-            } catch (const std::exception&) {
-            }
+            soltarServidor();
             return terminar(FinEnvio::SinConfirmar, mensajeCortadoAlConfirmar());
         }
         if (!vigia.expired() && !conexionCortada(e)) {
@@ -820,14 +824,7 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
         }
         // The commit may have been taken or not: the server is asked, not guessed.
         vigia.disarm();
-        try {
-            servidor_.rollback();
-        } catch (const std::exception&) {
-        }
-        try {
-            servidor.close();
-        } catch (const std::exception&) {
-        }
+        soltarServidor();
         switch (norvalia::buscarEnvio(servidor, corrida.transaccionServidor(), corrida.cuit(), op.plazoRespuesta)) {
             case norvalia::EstadoEnServidor::Recibido:
                 nota = QStringLiteral(
