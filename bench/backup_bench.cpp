@@ -10,8 +10,8 @@
 #include <QPointer>
 #include <cstdio>
 
-#include "app/backup.h"
-#include "app/backup_automatico.h"
+#include "backup/backup.h"
+#include "backup/backup_automatico.h"
 #include "app/menu.h"
 #include "core/modulo_database.h"
 #include "core/settings.h"

@@ -18,9 +18,9 @@
 #include "support/testdb.h"
 #include "tablas/legajos.h"
 #include "tablas/liquidacion.h"
-#include "union/envio.h"
-#include "union/envio_datos.h"
-#include "union/historial_datos.h"
+#include "envio/envio.h"
+#include "envio/envio_datos.h"
+#include "historial/historial_datos.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "reference/empresa_datos.h"
-#include "union/boleta.h"
+#include "boletas/boleta.h"
 
 namespace empresas_datos {
 

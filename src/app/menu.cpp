@@ -16,8 +16,8 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "app/backup.h"
-#include "app/backup_automatico.h"
+#include "backup/backup.h"
+#include "backup/backup_automatico.h"
 #include "app/empresa_abierta.h"
 #include "app/empresas_ventana.h"
 #include "data/statement.h"
@@ -31,17 +31,17 @@
 #include "app/window_registry.h"
 #include "core/CustomMsgBox.h"
 #include "data/transaction.h"
-#include "union/vencimiento.h"
-#include "union/vencimientos.h"
-#include "union/vencimientos_datos.h"
+#include "vencimientos/vencimiento.h"
+#include "vencimientos/vencimientos.h"
+#include "vencimientos/vencimientos_datos.h"
 #include "data/dberror.h"
 #include "help/help.h"
 #include "modal/modal.h"
 #include "widgets/atajos.h"
-#include "union/constancia.h"
-#include "union/envio.h"
-#include "union/envio_datos.h"
-#include "union/exporta.h"
+#include "historial/constancia.h"
+#include "envio/envio.h"
+#include "envio/envio_datos.h"
+#include "envio/exporta.h"
 
 TFmenu* Fmenu = nullptr;
 

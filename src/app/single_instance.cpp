@@ -4,10 +4,10 @@
 #include <QDialog>
 #include <cstdio>
 
-#include "app/backup.h"
+#include "backup/backup.h"
 #include "app/menu.h"
 #include "modal/modal.h"
-#include "union/exportfile.h"
+#include "envio/exportfile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

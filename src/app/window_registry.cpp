@@ -13,11 +13,11 @@
 #include "settlement/liquidacion.h"
 #include "settlement/resumen.h"
 #include "settlement/vcheque.h"
-#include "union/envboleta.h"
-#include "union/exporta.h"
-#include "union/impboleta.h"
-#include "union/tasas.h"
-#include "union/vencimientos.h"
+#include "boletas/envboleta.h"
+#include "envio/exporta.h"
+#include "boletas/impboleta.h"
+#include "vencimientos/tasas.h"
+#include "vencimientos/vencimientos.h"
 
 namespace windows {
 

@@ -16,7 +16,7 @@
 #include "settlement/hoja_medidas.h"
 #include "settlement/planilla.h"
 #include "settlement/rxliq.h"
-#include "union/historial_ventana.h"
+#include "historial/historial_ventana.h"
 #include "widgets/atajos.h"
 
 TFliquidacion_2::TFliquidacion_2(QWidget* parent) : QDialog(parent) {

@@ -11,7 +11,7 @@
 #include "modal/modal.h"
 #include "settlement/liquidacion_2.h"
 #include "settlement/liquidacion_datos.h"
-#include "union/historial_datos.h"
+#include "historial/historial_datos.h"
 #include "widgets/anclas.h"
 #include "widgets/closable.h"
 

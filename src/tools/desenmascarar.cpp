@@ -12,7 +12,7 @@
 
 #include "data/archivo_privado.h"
 #include "data/dberror.h"
-#include "union/exportfile.h"
+#include "envio/exportfile.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "settlement/vcheque.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
-#include "union/exporta.h"
+#include "envio/exporta.h"
 #include "widgets/closable.h"
 #include "widgets/listcombo.h"
 

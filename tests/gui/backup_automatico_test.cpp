@@ -13,8 +13,8 @@
 #include <csignal>
 #include <sys/stat.h>
 
-#include "app/backup.h"
-#include "app/backup_automatico.h"
+#include "backup/backup.h"
+#include "backup/backup_automatico.h"
 #include "app/menu.h"
 #include "app/signals.h"
 #include "app/single_instance.h"

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/backup.h"
-#include "app/backup_automatico.h"
+#include "backup/backup.h"
+#include "backup/backup_automatico.h"
 #include "core/modulo_database.h"
 #include "core/settings.h"
 #include "data/database.h"

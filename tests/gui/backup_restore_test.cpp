@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/backup.h"
+#include "backup/backup.h"
 #include "core/modulo_database.h"
 #include "core/settings.h"
 #include "data/dberror.h"

@@ -13,7 +13,7 @@
 #include "support/printcapture.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
-#include "union/boleta_print.h"
+#include "boletas/boleta_print.h"
 
 // The slip printed from the send window, and the employee record template.
 class BoletaPrintTest : public QObject {

@@ -12,7 +12,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/backup.h"
+#include "backup/backup.h"
 #include "app/empresa_abierta.h"
 #include "app/empresas_ventana.h"
 #include "app/menu.h"
@@ -23,7 +23,7 @@
 #include "report/report.h"
 #include "support/pdfcheck.h"
 #include "support/printcapture.h"
-#include "union/impboleta.h"
+#include "boletas/impboleta.h"
 #include "widgets/maskedit.h"
 #include "settlement/liquidacion.h"
 #include "support/testapp.h"

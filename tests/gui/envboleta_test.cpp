@@ -22,10 +22,10 @@
 #include "support/pdfcheck.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
-#include "union/boleta_correo.h"
-#include "union/boleta_print.h"
-#include "union/envboleta.h"
-#include "union/impboleta.h"
+#include "boletas/boleta_correo.h"
+#include "boletas/boleta_print.h"
+#include "boletas/envboleta.h"
+#include "boletas/impboleta.h"
 
 class EnvBoletaTest : public QObject {
     Q_OBJECT

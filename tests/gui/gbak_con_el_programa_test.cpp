@@ -7,7 +7,7 @@
 #include <QtTest>
 #include <csignal>
 
-#include "app/backup.h"
+#include "backup/backup.h"
 #include "data/archivo_privado.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/backup.h"
+#include "backup/backup.h"
 #include "core/modulo_database.h"
 #include "data/statement.h"
 #include "data/transaction.h"

@@ -22,9 +22,9 @@
 #include "support/pdfcheck.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
-#include "union/comparacion_ventana.h"
-#include "union/constancia.h"
-#include "union/historial_ventana.h"
+#include "historial/comparacion_ventana.h"
+#include "historial/constancia.h"
+#include "historial/historial_ventana.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "support/printcapture.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
-#include "union/boleta_print.h"
-#include "union/boleta.h"
-#include "union/impboleta.h"
+#include "boletas/boleta_print.h"
+#include "boletas/boleta.h"
+#include "boletas/impboleta.h"
 
 class ImpBoletaTest : public QObject {
     Q_OBJECT

@@ -18,7 +18,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/backup.h"
+#include "backup/backup.h"
 #include "app/menu.h"
 #include "app/window_registry.h"
 #include "core/interrupcion.h"
@@ -28,7 +28,7 @@
 #include "modal/modal.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
-#include "union/exporta.h"
+#include "envio/exporta.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "support/printcapture.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
-#include "union/dialogo_fecha.h"
-#include "union/impboleta.h"
-#include "union/tasas.h"
-#include "union/vencimientos.h"
+#include "boletas/dialogo_fecha.h"
+#include "boletas/impboleta.h"
+#include "vencimientos/tasas.h"
+#include "vencimientos/vencimientos.h"
 #include "widgets/datebox.h"
 
 namespace {

@@ -9,8 +9,8 @@ set(LEVELS
   "modal,widgets,memtable"
   "report,help"
   "core"
-  "reference,settlement,union"
-  "app"
+  "reference,settlement,envio,norvalia,boletas,historial,vencimientos"
+  "app,backup"
   "tools,."  # the programs: src/main.cpp and src/tools
 )
 

@@ -10,9 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "app/backup.h"
-#include "app/backup_automatico.h"
-#include "app/backup_servidor.h"
+#include "backup/backup.h"
+#include "backup/backup_automatico.h"
+#include "backup/backup_servidor.h"
 #include "app/empresa_abierta.h"
 #include "core/empresa_servidor.h"
 #include "core/settings.h"

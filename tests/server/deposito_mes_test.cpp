@@ -16,11 +16,11 @@
 #include "settlement/resumen_datos.h"
 #include "settlement/retenciones.h"
 #include "support/testdb.h"
-#include "union/boleta.h"
-#include "union/boleta_datos.h"
-#include "union/envio.h"
-#include "union/norvalia_store.h"
-#include "union/exportfile.h"
+#include "boletas/boleta.h"
+#include "boletas/boleta_datos.h"
+#include "envio/envio.h"
+#include "norvalia/norvalia_store.h"
+#include "envio/exportfile.h"
 
 using db::Money;
 using namespace settlement;

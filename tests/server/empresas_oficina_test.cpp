@@ -23,7 +23,7 @@
 #include <csignal>
 #include <memory>
 
-#include "app/backup.h"
+#include "backup/backup.h"
 #include "app/empresa_abierta.h"
 #include "core/empresa_servidor.h"
 #include "core/modulo_database.h"

@@ -21,9 +21,9 @@
 #include "support/testdb.h"
 #include "tablas/legajos.h"
 #include "tablas/liquidacion.h"
-#include "union/envio.h"
-#include "union/norvalia_store.h"
-#include "union/exportfile.h"
+#include "envio/envio.h"
+#include "norvalia/norvalia_store.h"
+#include "envio/exportfile.h"
 
 using namespace envio;
 

@@ -24,9 +24,9 @@
 #include "data/transaction.h"
 #include "server_support.h"
 #include "support/testdb.h"
-#include "union/envio.h"
-#include "union/norvalia_store.h"
-#include "union/exportfile.h"
+#include "envio/envio.h"
+#include "norvalia/norvalia_store.h"
+#include "envio/exportfile.h"
 
 using namespace envio;
 

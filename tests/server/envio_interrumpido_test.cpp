@@ -38,10 +38,10 @@
 #include "modal/modal.h"
 #include "server_support.h"
 #include "support/testdb.h"
-#include "union/envio.h"
-#include "union/exporta.h"
-#include "union/exportfile.h"
-#include "union/norvalia_store.h"
+#include "envio/envio.h"
+#include "envio/exporta.h"
+#include "envio/exportfile.h"
+#include "norvalia/norvalia_store.h"
 
 namespace {
 

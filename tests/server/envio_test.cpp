@@ -17,10 +17,10 @@
 #include "server_support.h"
 #include "support/disco_chico.h"
 #include "support/testdb.h"
-#include "union/envio.h"
-#include "union/envio_datos.h"
-#include "union/norvalia_store.h"
-#include "union/exportfile.h"
+#include "envio/envio.h"
+#include "envio/envio_datos.h"
+#include "norvalia/norvalia_store.h"
+#include "envio/exportfile.h"
 
 using namespace envio;
 using db::Money;

@@ -35,8 +35,8 @@
 #include "support/caption.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
-#include "union/exporta.h"
-#include "union/exportfile.h"
+#include "envio/exporta.h"
+#include "envio/exportfile.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 #undef PrintTo
 #include "support/printcapture.h"
 #include "support/testdb.h"
-#include "union/boleta.h"
-#include "union/boleta_complementaria.h"
-#include "union/envio.h"
-#include "union/norvalia_store.h"
-#include "union/exportfile.h"
-#include "union/historial.h"
-#include "union/historial_datos.h"
+#include "boletas/boleta.h"
+#include "boletas/boleta_complementaria.h"
+#include "envio/envio.h"
+#include "norvalia/norvalia_store.h"
+#include "envio/exportfile.h"
+#include "historial/historial.h"
+#include "historial/historial_datos.h"
 
 using namespace envio;
 using db::Money;

@@ -18,7 +18,7 @@
 #include "tablas/empresa.h"
 #include "tablas/legajos.h"
 #include "tablas/liquidacion.h"
-#include "union/norvalia_lotes.h"
+#include "norvalia/norvalia_lotes.h"
 
 using namespace norvalia;
 

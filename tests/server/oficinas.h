@@ -27,9 +27,9 @@
 #include "server/proxy_demora.h"
 #include "server/server_support.h"
 #include "support/testdb.h"
-#include "union/envio.h"
-#include "union/exportfile.h"
-#include "union/norvalia_store.h"
+#include "envio/envio.h"
+#include "envio/exportfile.h"
+#include "norvalia/norvalia_store.h"
 
 namespace oficinas {
 

@@ -28,8 +28,8 @@
 #include "settlement/liquidacion.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
-#include "union/exporta.h"
-#include "union/exportfile.h"
+#include "envio/exporta.h"
+#include "envio/exportfile.h"
 
 namespace {
 

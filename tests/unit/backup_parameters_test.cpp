@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/backup.h"
+#include "backup/backup.h"
 
 using namespace backup;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cuil.h"
-#include "union/boleta_correo.h"
+#include "boletas/boleta_correo.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The deposit slip's data work against a real local database.
 #include "base_local.h"
 #include "data/dates.h"
-#include "union/boleta_datos.h"
+#include "boletas/boleta_datos.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "support/pdfcheck.h"
 #include "report/report.h"
-#include "union/boleta.h"
+#include "boletas/boleta.h"
 
 namespace {
 

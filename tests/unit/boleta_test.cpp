@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "union/boleta.h"
+#include "boletas/boleta.h"
 
 using boleta::Boleta;
 using db::Money;

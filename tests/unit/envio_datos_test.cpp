@@ -1,6 +1,6 @@
 // What the send window asks of the local database before a sending.
 #include "base_local.h"
-#include "union/envio_datos.h"
+#include "envio/envio_datos.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "support/disco_chico.h"
 #include "support/enlace_plantado.h"
 #include "support/modo.h"
-#include "union/exportfile.h"
+#include "envio/exportfile.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "core/settings.h"
 #include "data/dates.h"
-#include "union/envio.h"
-#include "union/exportfile.h"
+#include "envio/envio.h"
+#include "envio/exportfile.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 

@@ -15,9 +15,9 @@
 #include "report/tabla.h"
 #include "support/pdfcheck.h"
 #include "support/testdb.h"
-#include "union/constancia.h"
-#include "union/historial.h"
-#include "union/historial_datos.h"
+#include "historial/constancia.h"
+#include "historial/historial.h"
+#include "historial/historial_datos.h"
 
 using db::Money;
 using namespace historial;

@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 
-#include "app/objetos_base.h"
+#include "backup/objetos_base.h"
 #include "data/database.h"
 #include "support/testdb.h"
 

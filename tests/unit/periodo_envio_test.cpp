@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "union/periodo_envio.h"
+#include "envio/periodo_envio.h"
 
 using namespace envio;
 

@@ -11,9 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/backup.h"
+#include "backup/backup.h"
 #include "data/archivo_privado.h"
-#include "union/exportfile.h"
+#include "envio/exportfile.h"
 
 using namespace backup;
 using envio::limpiarProvisoriosExporta;

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QStringList>
 
-#include "app/rotacion_backups.h"
+#include "backup/rotacion_backups.h"
 
 using namespace automaticos;
 

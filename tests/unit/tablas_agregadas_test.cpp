@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 
-#include "app/backup.h"
+#include "backup/backup.h"
 #include "app/esquema_local.h"
 #include "data/database.h"
 #include "support/testdb.h"

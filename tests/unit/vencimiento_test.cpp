@@ -4,9 +4,9 @@
 #include <QLocale>
 
 #include "support/pdfcheck.h"
-#include "union/interes.h"
-#include "union/tasas.h"
-#include "union/vencimiento.h"
+#include "vencimientos/interes.h"
+#include "vencimientos/tasas.h"
+#include "vencimientos/vencimiento.h"
 
 using vencimiento::EstadoPeriodo;
 
