@@ -28,6 +28,7 @@
 #include "app/empresas_datos.h"
 #include "app/empresas_ventana.h"
 #include "core/empresa_servidor.h"
+#include "core/espera.h"
 #include "core/empresas.h"
 #include "reference/empresa_datos.h"
 #include "data/embedded.h"
@@ -147,8 +148,12 @@ int abrirEmpresa(NorvaliaApplication& app, Settings settings, int posicion, bool
     std::unique_ptr<empresa_servidor::Bloqueo> bloqueoServidor;
     const empresa_servidor::Plazos plazos = empresa_servidor::Plazos::deSettings();
     if (empresa.enServidor()) {
-        empresa_servidor::Intento intento = empresa_servidor::Bloqueo::intentar(empresa, razonSocialDelServidor, plazos,
-                                                                                empresa_servidor::preguntarTomar);
+        // The server's answers are waited for off this thread, so that windows go on painting.
+        empresa_servidor::Intento intento;
+        espera::enOtroHilo([&] {
+            intento = empresa_servidor::Bloqueo::intentar(empresa, razonSocialDelServidor, plazos,
+                                                          empresa_servidor::preguntarTomar);
+        });
         if (!intento.bloqueo) {
             std::fprintf(stderr, "%s\n", intento.mensaje.toLocal8Bit().constData());
             modal::error(nullptr, intento.mensaje);
@@ -168,7 +173,8 @@ int abrirEmpresa(NorvaliaApplication& app, Settings settings, int posicion, bool
     QString failure;
     std::unique_ptr<empresa_servidor::Sesion> sesion;
     if (empresa.enServidor()) {
-        failure = abrirBaseDeServidor(*DataModule1, empresa, *bloqueoServidor, plazos.pedido);
+        espera::enOtroHilo(
+            [&] { failure = abrirBaseDeServidor(*DataModule1, empresa, *bloqueoServidor, plazos.pedido); });
         if (failure.isEmpty())
             sesion = std::make_unique<empresa_servidor::Sesion>(empresa, DataModule1->ibd1, std::move(bloqueoServidor),
                                                                 plazos, razonSocialDelServidor,
@@ -187,13 +193,15 @@ int abrirEmpresa(NorvaliaApplication& app, Settings settings, int posicion, bool
     if (!failure.isEmpty()) {
         modal::error(nullptr, failure);
     } else {
-        esquema::agregarIndicesFaltantes(DataModule1->ibd1);
-        try {
-            esquema::agregarTablasFaltantes(DataModule1->ibd1);
-        } catch (const db::DbError&) {
-            // A database that cannot take them still opens; a sending then fails whole.
-        }
-        corregirImportesGuardados(DataModule1->ibd1);
+        espera::sobre(DataModule1->ibd1, [] {
+            esquema::agregarIndicesFaltantes(DataModule1->ibd1);
+            try {
+                esquema::agregarTablasFaltantes(DataModule1->ibd1);
+            } catch (const db::DbError&) {
+                // A database that cannot take them still opens; a sending then fails whole.
+            }
+            corregirImportesGuardados(DataModule1->ibd1);
+        });
         QPointer<TFmenu> menu = Fmenu = new TFmenu;
         windows::liberarAlCerrar(Fmenu);
         Fmenu->nombrarEmpresa();

@@ -7,7 +7,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 #include "modal/abrir.h"
 #include "widgets/titulo.h"
@@ -29,11 +33,44 @@ std::vector<std::function<void()>>& pending() {
     return v;
 }
 
+bool fueraDelHiloDeVentanas() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() != app->thread();
+}
+
+// Work that runs off the windows' thread while they wait for it (core/espera) asks its
+// questions on the windows' thread, and waits there for the answer: boxes and dialogs live on
+// that thread only, and so do the responder and the log.
+template <typename F>
+auto enHiloDeVentanas(F&& f) -> std::invoke_result_t<F&> {
+    using R = std::invoke_result_t<F&>;
+    if (!fueraDelHiloDeVentanas()) return f();
+    std::exception_ptr error;
+    std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> resultado{};
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            try {
+                if constexpr (std::is_void_v<R>)
+                    f();
+                else
+                    resultado.emplace(f());
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<R>) return std::move(*resultado);
+}
+
 int ask(const Request& req, const std::function<int()>& showReal) {
-    records().push_back(req);
-    Anidado nested;
-    if (responder()) return responder()(req);
-    return showReal();
+    return enHiloDeVentanas([&] {
+        records().push_back(req);
+        Anidado nested;
+        if (responder()) return responder()(req);
+        return showReal();
+    });
 }
 }  // namespace
 
@@ -145,6 +182,7 @@ void abrir(QDialog* dialog, std::function<void(int)> alCerrar) {
 }
 
 static void avisoConIcono(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QString& caption) {
+    if (fueraDelHiloDeVentanas()) return enHiloDeVentanas([&] { avisoConIcono(parent, icon, text, caption); });
     const Request r{Kind::Message, caption.isEmpty() ? applicationCaption() : caption, text, {}, 0, nullptr};
     if (responder()) {
         ask(r, [] { return 0; });  // the responder answers: nothing is shown
@@ -164,6 +202,8 @@ void avisoDeError(QWidget* parent, const QString& text, const QString& caption) 
 
 static QString fileDialog(Kind kind, QWidget* parent, const QString& caption, const QString& start,
                           const QString& filter) {
+    if (fueraDelHiloDeVentanas())
+        return enHiloDeVentanas([&] { return fileDialog(kind, parent, caption, start, filter); });
     QString chosen = start;
     Request r{kind, caption, QString(), {}, 0, nullptr, &chosen};
     const size_t at = records().size();

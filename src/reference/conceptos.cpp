@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/espera.h"
 #include "core/modulo_database.h"
 #include "data/money.h"
 #include "modal/modal.h"
@@ -128,7 +129,8 @@ void TFconceptos::buscarClick() {
 void TFconceptos::grabarClick() {
     const conceptos_datos::Concepto c{codigo->text(), nombre->text(), importe->value().roundHalfEven(),
                                       CheckBox1->isChecked()};
-    const bool ok = conceptos_datos::DatosConceptos(Tconcepto, sqlconcepto).grabar(c);
+    const bool ok = espera::sobre(Tconcepto.database(),
+                                  [&] { return conceptos_datos::DatosConceptos(Tconcepto, sqlconcepto).grabar(c); });
     modal::message(this, ok ? QStringLiteral("Datos guardados con exito.")
                             : QStringLiteral("Se produjo un error no se grabaron los datos."));
 }
@@ -139,7 +141,9 @@ void TFconceptos::BorrarClick() {
         return;
     }
     if (!modal::okCancel(this, QStringLiteral("Borrar conceptos"), QStringLiteral("Borra el concepto?"))) return;
-    const bool ok = conceptos_datos::DatosConceptos(Tconcepto, sqlconcepto).borrar(codigo->text());
+    const QString borrado = codigo->text();
+    const bool ok = espera::sobre(
+        Tconcepto.database(), [&] { return conceptos_datos::DatosConceptos(Tconcepto, sqlconcepto).borrar(borrado); });
     modal::message(this, ok ? QStringLiteral("Datos borrados con exito.")
                             : QStringLiteral("Se produjo un error no se borraron los datos."));
 }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/CustomMsgBox.h"
+#include "core/espera.h"
 #include "core/modulo_database.h"
 #include "modal/modal.h"
 #include "reference/buscador.h"
@@ -189,7 +190,8 @@ void TFempresas::Button2Click() {
     }
     const empresa_datos::Empresa e{cuil::toKey(cuit), DBEdit2->text(), DBEdit3->text(),
                                    DBEdit4->text(),   DBEdit6->text(), DBEdit7->text()};
-    if (!empresa_datos::DatosEmpresa(tempresa, sqlempresa).grabar(e)) {
+    if (!espera::sobre(tempresa.database(),
+                       [&] { return empresa_datos::DatosEmpresa(tempresa, sqlempresa).grabar(e); })) {
         modal::message(this, QStringLiteral("Se produjo un error no se guardaron los datos."));
         return;
     }

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/CustomMsgBox.h"
+#include "core/espera.h"
 #include "core/modulo_database.h"
 #include "modal/modal.h"
 #include "reference/buscador.h"
@@ -397,7 +398,7 @@ void TFlegajos::Button4Click() {
     l.localidad_laboral = loclab->text().trimmed();
     l.telefono_laboral = tellab->text();
     l.mail_laboral = maillab->text();
-    if (!legajos_datos::DatosLegajos(Tlegajo).grabar(l)) {
+    if (!espera::sobre(Tlegajo.database(), [&] { return legajos_datos::DatosLegajos(Tlegajo).grabar(l); })) {
         modal::message(this, QStringLiteral("Se produjo un error.El Legajo no fue grabado."));
         return;
     }
@@ -409,9 +410,13 @@ void TFlegajos::Button4Click() {
 void TFlegajos::Button5Click() {
     const QString pregunta = QStringLiteral("Borra el CUIL Nro.") + cuil->editText().trimmed();
     legajos_datos::DatosLegajos datos(Tlegajo);
-    if (modal::okCancel(this, QStringLiteral("Borrar Legajo "), pregunta)) datos.borrar(cuil::toKey(cuil->editText()));
+    const bool borrar = modal::okCancel(this, QStringLiteral("Borrar Legajo "), pregunta);
+    const QString borrado = cuil::toKey(cuil->editText());
     // Cancel too ends the operation with a commit and an empty window.
-    if (datos.confirmar()) {
+    if (espera::sobre(Tlegajo.database(), [&] {
+            if (borrar) datos.borrar(borrado);
+            return datos.confirmar();
+        })) {
         limpiarcampos();
         cuil->setFocus(Qt::OtherFocusReason);
         cambios_.marcarGrabado();

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/espera.h"
 #include "core/modulo_database.h"
 #include "modal/modal.h"
 #include "reference/localidad_datos.h"
@@ -119,7 +120,7 @@ bool TFlocalidad::post() {
     }
     localidad_datos::Localidad& row = rows_[current_];
     const localidad_datos::Localidad nueva{DBEdit1->text(), DBEdit2->text(), DBEdit3->text(), DBEdit4->text()};
-    localidad_datos::modificar(Tlocalidad, row.codigo, nueva);
+    espera::sobre(Tlocalidad.database(), [&] { localidad_datos::modificar(Tlocalidad, row.codigo, nueva); });
     row = nueva;
     editing_ = false;
     return true;

@@ -11,6 +11,7 @@
 #include <QRegularExpressionValidator>
 
 #include "core/CustomMsgBox.h"
+#include "core/espera.h"
 #include "core/cuil.h"
 #include "core/modulo_database.h"
 #include "data/dberror.h"
@@ -347,8 +348,13 @@ bool TFliquidacion::grabar(const QString& p) {
         return MsgBox(caption, text, 2, {QStringLiteral("Si"), QStringLiteral("No")}, 1) == 0;
     };
     try {
-        return grabarLiquidacion(tliq, p, lineasHoja(), totales().total, QDate::currentDate(), reemplazar) ==
-               FinGrabacion::Grabada;
+        const std::vector<LineaHoja> lineas = lineasHoja();
+        const db::Money importe = totales().total;
+        const QDate hoy = QDate::currentDate();
+        // On the office's server the save waits off this thread: the window goes on painting.
+        return espera::sobre(tliq.database(), [&] {
+                   return grabarLiquidacion(tliq, p, lineas, importe, hoy, reemplazar);
+               }) == FinGrabacion::Grabada;
     } catch (const std::exception& e) {
         // A database error, or an amount no database column can hold: nothing of this save
         // stayed behind. A common cause (a full disk, rows in use) is named under the fixed

@@ -18,10 +18,12 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 #include <barrier>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 #include "backup/backup.h"
 #include "app/empresa_abierta.h"
@@ -32,6 +34,7 @@
 #include "core/empresas.h"
 #include "data/dberror.h"
 #include "memtable/grid.h"
+#include "reference/empresa.h"
 #include "settlement/liquidacion.h"
 #include "settlement/rxliq.h"
 #include "server_support.h"
@@ -188,9 +191,13 @@ protected:
     QStringList grabar() {
         modal::clearLog();
         QTest::mouseClick(hoja->Button2, Qt::LeftButton);
-        QStringList textos;
-        for (const modal::Request& r : modal::log()) textos << r.text;
-        return textos;
+        return textos();
+    }
+    // The texts of the messages and questions since the log was last cleared.
+    static QStringList textos() {
+        QStringList t;
+        for (const modal::Request& r : modal::log()) t << r.text;
+        return t;
     }
     int lineasGuardadas() const { return a->count("liquidacion", "\"periodo\" = '0324'"); }
 
@@ -428,6 +435,140 @@ TEST_F(Oficina, GrabarOnAFrozenLinkEndsWithinTheRequestTimeout) {
 
     EXPECT_EQ(grabar(), QStringList{"La liquidacion se grabo con exito!!!"});
     EXPECT_EQ(lineasGuardadas(), 1);
+}
+
+// Counts the paint events a widget gets.
+class ContadorDePintura : public QObject {
+public:
+    explicit ContadorDePintura(QWidget* w) { w->installEventFilter(this); }
+    int pinturas = 0;
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (evento->type() == QEvent::Paint) ++pinturas;
+        return QObject::eventFilter(objeto, evento);
+    }
+};
+
+// A timer that asks `ventana` to repaint every 50 ms while it lives: its ticks and the
+// window's paints move only while the windows' thread runs its event loop.
+struct Latido {
+    explicit Latido(QWidget* ventana) : pintura(ventana) {
+        reloj.setInterval(50);
+        QObject::connect(&reloj, &QTimer::timeout, [this, ventana] {
+            ++ticks;
+            ventana->update();
+        });
+        reloj.start();
+    }
+    QTimer reloj;
+    ContadorDePintura pintura;
+    int ticks = 0;
+};
+
+// While "Grabar" waits on a frozen link the worksheet goes on painting and its timers firing;
+// the clerk still gets the timeout's message within the request timeout and the typed salary
+// stays on screen. Once the link passes, a save of a period already saved asks its question
+// (from the save under way) and saves.
+TEST_F(Oficina, GrabarOnAFrozenLinkKeepsTheWorksheetPainting) {
+    a->exec(
+        "insert into \"legajos\" (\"cuil\",\"nombre\",\"afiliado\",\"motivo_baja\") "
+        "values ('20111111112','ALVAREZ ANA',1,-1);");
+    servidor::Relevo relevo(puertoServidor());
+    abrirAqui(porRelevo(*a, kCuitA, relevo.puerto()));
+    ASSERT_NO_FATAL_FAILURE(abrirHoja());
+    memtable::Grid* g = hoja->JvDBGrid1;
+    const QString tecleado = g->model()->data(g->cell(0, "sueldo")).toString();
+    ASSERT_TRUE(tecleado.startsWith("1")) << tecleado.toStdString();
+
+    relevo.retener();
+    int ticks = 0, pinturas = 0;
+    qint64 ms = 0;
+    QStringList demora;
+    {
+        Latido latido(hoja.get());
+        QElapsedTimer reloj;
+        reloj.start();
+        demora = grabar();
+        ms = reloj.elapsed();
+        ticks = latido.ticks;
+        pinturas = latido.pintura.pinturas;
+    }
+    RecordProperty("ms_grabar_retenido", int(ms));
+    RecordProperty("ticks_durante_grabar", ticks);
+    RecordProperty("pinturas_durante_grabar", pinturas);
+    std::printf("Grabar retenido: %lld ms, %d ticks, %d pinturas\n", static_cast<long long>(ms), ticks, pinturas);
+    ASSERT_EQ(demora.size(), 1) << demora.join(" | ").toStdString();
+    EXPECT_TRUE(
+        demora[0].startsWith("Se produjo un error no se grabo la liquidacion!!!\nEl servidor de la base de "
+                             "datos dejo de responder"))
+        << demora[0].toStdString();
+    EXPECT_LT(ms, 3000 + 4000);
+    // 3 s of waiting hold some 60 ticks; a loaded machine still runs a good part of them.
+    EXPECT_GE(ticks, 10);
+    EXPECT_GE(pinturas, 5);
+    EXPECT_EQ(hoja->Rxliq->asCurrency(0, settlement::rxliq::sueldo), db::Decimal::parse("1000"));
+    EXPECT_EQ(g->model()->data(g->cell(0, "sueldo")).toString(), tecleado);
+    relevo.soltar();
+    EXPECT_EQ(lineasGuardadas(), 0);
+
+    EXPECT_EQ(grabar(), QStringList{"La liquidacion se grabo con exito!!!"});
+    EXPECT_EQ(grabar(), (QStringList{"Este periodo ya fue liquidado.Reemplaza la liquidacion anterior con esta nueva?",
+                                     "La liquidacion se grabo con exito!!!"}));
+    EXPECT_EQ(lineasGuardadas(), 1);
+}
+
+// The company window's "Grabar" on a frozen link: the window goes on painting, the timeout
+// leaves the handler as the connection's error within the request timeout (the program's
+// general error report shows it), what was typed stays, and once the link passes the next
+// "Grabar" saves it.
+TEST_F(Oficina, CompanyDataOnAFrozenLinkKeepsTheWindowPainting) {
+    servidor::Relevo relevo(puertoServidor());
+    abrirAqui(porRelevo(*a, kCuitA, relevo.puerto()));
+    auto ventana = std::make_unique<TFempresas>(nullptr);
+    ventana->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ventana.get()));
+    ASSERT_EQ(ventana->DBEdit2->text(), QString("Cooperativa Alfa"));
+    ventana->DBEdit2->setText("Cooperativa Alfa Limitada");
+
+    relevo.retener();
+    modal::clearLog();
+    int ticks = 0, pinturas = 0;
+    qint64 ms = 0;
+    std::optional<db::DbError> error;
+    {
+        Latido latido(ventana.get());
+        QElapsedTimer reloj;
+        reloj.start();
+        try {
+            QTest::mouseClick(ventana->Button2, Qt::LeftButton);
+        } catch (const db::DbError& e) {
+            error = e;
+        }
+        ms = reloj.elapsed();
+        ticks = latido.ticks;
+        pinturas = latido.pintura.pinturas;
+    }
+    RecordProperty("ms_grabar_retenido", int(ms));
+    RecordProperty("ticks_durante_grabar", ticks);
+    std::printf("Grabar empresa retenido: %lld ms, %d ticks, %d pinturas\n", static_cast<long long>(ms), ticks,
+                pinturas);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->hasCode(db::kRequestTimeout)) << error->what();
+    // The only box is the question before the save (the CUIT's check digit), answered "Si".
+    const QString cuitDudoso = "El CUIT ingresado no es valido (digito verificador). \u00BFGrabar de todos modos?";
+    EXPECT_EQ(textos(), QStringList{cuitDudoso});
+    EXPECT_LT(ms, 3000 + 4000);
+    EXPECT_GE(ticks, 10);
+    EXPECT_GE(pinturas, 5);
+    EXPECT_EQ(ventana->DBEdit2->text(), QString("Cooperativa Alfa Limitada"));
+    relevo.soltar();
+    EXPECT_EQ(a->scalar("select \"nombre\" from \"empresa\""), "Cooperativa Alfa");
+
+    modal::clearLog();
+    QTest::mouseClick(ventana->Button2, Qt::LeftButton);
+    EXPECT_EQ(textos(), (QStringList{cuitDudoso, "Datos guardados con exito."}));
+    EXPECT_EQ(a->scalar("select \"nombre\" from \"empresa\""), "Cooperativa Alfa Limitada");
 }
 
 // Two workstations open a company whose database has no lock table yet, at the same moment:
