@@ -1,6 +1,7 @@
 #include "core/espera.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QThread>
 #include <atomic>
