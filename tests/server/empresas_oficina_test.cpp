@@ -7,6 +7,7 @@
 // frozen during "Grabar" ends in a clear message and the next action connects again.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -19,9 +20,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <barrier>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +37,7 @@
 #include "core/empresas.h"
 #include "data/dberror.h"
 #include "memtable/grid.h"
+#include "reference/conceptos.h"
 #include "reference/empresa.h"
 #include "settlement/liquidacion.h"
 #include "settlement/rxliq.h"
@@ -518,57 +522,100 @@ TEST_F(Oficina, GrabarOnAFrozenLinkKeepsTheWorksheetPainting) {
     EXPECT_EQ(lineasGuardadas(), 1);
 }
 
-// The company window's "Grabar" on a frozen link: the window goes on painting, the timeout
-// leaves the handler as the connection's error within the request timeout (the program's
-// general error report shows it), what was typed stays, and once the link passes the next
-// "Grabar" saves it.
-TEST_F(Oficina, CompanyDataOnAFrozenLinkKeepsTheWindowPainting) {
+// A reference window's save on a frozen link: the window goes on painting, the timeout leaves
+// the handler as the connection's error within the request timeout (the program's general
+// error report shows it), what was typed stays, and once the link passes the next save writes
+// it.
+TEST_F(Oficina, ReferenceSavesOnAFrozenLinkKeepTheWindowPainting) {
+    // The window with the field typed into and the button that saves.
+    struct Abierta {
+        std::unique_ptr<QWidget> ventana;
+        QLineEdit* campo = nullptr;
+        QAbstractButton* grabar = nullptr;
+    };
+    struct Caso {
+        const char* nombre;
+        std::function<Abierta()> abrir;
+        QString leer;            // the saved value, on the server
+        QString antes, despues;  // before the save and after it
+        QStringList preguntas;   // the boxes before the save, each answered "Si"
+        QString exito;
+    };
+    const QString cuitDudoso = "El CUIT ingresado no es valido (digito verificador). \u00BFGrabar de todos modos?";
+    const std::vector<Caso> casos{
+        {"empresa",
+         [] {
+             auto v = std::make_unique<TFempresas>(nullptr);
+             Abierta abierta{nullptr, v->DBEdit2, v->Button2};
+             abierta.ventana = std::move(v);
+             return abierta;
+         },
+         "select \"nombre\" from \"empresa\"",
+         "Cooperativa Alfa",
+         "Cooperativa Alfa Limitada",
+         {cuitDudoso},
+         "Datos guardados con exito."},
+        {"conceptos",
+         [] {
+             auto v = std::make_unique<TFconceptos>(nullptr);
+             v->codigo->setText("5916");
+             Abierta abierta{nullptr, v->nombre, v->grabar};
+             abierta.ventana = std::move(v);
+             return abierta;
+         },
+         "select \"nombre\" from \"conceptos\" where \"codigo\" = 5916",
+         "CUOTA SINDICAL",
+         "CUOTA SINDICAL OFICINA",
+         {},
+         "Datos guardados con exito."},
+    };
     servidor::Relevo relevo(puertoServidor());
     abrirAqui(porRelevo(*a, kCuitA, relevo.puerto()));
-    auto ventana = std::make_unique<TFempresas>(nullptr);
-    ventana->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(ventana.get()));
-    ASSERT_EQ(ventana->DBEdit2->text(), QString("Cooperativa Alfa"));
-    ventana->DBEdit2->setText("Cooperativa Alfa Limitada");
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        Abierta v = caso.abrir();
+        v.ventana->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(v.ventana.get()));
+        ASSERT_EQ(a->scalar(caso.leer), caso.antes);
+        v.campo->setText(caso.despues);
 
-    relevo.retener();
-    modal::clearLog();
-    int ticks = 0, pinturas = 0;
-    qint64 ms = 0;
-    std::optional<db::DbError> error;
-    {
-        Latido latido(ventana.get());
-        QElapsedTimer reloj;
-        reloj.start();
-        try {
-            QTest::mouseClick(ventana->Button2, Qt::LeftButton);
-        } catch (const db::DbError& e) {
-            error = e;
+        relevo.retener();
+        modal::clearLog();
+        int ticks = 0, pinturas = 0;
+        qint64 ms = 0;
+        std::optional<db::DbError> error;
+        {
+            Latido latido(v.ventana.get());
+            QElapsedTimer reloj;
+            reloj.start();
+            try {
+                QTest::mouseClick(v.grabar, Qt::LeftButton);
+            } catch (const db::DbError& e) {
+                error = e;
+            }
+            ms = reloj.elapsed();
+            ticks = latido.ticks;
+            pinturas = latido.pintura.pinturas;
         }
-        ms = reloj.elapsed();
-        ticks = latido.ticks;
-        pinturas = latido.pintura.pinturas;
-    }
-    RecordProperty("ms_grabar_retenido", int(ms));
-    RecordProperty("ticks_durante_grabar", ticks);
-    std::printf("Grabar empresa retenido: %lld ms, %d ticks, %d pinturas\n", static_cast<long long>(ms), ticks,
-                pinturas);
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->hasCode(db::kRequestTimeout)) << error->what();
-    // The only box is the question before the save (the CUIT's check digit), answered "Si".
-    const QString cuitDudoso = "El CUIT ingresado no es valido (digito verificador). \u00BFGrabar de todos modos?";
-    EXPECT_EQ(textos(), QStringList{cuitDudoso});
-    EXPECT_LT(ms, 3000 + 4000);
-    EXPECT_GE(ticks, 10);
-    EXPECT_GE(pinturas, 5);
-    EXPECT_EQ(ventana->DBEdit2->text(), QString("Cooperativa Alfa Limitada"));
-    relevo.soltar();
-    EXPECT_EQ(a->scalar("select \"nombre\" from \"empresa\""), "Cooperativa Alfa");
+        RecordProperty(std::string("ms_grabar_retenido_") + caso.nombre, int(ms));
+        RecordProperty(std::string("ticks_durante_grabar_") + caso.nombre, ticks);
+        std::printf("Grabar %s retenido: %lld ms, %d ticks, %d pinturas\n", caso.nombre, static_cast<long long>(ms),
+                    ticks, pinturas);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->hasCode(db::kRequestTimeout)) << error->what();
+        EXPECT_EQ(textos(), caso.preguntas);
+        EXPECT_LT(ms, 3000 + 4000);
+        EXPECT_GE(ticks, 10);
+        EXPECT_GE(pinturas, 5);
+        EXPECT_EQ(v.campo->text(), caso.despues);
+        relevo.soltar();
+        EXPECT_EQ(a->scalar(caso.leer), caso.antes);
 
-    modal::clearLog();
-    QTest::mouseClick(ventana->Button2, Qt::LeftButton);
-    EXPECT_EQ(textos(), (QStringList{cuitDudoso, "Datos guardados con exito."}));
-    EXPECT_EQ(a->scalar("select \"nombre\" from \"empresa\""), "Cooperativa Alfa Limitada");
+        modal::clearLog();
+        QTest::mouseClick(v.grabar, Qt::LeftButton);
+        EXPECT_EQ(textos(), caso.preguntas + QStringList{caso.exito});
+        EXPECT_EQ(a->scalar(caso.leer), caso.despues);
+    }
 }
 
 // Two workstations open a company whose database has no lock table yet, at the same moment:
