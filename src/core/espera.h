@@ -19,9 +19,10 @@ namespace espera {
 bool aparte(const db::Database& base);
 
 // Runs `trabajo` on a thread of its own and waits for it as said above; its exception is
-// raised here, as it was raised there. The work runs alone: one at a time, and none while a
-// question it asks (through the modal seam, which brings it to the windows' thread) is open.
-// Called off the windows' thread, or without an application, it runs in place.
+// raised here, as it was raised there. A question it asks goes through the modal seam, which
+// shows it on the windows' thread. Work started meanwhile by a timer or an accessibility
+// action waits for the one under way. Called off the windows' thread, or without an
+// application, it runs in place.
 void enOtroHilo(const std::function<void()>& trabajo);
 
 // Runs `trabajo` on `base` off the windows' thread when aparte(base), in place otherwise, and
