@@ -28,9 +28,7 @@ QString mensajeSinConexionNorvalia(const std::exception& e) {
     return original.trimmed().isEmpty() ? texto : texto + QStringLiteral("\n\nDetalle:\n") + original.trimmed();
 }
 
-TDataModule2::TDataModule2()
-    : tr_norvalia(base_norvalia, db::Transaction::readCommitted(), db::DefaultAction::Commit),
-      sql_norvalia(base_norvalia, tr_norvalia) {
+TDataModule2::TDataModule2() {
     configurarBaseNorvalia(base_norvalia, Settings::current());
 }
 
