@@ -28,8 +28,6 @@ QString mensajeSinConexionNorvalia(const std::exception& e) {
     return original.trimmed().isEmpty() ? texto : texto + QStringLiteral("\n\nDetalle:\n") + original.trimmed();
 }
 
-TDataModule2::TDataModule2() {
-    configurarBaseNorvalia(base_norvalia, Settings::current());
-}
+TDataModule2::TDataModule2() { configurarBaseNorvalia(base_norvalia, Settings::current()); }
 
 TDataModule2::~TDataModule2() = default;

@@ -36,8 +36,7 @@ void soltarServidor(norvalia::Transaccion& servidor) {
 std::optional<Final> anotar(Corrida& c) {
     const QString etapa = QStringLiteral("al anotar el envio en esta computadora");
     try {
-        db::Transaction anotacion(c.local().database(), db::Transaction::readCommitted(),
-                                  db::DefaultAction::Rollback);
+        db::Transaction anotacion(c.local().database(), db::Transaction::readCommitted(), db::DefaultAction::Rollback);
         envio_pendiente::agregar(anotacion, c.nota());
         anotacion.commit();
     } catch (const std::exception& e) {

@@ -136,8 +136,8 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
         }
         if (!previa.mensajes.isEmpty()) quien.mensaje(previa.mensajes.join(QStringLiteral("\n\n")));
     } catch (const std::exception& e) {
-        quien.mensaje(mensaje(Final{Causa::Fallo, {QStringLiteral("al consultar un envio anterior interrumpido")},
-                                    motivoDe(e)}));
+        quien.mensaje(
+            mensaje(Final{Causa::Fallo, {QStringLiteral("al consultar un envio anterior interrumpido")}, motivoDe(e)}));
         r.fin = FinEnvio::Error;
         return r;
     }

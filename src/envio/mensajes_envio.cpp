@@ -85,8 +85,9 @@ QString mensaje(const Final& f, const QString& notaHistorial) {
             return QStringLiteral("Datos enviados a NORVALIA con exito.") + notaRespuestaPerdida(dato(f, 0)) +
                    conNota(notaHistorial);
         case Causa::CompletoSinArchivo:
-            return QStringLiteral("Datos enviados a NORVALIA con exito, pero no se pudo guardar el "
-                                  "archivo exportable.\n%1")
+            return QStringLiteral(
+                       "Datos enviados a NORVALIA con exito, pero no se pudo guardar el "
+                       "archivo exportable.\n%1")
                        .arg(dato(f, 0)) +
                    notaRespuestaPerdida(dato(f, 1)) + conNota(notaHistorial);
         case Causa::SinEmpresa:

@@ -202,20 +202,18 @@ void Corrida::reenviarEnBloques(const norvalia::Pedido& pedido, bool borrar,
     norvalia::EscrituraLegajos legajos(servidor_, codigo_, QStringLiteral("Importacion ") + fechaCorta(op_.hoy));
     enviarEnBloques(legajos,
                     std::span<const norvalia::LegajoServidor>(filas_).subspan(pedido.primerLegajo, pedido.legajos),
-                    preparandoLegajos, QStringLiteral("al enviar los legajos"),
-                    [](const norvalia::LegajoServidor& f) {
+                    preparandoLegajos, QStringLiteral("al enviar los legajos"), [](const norvalia::LegajoServidor& f) {
                         return QStringLiteral("al enviar el legajo de %1 (DNI %2)")
                             .arg(f.legajo->nombre.trimmed(), f.legajo->nro_dni.trimmed());
                     });
     const QString preparandoLineas = QStringLiteral("al preparar el envio de la liquidacion");
     fase(preparandoLineas);
     norvalia::EscrituraLineas lineas(servidor_, codigo_, periodo_, op_.hoy);
-    enviarEnBloques(lineas,
-                    std::span<const tablas::LineaLiquidacion>(lineas_).subspan(pedido.primeraLinea, pedido.lineas),
-                    preparandoLineas, QStringLiteral("al enviar la liquidacion"),
-                    [](const tablas::LineaLiquidacion& q) {
-                        return QStringLiteral("al enviar la liquidacion del CUIL %1").arg(q.cuil.trimmed());
-                    });
+    enviarEnBloques(
+        lineas, std::span<const tablas::LineaLiquidacion>(lineas_).subspan(pedido.primeraLinea, pedido.lineas),
+        preparandoLineas, QStringLiteral("al enviar la liquidacion"), [](const tablas::LineaLiquidacion& q) {
+            return QStringLiteral("al enviar la liquidacion del CUIL %1").arg(q.cuil.trimmed());
+        });
     if (registro) {
         fase(QStringLiteral("al registrar el envio en NORVALIA"));
         norvalia::registrarEnvio(servidor_, *registro);
@@ -259,7 +257,7 @@ std::optional<Final> Corrida::transmitir() {
     const norvalia::ValoresComunes comunes{codigo_, periodo_, op_.hoy,
                                            QStringLiteral("Importacion ") + fechaCorta(op_.hoy)};
     sumarLineas(r_, lineas_);
-    const norvalia::Registro registro{cuit_,     periodo_,       op_.hoy,       r_.sueldos,
+    const norvalia::Registro registro{cuit_,     periodo_,          op_.hoy,      r_.sueldos,
                                       r_.cuotas, r_.contribuciones, r_.servicios, r_.ajustes};
     for (size_t i = 0; i < pedidos.size(); ++i) {
         const norvalia::Pedido& p = pedidos[i];

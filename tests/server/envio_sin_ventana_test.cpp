@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "data/database.h"
@@ -48,7 +49,9 @@ public:
         sucesos << QStringLiteral("avance %1/%2 %3/%4").arg(legajos).arg(totalLegajos).arg(lineas).arg(totalLineas);
         return avances_++ != cancelaEnAvance;
     }
-    void confirmando() override { sucesos << QStringLiteral("confirmando"); }
+    // What both sides hold when the commit stage begins.
+    std::function<QString()> alConfirmar;
+    void confirmando() override { sucesos << "confirmando: " + alConfirmar(); }
 
 private:
     int avances_ = 0;
@@ -71,6 +74,13 @@ protected:
 
     // One sending on units of work of its own, as each company of a batch gets them.
     ResultadoEnvio enviar(Registro& quien) {
+        // Once the commit stage begins the sending's note is committed here, and the server
+        // has committed nothing of it yet.
+        quien.alConfirmar = [this] {
+            return QStringLiteral("%1 nota, %2 registros")
+                .arg(testdb::count(localPath, "envio_pendiente"))
+                .arg(base->count("registro"));
+        };
         OpcionesEnvio op;
         op.carpetaExporta = tmp.path();
         op.clave = bytesDeTexto(claveExportaPredeterminada());
@@ -91,8 +101,9 @@ protected:
             "where e.\"cuit\" = '30712345678' and l.\"periodo\" = '0324' order by 1");
     }
     QString marcaLocal() const {
-        return testdb::scalar(localPath, "select \"enviado\" || ' ' || coalesce(\"fecha_envio\", '') from \"enviado\" "
-                                         "where \"periodo\" = '0324'");
+        return testdb::scalar(localPath,
+                              "select \"enviado\" || ' ' || coalesce(\"fecha_envio\", '') from \"enviado\" "
+                              "where \"periodo\" = '0324'");
     }
 
     QTemporaryDir tmp;
@@ -116,11 +127,12 @@ TEST_F(EnvioSinVentana, APeriodSentAndSentAgainThroughTheInterlocutor) {
         Registro quien;
         const ResultadoEnvio r = enviar(quien);
         ASSERT_EQ(r.fin, FinEnvio::Completo) << quien.sucesos.join("|").toStdString();
-        EXPECT_EQ(quien.sucesos,
-                  (QStringList{"progreso: Iniciando proceso ....", "progreso: CUIT de la Cooperativa chequeado.",
-                               "progreso: Enviando Legajos ", "avance 0/2 0/2",
-                               "progreso: Se enviaron 2 legajos a NORVALIA", "avance 2/2 2/2",
-                               "progreso: Se enviaron 2 legajos liquidados", "confirmando", exito}));
+        EXPECT_EQ(
+            quien.sucesos,
+            (QStringList{"progreso: Iniciando proceso ....", "progreso: CUIT de la Cooperativa chequeado.",
+                         "progreso: Enviando Legajos ", "avance 0/2 0/2", "progreso: Se enviaron 2 legajos a NORVALIA",
+                         "avance 2/2 2/2", "progreso: Se enviaron 2 legajos liquidados",
+                         "confirmando: 1 nota, 0 registros", exito}));
         EXPECT_EQ(r.legajos, 2);
         EXPECT_EQ(r.lineas, 2);
         EXPECT_EQ(r.importeDeposito(), db::Money::fromUnits(387600));
@@ -166,7 +178,7 @@ TEST_F(EnvioSinVentana, APeriodSentAndSentAgainThroughTheInterlocutor) {
          FinEnvio::Completo,
          {inicio, "pregunta", "progreso: CUIT de la Cooperativa chequeado.", "progreso: Enviando Legajos ",
           "avance 0/2 0/2", "progreso: Se enviaron 2 legajos a NORVALIA", "avance 2/2 2/2",
-          "progreso: Se enviaron 2 legajos liquidados", "confirmando", exito},
+          "progreso: Se enviaron 2 legajos liquidados", "confirmando: 1 nota, 1 registros", exito},
          "30",
          2,
          2},

@@ -71,7 +71,8 @@ protected:
     }
     // Transactions the union database still holds from any connection but the one asking.
     QString transaccionesAbiertas() const {
-        return testdb::scalar(path, "select count(*) from mon$transactions where mon$attachment_id <> current_connection");
+        return testdb::scalar(path,
+                              "select count(*) from mon$transactions where mon$attachment_id <> current_connection");
     }
     QTemporaryDir tmp;
     QString path;
