@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "data/dberror.h"
 #include "data/watchdog.h"
 #include "envio/envio.h"
 #include "envio/exportfile.h"
@@ -15,10 +16,6 @@
 #include "tablas/envio_pendiente.h"
 #include "tablas/legajos.h"
 #include "tablas/liquidacion.h"
-
-namespace db {
-class DbError;
-}  // namespace db
 
 namespace envio {
 

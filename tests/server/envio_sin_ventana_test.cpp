@@ -88,7 +88,7 @@ protected:
         db::Transaction texporta(local);
         norvalia::Conexion conexion(server);
         norvalia::Transaccion tnorvalia(conexion);
-        const ResultadoEnvio r = EnvioPeriodo(texporta, tnorvalia).enviar("0324", op, quien);
+        ResultadoEnvio r = EnvioPeriodo(texporta, tnorvalia).enviar("0324", op, quien);
         EXPECT_FALSE(texporta.active());
         EXPECT_FALSE(tnorvalia.active());
         return r;
