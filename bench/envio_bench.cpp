@@ -66,7 +66,8 @@ void medir(const servidor::Conexion& conexion, int n, const Enlace& enlace, bool
 
     auto enviar = [&](const char* caso) {
         db::Transaction texporta(local);
-        norvalia::Transaccion Tnorvalia(server);
+        norvalia::Conexion conexionUnion(server);
+        norvalia::Transaccion Tnorvalia(conexionUnion);
         envio::OpcionesEnvio op;
         op.carpetaExporta = tmp.path();
         op.clave = envio::bytesDeTexto(envio::claveExportaPredeterminada());

@@ -40,6 +40,7 @@
 #include "widgets/atajos.h"
 #include "historial/constancia.h"
 #include "envio/envio.h"
+#include "norvalia/norvalia_store.h"
 #include "envio/envio_datos.h"
 #include "envio/exporta.h"
 
@@ -200,7 +201,8 @@ void TFmenu::resolverEnviosInterrumpidos() {
     op.plazoRespuesta = std::min<std::chrono::milliseconds>(op.plazoRespuesta, kPlazoConsultaAlIniciar);
     envio::Resolucion resolucion;
     try {
-        resolucion = envio::resolverInterrumpidos(DataModule1->ibd1, DataModule2->base_norvalia, op);
+        const norvalia::Conexion servidor(DataModule2->base_norvalia);
+        resolucion = envio::resolverInterrumpidos(DataModule1->ibd1, servidor, op);
     } catch (const std::exception&) {
         // A database that cannot be read here fails the same way at the next sending, which says why.
         return;
@@ -233,9 +235,9 @@ void TFmenu::verificarEmpresa() {
 }
 
 void TFmenu::verificarVersion() {
-    TDataModule2& dm = *DataModule2;
+    norvalia::Conexion servidor(DataModule2->base_norvalia);
     try {
-        const std::optional<int> version = versionDelServidor(dm.base_norvalia, dm.tr_norvalia, dm.sql_norvalia);
+        const std::optional<int> version = norvalia::versionDelServidor(servidor);
         if (version && *version != tag_) {
             const Settings& s = Settings::current();
             modal::message(

@@ -3,10 +3,8 @@
 #include <QFileInfo>
 
 #include "core/modulo_database.h"
-#include "data/database.h"
 #include "data/dberror.h"
 #include "data/statement.h"
-#include "data/transaction.h"
 #include "tablas/empresa.h"
 
 namespace {
@@ -45,42 +43,4 @@ QString abrirBaseLocal(TDataModule1& dm, const QString& path) {
 bool hayEmpresa(db::Statement& sqldm) {
     sqldm.close();
     return tablas::empresa::leer(sqldm.transaction()).has_value();
-}
-
-namespace {
-// The version question holds the union connection only while it is asked.
-class CerrarAlSalir {
-public:
-    CerrarAlSalir(db::Database& base, db::Transaction& tr) : base_(base), tr_(tr) {}
-    ~CerrarAlSalir() {
-        try {
-            tr_.setActive(false);
-        } catch (const db::DbError&) {
-        }
-        try {
-            base_.close();
-        } catch (const db::DbError&) {
-        }
-    }
-    CerrarAlSalir(const CerrarAlSalir&) = delete;
-    CerrarAlSalir& operator=(const CerrarAlSalir&) = delete;
-
-private:
-    db::Database& base_;
-    db::Transaction& tr_;
-};
-}  // namespace
-
-std::optional<int> versionDelServidor(db::Database& base, db::Transaction& tr, db::Statement& sql) {
-    CerrarAlSalir cerrar(base, tr);
-    base.open();
-    tr.setActive(true);
-    sql.close();
-    sql.clear();
-    sql.add(QStringLiteral("select * from \"kernel\" where \"codigo\" = 'VER' "));
-    sql.execute();
-    std::optional<int> version;
-    if (sql.recordCount() > 0) version = sql.field(QStringLiteral("valor")).asInteger();
-    sql.close();
-    return version;
 }

@@ -1,13 +1,10 @@
 #pragma once
 #include <QString>
-#include <optional>
 
 class TDataModule1;
 namespace db {
-class Database;
 class DbError;
 class Statement;
-class Transaction;
 }  // namespace db
 
 // Points ibd1 at `path` and opens it. Returns "" on success, otherwise the message that
@@ -21,9 +18,3 @@ QString mensajeBaseLocalNoAbre(const QString& path, const db::DbError& e);
 // Whether the company's data have been entered (a row in "empresa"), read through the
 // local database's shared statement, which is left closed.
 bool hayEmpresa(db::Statement& sqldm);
-
-// The application version the union's server announces (its kernel 'VER' row; a null value
-// reads as 0), or nothing when the server has no such row. Opens the union connection for
-// the question and leaves it closed and its transaction rolled back whatever happens; throws
-// db::DbError when the server cannot be reached or read.
-std::optional<int> versionDelServidor(db::Database& base, db::Transaction& tr, db::Statement& sql);

@@ -28,10 +28,6 @@ QString mensajeSinConexionNorvalia(const std::exception& e) {
     return original.trimmed().isEmpty() ? texto : texto + QStringLiteral("\n\nDetalle:\n") + original.trimmed();
 }
 
-TDataModule2::TDataModule2()
-    : tr_norvalia(base_norvalia, db::Transaction::readCommitted(), db::DefaultAction::Commit),
-      sql_norvalia(base_norvalia, tr_norvalia) {
-    configurarBaseNorvalia(base_norvalia, Settings::current());
-}
+TDataModule2::TDataModule2() { configurarBaseNorvalia(base_norvalia, Settings::current()); }
 
 TDataModule2::~TDataModule2() = default;

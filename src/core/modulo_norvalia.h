@@ -3,8 +3,6 @@
 #include <exception>
 
 #include "data/database.h"
-#include "data/statement.h"
-#include "data/transaction.h"
 
 struct Settings;
 
@@ -20,15 +18,14 @@ void configurarBaseNorvalia(db::Database& base, const Settings& s);
 // Spanish sentence of its cause with the engine's text under "Detalle:".
 QString mensajeSinConexionNorvalia(const std::exception& e);
 
-// The union's server: opened by the version check (and closed again) and by the send window.
+// The union's server: opened by the version check (and closed again) and by the send window,
+// each through a norvalia::Conexion, the only way to its units of work and statements.
 class TDataModule2 {
 public:
     TDataModule2();
     ~TDataModule2();
 
     db::Database base_norvalia;
-    db::Transaction tr_norvalia;
-    db::Statement sql_norvalia;
 };
 
 extern TDataModule2* DataModule2;

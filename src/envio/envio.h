@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <vector>
 #include "data/money.h"
 #include "settlement/retenciones.h"
 
@@ -15,6 +16,10 @@ class Transaction;
 namespace norvalia {
 class Transaccion;
 }  // namespace norvalia
+
+namespace tablas {
+struct LineaLiquidacion;
+}  // namespace tablas
 
 namespace envio {
 
@@ -29,7 +34,27 @@ struct OpcionesEnvio {
     std::chrono::milliseconds plazoRespuesta{60000};
 };
 
-// How the sending talks to its window.
+// Whom the sending talks to while it runs: the send window, or a run without any window
+// (a batch over many companies), which answers and records in its own way.
+class Interlocutor {
+public:
+    virtual ~Interlocutor() = default;
+    virtual void progreso(const QString& linea) = 0;  // one more line of the progress
+    virtual void mensaje(const QString& texto) = 0;   // a one-button message
+    // The question before deleting the server's lines of the period: true replaces them.
+    virtual bool sobrescribir() = 0;
+    // After each block of rows: employees and lines sent so far, of their totals. Returning
+    // false stops the sending: both sides rolled back, nothing kept.
+    virtual bool avance(int legajos, int totalLegajos, int lineas, int totalLineas) {
+        (void)legajos, (void)totalLegajos, (void)lineas, (void)totalLineas;
+        return true;
+    }
+    // The commit stage begins: from here on the sending is no longer stopped, neither by
+    // "Cancelar" nor by a signal.
+    virtual void confirmando() {}
+};
+
+// The same as callbacks (each sending builds an Interlocutor of them).
 struct AvisosEnvio {
     std::function<void(const QString&)> progreso;   // one more line of the progress box
     std::function<void(const QString&)> mensaje;    // a one-button message
@@ -74,6 +99,10 @@ struct ResultadoEnvio {
     }
 };
 
+// The five sums of the lines, into r: the log row on the server, the history and the slip
+// take them from there.
+void sumarLineas(ResultadoEnvio& r, const std::vector<tablas::LineaLiquidacion>& lineas);
+
 // The export folder, the file's key and the server's time to answer, as the settings give them.
 OpcionesEnvio opcionesDelPrograma();
 
@@ -95,6 +124,7 @@ class EnvioPeriodo {
 public:
     EnvioPeriodo(db::Transaction& local, norvalia::Transaccion& servidor);
 
+    ResultadoEnvio enviar(const QString& periodo, const OpcionesEnvio& opciones, Interlocutor& quien);
     ResultadoEnvio enviar(const QString& periodo, const OpcionesEnvio& opciones, const AvisosEnvio& avisos);
 
 private:

@@ -9,6 +9,10 @@ class Database;
 class Transaction;
 }  // namespace db
 
+namespace norvalia {
+class Conexion;
+}  // namespace norvalia
+
 // What the send window asks of the local database before a sending.
 namespace envio {
 
@@ -36,6 +40,6 @@ struct Resolucion {
 // transaction. A sending the server cannot tell about within `op.plazoRespuesta` (unreachable,
 // or its transaction still running there) keeps its note. `servidor` gives the union's server
 // and its link settings; it is not opened.
-Resolucion resolverInterrumpidos(db::Database& local, const db::Database& servidor, const OpcionesEnvio& op);
+Resolucion resolverInterrumpidos(db::Database& local, const norvalia::Conexion& servidor, const OpcionesEnvio& op);
 
 }  // namespace envio

@@ -52,7 +52,8 @@ bool teclaDePeriodo(const QKeyEvent* e) {
 TFexporta::TFexporta(QWidget* parent)
     : QWidget(parent),
       texporta(DataModule1->ibd1, db::Transaction::readCommitted()),
-      Tnorvalia(DataModule2->base_norvalia, db::Transaction::readCommitted()),
+      conexionNorvalia(DataModule2->base_norvalia),
+      Tnorvalia(conexionNorvalia, db::Transaction::readCommitted()),
       sqlexporta(DataModule1->ibd1, texporta) {
     setObjectName(QStringLiteral("Fexporta"));
     setWindowTitle(QStringLiteral("Envio de datos a NORVALIA"));
@@ -142,13 +143,12 @@ TFexporta::TFexporta(QWidget* parent)
 TFexporta::~TFexporta() = default;
 
 void TFexporta::FormCreate() {
-    db::Database& servidor = DataModule2->base_norvalia;
-    if (servidor.isOpen()) {
+    if (conexionNorvalia.abierta()) {
         conectado_ = true;
         return;
     }
     try {
-        servidor.open();
+        conexionNorvalia.abrir();
         conectado_ = true;
     } catch (const std::exception& e) {
         conectado_ = false;
@@ -267,29 +267,6 @@ void TFexporta::Button1Click() {
     if (enviando_) return;
     setImpb(db::Money());
     const envio::OpcionesEnvio opciones = envio::opcionesDelPrograma();
-    envio::AvisosEnvio avisos;
-    avisos.progreso = [this](const QString& l) { agregarProgreso(l); };
-    avisos.mensaje = [this](const QString& m) { modal::message(this, m); };
-    avisos.sobrescribirLiquidacion = [] {
-        return MsgBox(QStringLiteral("Liquidacion"),
-                      QStringLiteral("Ya existe una liquidacion de ese periodo ingresada.Sobreescribe la anterior?"),
-                      mtInformation, {QStringLiteral("Si"), QStringLiteral("No")}, 1) == 0;
-    };
-    // Once the sending commits, it is not stopped any more.
-    avisos.confirmando = [this] { Button3->setEnabled(false); };
-    // The sending runs here, on the window's thread; between two blocks of rows the window
-    // repaints, moves the bar and takes a press of "Cancelar".
-    avisos.avance = [this](int legajos, int totalLegajos, int lineas, int totalLineas) {
-        ProgressBar1->setRange(0, std::max(1, totalLegajos + totalLineas));
-        ProgressBar1->setValue(legajos + lineas);
-        ProgressBar1->setFormat(QStringLiteral("%1 de %2 legajos, %3 de %4 lineas")
-                                    .arg(legajos)
-                                    .arg(totalLegajos)
-                                    .arg(lineas)
-                                    .arg(totalLineas));
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return !cancelar_;
-    };
     // While it runs, nothing else of the window may use its transactions and statements, and
     // the program is busy: the events let through between blocks never free the window nor
     // run a signal's "Salir" (which closes the local database) before the sending has ended.
@@ -317,7 +294,7 @@ void TFexporta::Button1Click() {
     {
         Enviando guardia(*this);
         envio::EnvioPeriodo envio(texporta, Tnorvalia);
-        r = envio.enviar(periodo->text(), opciones, avisos);
+        r = envio.enviar(periodo->text(), opciones, *this);
     }
     if (r.fin == envio::FinEnvio::Completo) {
         setImpb(r.importeDeposito());
@@ -329,6 +306,33 @@ void TFexporta::Button1Click() {
         ProgressBar1->setValue(0);
         ProgressBar1->setFormat(QStringLiteral("Envío cancelado"));
     }
+}
+
+void TFexporta::progreso(const QString& linea) { agregarProgreso(linea); }
+
+void TFexporta::mensaje(const QString& texto) { modal::message(this, texto); }
+
+bool TFexporta::sobrescribir() {
+    return MsgBox(QStringLiteral("Liquidacion"),
+                  QStringLiteral("Ya existe una liquidacion de ese periodo ingresada.Sobreescribe la anterior?"),
+                  mtInformation, {QStringLiteral("Si"), QStringLiteral("No")}, 1) == 0;
+}
+
+// Once the sending commits, it is not stopped any more.
+void TFexporta::confirmando() { Button3->setEnabled(false); }
+
+// The sending runs here, on the window's thread; between two blocks of rows the window
+// repaints, moves the bar and takes a press of "Cancelar".
+bool TFexporta::avance(int legajos, int totalLegajos, int lineas, int totalLineas) {
+    ProgressBar1->setRange(0, std::max(1, totalLegajos + totalLineas));
+    ProgressBar1->setValue(legajos + lineas);
+    ProgressBar1->setFormat(QStringLiteral("%1 de %2 legajos, %3 de %4 lineas")
+                                .arg(legajos)
+                                .arg(totalLegajos)
+                                .arg(lineas)
+                                .arg(totalLineas));
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return !cancelar_;
 }
 
 void TFexporta::Button2Click() { imprimirBoletaDelEnvio(this, periodo->text(), impb_, texporta); }

@@ -4,7 +4,8 @@
 #include "data/money.h"
 #include "data/statement.h"
 #include "data/transaction.h"
-#include "norvalia/norvalia_store.h"
+#include "envio/envio.h"
+#include "norvalia/norvalia_conexion.h"
 
 class QLabel;
 class QLineEdit;
@@ -12,8 +13,9 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
-// The send window: a settled period is checked and sent to the union's server.
-class TFexporta : public QWidget {
+// The send window: a settled period is checked and sent to the union's server. The sending
+// reports to it and asks it as its Interlocutor.
+class TFexporta : public QWidget, private envio::Interlocutor {
     Q_OBJECT
 public:
     explicit TFexporta(QWidget* parent = nullptr);
@@ -37,6 +39,7 @@ public:
     QLineEdit* impb = nullptr;  // hidden: shows importeBoleta()
 
     db::Transaction texporta;
+    norvalia::Conexion conexionNorvalia;
     norvalia::Transaccion Tnorvalia;
     db::Statement sqlexporta;
 
@@ -52,6 +55,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void progreso(const QString& linea) override;
+    void mensaje(const QString& texto) override;
+    bool sobrescribir() override;
+    bool avance(int legajos, int totalLegajos, int lineas, int totalLineas) override;
+    void confirmando() override;
+
     void volverAlPeriodo();
     void setImpb(db::Money valor);
     void agregarProgreso(const QString& linea);

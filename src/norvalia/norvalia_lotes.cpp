@@ -166,6 +166,17 @@ qint64 siguienteCodigo(qint64 tomado, int choques, const QString& cuit) {
     return tomado + 1 + (numero < 0 ? 0 : numero % tramo);
 }
 
+ReintentosDeCodigo::ReintentosDeCodigo(QString cuit, std::chrono::milliseconds plazo)
+    : cuit_(std::move(cuit)),
+      limite_(std::chrono::steady_clock::now() + (plazo.count() > 0 ? plazo : std::chrono::milliseconds(60000))) {}
+
+bool ReintentosDeCodigo::tras(const db::DbError& e) {
+    const std::optional<qint64> tomado = choqueDeCodigo(e);
+    if (!tomado) return false;
+    desde_ = siguienteCodigo(*tomado, ++choques_, cuit_);
+    return true;
+}
+
 std::vector<db::BatchValue> valoresLegajo(const LegajoServidor& fila) {
     const tablas::Legajo& l = *fila.legajo;
     return {qint64(fila.numero),

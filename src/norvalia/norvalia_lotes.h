@@ -1,6 +1,7 @@
 #pragma once
 #include <QSet>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <span>
@@ -69,6 +70,26 @@ std::optional<qint64> choqueDeCodigo(const db::DbError& e);
 // span that doubles (up to 64), chosen by its CUIT, and most of them part at once. A code
 // passed over stays free only when no other registration takes it.
 qint64 siguienteCodigo(qint64 tomado, int choques, const QString& cuit);
+
+// The retries of one registration that meets codes held by other companies' registrations:
+// each attempt starts from siguienteCodigo() of the code met, while the time given lasts
+// (counted from the first attempt; zero or less: a minute).
+class ReintentosDeCodigo {
+public:
+    ReintentosDeCodigo(QString cuit, std::chrono::milliseconds plazo);
+    // After a refused reading: true when it met a held code, and then desde() moves past it.
+    bool tras(const db::DbError& e);
+    // The code the next attempt starts from (0: any).
+    qint64 desde() const { return desde_; }
+    // The time for the registration has passed.
+    bool vencido() const { return std::chrono::steady_clock::now() >= limite_; }
+
+private:
+    QString cuit_;
+    std::chrono::steady_clock::time_point limite_;
+    int choques_ = 0;
+    qint64 desde_ = 0;
+};
 
 // ---- What the sending writes after it.
 

@@ -17,27 +17,6 @@
 
 namespace norvalia {
 
-Sentencia::Sentencia(Transaccion& t) : db::Statement(t.tr_.database(), t.tr_) {}
-
-void Transaccion::reiniciarReservandoEmpresas() {
-    tr_.rollback();
-    tr_.setParams(tr_.params() +
-                  QStringList{QLatin1String(db::Transaction::kProtectedWrite) + QStringLiteral("empresa")});
-    tr_.start();
-}
-
-void Transaccion::reiniciar() {
-    tr_.rollback();
-    tr_.start();
-}
-
-void Transaccion::quitarReserva() {
-    if (tr_.active()) return;
-    QStringList p = tr_.params();
-    if (p.removeIf([](const QString& x) { return x.startsWith(QLatin1String(db::Transaction::kProtectedWrite)); }) > 0)
-        tr_.setParams(p);
-}
-
 const QString kFilaEmpresa = QStringLiteral("insert into \"empresa\" values(:c,:n,:d,:l,:t,:em,:ct,:o,0,:f)");
 
 const QString kBorrarLineas = QStringLiteral("delete from \"liqcoop\" where \"empresa\" = :e and \"periodo\" = :p");
@@ -58,7 +37,7 @@ EscrituraEnBloques::EscrituraEnBloques(Transaccion& tr, std::vector<db::BlockCol
 
 EscrituraEnBloques::~EscrituraEnBloques() = default;
 
-db::Statement& EscrituraEnBloques::para(int filas) {
+Sentencia& EscrituraEnBloques::para(int filas) {
     auto& st = sentencias_[filas];
     if (!st) {
         auto nueva = std::make_unique<Sentencia>(tr_);
@@ -116,7 +95,7 @@ EscrituraLegajos::EscrituraLegajos(Transaccion& tr, qint64 empresa, QString actu
       actual_(std::move(actual)) {}
 
 void EscrituraLegajos::escribir(std::span<const LegajoServidor> filas) {
-    db::Statement& st = para(int(filas.size()));
+    Sentencia& st = para(int(filas.size()));
     st.setInteger(QStringLiteral("e"), empresa_);
     st.setInteger(QStringLiteral("dest"), 0);
     st.setString(QStringLiteral("actual"), actual_);
@@ -158,7 +137,7 @@ EscrituraLineas::EscrituraLineas(Transaccion& tr, qint64 empresa, QString period
       dia_(dia) {}
 
 void EscrituraLineas::escribir(std::span<const tablas::LineaLiquidacion> filas) {
-    db::Statement& st = para(int(filas.size()));
+    Sentencia& st = para(int(filas.size()));
     st.setInteger(QStringLiteral("e"), empresa_);
     st.setString(QStringLiteral("p"), periodo_);
     st.setDate(QStringLiteral("f"), dia_);
@@ -200,7 +179,7 @@ qint64 numeroDeTransaccion(Transaccion& tr) {
     return t;
 }
 
-EstadoEnServidor buscarEnvio(const db::Database& servidor, qint64 transaccion, const QString& cuit,
+EstadoEnServidor buscarEnvio(const Conexion& servidor, qint64 transaccion, const QString& cuit,
                              std::chrono::milliseconds plazo) {
     using reloj = std::chrono::steady_clock;
     const auto limite = reloj::now() + plazo;
@@ -209,26 +188,12 @@ EstadoEnServidor buscarEnvio(const db::Database& servidor, qint64 transaccion, c
         // A program asked to end does not wait for the answer: the sending's note stays.
         if (resta.count() <= 0 || interrupcion::solicitada()) return EstadoEnServidor::Desconocido;
         try {
-            // The connection's own settings, but connecting within the time left.
-            QStringList params;
-            qint64 segundos = (resta.count() + 999) / 1000;
-            for (const QString& p : servidor.params()) {
-                if (!p.trimmed().startsWith(QLatin1String("connect_timeout"), Qt::CaseInsensitive))
-                    params << p;
-                else if (const int dado = p.section(QLatin1Char('='), 1).trimmed().toInt(); dado > 0)
-                    segundos = std::min<qint64>(segundos, dado);
-            }
-            db::Database d;
-            d.setDatabaseName(servidor.databaseName());
-            d.setParams(params << QStringLiteral("connect_timeout=%1").arg(segundos));
-            // The same link the sending had: encrypted, with its login and compression.
-            d.setConfig(servidor.config());
-            d.setRequireEncryption(servidor.requiresEncryption());
-            d.open();
-            db::Watchdog vigia(d, resta);
-            vigia.arm();
-            db::Transaction tr(d, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
-            db::Statement st(d, tr);
+            const std::unique_ptr<Conexion> d = servidor.otra(resta);
+            d->abrir();
+            const std::unique_ptr<db::Watchdog> vigia = d->vigia(resta);
+            vigia->arm();
+            Transaccion tr(*d, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+            Sentencia st(tr);
             // First whether the transaction still runs (the server has not yet seen its
             // connection go), then its row: a commit between the two is still found.
             st.setSql(QStringLiteral("select count(*) as \"n\" from mon$transactions where mon$transaction_id = :t"));
@@ -243,7 +208,7 @@ EstadoEnServidor buscarEnvio(const db::Database& servidor, qint64 transaccion, c
             st.execute();
             const bool registrado = st.field(QStringLiteral("n")).asInteger() > 0;
             tr.rollback();
-            d.close();
+            d->cerrar();
             if (registrado) return EstadoEnServidor::Recibido;
             if (!enCurso) return EstadoEnServidor::NoRecibido;
         } catch (const std::exception&) {
@@ -253,6 +218,23 @@ EstadoEnServidor buscarEnvio(const db::Database& servidor, qint64 transaccion, c
             std::min(std::chrono::milliseconds(200),
                      std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj::now())));
     }
+}
+
+std::optional<int> versionDelServidor(Conexion& servidor) {
+    // The version question holds the connection only while it is asked.
+    struct Cerrar {
+        Conexion& c;
+        ~Cerrar() { c.cerrar(); }
+    } cerrar{servidor};
+    servidor.abrir();
+    Transaccion tr(servidor, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    Sentencia sql(tr);
+    sql.setSql(QStringLiteral("select * from \"kernel\" where \"codigo\" = 'VER' "));
+    sql.execute();
+    std::optional<int> version;
+    if (sql.recordCount() > 0) version = sql.field(QStringLiteral("valor")).asInteger();
+    sql.close();
+    return version;
 }
 
 }  // namespace norvalia

@@ -11,13 +11,7 @@
 
 #include "data/execute_block.h"
 #include "data/money.h"
-#include "data/statement.h"
-#include "data/transaction.h"
-
-namespace db {
-class Database;
-class Statement;
-}  // namespace db
+#include "norvalia/norvalia_conexion.h"
 
 namespace tablas {
 struct Empresa;
@@ -29,48 +23,6 @@ struct LineaLiquidacion;
 // the union is here, with its text and column order as the union's server takes them. (The
 // start-up's version check reads the union's "kernel" table on its own connection.)
 namespace norvalia {
-
-// The union's unit of work. A type of its own, apart from the local db::Transaction, so that
-// the local transaction is never handed where the union's is expected, nor the reverse.
-class Transaccion {
-public:
-    explicit Transaccion(db::Database& servidor, QStringList params = db::Transaction::readCommitted(),
-                         db::DefaultAction action = db::DefaultAction::Commit)
-        : tr_(servidor, sinRegistroParaDeshacer(std::move(params)), action) {}
-
-    db::Database& database() const { return tr_.database(); }
-    const QStringList& params() const { return tr_.params(); }
-    bool active() const { return tr_.active(); }
-    void setActive(bool on) { tr_.setActive(on); }
-    void commit() { tr_.commit(); }
-    void rollback() { tr_.rollback(); }
-
-    // Starts again keeping the company table to itself until it ends: no other transaction
-    // writes the table meanwhile. Only for a transaction that holds nothing yet.
-    void reiniciarReservandoEmpresas();
-    // Rolls back and starts again with the same parameters. Only for a transaction that holds
-    // nothing yet.
-    void reiniciar();
-    // The next start reserves nothing (no effect while active).
-    void quitarReserva();
-
-private:
-    friend class Sentencia;
-    // The union's unit of work keeps no undo log: rolled back, Firebird marks it dead instead
-    // of undoing it row by row, so nothing it wrote is ever seen. Firebird 3 was seen to keep
-    // the row of a registration that clashed with another one, after undoing it.
-    static QStringList sinRegistroParaDeshacer(QStringList params) {
-        if (!params.contains(QStringLiteral("no_auto_undo"))) params << QStringLiteral("no_auto_undo");
-        return params;
-    }
-    db::Transaction tr_;
-};
-
-// A statement on the union's unit of work.
-class Sentencia : public db::Statement {
-public:
-    explicit Sentencia(Transaccion& t);
-};
 
 // The statements of one row of the union's tables, and the types of their values as a block
 // declares them: those of the local columns the values come from, so that a block never
@@ -111,7 +63,7 @@ public:
 protected:
     EscrituraEnBloques(Transaccion& tr, std::vector<db::BlockColumn> comunes, std::vector<db::BlockColumn> porFila,
                        const QString& sentenciaFila, int filasPorBloque);
-    db::Statement& para(int filas);
+    Sentencia& para(int filas);
     static QString param(const char* nombre, int fila) {
         return db::ExecuteBlock::rowParameter(QLatin1String(nombre), fila);
     }
@@ -120,7 +72,7 @@ private:
     Transaccion& tr_;
     db::ExecuteBlock bloque_;
     int filasPorBloque_;
-    std::map<int, std::unique_ptr<db::Statement>> sentencias_;
+    std::map<int, std::unique_ptr<Sentencia>> sentencias_;
 };
 
 // An employee as the server's "legajos" takes it: the local row and its record number there.
@@ -174,7 +126,13 @@ enum class EstadoEnServidor { Recibido, NoRecibido, Desconocido };
 // that transaction wrote, is there. Not received only once that transaction has ended on the
 // server without it; it tries again until `plazo` has passed, and then says it cannot tell
 // (at once when the program is asked to end).
-EstadoEnServidor buscarEnvio(const db::Database& servidor, qint64 transaccion, const QString& cuit,
+EstadoEnServidor buscarEnvio(const Conexion& servidor, qint64 transaccion, const QString& cuit,
                              std::chrono::milliseconds plazo);
+
+// The application version the union's server announces (its kernel 'VER' row; a null value
+// reads as 0), or nothing when the server has no such row. Opens the connection for the
+// question and leaves it closed, its transaction rolled back, whatever happens; throws
+// db::DbError when the server cannot be reached or read.
+std::optional<int> versionDelServidor(Conexion& servidor);
 
 }  // namespace norvalia

@@ -189,7 +189,10 @@ private slots:
             QVERIFY(modal::log().empty());
         }
         QVERIFY(!DataModule2->base_norvalia.isOpen());
-        QVERIFY(!DataModule2->tr_norvalia.active());
+        // Nothing of the version check stays open on the union's server.
+        QCOMPARE(testdb::scalar(app->unionDb(),
+                                "select count(*) from mon$transactions where mon$attachment_id <> current_connection"),
+                 QString("0"));
     }
 
     void unreachableServerLetsTheOfficeWork() {

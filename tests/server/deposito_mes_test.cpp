@@ -71,7 +71,8 @@ protected:
     db::Database local;
     db::Database server;
     db::Transaction tliq{local};
-    norvalia::Transaccion Tnorvalia{server};
+    norvalia::Conexion conexionUnion{server};
+    norvalia::Transaccion Tnorvalia{conexionUnion};
 };
 
 TEST_F(DepositoMes, EveryPlaceShowsOneDepositAndOneDueDate) {

@@ -64,7 +64,8 @@ public:
     }
     envio::ResultadoEnvio enviar(db::Database& server) {
         db::Transaction texporta(local);
-        norvalia::Transaccion Tnorvalia(server);
+        norvalia::Conexion conexionUnion(server);
+        norvalia::Transaccion Tnorvalia(conexionUnion);
         envio::OpcionesEnvio op;
         op.carpetaExporta = tmp.path();
         op.clave = envio::bytesDeTexto(envio::claveExportaPredeterminada());

@@ -71,7 +71,8 @@ protected:
             if (alConfirmar) alConfirmar();
         };
         db::Transaction texporta(local);
-        norvalia::Transaccion Tnorvalia(server);
+        norvalia::Conexion conexionUnion(server);
+        norvalia::Transaccion Tnorvalia(conexionUnion);
         EnvioPeriodo envio(texporta, Tnorvalia);
         const int antes = relevo->pedidos();
         ResultadoEnvio r = envio.enviar("0324", op, av);

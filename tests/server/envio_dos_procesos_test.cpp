@@ -78,7 +78,8 @@ int comoEmisor(int argc, char** argv) {
     server.setParams(c->params());
     server.open();
     db::Transaction texporta(local, db::Transaction::readCommitted());
-    norvalia::Transaccion Tnorvalia(server, db::Transaction::readCommitted());
+    norvalia::Conexion conexionUnion(server);
+    norvalia::Transaccion Tnorvalia(conexionUnion, db::Transaction::readCommitted());
 
     QFile listo(archivoListo(carpeta));
     if (!listo.open(QIODevice::WriteOnly)) return 3;

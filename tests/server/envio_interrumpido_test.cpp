@@ -246,7 +246,8 @@ protected:
         s.open();
         {
             db::Transaction texporta(l, db::Transaction::readCommitted());
-            norvalia::Transaccion tn(s, db::Transaction::readCommitted());
+            norvalia::Conexion cs(s);
+            norvalia::Transaccion tn(cs, db::Transaction::readCommitted());
             envio::OpcionesEnvio op;
             op.carpetaExporta = exporta;
             op.clave = envio::bytesDeTexto(envio::claveExportaPredeterminada());

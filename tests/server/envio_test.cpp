@@ -121,7 +121,8 @@ protected:
     db::Database local;
     db::Database server;
     db::Transaction texporta{local};
-    norvalia::Transaccion Tnorvalia{server};
+    norvalia::Conexion conexionUnion{server};
+    norvalia::Transaccion Tnorvalia{conexionUnion};
 
     QString carpetaExporta;  // the export folder when not tmp
     QStringList progreso, mensajes;
@@ -447,7 +448,8 @@ struct OtraOficina {
     QString localPath;
     db::Database local, server;
     db::Transaction texporta{local};
-    norvalia::Transaccion Tnorvalia{server};
+    norvalia::Conexion conexionUnion{server};
+    norvalia::Transaccion Tnorvalia{conexionUnion};
     QStringList mensajes;
     std::optional<FinEnvio> fin;
 };
@@ -739,12 +741,13 @@ TEST_F(Envio, AnInterruptedSendingIsSettledByWhatTheServerSays) {
         localUna("drop trigger \"tc\"");
         EXPECT_EQ(testdb::count(localPath, "envio_pendiente"), 1);
     };
-    const auto resolver = [&](const db::Database& servidor, std::chrono::milliseconds plazo) {
+    const auto resolver = [&](db::Database& servidor, std::chrono::milliseconds plazo) {
         OpcionesEnvio op;
         op.carpetaExporta = tmp.path();
         op.clave = bytesDeTexto(claveExportaPredeterminada());
         op.plazoRespuesta = plazo;
-        return resolverInterrumpidos(local, servidor, op);
+        const norvalia::Conexion union_(servidor);
+        return resolverInterrumpidos(local, union_, op);
     };
     const QString marca = "select \"enviado\" || ' ' || \"fecha_envio\" from \"enviado\" where \"periodo\" = '0324'";
 
@@ -790,7 +793,7 @@ TEST_F(Envio, AnInterruptedSendingIsSettledByWhatTheServerSays) {
         SCOPED_TRACE("not held by the server");
         qint64 t = 0;
         {
-            norvalia::Transaccion otra(server);
+            norvalia::Transaccion otra(conexionUnion);
             otra.setActive(true);
             t = norvalia::numeroDeTransaccion(otra);
             otra.commit();

@@ -142,7 +142,8 @@ protected:
     db::Database local;
     db::Database server;
     db::Transaction texporta{local};
-    norvalia::Transaccion Tnorvalia{server};
+    norvalia::Conexion conexionUnion{server};
+    norvalia::Transaccion Tnorvalia{conexionUnion};
     QStringList mensajes;
 };
 

@@ -107,6 +107,7 @@ protected:
         relevo = std::make_unique<servidor::Relevo>(servidor::puertoDelServidor(*c));
         params = c->params();
         server = abrir();
+        conexion = std::make_unique<Conexion>(*server);
     }
     std::unique_ptr<db::Database> abrir() const {
         auto d = std::make_unique<db::Database>();
@@ -167,9 +168,9 @@ protected:
     }
 
     // The same rows through today's blocks of row statements (db::Batch): quicker for thousands.
-    void porBloques(Transaccion& tr, int empresa, const std::vector<tablas::Legajo>& legajos,
+    void porBloques(db::Transaction& tr, int empresa, const std::vector<tablas::Legajo>& legajos,
                     const std::vector<tablas::LineaLiquidacion>& lineas) {
-        Sentencia st(tr);
+        db::Statement st(tr.database(), tr);
         std::vector<db::BatchColumn> columnas = columnasLegajo();
         columnas.insert(columnas.end(),
                         {{"e", "integer"}, {"dest", "integer"}, {"actual", "varchar(40)"}, {"obs", "varchar(100)"}});
@@ -180,7 +181,7 @@ protected:
             bl.add(v);
         }
         bl.finish();
-        Sentencia st2(tr);
+        db::Statement st2(tr.database(), tr);
         columnas = columnasLinea();
         columnas.insert(columnas.end(), {{"e", "integer"}, {"p", "varchar(4)"}, {"f", "date"}});
         db::Batch bq(st2, columnas, kFilaLinea, 200, 1);
@@ -218,12 +219,13 @@ protected:
     std::unique_ptr<servidor::Relevo> relevo;
     QStringList params;
     std::unique_ptr<db::Database> server;
+    std::unique_ptr<Conexion> conexion;
 };
 
 TEST_F(EnvioLotes, PackedRowsAreTheRowsOfEachRowsOwnStatement) {
     const auto legajos = legajosDePrueba();
     const auto lineas = lineasDePrueba();
-    Transaccion tr(*server);
+    Transaccion tr(*conexion);
     porFila(tr, 1, legajos, lineas);
 
     EscrituraPaquetes escritura(tr);
@@ -290,7 +292,7 @@ TEST_F(EnvioLotes, ThousandsOfRowsOverSeveralRequestsAndTheDeleteAndLogRow) {
         "insert into \"legajos\" (\"legajo\", \"empresa\", \"nombre\", \"afiliado\") values (10000007, 2, 'VIEJO', 0);"
         "insert into \"liqcoop\" values (2, '0324', 'VIEJA', 1, 1, 1, 1, 1, '2024-04-01');"
         "insert into \"liqcoop\" values (2, '0224', 'OTRO', 1, 1, 1, 1, 1, '2024-03-01')");
-    Transaccion tr(*server);
+    Transaccion tr(*conexion);
     EscrituraPaquetes escritura(tr);
     const int antes = relevo->pedidos();
     qint64 transaccion = 0;
@@ -366,7 +368,7 @@ TEST_F(EnvioLotes, ReadingFindsOrRegistersTheCompanyAndSaysWhatTheSendingNeeds) 
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.que);
         base->exec("delete from \"empresa\"; delete from \"liqcoop\";" + QString(c.datos));
-        Transaccion tr(*server);
+        Transaccion tr(*conexion);
         const LecturaEnvio r = leer(tr, "30712345678");
         EXPECT_EQ(r.estado, c.estado);
         EXPECT_EQ(r.codigo, c.codigo);
@@ -396,7 +398,7 @@ TEST_F(EnvioLotes, ReadingListsEveryRecordTheServerRefuses) {
     QSet<int> esperados;
     for (int i = 0; i < 5000; ++i)
         if (i % 5 != 0) esperados.insert(10000000 + i);
-    Transaccion tr(*server);
+    Transaccion tr(*conexion);
     const LecturaEnvio r = leer(tr, "30712345678");
     EXPECT_EQ(r.estado, EstadoEmpresa::Encontrada);
     EXPECT_EQ(r.noAfiliados.size(), esperados.size());
@@ -408,7 +410,8 @@ TEST_F(EnvioLotes, ReadingListsEveryRecordTheServerRefuses) {
 // it; the same CUIT is told apart as such; a code freed by a rollback is taken again.
 TEST_F(EnvioLotes, RegistrationsSideBySideTakeFreshCodes) {
     auto a = abrir(), b = abrir(), c = abrir(), d = abrir();
-    Transaccion ta(*a), tb(*b), tc(*c), td(*d);
+    Conexion ca(*a), cb(*b), cc(*c), cd(*d);
+    Transaccion ta(ca), tb(cb), tc(cc), td(cd);
     EXPECT_EQ(leer(ta, "30000000001").codigo, 1);
     qint64 desde = 0;
     for (qint64 tomado : {1, 2}) {
@@ -474,7 +477,7 @@ TEST(SiguienteCodigo, FirstTheNextCodeThenSpreadByTheCuit) {
 // transaction has reserved the table and asks for it.
 TEST_F(EnvioLotes, WithoutAUniqueCuitTheRegistrationWaitsForTheReservation) {
     base->exec("alter table \"empresa\" drop constraint \"uq_empresa_cuit\"");
-    Transaccion tr(*server);
+    Transaccion tr(*conexion);
     EXPECT_EQ(leer(tr, "30712345678").estado, EstadoEmpresa::SinRegistrar);
     EXPECT_EQ(base->count("empresa"), 0);
     const LecturaEnvio r = leer(tr, "30712345678", true);

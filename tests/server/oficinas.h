@@ -64,7 +64,8 @@ inline int enviarComoOficina(int argc, char** argv) {
     configurarEnlaceNorvalia(server, true);
     server.open();
     db::Transaction texporta(local, db::Transaction::readCommitted());
-    norvalia::Transaccion Tnorvalia(server);
+    norvalia::Conexion conexionUnion(server);
+    norvalia::Transaccion Tnorvalia(conexionUnion);
 
     QFile listo(archivoListo(carpeta));
     if (!listo.open(QIODevice::WriteOnly)) return 3;

@@ -3,6 +3,7 @@
 #include "base_local.h"
 #include "core/modulo_database.h"
 #include "data/dberror.h"
+#include "norvalia/norvalia_store.h"
 
 #include <QFile>
 
@@ -68,11 +69,15 @@ protected:
         base.setDatabaseName(path);
         base.setParams({"user_name=sysdba"});
     }
+    // Transactions the union database still holds from any connection but the one asking.
+    QString transaccionesAbiertas() const {
+        return testdb::scalar(path,
+                              "select count(*) from mon$transactions where mon$attachment_id <> current_connection");
+    }
     QTemporaryDir tmp;
     QString path;
     db::Database base;
-    db::Transaction tr{base, db::Transaction::readCommitted(), db::DefaultAction::Rollback};
-    db::Statement sql{base, tr};
+    norvalia::Conexion conexion{base};
 };
 
 TEST_F(VersionDelServidor, ReadsTheAnnouncedVersionAndLeavesTheConnectionClosed) {
@@ -88,24 +93,24 @@ TEST_F(VersionDelServidor, ReadsTheAnnouncedVersionAndLeavesTheConnectionClosed)
     };
     for (const Caso& c : casos) {
         testdb::exec(path, c.sql);
-        EXPECT_EQ(versionDelServidor(base, tr, sql), c.version) << c.sql;
+        EXPECT_EQ(norvalia::versionDelServidor(conexion), c.version) << c.sql;
         EXPECT_FALSE(base.isOpen());
-        EXPECT_FALSE(tr.active());
+        EXPECT_EQ(transaccionesAbiertas(), "0");
     }
 }
 
 TEST_F(VersionDelServidor, AnUnreachableServerThrowsAndLeavesNothingOpen) {
     base.setDatabaseName("127.0.0.1/1:/no/existe.fdb");  // nothing listens on port 1
-    EXPECT_THROW(versionDelServidor(base, tr, sql), db::DbError);
+    EXPECT_THROW(norvalia::versionDelServidor(conexion), db::DbError);
     EXPECT_FALSE(base.isOpen());
-    EXPECT_FALSE(tr.active());
+    EXPECT_EQ(transaccionesAbiertas(), "0");
 }
 
 TEST_F(VersionDelServidor, AFailedQueryRollsBackAndCloses) {
     testdb::exec(path, "drop table \"kernel\"");
-    EXPECT_THROW(versionDelServidor(base, tr, sql), db::DbError);
+    EXPECT_THROW(norvalia::versionDelServidor(conexion), db::DbError);
     EXPECT_FALSE(base.isOpen());
-    EXPECT_FALSE(tr.active());
+    EXPECT_EQ(transaccionesAbiertas(), "0");
 }
 
 }  // namespace
