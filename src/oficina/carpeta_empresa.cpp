@@ -2,6 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "core/empresa_servidor.h"
 #include "core/modulo_database.h"
@@ -55,6 +59,26 @@ std::unique_ptr<BaseEmpresa> BaseEmpresa::abrir(const empresas::Empresa& empresa
     }
     b->base_ = &b->propia_;
     return b;
+}
+
+bool enParalelo(int n, int hilos, const std::function<void(int)>& trabajo,
+                const std::function<bool(int hechos)>& entre) {
+    std::atomic<int> siguiente{0}, hechos{0};
+    std::atomic<bool> parar{false};
+    const auto tomar = [&](bool esteHilo) {
+        while (!parar) {
+            const int i = siguiente++;
+            if (i >= n) break;
+            trabajo(i);
+            const int listos = ++hechos;
+            if (esteHilo && entre && !entre(listos)) parar = true;
+        }
+    };
+    std::vector<std::thread> otros;
+    for (int h = 1; h < std::min(hilos, n); ++h) otros.emplace_back(tomar, false);
+    tomar(true);
+    for (std::thread& t : otros) t.join();
+    return hechos == n;
 }
 
 }  // namespace oficina

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "core/empresas.h"
@@ -39,5 +40,16 @@ private:
 
 // Whether `empresa` is the company open in this program.
 bool esLaAbierta(const empresas::Empresa& empresa);
+
+// Companies worked on a few at a time: most of each one's time is waiting (opening its database,
+// its commit reaching the disk, the office server's answers), not computing.
+inline constexpr int kEmpresasALaVez = 4;
+
+// Runs trabajo(0) .. trabajo(n - 1) on up to `hilos` threads, the calling one among them, each
+// index once; `trabajo` must not throw. Between two of its own, the calling thread runs
+// `entre` with how many are done, and stops the taking of new ones when it returns false.
+// Returns whether every one ran.
+bool enParalelo(int n, int hilos, const std::function<void(int)>& trabajo,
+                const std::function<bool(int hechos)>& entre = {});
 
 }  // namespace oficina

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include "core/cuil.h"
@@ -175,6 +176,89 @@ void prepararArchivo(ArchivoDeCarpeta& a, const DatosEmpresa& d, const QString& 
     if (const auto g = d.guardados.constFind(a.periodo); g != d.guardados.cend()) a.yaGuardado = g.value();
 }
 
+// Every file of one company: its database read once, each file planned against it. Touches
+// only those files' entries, so companies can be prepared side by side.
+void prepararDeEmpresa(VistaCarpeta& v, const empresas::Empresa& empresa, const std::vector<int>& archivos,
+                       const QString& periodo) {
+    QString problema;
+    std::optional<DatosEmpresa> datos;
+    try {
+        if (std::unique_ptr<BaseEmpresa> base = BaseEmpresa::abrir(empresa, BaseEmpresa::Uso::Lectura, &problema))
+            datos = leerEmpresa(base->base());
+    } catch (const db::DbError& err) {
+        problema =
+            QStringLiteral("No se pudo leer la base de la empresa %1: %2").arg(empresa.base, db::textoParaUsuario(err));
+    }
+    for (int i : archivos) {
+        ArchivoDeCarpeta& a = v.archivos[size_t(i)];
+        a.razonSocial = empresa.nombre;
+        if (!datos)
+            a.problemas << problema;
+        else
+            prepararArchivo(a, *datos, periodo);
+    }
+    // Two files of one company and one period: neither is taken, since only one can be the month.
+    std::vector<int> aplicables;
+    for (int i : archivos)
+        if (v.archivos[size_t(i)].aplicable()) aplicables.push_back(i);
+    for (int x : aplicables)
+        for (int y : aplicables) {
+            ArchivoDeCarpeta& a = v.archivos[size_t(x)];
+            const ArchivoDeCarpeta& b = v.archivos[size_t(y)];
+            if (x == y || a.periodo != b.periodo) continue;
+            a.problemas << QStringLiteral("Otro archivo de la seleccion (%1) trae el mismo periodo de esta empresa.")
+                               .arg(QFileInfo(b.ruta).fileName());
+        }
+}
+
+// What became of one company's files.
+struct DeEmpresa {
+    std::vector<std::pair<int, QString>> resultados;
+    std::vector<int> grabados;
+};
+
+// One company's files in one transaction of its database, committed once. Touches nothing
+// shared, so companies can be saved side by side.
+DeEmpresa aplicarEmpresa(const VistaCarpeta& vista, const empresas::Empresa& empresa, const std::vector<int>& archivos,
+                         const std::set<int>& reemplazar, const QDate& hoy) {
+    DeEmpresa d;
+    QString problema;
+    std::unique_ptr<BaseEmpresa> base = BaseEmpresa::abrir(empresa, BaseEmpresa::Uso::Escritura, &problema);
+    if (!base) {
+        for (int i : archivos) d.resultados.emplace_back(i, QStringLiteral("No se grabo: ") + problema);
+        return d;
+    }
+    std::vector<std::pair<int, QString>> omitidos;
+    std::vector<int> escritos;
+    try {
+        db::Transaction tr(base->base(), db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+        db::RollbackOnExit fin(tr);
+        tr.start();
+        for (int i : archivos) {
+            const ArchivoDeCarpeta& a = vista.archivos[size_t(i)];
+            // A period saved since the preview, or one the answer keeps, stays as it is.
+            if (const auto anterior = tablas::enviado::leer(tr, a.periodo); anterior && !reemplazar.count(i)) {
+                omitidos.emplace_back(i, anterior->enviado.value_or(0) == 1
+                                             ? QStringLiteral("No se grabo: el periodo ya estaba liquidado y enviado.")
+                                             : QStringLiteral("No se grabo: el periodo ya estaba liquidado."));
+                continue;
+            }
+            settlement::escribirLiquidacion(tr, a.periodo, a.lineas, a.importe, hoy);
+            escritos.push_back(i);
+        }
+        if (!escritos.empty()) tr.commit();
+    } catch (const std::exception& err) {
+        // Nothing of this company stayed behind; the others go on.
+        for (int i : archivos)
+            d.resultados.emplace_back(i, QStringLiteral("No se grabo: ") + db::textoParaUsuario(err));
+        return d;
+    }
+    d.resultados = std::move(omitidos);
+    for (int i : escritos) d.resultados.emplace_back(i, QStringLiteral("Grabado"));
+    d.grabados = std::move(escritos);
+    return d;
+}
+
 }  // namespace
 
 QString cuitDelArchivo(const QString& ruta, TipoArchivoSueldos* tipo) {
@@ -207,45 +291,27 @@ std::optional<VistaCarpeta> prepararCarpeta(const QStringList& rutas, const std:
         else
             porEmpresa[a.empresa].push_back(i);
     }
-    int hechos = int(rutas.size());
-    for (const auto& [e, archivos] : porEmpresa) hechos -= int(archivos.size());
+    // The company open in this program goes first, on this thread, through its own connection.
+    std::vector<std::pair<int, std::vector<int>>> grupos(porEmpresa.begin(), porEmpresa.end());
+    std::stable_partition(grupos.begin(), grupos.end(),
+                          [&](const auto& g) { return esLaAbierta(lista[size_t(g.first)]); });
+    std::atomic<int> hechos = int(rutas.size());
+    for (const auto& g : grupos) hechos -= int(g.second.size());
     if (avance && !avance(hechos, int(rutas.size()))) return std::nullopt;
-
-    for (const auto& [e, archivos] : porEmpresa) {
-        const empresas::Empresa& empresa = lista[size_t(e)];
-        QString problema;
-        std::optional<DatosEmpresa> datos;
-        if (std::unique_ptr<BaseEmpresa> base = BaseEmpresa::abrir(empresa, BaseEmpresa::Uso::Lectura, &problema)) {
-            try {
-                datos = leerEmpresa(base->base());
-            } catch (const db::DbError& err) {
-                problema = QStringLiteral("No se pudo leer la base de la empresa %1: %2")
-                               .arg(empresa.base, db::textoParaUsuario(err));
-            }
-        }
-        for (int i : archivos) {
-            ArchivoDeCarpeta& a = v.archivos[size_t(i)];
-            a.razonSocial = empresa.nombre;
-            if (!datos)
-                a.problemas << problema;
-            else
-                prepararArchivo(a, *datos, periodo);
-            if (avance && !avance(++hechos, int(rutas.size()))) return std::nullopt;
-        }
-        // Two files of one company and one period: neither is taken, since only one can be the month.
-        std::vector<int> aplicables;
-        for (int i : archivos)
-            if (v.archivos[size_t(i)].aplicable()) aplicables.push_back(i);
-        for (int x : aplicables)
-            for (int y : aplicables) {
-                ArchivoDeCarpeta& a = v.archivos[size_t(x)];
-                const ArchivoDeCarpeta& b = v.archivos[size_t(y)];
-                if (x == y || a.periodo != b.periodo) continue;
-                a.problemas << QStringLiteral(
-                                   "Otro archivo de la seleccion (%1) trae el mismo periodo de esta empresa.")
-                                   .arg(QFileInfo(b.ruta).fileName());
-            }
+    const auto prepararEmpresa = [&](int g) {
+        const auto& [e, archivos] = grupos[size_t(g)];
+        prepararDeEmpresa(v, lista[size_t(e)], archivos, periodo);
+        hechos += int(archivos.size());
+    };
+    const auto seguir = [&](int) { return !avance || avance(hechos, int(rutas.size())); };
+    const int abiertas = !grupos.empty() && esLaAbierta(lista[size_t(grupos.front().first)]) ? 1 : 0;
+    if (abiertas == 1) {
+        prepararEmpresa(0);
+        if (!seguir(0)) return std::nullopt;
     }
+    const bool completa = enParalelo(
+        int(grupos.size()) - abiertas, kEmpresasALaVez, [&](int g) { prepararEmpresa(g + abiertas); }, seguir);
+    if (!completa) return std::nullopt;
     return v;
 }
 
@@ -265,45 +331,26 @@ ResultadoCarpeta aplicarCarpeta(const VistaCarpeta& vista, const std::vector<emp
     const std::vector<int> ya = vista.yaGuardados();
     const std::set<int> reemplazar = ya.empty() || !elegir ? std::set<int>() : elegir(vista, ya);
 
-    for (const auto& [e, archivos] : porEmpresa) {
-        const empresas::Empresa& empresa = lista[size_t(e)];
-        QString problema;
-        std::unique_ptr<BaseEmpresa> base = BaseEmpresa::abrir(empresa, BaseEmpresa::Uso::Escritura, &problema);
-        if (!base) {
-            for (int i : archivos) r.resultado[i] = QStringLiteral("No se grabo: ") + problema;
-            continue;
-        }
-        std::vector<int> grabados;
-        try {
-            db::Transaction tr(base->base(), db::Transaction::readCommitted(), db::DefaultAction::Rollback);
-            db::RollbackOnExit fin(tr);
-            tr.start();
-            for (int i : archivos) {
-                const ArchivoDeCarpeta& a = vista.archivos[size_t(i)];
-                // A period saved since the preview, or one the answer keeps, stays as it is.
-                if (const auto anterior = tablas::enviado::leer(tr, a.periodo); anterior && !reemplazar.count(i)) {
-                    r.resultado[i] = anterior->enviado.value_or(0) == 1
-                                         ? QStringLiteral("No se grabo: el periodo ya estaba liquidado y enviado.")
-                                         : QStringLiteral("No se grabo: el periodo ya estaba liquidado.");
-                    continue;
-                }
-                settlement::escribirLiquidacion(tr, a.periodo, a.lineas, a.importe, hoy);
-                grabados.push_back(i);
-            }
-            if (grabados.empty()) continue;
-            tr.commit();
-        } catch (const std::exception& err) {
-            // Nothing of this company stayed behind; the others go on.
-            for (int i : archivos)
-                if (r.resultado[i].isEmpty() || std::find(grabados.begin(), grabados.end(), i) != grabados.end())
-                    r.resultado[i] = QStringLiteral("No se grabo: ") + db::textoParaUsuario(err);
-            continue;
-        }
-        for (int i : grabados) r.resultado[i] = QStringLiteral("Grabado");
-        r.grabados += int(grabados.size());
+    std::vector<std::pair<int, std::vector<int>>> grupos(porEmpresa.begin(), porEmpresa.end());
+    std::stable_partition(grupos.begin(), grupos.end(),
+                          [&](const auto& g) { return esLaAbierta(lista[size_t(g.first)]); });
+    std::vector<DeEmpresa> hechos(grupos.size());
+    const auto aplicar = [&](int g) {
+        hechos[size_t(g)] =
+            aplicarEmpresa(vista, lista[size_t(grupos[size_t(g)].first)], grupos[size_t(g)].second, reemplazar, hoy);
+    };
+    const int abiertas = !grupos.empty() && esLaAbierta(lista[size_t(grupos.front().first)]) ? 1 : 0;
+    if (abiertas == 1) aplicar(0);
+    enParalelo(int(grupos.size()) - abiertas, kEmpresasALaVez, [&](int g) { aplicar(g + abiertas); });
+
+    for (size_t g = 0; g < grupos.size(); ++g) {
+        for (const auto& [i, texto] : hechos[g].resultados) r.resultado[i] = texto;
+        if (hechos[g].grabados.empty()) continue;
+        r.grabados += int(hechos[g].grabados.size());
         ++r.empresasGrabadas;
         if (alCambiar)
-            for (int i : grabados) alCambiar(empresa, vista.archivos[size_t(i)].periodo);
+            for (int i : hechos[g].grabados)
+                alCambiar(lista[size_t(grupos[g].first)], vista.archivos[size_t(i)].periodo);
     }
     return r;
 }
