@@ -268,7 +268,7 @@ QString cuitDelArchivo(const QString& ruta, TipoArchivoSueldos* tipo) {
     const TipoArchivoSueldos t = settlement::tipoDeArchivo(comienzo);
     if (tipo) *tipo = t;
     if (t == TipoArchivoSueldos::Lsd)
-        if (const QString c = cuitDelEncabezadoLsd(comienzo); !c.isEmpty()) return c;
+        if (QString c = cuitDelEncabezadoLsd(comienzo); !c.isEmpty()) return c;
     return cuitDelNombre(ruta);
 }
 

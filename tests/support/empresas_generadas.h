@@ -85,7 +85,7 @@ inline bool escribir(const QString& ruta, const QByteArray& contenido) {
 
 // The company's LSD file of `periodo` ("AAAAMM"), named as payroll programs leave it.
 inline QString escribirLsd(const QDir& carpeta, const Empresa& e, const char* periodo, int anunciados = -1) {
-    const QString ruta = carpeta.filePath(QStringLiteral("LSD_%1_%2.txt").arg(e.cuit, QString::fromLatin1(periodo)));
+    QString ruta = carpeta.filePath(QStringLiteral("LSD_%1_%2.txt").arg(e.cuit, QString::fromLatin1(periodo)));
     escribir(ruta, archivos::unir(archivos::lineasLsd(e.cuit, periodo, "SJ", e.empleados, anunciados)));
     return ruta;
 }
@@ -93,7 +93,7 @@ inline QString escribirLsd(const QDir& carpeta, const Empresa& e, const char* pe
 // The company's F.931 file: its lines name only the employees, its name the company.
 inline QString escribirF931(const QDir& carpeta, const QString& cuitDelNombre,
                             const QList<archivos::Empleado>& empleados) {
-    const QString ruta = carpeta.filePath(QStringLiteral("F931_%1.txt").arg(cuitDelNombre));
+    QString ruta = carpeta.filePath(QStringLiteral("F931_%1.txt").arg(cuitDelNombre));
     escribir(ruta, archivos::unir(archivos::lineasF931(empleados)));
     return ruta;
 }

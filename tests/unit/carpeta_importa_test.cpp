@@ -16,9 +16,10 @@
 using oficina::ArchivoDeCarpeta;
 using oficina::VistaCarpeta;
 
-namespace {
-
+// Readable texts in failure reports.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
 
 class Carpeta : public ::testing::Test {
 protected:
@@ -260,8 +261,8 @@ TEST_F(Carpeta, PeriodsAlreadySavedAreAskedOnceForTheWholeSelection) {
     EXPECT_EQ(r.grabados, 2);
 }
 
-// A company ends with all its files or none: when its second period fails to save, its first
-// is not kept either, and the other companies are saved all the same. Two files of one
+// A company ends with all its files or none: when its second period (by file name) fails to
+// save, its first is not kept either, and the other companies are saved all the same. Two files of one
 // period of one company are both left out.
 TEST_F(Carpeta, OneUnitOfWorkPerCompany) {
     const generadas::Empresa &a = generadas_[0], &b = generadas_[1];
@@ -269,7 +270,7 @@ TEST_F(Carpeta, OneUnitOfWorkPerCompany) {
     generadas::escribirLsd(archivos(), a, "202402");
     generadas::escribirLsd(archivos(), b, "202403");
     {
-        testdb::exec(base(0), "create exception \"no_febrero\" 'febrero rechazado'");
+        testdb::exec(base(0), "create exception \"no_marzo\" 'marzo rechazado'");
         db::Database d;
         d.setDatabaseName(base(0));
         d.setParams({"user_name=sysdba"});
@@ -277,8 +278,8 @@ TEST_F(Carpeta, OneUnitOfWorkPerCompany) {
         db::Transaction tr(d);
         db::Statement st(d, tr);
         st.setSql(
-            "create trigger \"tf\" for \"enviado\" before insert as begin if (new.\"periodo\" = '0224') then "
-            "exception \"no_febrero\"; end");
+            "create trigger \"tf\" for \"enviado\" before insert as begin if (new.\"periodo\" = '0324') then "
+            "exception \"no_marzo\"; end");
         st.execute();
         tr.commit();
     }
@@ -291,7 +292,7 @@ TEST_F(Carpeta, OneUnitOfWorkPerCompany) {
     EXPECT_EQ(r.empresasGrabadas, 1);
     int fallidos = 0;
     for (const QString& s : r.resultado)
-        if (s.startsWith("No se grabo: ") && s.contains("febrero rechazado")) ++fallidos;
+        if (s.startsWith("No se grabo: ") && s.contains("marzo rechazado")) ++fallidos;
     EXPECT_EQ(fallidos, 2);
 
     // The same month twice for one company: neither file is taken.
