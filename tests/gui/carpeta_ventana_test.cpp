@@ -19,7 +19,9 @@
 #include "core/cuil.h"
 #include "core/settings.h"
 #include "modal/modal.h"
+#include "oficina/boletas_lote_ventana.h"
 #include "oficina/carpeta_ventana.h"
+#include "report/report.h"
 #include "support/empresas_generadas.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
@@ -35,6 +37,8 @@ class CarpetaVentanaTest : public QObject {
     int lineas(int k) { return testdb::count(lista[size_t(k)].base, "liquidacion"); }
 
 private slots:
+    void initTestCase() { report::setTemplateFolder(QStringLiteral(NORVALIA_SOURCE_DIR) + "/reports"); }
+    void cleanupTestCase() { report::setTemplateFolder(QString()); }
     void init() {
         app = std::make_unique<TestApp>();
         tmp = std::make_unique<QTemporaryDir>();
@@ -168,6 +172,38 @@ private slots:
         QCOMPARE(w.tabla->item(fila, TFimportaCarpeta::cEmpresa)->text(),
                  nueva.nombre + " (" + cuil::toShown(nueva.cuit) + ")");
         QCOMPARE(w.tabla->item(fila, TFimportaCarpeta::cEmpleados)->text(), QString("3"));
+    }
+
+    // "Boletas seleccionadas": the companies the board chose come marked; each marked one gets its
+    // slip of the period in the folder chosen, named by its CUIT and period, and nobody else does.
+    void theMarkedCompaniesGetTheirSlipsInTheFolder() {
+        for (int k = 0; k < 3; ++k)
+            testdb::exec(lista[size_t(k)].base,
+                         "delete from \"enviado\"; insert into \"enviado\" values ('0324', '2024-04-01', 1234.5, 1, "
+                         "'2024-04-05', 0, 0)");
+        std::vector<QString> hechas;
+        TFboletasLote w(
+            lista, {0, 2},
+            [&](const empresas::Empresa& e, const QString& p, oficina::EntregaBoleta entrega) {
+                hechas.push_back(e.cuit + "/" + p + "/" + QString::number(int(entrega)));
+            },
+            nullptr, QDate(2024, 4, 10));
+        QCOMPARE(w.periodo->text(), QString("0324"));
+        QCOMPARE(w.lista->count(), 3);
+        QCOMPARE(w.lista->item(1)->checkState(), Qt::Unchecked);
+        const QString salida = tmp->filePath("boletas");
+        modal::setResponder([&](const modal::Request& r) {
+            if (r.kind != modal::Kind::Folder) return 0;
+            *r.fileName = salida;
+            return 1;
+        });
+        w.EnCarpeta->click();
+        const QStringList pdfs = QDir(salida).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+        QCOMPARE(pdfs, (QStringList{"boleta" + generadas_[0].cuit + "p0324.pdf",
+                                    "boleta" + generadas_[2].cuit + "p0324.pdf"}));
+        QCOMPARE(hechas, (std::vector<QString>{generadas_[0].cuit + "/0324/0", generadas_[2].cuit + "/0324/0"}));
+        QCOMPARE(modal::log().back().text, QString("Boletas generadas: 2 de 2."));
+        QVERIFY(w.resultado->toPlainText().contains(QDir(salida).filePath(pdfs[0])));
     }
 };
 
