@@ -185,17 +185,24 @@ void prepararDeEmpresa(VistaCarpeta& v, const empresas::Empresa& empresa, const 
     try {
         if (std::unique_ptr<BaseEmpresa> base = BaseEmpresa::abrir(empresa, BaseEmpresa::Uso::Lectura, &problema))
             datos = leerEmpresa(base->base());
-    } catch (const db::DbError& err) {
+    } catch (const std::exception& err) {
         problema =
             QStringLiteral("No se pudo leer la base de la empresa %1: %2").arg(empresa.base, db::textoParaUsuario(err));
     }
     for (int i : archivos) {
         ArchivoDeCarpeta& a = v.archivos[size_t(i)];
         a.razonSocial = empresa.nombre;
-        if (!datos)
+        if (!datos) {
             a.problemas << problema;
-        else
+            continue;
+        }
+        try {
             prepararArchivo(a, *datos, periodo);
+        } catch (const std::exception& err) {
+            // An amount no column can hold, or memory: the file is left out, the others go on.
+            a.lineas.clear();
+            a.problemas << db::textoParaUsuario(err);
+        }
     }
     // Two files of one company and one period: neither is taken, since only one can be the month.
     std::vector<int> aplicables;
@@ -223,7 +230,12 @@ DeEmpresa aplicarEmpresa(const VistaCarpeta& vista, const empresas::Empresa& emp
                          const std::set<int>& reemplazar, const QDate& hoy) {
     DeEmpresa d;
     QString problema;
-    std::unique_ptr<BaseEmpresa> base = BaseEmpresa::abrir(empresa, BaseEmpresa::Uso::Escritura, &problema);
+    std::unique_ptr<BaseEmpresa> base;
+    try {
+        base = BaseEmpresa::abrir(empresa, BaseEmpresa::Uso::Escritura, &problema);
+    } catch (const std::exception& err) {
+        problema = db::textoParaUsuario(err);
+    }
     if (!base) {
         for (int i : archivos) d.resultados.emplace_back(i, QStringLiteral("No se grabo: ") + problema);
         return d;
