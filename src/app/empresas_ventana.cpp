@@ -22,16 +22,52 @@ namespace {
 QString periodoMostrado(const QString& p) { return p.size() == 4 ? p.left(2) + QStringLiteral("/20") + p.mid(2) : p; }
 }  // namespace
 
+QString carpetaDeEmpresasNuevas() {
+    // New companies go beside the installation's own database, the first local one listed.
+    for (const empresas::Empresa& e : empresa_abierta::lista())
+        if (!e.enServidor()) return QFileInfo(e.base).absolutePath();
+    return QString();
+}
+
+std::optional<int> agregarEmpresaNueva(QWidget* parent, const QString& mostrado, const QString& carpetaDatos) {
+    if (cuil::checkDigit(mostrado) == cuil::CheckDigit::Wrong &&
+        MsgBox(QStringLiteral("C.U.I.T. invalido"),
+               QStringLiteral("El CUIT ingresado no es valido (digito verificador). \u00BFCrear la empresa de todos "
+                              "modos?"),
+               mtWarning, {QStringLiteral("Si"), QStringLiteral("No")}, 1) != 0)
+        return std::nullopt;
+    const QString cuit = cuil::toKey(mostrado);
+    auto& lista = empresa_abierta::lista();
+    if (empresas::buscarPorCuit(lista, cuit) >= 0) {
+        modal::message(parent, QStringLiteral("La empresa CUIT %1 ya esta en la lista.").arg(mostrado));
+        return std::nullopt;
+    }
+    empresas::Empresa nueva;
+    nueva.base = empresas::baseNueva(carpetaDatos, cuit);
+    nueva.cuit = cuit;
+    // A company forgotten earlier keeps its files: it comes back as it was.
+    if (!QFileInfo::exists(nueva.base)) {
+        try {
+            empresas_datos::crearEmpresa(nueva.base, Settings::current().sharedDir, cuit);
+        } catch (const db::DbError& e) {
+            modal::error(parent, QStringLiteral("No se pudo crear la base de la nueva empresa:\n%1\n\nMotivo: %2")
+                                     .arg(nueva.base, e.message()));
+            return std::nullopt;
+        }
+    }
+    lista.push_back(nueva);
+    if (!empresa_abierta::guardarLista())
+        modal::error(
+            parent,
+            QStringLiteral("No se pudo guardar la lista de empresas en %1.").arg(Settings::current().settingsFile));
+    return int(lista.size()) - 1;
+}
+
 TFelegirEmpresa::TFelegirEmpresa(QWidget* parent, const QDate& hoy) : QDialog(parent), hoy_(hoy) {
     setObjectName(QStringLiteral("Felegirempresa"));
     setWindowTitle(QStringLiteral("Empresas"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
-    // New companies go beside the installation's own database, the first local one listed.
-    for (const empresas::Empresa& e : empresa_abierta::lista())
-        if (!e.enServidor()) {
-            carpetaDatos_ = QFileInfo(e.base).absolutePath();
-            break;
-        }
+    carpetaDatos_ = carpetaDeEmpresasNuevas();
 
     tabla = new QTableWidget(0, cColumnas, this);
     tabla->setObjectName(QStringLiteral("tabla"));
@@ -131,39 +167,12 @@ void TFelegirEmpresa::NuevaClick() {
         cuitNueva->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (cuil::checkDigit(mostrado) == cuil::CheckDigit::Wrong &&
-        MsgBox(QStringLiteral("C.U.I.T. invalido"),
-               QStringLiteral("El CUIT ingresado no es valido (digito verificador). \u00BFCrear la empresa de todos "
-                              "modos?"),
-               mtWarning, {QStringLiteral("Si"), QStringLiteral("No")}, 1) != 0) {
+    const std::optional<int> posicion = agregarEmpresaNueva(this, mostrado, carpetaDatos_);
+    if (!posicion) {
         cuitNueva->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const QString cuit = cuil::toKey(mostrado);
-    auto& lista = empresa_abierta::lista();
-    if (empresas::buscarPorCuit(lista, cuit) >= 0) {
-        modal::message(this, QStringLiteral("La empresa CUIT %1 ya esta en la lista.").arg(mostrado));
-        return;
-    }
-    empresas::Empresa nueva;
-    nueva.base = empresas::baseNueva(carpetaDatos_, cuit);
-    nueva.cuit = cuit;
-    // A company forgotten earlier keeps its files: it comes back as it was.
-    if (!QFileInfo::exists(nueva.base)) {
-        try {
-            empresas_datos::crearEmpresa(nueva.base, Settings::current().sharedDir, cuit);
-        } catch (const db::DbError& e) {
-            modal::error(this, QStringLiteral("No se pudo crear la base de la nueva empresa:\n%1\n\nMotivo: %2")
-                                   .arg(nueva.base, e.message()));
-            return;
-        }
-    }
-    lista.push_back(nueva);
-    if (!empresa_abierta::guardarLista())
-        modal::error(
-            this,
-            QStringLiteral("No se pudo guardar la lista de empresas en %1.").arg(Settings::current().settingsFile));
-    eleccion_ = empresa_abierta::Cambio{int(lista.size()) - 1, true};
+    eleccion_ = empresa_abierta::Cambio{*posicion, true};
     accept();
 }
 

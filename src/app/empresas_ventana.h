@@ -42,6 +42,13 @@ private:
     std::optional<empresa_abierta::Cambio> eleccion_;
 };
 
+// Where a new company's folder goes: beside the installation's own database.
+QString carpetaDeEmpresasNuevas();
+// "Nueva empresa" for the CUIT shown ("30-71234567-9"): asks about a wrong check digit, refuses
+// a CUIT already listed, creates the database (or takes back a forgotten one) and adds it to
+// the list. Its position in the list, or nothing when it was not added (the user was told).
+std::optional<int> agregarEmpresaNueva(QWidget* parent, const QString& mostrado, const QString& carpetaDatos);
+
 // Shows the chooser; the company chosen, or nothing when it was closed without one.
 std::optional<empresa_abierta::Cambio> elegirEmpresa(QWidget* parent);
 // Shows the chooser and returns at once (see modal::abrir); `alElegir` gets the company chosen

@@ -94,6 +94,8 @@ void responderMensajesSinUsuario() {
             case modal::Kind::Dialog:
             case modal::Kind::OpenFile:
             case modal::Kind::SaveFile:
+            case modal::Kind::OpenFiles:
+            case modal::Kind::Folder:
                 return 0;
         }
         return 0;

@@ -24,6 +24,7 @@
 #include "data/transaction.h"
 #include "reference/empresa_datos.h"
 #include "app/startup_checks.h"
+#include "core/cuil.h"
 #include "core/interrupcion.h"
 #include "core/modulo_database.h"
 #include "core/modulo_norvalia.h"
@@ -39,6 +40,9 @@
 #include "modal/modal.h"
 #include "widgets/atajos.h"
 #include "historial/constancia.h"
+#include "oficina/boletas_lote_ventana.h"
+#include "oficina/carpeta_tablero.h"
+#include "oficina/carpeta_ventana.h"
 #include "envio/envio.h"
 #include "norvalia/norvalia_store.h"
 #include "envio/envio_datos.h"
@@ -73,6 +77,8 @@ TFmenu::TFmenu(QWidget* parent) : QMainWindow(parent) {
     addItem(general, "Datos1", "&Datos Cooperativa / Empresa", &TFmenu::Datos1Click);
     addItem(general, "Localidades1", "&Localidades", &TFmenu::Localidades1Click);
     addItem(general, "CambiarEmpresa1", "&Cambiar de empresa...", &TFmenu::CambiarEmpresa1Click);
+    addItem(general, "ImportarCarpeta1", "&Importar carpeta...", &TFmenu::ImportarCarpeta1Click);
+    addItem(general, "BoletasSeleccionadas1", "&Boletas seleccionadas...", &TFmenu::BoletasSeleccionadas1Click);
 
     QMenu* afiliados = menuBar()->addMenu(QStringLiteral("&Afiliados"));
     afiliados->setObjectName("Afiliados1");
@@ -353,6 +359,23 @@ void TFmenu::EnviarboletadepositoenPDF1Click() { AbrirForm("TFenvboleta", window
 bool TFmenu::enviando() const {
     const auto* w = qobject_cast<TFexporta*>(findChildWindow(QStringLiteral("Fexporta")));
     return w && w->enviando();
+}
+
+void TFmenu::ImportarCarpeta1Click() {
+    AbrirForm("TFimportaCarpeta", [] {
+        // A CUIT no company has is made into one as "Empresas" makes it, beside the installation's database.
+        auto crear = [](QWidget* parent, const QString& cuit) -> std::optional<empresas::Empresa> {
+            const std::optional<int> i = agregarEmpresaNueva(parent, cuil::toShown(cuit), carpetaDeEmpresasNuevas());
+            if (!i) return std::nullopt;
+            return empresa_abierta::lista()[size_t(*i)];
+        };
+        return new TFimportaCarpeta(empresa_abierta::lista(), crear, oficina::carpeta_tablero::periodoGrabado);
+    });
+}
+
+void TFmenu::BoletasSeleccionadas1Click() {
+    AbrirForm("TFboletasLote",
+              [] { return new TFboletasLote(empresa_abierta::lista(), {}, oficina::carpeta_tablero::boletaHecha); });
 }
 
 void TFmenu::CambiarEmpresa1Click() {

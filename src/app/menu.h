@@ -36,6 +36,8 @@ public slots:
     void Datos1Click();
     void Localidades1Click();
     void CambiarEmpresa1Click();
+    void ImportarCarpeta1Click();
+    void BoletasSeleccionadas1Click();
     void Afiliados2Click();
     void Conceptos1Click();
     void LiquidarConceptos1Click();

@@ -208,8 +208,20 @@ static QString fileDialog(Kind kind, QWidget* parent, const QString& caption, co
     Request r{kind, caption, QString(), {}, 0, nullptr, &chosen};
     const size_t at = records().size();
     const int answer = ask(r, [&] {
-        chosen = kind == Kind::OpenFile ? QFileDialog::getOpenFileName(parent, caption, start, filter)
-                                        : QFileDialog::getSaveFileName(parent, caption, start, filter);
+        switch (kind) {
+            case Kind::OpenFile:
+                chosen = QFileDialog::getOpenFileName(parent, caption, start, filter);
+                break;
+            case Kind::OpenFiles:
+                chosen = QFileDialog::getOpenFileNames(parent, caption, start, filter).join(QLatin1Char('\n'));
+                break;
+            case Kind::Folder:
+                chosen = QFileDialog::getExistingDirectory(parent, caption, start);
+                break;
+            default:
+                chosen = QFileDialog::getSaveFileName(parent, caption, start, filter);
+                break;
+        }
         return chosen.isEmpty() ? 0 : 1;
     });
     if (at < records().size()) records()[at].fileName = nullptr;  // the log outlives the answer
@@ -222,6 +234,14 @@ QString openFileName(QWidget* parent, const QString& caption, const QString& fol
 
 QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter) {
     return fileDialog(Kind::SaveFile, parent, caption, suggested, filter);
+}
+
+QStringList openFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+    return fileDialog(Kind::OpenFiles, parent, caption, folder, filter).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString existingFolder(QWidget* parent, const QString& caption, const QString& folder) {
+    return fileDialog(Kind::Folder, parent, caption, folder, QString());
 }
 
 int choice(const QString& caption, const QString& text, const QStringList& buttons, int defaultButton,

@@ -12,12 +12,14 @@ class QWidget;
 namespace modal {
 
 enum class Kind {
-    Message,   // one-button message box
-    OkCancel,  // message box with OK and Cancel; answer 1 = OK, 0 = Cancel
-    Choice,    // MsgBox: answer = position of the pressed button
-    Dialog,    // any other modal dialog (search dialog, report preview, ...); answer = QDialog result
-    OpenFile,  // a file to read; answer 1 = chosen, written into *fileName; 0 = cancelled
-    SaveFile,  // a file to write; the same
+    Message,    // one-button message box
+    OkCancel,   // message box with OK and Cancel; answer 1 = OK, 0 = Cancel
+    Choice,     // MsgBox: answer = position of the pressed button
+    Dialog,     // any other modal dialog (search dialog, report preview, ...); answer = QDialog result
+    OpenFile,   // a file to read; answer 1 = chosen, written into *fileName; 0 = cancelled
+    SaveFile,   // a file to write; the same
+    OpenFiles,  // several files to read; answer 1 = chosen, written into *fileName one a line
+    Folder,     // a folder; answer 1 = chosen, written into *fileName
 };
 
 struct Request {
@@ -52,6 +54,9 @@ int exec(QDialog* dialog);
 // The file dialogs: the chosen path, or empty when cancelled. filter as QFileDialog takes it.
 QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
 QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter);
+// Several files to read (empty when cancelled), and a folder (empty when cancelled).
+QStringList openFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
+QString existingFolder(QWidget* parent, const QString& caption, const QString& folder);
 // Used by the choice dialog: the responder answers, or showReal() runs the real one.
 int choice(const QString& caption, const QString& text, const QStringList& buttons, int defaultButton,
            const std::function<int()>& showReal);

@@ -33,6 +33,36 @@ QString cuitEmpresa(db::Transaction& tliq) {
     return cuit;
 }
 
+void escribirLiquidacion(db::Transaction& tr, const QString& periodo, const std::vector<LineaHoja>& lineas,
+                         db::Money importe, const QDate& hoy) {
+    tablas::liquidacion::borrarPeriodo(tr, periodo);
+    tablas::enviado::borrar(tr, periodo);
+
+    // Stored amounts keep four decimals, a half to even; an amount no column can hold raises
+    // before anything is committed.
+    std::vector<tablas::LineaLiquidacion> filas;
+    filas.reserve(lineas.size());
+    for (const LineaHoja& l : lineas) filas.push_back(l.paraGrabar(periodo));
+    tablas::liquidacion::agregar(tr, filas);
+
+    // A line with cuota sindical is a member's; one without is not. The flags are read in one
+    // query and only those that change are written, in the same transaction.
+    QHash<QString, qint64> afiliados;
+    for (const auto& [cuil, afiliado] : tablas::legajos::afiliaciones(tr))
+        afiliados.insert(cuil, afiliado.value_or(-1));
+    std::vector<std::pair<QString, qint64>> cambios;
+    for (const LineaHoja& l : lineas) {
+        const qint64 a = l.cuotaSindical.isZero() ? 0 : 1;
+        const auto actual = afiliados.find(l.cuil);
+        if (actual == afiliados.end() || actual.value() == a) continue;
+        actual.value() = a;
+        cambios.emplace_back(l.cuil, a);
+    }
+    tablas::legajos::cambiarAfiliaciones(tr, cambios);
+
+    tablas::enviado::agregarLiquidado(tr, periodo, hoy, importe);
+}
+
 FinGrabacion grabarLiquidacion(db::Transaction& tliq, const QString& periodo, const std::vector<LineaHoja>& lineas,
                                db::Money importe, const QDate& hoy,
                                const std::function<bool(bool enviado)>& reemplazar) {
@@ -44,32 +74,7 @@ FinGrabacion grabarLiquidacion(db::Transaction& tliq, const QString& periodo, co
             return FinGrabacion::NoReemplaza;
         }
     }
-    tablas::liquidacion::borrarPeriodo(tliq, periodo);
-    tablas::enviado::borrar(tliq, periodo);
-
-    // Stored amounts keep four decimals, a half to even; an amount no column can hold raises
-    // before anything is committed.
-    std::vector<tablas::LineaLiquidacion> filas;
-    filas.reserve(lineas.size());
-    for (const LineaHoja& l : lineas) filas.push_back(l.paraGrabar(periodo));
-    tablas::liquidacion::agregar(tliq, filas);
-
-    // A line with cuota sindical is a member's; one without is not. The flags are read in one
-    // query and only those that change are written, in the same transaction.
-    QHash<QString, qint64> afiliados;
-    for (const auto& [cuil, afiliado] : tablas::legajos::afiliaciones(tliq))
-        afiliados.insert(cuil, afiliado.value_or(-1));
-    std::vector<std::pair<QString, qint64>> cambios;
-    for (const LineaHoja& l : lineas) {
-        const qint64 a = l.cuotaSindical.isZero() ? 0 : 1;
-        const auto actual = afiliados.find(l.cuil);
-        if (actual == afiliados.end() || actual.value() == a) continue;
-        actual.value() = a;
-        cambios.emplace_back(l.cuil, a);
-    }
-    tablas::legajos::cambiarAfiliaciones(tliq, cambios);
-
-    tablas::enviado::agregarLiquidado(tliq, periodo, hoy, importe);
+    escribirLiquidacion(tliq, periodo, lineas, importe, hoy);
     tliq.commit();
     return FinGrabacion::Grabada;
 }

@@ -67,6 +67,12 @@ FinGrabacion grabarLiquidacion(db::Transaction& tliq, const QString& periodo, co
                                db::Money importe, const QDate& hoy,
                                const std::function<bool(bool enviado)>& reemplazar);
 
+// The writes of grabarLiquidacion, inside `tr` (already active) and without a question or a
+// commit: for a caller that saves several periods as one unit of work. Raises on any failure,
+// leaving the rollback to the caller.
+void escribirLiquidacion(db::Transaction& tr, const QString& periodo, const std::vector<LineaHoja>& lineas,
+                         db::Money importe, const QDate& hoy);
+
 // One stored line with the employee's name and membership (empty and false when his record
 // is gone).
 struct LineaGuardada {

@@ -10,6 +10,7 @@ set(LEVELS
   "report,help"
   "core"
   "reference,settlement,envio,norvalia,boletas,historial,vencimientos"
+  "oficina"  # the office's month: work over many companies, on top of each company's own roads
   "app,backup"
   "tools,."  # the programs: src/main.cpp and src/tools
 )
