@@ -10,6 +10,7 @@ set(LEVELS
   "report,help"
   "core"
   "reference,settlement,envio,norvalia,boletas,historial,vencimientos"
+  "oficina"  # the office's month: many companies at once, over the subjects' single-company roads
   "app,backup"
   "tools,."  # the programs: src/main.cpp and src/tools
 )
