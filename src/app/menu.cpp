@@ -39,6 +39,7 @@
 #include "modal/modal.h"
 #include "widgets/atajos.h"
 #include "historial/constancia.h"
+#include "oficina/lote_ventana.h"
 #include "envio/envio.h"
 #include "envio/envio_datos.h"
 #include "envio/exporta.h"
@@ -72,6 +73,11 @@ TFmenu::TFmenu(QWidget* parent) : QMainWindow(parent) {
     addItem(general, "Datos1", "&Datos Cooperativa / Empresa", &TFmenu::Datos1Click);
     addItem(general, "Localidades1", "&Localidades", &TFmenu::Localidades1Click);
     addItem(general, "CambiarEmpresa1", "&Cambiar de empresa...", &TFmenu::CambiarEmpresa1Click);
+    QAction* enviarSeleccionadas = general->addAction(QStringLiteral("&Enviar seleccionadas..."));
+    enviarSeleccionadas->setObjectName("EnviarSeleccionadas1");
+    connect(enviarSeleccionadas, &QAction::triggered, this, [this] {
+        AbrirForm("TFenvioSeleccionadas", [] { return new TFenvioSeleccionadas(nullptr, empresa_abierta::lista()); });
+    });
 
     QMenu* afiliados = menuBar()->addMenu(QStringLiteral("&Afiliados"));
     afiliados->setObjectName("Afiliados1");

@@ -90,8 +90,8 @@ TFenvioSeleccionadas::TFenvioSeleccionadas(QWidget* parent, std::vector<empresas
     resumen_->setObjectName(QStringLiteral("resumen"));
     resumen_->setWordWrap(true);
     if (oficina::lote::interrumpido(registro))
-        resumen_->setText(QStringLiteral("El envio de las seleccionadas del periodo %1 quedo interrumpido: faltan %2 "
-                                         "empresas. \"Enviar\" continua con ellas.")
+        resumen_->setText(QStringLiteral("El envio de las seleccionadas del periodo %1 quedo interrumpido; empresas "
+                                         "que faltan: %2. \"Enviar\" continua con ellas.")
                               .arg(envio::periodoConBarra(registro->periodo))
                               .arg(oficina::lote::pendientes(*registro).size()));
 

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <iostream>
 #include <memory>
 
 #include "core/empresas.h"
@@ -385,6 +386,8 @@ TEST_F(EnviarSeleccionadas, KilledInTheMiddleThenRunAgainSendsTheRestOnce) {
         }
     }
     EXPECT_GE(enServidor, enviadasAlMatar);
+    std::cout << "[ outcome  ] killed with " << enviadasAlMatar << " sent in the record, " << enServidor
+              << " on the server" << std::endl;
     EXPECT_TRUE(oficina::lote::interrumpido(oficina::lote::leer(registroArchivo)));
 
     oficina::lote::OpcionesLote o = op();
