@@ -118,6 +118,8 @@ int main(int argc, char** argv) {
         return medirLote(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "error sin descripcion\n");
     }
     return 1;
 }

@@ -14,6 +14,7 @@
 #include "norvalia/norvalia_store.h"
 #include "oficina/lote_avisos.h"
 #include "oficina/lote_tablero.h"
+#include "tablas/empresa.h"
 #include "tablas/enviado.h"
 #include "tablas/historial_envios.h"
 
@@ -101,9 +102,9 @@ RegistroLote registroInicial(const std::vector<empresas::Empresa>& seleccion, co
 
 class EnvioDeEmpresa {
 public:
-    EnvioDeEmpresa(const empresas::Empresa& e, size_t i, Registro& registro, const OpcionesLote& op,
-                   const AvisosLote& avisos)
-        : e_(e), i_(i), registro_(registro), op_(op), avisos_(avisos) {
+    EnvioDeEmpresa(const empresas::Empresa& e, size_t i, db::Database& servidor, Registro& registro,
+                   const OpcionesLote& op, const AvisosLote& avisos)
+        : e_(e), i_(i), servidor_(servidor), registro_(registro), op_(op), avisos_(avisos) {
         r_.cuit = e.cuit;
         r_.nombre = e.nombre;
     }
@@ -125,8 +126,6 @@ private:
             op_.configurarEmpresa(local, e_);
         else
             empresa_servidor::configurar(local, e_);
-        db::Database servidor;
-        op_.configurarUnion(servidor);
         try {
             local.open();
         } catch (const std::exception& ex) {
@@ -137,7 +136,7 @@ private:
         }
         // A sending of this company cut off in its commit (this run's, or any earlier one) is
         // settled first, so that its history says whether it reached the server.
-        const envio::Resolucion previa = envio::resolverInterrumpidos(local, servidor, op_.envio);
+        const envio::Resolucion previa = envio::resolverInterrumpidos(local, servidor_, op_.envio);
         if (previa.sinVerificar) {
             r_.paso = Paso::SinConfirmar;
             r_.causa = previa.mensajes.join(QStringLiteral("\n\n"));
@@ -175,14 +174,14 @@ private:
         }
         registro_.paso(i_, Paso::Enviando);
         try {
-            servidor.open();
+            if (!servidor_.isOpen()) servidor_.open();
         } catch (const std::exception& ex) {
             r_.paso = Paso::Error;
             r_.causa = mensajeSinConexionNorvalia(ex);
             return;
         }
         db::Transaction texporta(local, db::Transaction::readCommitted());
-        norvalia::Transaccion tnorvalia(servidor, db::Transaction::readCommitted());
+        norvalia::Transaccion tnorvalia(servidor_, db::Transaction::readCommitted());
         DichoPorEnvio dicho;
         const envio::AvisosEnvio av = avisosDeEmpresa(
             dicho, op_.respuestas,
@@ -201,6 +200,7 @@ private:
 
     const empresas::Empresa& e_;
     size_t i_;
+    db::Database& servidor_;
     Registro& registro_;
     const OpcionesLote& op_;
     const AvisosLote& avisos_;
@@ -230,7 +230,12 @@ std::vector<ResultadoEmpresa> enviarSeleccionadas(const std::vector<empresas::Em
     std::mutex m;
     size_t siguiente = 0;
     bool detenida = false;  // a refusal stopped the run, as answered before it
+    // Each thread keeps its connection to the union's server from one company to the next (every
+    // company is a transaction of its own on it): opening one costs several round trips, as much
+    // as a whole small sending. A sending that fails closes it, and the next company opens it again.
     const auto trabajar = [&] {
+        db::Database servidor;
+        op.configurarUnion(servidor);
         for (;;) {
             size_t i = 0;
             {
@@ -239,7 +244,7 @@ std::vector<ResultadoEmpresa> enviarSeleccionadas(const std::vector<empresas::Em
                 i = siguiente++;
             }
             if (avisos.empieza) avisos.empieza(int(i));
-            ResultadoEmpresa r = EnvioDeEmpresa(seleccion[i], i, registro, op, avisos).enviar();
+            ResultadoEmpresa r = EnvioDeEmpresa(seleccion[i], i, servidor, registro, op, avisos).enviar();
             registro.paso(i, r.paso, r.causa);
             alTablero(seleccion[i], op.periodo,
                       r.paso == Paso::Enviada ? QString() : texto(r.paso) + QStringLiteral(": ") + r.causa);

@@ -15,9 +15,10 @@ class Database;
 }
 
 // "Enviar seleccionadas": one period of many companies sent to the union's server in one run.
-// Each company is one sending exactly as the send window makes it (envio::EnvioPeriodo), on
-// connections of its own (its database, the union's server), so no company's rows can meet
-// another's. Up to four companies go at once; the others wait their turn.
+// Each company is one sending exactly as the send window makes it (envio::EnvioPeriodo): on a
+// connection of its own to its database and in transactions of its own on the union's server,
+// so no company's rows can meet another's. Up to four companies go at once, each on its own
+// union connection; the others wait their turn.
 namespace oficina::lote {
 
 // The answers to the questions that would stop a company's sending, asked once for the whole

@@ -47,7 +47,7 @@ std::optional<RegistroLote> leer(const QString& archivo) {
     r.periodo = o.value(QStringLiteral("periodo")).toString();
     r.inicio = QDateTime::fromString(o.value(QStringLiteral("inicio")).toString(), Qt::ISODate);
     r.terminado = o.value(QStringLiteral("terminado")).toBool();
-    for (const QJsonValue& v : o.value(QStringLiteral("empresas")).toArray()) {
+    for (const auto& v : o.value(QStringLiteral("empresas")).toArray()) {
         const QJsonObject e = v.toObject();
         const std::optional<Paso> paso = pasoDe(e.value(QStringLiteral("paso")).toString());
         if (!paso) return std::nullopt;
