@@ -225,7 +225,7 @@ std::vector<ResultadoEmpresa> enviarSeleccionadas(const std::vector<empresas::Em
     Registro registro(op.registro, registroInicial(seleccion, op));
     // Until its turn ends, the board says the company still waits for this run.
     for (const empresas::Empresa& e : seleccion)
-        alTablero(e, op.periodo, QStringLiteral("Pendiente del envio de las seleccionadas"));
+        avisarAlTablero(e, op.periodo, QStringLiteral("Pendiente del envio de las seleccionadas"));
 
     std::mutex m;
     size_t siguiente = 0;

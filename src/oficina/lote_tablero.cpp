@@ -9,10 +9,16 @@
 
 namespace oficina::lote {
 
-void alTablero([[maybe_unused]] const empresas::Empresa& empresa, [[maybe_unused]] const QString& periodo,
-               [[maybe_unused]] const QString& aviso) {
+void avisarAlTablero([[maybe_unused]] const empresas::Empresa& empresa, [[maybe_unused]] const QString& periodo,
+                     [[maybe_unused]] const QString& aviso) {
 #ifdef NORVALIA_CON_TABLERO
     tablero::aviso(empresa, periodo, aviso);
+#endif
+}
+
+void alTablero(const empresas::Empresa& empresa, const QString& periodo, const QString& aviso) {
+    avisarAlTablero(empresa, periodo, aviso);
+#ifdef NORVALIA_CON_TABLERO
     tablero::actualizar(empresa, periodo);
 #endif
 }

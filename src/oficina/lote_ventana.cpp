@@ -88,6 +88,7 @@ TFenvioSeleccionadas::TFenvioSeleccionadas(QWidget* parent, std::vector<empresas
     general_->setValue(0);
     resumen_ = new QLabel(this);
     resumen_->setObjectName(QStringLiteral("resumen"));
+    resumen_->setAccessibleName(QStringLiteral("Resultado del envio"));
     resumen_->setWordWrap(true);
     if (oficina::lote::interrumpido(registro))
         resumen_->setText(QStringLiteral("El envio de las seleccionadas del periodo %1 quedo interrumpido; empresas "
