@@ -122,10 +122,7 @@ public:
 private:
     void correr() {
         db::Database local;
-        if (op_.configurarEmpresa)
-            op_.configurarEmpresa(local, e_);
-        else
-            empresa_servidor::configurar(local, e_);
+        op_.configurarEmpresa(local, e_);
         try {
             local.open();
         } catch (const std::exception& ex) {
@@ -214,7 +211,14 @@ bool cancelado(const AvisosLote& avisos) {
 }  // namespace
 
 std::vector<ResultadoEmpresa> enviarSeleccionadas(const std::vector<empresas::Empresa>& seleccion,
-                                                  const OpcionesLote& op, const AvisosLote& avisos) {
+                                                  const OpcionesLote& opciones, const AvisosLote& avisos) {
+    OpcionesLote op = opciones;
+    // The settings are read here, once, not from the sending threads.
+    if (!op.configurarEmpresa)
+        op.configurarEmpresa = [pedido = empresa_servidor::Plazos::deSettings().pedido](db::Database& base,
+                                                                                        const empresas::Empresa& e) {
+            empresa_servidor::configurar(base, e, pedido);
+        };
     std::vector<ResultadoEmpresa> resultados(seleccion.size());
     for (size_t i = 0; i < seleccion.size(); ++i) {
         resultados[i].cuit = seleccion[i].cuit;
