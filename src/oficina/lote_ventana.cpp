@@ -17,6 +17,7 @@
 #include "envio/periodo_envio.h"
 #include "modal/modal.h"
 #include "oficina/lote_registro.h"
+#include "widgets/closable.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ TFenvioSeleccionadas::TFenvioSeleccionadas(QWidget* parent, std::vector<empresas
     setObjectName(QStringLiteral("FenvioSeleccionadas"));
     setWindowTitle(QStringLiteral("Enviar seleccionadas a NORVALIA"));
     resize(640, 420);
+    widgets::closeOnEscape(this);
 
     auto* etiqueta = new QLabel(QStringLiteral("Periodo a enviar:"), this);
     periodo_ = new QLineEdit(this);
@@ -101,6 +103,9 @@ TFenvioSeleccionadas::TFenvioSeleccionadas(QWidget* parent, std::vector<empresas
     botonCancelar_ = new QPushButton(QStringLiteral("&Cancelar"), this);
     botonCancelar_->setObjectName(QStringLiteral("Cancelar"));
     botonCancelar_->setEnabled(false);
+    auto* salir = new QPushButton(QStringLiteral("&Salir"), this);
+    salir->setObjectName(QStringLiteral("Salir"));
+    connect(salir, &QPushButton::clicked, this, &QWidget::close);
     connect(botonEnviar_, &QPushButton::clicked, this, &TFenvioSeleccionadas::enviar);
     connect(botonCancelar_, &QPushButton::clicked, this, &TFenvioSeleccionadas::cancelar);
 
@@ -113,6 +118,7 @@ TFenvioSeleccionadas::TFenvioSeleccionadas(QWidget* parent, std::vector<empresas
     botones->addStretch();
     botones->addWidget(botonEnviar_);
     botones->addWidget(botonCancelar_);
+    botones->addWidget(salir);
     auto* todo = new QVBoxLayout(this);
     todo->addLayout(arriba);
     todo->addWidget(tabla_);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -108,6 +109,9 @@ TEST_F(VentanaLote, SendsTheTickedCompaniesAndShowsEachOutcome) {
     EXPECT_EQ(general->value(), 2);
     EXPECT_EQ(general->maximum(), 2);
     EXPECT_EQ(w.findChild<QLabel*>("resumen")->text(), "Enviadas: 1. Rechazadas: 1. Sin confirmar: 0. Sin enviar: 0.");
+
+    w.findChild<QPushButton*>("Salir")->click();
+    EXPECT_FALSE(w.isVisible());
 
     EXPECT_EQ(base->count("registro"), 1);
     EXPECT_EQ(base->count("registro", QStringLiteral("\"cuit\" = '%1'").arg(cuitDe(0))), 1);
