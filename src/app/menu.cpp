@@ -43,6 +43,7 @@
 #include "oficina/boletas_lote_ventana.h"
 #include "oficina/carpeta_tablero.h"
 #include "oficina/carpeta_ventana.h"
+#include "oficina/lote_ventana.h"
 #include "envio/envio.h"
 #include "norvalia/norvalia_store.h"
 #include "envio/envio_datos.h"
@@ -79,6 +80,11 @@ TFmenu::TFmenu(QWidget* parent) : QMainWindow(parent) {
     addItem(general, "CambiarEmpresa1", "&Cambiar de empresa...", &TFmenu::CambiarEmpresa1Click);
     addItem(general, "ImportarCarpeta1", "&Importar carpeta...", &TFmenu::ImportarCarpeta1Click);
     addItem(general, "BoletasSeleccionadas1", "&Boletas seleccionadas...", &TFmenu::BoletasSeleccionadas1Click);
+    QAction* enviarSeleccionadas = general->addAction(QStringLiteral("&Enviar seleccionadas..."));
+    enviarSeleccionadas->setObjectName("EnviarSeleccionadas1");
+    connect(enviarSeleccionadas, &QAction::triggered, this, [this] {
+        AbrirForm("TFenvioSeleccionadas", [] { return new TFenvioSeleccionadas(nullptr, empresa_abierta::lista()); });
+    });
 
     QMenu* afiliados = menuBar()->addMenu(QStringLiteral("&Afiliados"));
     afiliados->setObjectName("Afiliados1");

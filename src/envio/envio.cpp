@@ -204,4 +204,13 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
     return terminar(fin ? *fin : confirmar(corrida, corte));
 }
 
+ResultadoEnvio enviarPeriodo(db::Database& local, db::Database& servidor, const QString& periodo,
+                             const OpcionesEnvio& opciones, const AvisosEnvio& avisos) {
+    norvalia::Conexion conexion(servidor);
+    if (!conexion.abierta()) conexion.abrir();
+    db::Transaction tlocal(local, db::Transaction::readCommitted());
+    norvalia::Transaccion tservidor(conexion, db::Transaction::readCommitted());
+    return EnvioPeriodo(tlocal, tservidor).enviar(periodo, opciones, avisos);
+}
+
 }  // namespace envio

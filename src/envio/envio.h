@@ -10,6 +10,7 @@
 #include "settlement/retenciones.h"
 
 namespace db {
+class Database;
 class Transaction;
 }  // namespace db
 
@@ -133,5 +134,11 @@ private:
     db::Transaction& local_;
     norvalia::Transaccion& servidor_;
 };
+
+// One whole sending for a caller with no window of its own (a run over many companies): the
+// local unit of work on `local` and the union's on `servidor` (the union connection, already
+// configured; opened here when it is not) begin and end in here, as in the send window.
+ResultadoEnvio enviarPeriodo(db::Database& local, db::Database& servidor, const QString& periodo,
+                             const OpcionesEnvio& opciones, const AvisosEnvio& avisos);
 
 }  // namespace envio

@@ -153,4 +153,9 @@ Resolucion resolverInterrumpidos(db::Database& local, const norvalia::Conexion& 
     return out;
 }
 
+Resolucion resolverInterrumpidos(db::Database& local, db::Database& servidor, const OpcionesEnvio& op) {
+    const norvalia::Conexion conexion(servidor);
+    return resolverInterrumpidos(local, conexion, op);
+}
+
 }  // namespace envio

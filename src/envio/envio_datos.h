@@ -41,5 +41,7 @@ struct Resolucion {
 // or its transaction still running there) keeps its note. `servidor` gives the union's server
 // and its link settings; it is not opened.
 Resolucion resolverInterrumpidos(db::Database& local, const norvalia::Conexion& servidor, const OpcionesEnvio& op);
+// The same, given the union's database (its link configured, not opened) instead of its connection.
+Resolucion resolverInterrumpidos(db::Database& local, db::Database& servidor, const OpcionesEnvio& op);
 
 }  // namespace envio
