@@ -10,6 +10,7 @@ set(LEVELS
   "report,help"
   "core"
   "reference,settlement,envio,norvalia,boletas,historial,vencimientos"
+  "oficina"
   "app,backup"
   "tools,."  # the programs: src/main.cpp and src/tools
 )
