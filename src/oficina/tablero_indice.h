@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,7 +25,16 @@ class Transaction;
 namespace tablero {
 
 // The state of a company's period on the board, in the order the board lists them.
-enum class Estado { SinLiquidar, Liquidado, Enviado, SinConfirmar, BoletaImpresa, BoletaPorCorreo, Depositado, Vencido };
+enum class Estado {
+    SinLiquidar,
+    Liquidado,
+    Enviado,
+    SinConfirmar,
+    BoletaImpresa,
+    BoletaPorCorreo,
+    Depositado,
+    Vencido
+};
 constexpr int kEstados = 8;
 // "sin liquidar", "liquidado", "enviado", "sin confirmar", "boleta impresa",
 // "boleta enviada por correo", "depositado", "vencido".
@@ -48,7 +58,7 @@ Estado estadoDe(const Hechos& hechos, const QDate& vence, const QDate& hoy);
 
 // One company's period as the board shows it.
 struct Resumen {
-    QString base;  // the company's database as the installation's list names it: the key
+    QString base;     // the company's database as the installation's list names it: the key
     QString periodo;  // "mmaa"
     QString cuit;     // 11 digits
     QString nombre;   // Razon Social
@@ -56,9 +66,9 @@ struct Resumen {
     Hechos hechos;
     std::optional<db::Money> importe;  // the amount to deposit; none before the period is saved
     QDate vence;                       // the deposit's due date (the slip's rule)
-    QString aviso;     // the last outcome a batch left for this period (a refused sending's cause)
-    QString problema;  // why the company's database could not be read; empty when it was
-    QDateTime leido;   // when the figures came from the company's database
+    QString aviso;                     // the last outcome a batch left for this period (a refused sending's cause)
+    QString problema;                  // why the company's database could not be read; empty when it was
+    QDateTime leido;                   // when the figures came from the company's database
 
     Estado estado(const QDate& hoy) const { return estadoDe(hechos, vence, hoy); }
     // Days from `hoy` to the due date: 0 on the day, negative once late.
@@ -99,7 +109,7 @@ signals:
     void cambio(const QString& base, const QString& periodo);
 
 private:
-    void grabar(const Resumen& r);
+    void anotar(const QString& base, const QString& periodo, const std::function<void(Resumen&)>& nota);
 
     QString archivo_;
     std::unique_ptr<db::Database> db_;
