@@ -104,24 +104,25 @@ int generar(const QString& carpeta, int locales, int grandes, int enServidor) {
             std::fprintf(stderr, "NORVALIA_TEST_SERVER_OFICINA no esta definido\n");
             return 2;
         }
-        // The server's folder is on this machine: the company files are copied into it for the
-        // server's user, then prepared through the server.
+        // The server's folder is on this machine: each company is prepared here (its owner is
+        // the embedded engine's user, so the server's user gets the reads) and moved there.
         for (int k = 0; k < enServidor; ++k) {
             const QString cuit = cuitDe(i);
             const QString archivo = QDir(c->carpeta).filePath(QStringLiteral("tablero_bench_%1.fdb").arg(cuit));
+            const QString preparada = QDir(carpeta).filePath(QStringLiteral("servidor-%1.fdb").arg(cuit));
+            QFile::remove(preparada);
+            QFile::copy(chica, preparada);
+            QStringList permisos;
+            for (const char* t : {"empresa", "legajos", "liquidacion", "enviado", "deposito", "envio_pendiente"})
+                permisos << QStringLiteral("grant select on \"%1\" to public").arg(t);
+            testdb::exec(preparada, pasoDe(i, cuit) + permisos.join(";\n") + ";");
             QFile::remove(archivo);
-            QFile::copy(chica, archivo);
+            QFile::copy(preparada, archivo);
+            QFile::remove(preparada);
             const QByteArray ruta = QFile::encodeName(archivo);
             if (std::system(("chown firebird:firebird '" + ruta + "' && chmod 660 '" + ruta + "'").constData()) != 0)
                 return 3;
-            const QString base = c->host + ":" + archivo;
-            db::Database d;
-            d.setDatabaseName(base);
-            d.setParams(c->params());
-            d.open();
-            db::runSqlScript(d, pasoDe(i, cuit));
-            d.close();
-            lista.push_back({base, cuit, QStringLiteral("Empresa %1").arg(i), c->usuario, c->clave});
+            lista.push_back({c->host + ":" + archivo, cuit, QStringLiteral("Empresa %1").arg(i), c->usuario, c->clave});
             ++i;
         }
     }
