@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTableWidget>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -44,7 +45,7 @@ QString cuitDe(int i) { return QStringLiteral("30%1").arg(100000000 + i, 9, 10, 
 // One company of `empleados` in a state that depends on `i`, written once and copied.
 QString plantilla(const QString& carpeta, int empleados) {
     const QString dir = QDir(carpeta).filePath(QStringLiteral("plantilla-%1").arg(empleados));
-    const QString base = QDir(dir).filePath(QStringLiteral("norvalia.fdb"));
+    QString base = QDir(dir).filePath(QStringLiteral("norvalia.fdb"));
     if (QFile::exists(base)) return base;
     QDir().mkpath(dir);
     testdb::createLocalDatabase(dir, false);
@@ -142,11 +143,17 @@ std::vector<empresas::Empresa> lista(const QString& carpeta, int puertoRelevo) {
     return l;
 }
 
-bool esperar(const std::function<bool()>& condicion, int ms) {
+// Waits while the window handles its events; `pausa` gets the longest the window took to
+// handle one round of them (what a user would feel as the window stuck).
+bool esperar(const std::function<bool()>& condicion, int ms, double* pausa) {
     QDeadlineTimer limite(ms);
+    *pausa = 0;
     while (!condicion()) {
         if (limite.hasExpired()) return false;
+        QElapsedTimer t;
+        t.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        *pausa = std::max(*pausa, double(t.nsecsElapsed()) / 1e6);
         QThread::msleep(2);
     }
     return true;
@@ -163,7 +170,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "uso: tablero_bench generar|empresas|tablero <carpeta> [...]\n");
         return 2;
     }
-    const QString modo = args[1], carpeta = QDir(args[2]).absolutePath();
+    const QString& modo = args[1];
+    const QString carpeta = QDir(args[2]).absolutePath();
     if (modo == "generar")
         return generar(carpeta, args.value(3, "300").toInt(), args.value(4, "10").toInt(), args.value(5, "0").toInt());
 
@@ -203,9 +211,10 @@ int main(int argc, char** argv) {
             std::printf("Tablero (%s): visible con %d filas (%d con cifras del indice) en %.3f s\n",
                         vez == 1 ? "primera apertura" : "segunda apertura", ventana->tabla->rowCount(), conDatos,
                         visible);
-            const bool termino = esperar([&] { return ventana->pendientes() == 0; }, 600000);
-            std::printf("  relectura en segundo plano: %s en %.1f s\n", termino ? "completa" : "SIN TERMINAR",
-                        double(t.nsecsElapsed()) / 1e9);
+            double pausa = 0;
+            const bool termino = esperar([&] { return ventana->pendientes() == 0; }, 600000, &pausa);
+            std::printf("  relectura en segundo plano: %s en %.1f s; la ventana nunca quedo detenida mas de %.0f ms\n",
+                        termino ? "completa" : "SIN TERMINAR", double(t.nsecsElapsed()) / 1e9, pausa);
         }
         std::printf("pico %.0f MB\n", picoMb());
         tablero::cerrarIndice();

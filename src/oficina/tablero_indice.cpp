@@ -316,6 +316,16 @@ Indice* indice() {
     return i.indice.get();
 }
 
+bool indiceListo() {
+    Instalacion& i = instalacion();
+    // Held while another thread opens or creates the index: not ready yet.
+    std::unique_lock<std::mutex> cerrojo(i.mutex, std::try_to_lock);
+    if (!cerrojo.owns_lock()) return false;
+    if (i.indice) return true;
+    const QString archivo = i.archivo.isEmpty() ? archivoDeLaInstalacion() : i.archivo;
+    return !archivo.isEmpty() && archivo != i.fallido && QFileInfo(archivo).isFile();
+}
+
 void usarIndice(const QString& archivo) {
     Instalacion& i = instalacion();
     std::lock_guard<std::mutex> cerrojo(i.mutex);

@@ -119,6 +119,9 @@ private:
 // The installation's index (<folder of Settings::current().localDatabase>/tablero.fdb), opened
 // at first use; nullptr when it cannot be opened (the board then reads every company).
 Indice* indice();
+// Whether indice() answers at once: the index is open, or its file is there to open. A window
+// does not wait for the index's first creation (a second or so): it asks this first.
+bool indiceListo();
 // Makes `archivo` the index `indice()` returns (tests, or an installation elsewhere).
 void usarIndice(const QString& archivo);
 // Closes the installation's index (tests, before they drop its folder).

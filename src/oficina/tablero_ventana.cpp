@@ -49,6 +49,17 @@ QThreadPool& lectores() {
     return pool;
 }
 
+// Changes told by the index are looked up here, one at a time, never behind the reads.
+QThreadPool& avisadores() {
+    static QThreadPool pool;
+    static const bool listo = [] {
+        pool.setMaxThreadCount(1);
+        return true;
+    }();
+    (void)listo;
+    return pool;
+}
+
 constexpr int kPosicion = Qt::UserRole;
 constexpr int kOrden = Qt::UserRole + 1;
 
@@ -181,14 +192,28 @@ TFtablero::TFtablero(QWidget* parent, std::vector<empresas::Empresa> lista, int 
     setTabOrder(tabla, Abrir);
     resize(1000, 560);
 
-    if (tablero::Indice* indice = tablero::indice())
-        connect(indice, &tablero::Indice::cambio, this, &TFtablero::cambioEnIndice, Qt::QueuedConnection);
+    avisos_ =
+        std::shared_ptr<tablero::Relectura>(new tablero::Relectura, [](tablero::Relectura* r) { r->deleteLater(); });
+    avisos_->alLeer = [this](const Resumen& r) { aplicar(r); };
+    conectarIndice();
     cargarPeriodo();
     tabla->setFocus(Qt::OtherFocusReason);
 }
 
 TFtablero::~TFtablero() {
     if (relectura_) relectura_->cancelada = true;
+    avisos_->cancelada = true;
+}
+
+// The index's first creation runs in the readers; until then the board shows what they read.
+tablero::Indice* TFtablero::indiceListo() const { return tablero::indiceListo() ? tablero::indice() : nullptr; }
+
+void TFtablero::conectarIndice() {
+    if (conectado_) return;
+    if (tablero::Indice* indice = indiceListo()) {
+        connect(indice, &tablero::Indice::cambio, this, &TFtablero::cambioEnIndice, Qt::QueuedConnection);
+        conectado_ = true;
+    }
 }
 
 QString TFtablero::periodoElegido() const { return periodo->currentData().toString(); }
@@ -196,7 +221,7 @@ QString TFtablero::periodoElegido() const { return periodo->currentData().toStri
 void TFtablero::cargarPeriodo() {
     desde_ = QDateTime::currentDateTime();
     std::vector<Resumen> guardados;
-    if (tablero::Indice* indice = tablero::indice()) {
+    if (tablero::Indice* indice = indiceListo()) {
         try {
             guardados = indice->delPeriodo(periodoElegido());
         } catch (const db::DbError&) {  // NOLINT(bugprone-empty-catch): every company is read below
@@ -240,10 +265,13 @@ void TFtablero::releer() {
                 } catch (const db::DbError&) {  // NOLINT(bugprone-empty-catch): the board shows what was read
                 }
             }
+            // The call holds no reference: an event dropped with its object must not release
+            // the object from inside Qt's event list.
+            tablero::Relectura* destino = rel.get();
             QMetaObject::invokeMethod(
-                rel.get(),
-                [rel, r]() {
-                    if (!rel->cancelada && rel->alLeer) rel->alLeer(r);
+                destino,
+                [destino, r]() {
+                    if (!destino->cancelada && destino->alLeer) destino->alLeer(r);
                 },
                 Qt::QueuedConnection);
         });
@@ -318,40 +346,21 @@ void TFtablero::mostrarTotales() {
 
 void TFtablero::leida(const Resumen& r) {
     if (r.periodo != periodoElegido()) return;
+    conectarIndice();
     --pendientes_;
     progreso->setText(pendientes_ > 0 ? QStringLiteral("Releyendo empresas: faltan %1").arg(pendientes_)
                                       : QStringLiteral("Empresas releidas"));
-    cambioEnIndice(r.base, r.periodo);
-    // Without an index the figures come only from here.
-    for (FilaTablero& f : filas_)
-        if (f.empresa.base == r.base && !(f.resumen == r)) {
-            f.resumen = r;
-            f.confirmado = r.problema.isEmpty() && r.leido >= desde_;
-            tabla->setSortingEnabled(false);
-            const int fila = filaDe(f.posicion);
-            if (fila >= 0) mostrarFila(fila, f);
-            tabla->setSortingEnabled(true);
-            filtrar();
-        }
+    aplicar(r);
     if (pendientes_ == 0) emit relecturaTerminada();
 }
 
-void TFtablero::cambioEnIndice(const QString& base, const QString& p) {
-    if (p != periodoElegido()) return;
-    tablero::Indice* indice = tablero::indice();
-    if (!indice) return;
-    std::optional<Resumen> r;
-    try {
-        r = indice->buscar(base, p);
-    } catch (const db::DbError&) {
-        return;
-    }
-    if (!r) return;
+void TFtablero::aplicar(const Resumen& r) {
+    if (r.periodo != periodoElegido()) return;
     for (FilaTablero& f : filas_) {
-        if (f.empresa.base != base) continue;
-        const bool confirmado = r->problema.isEmpty() && r->leido >= desde_;
-        if (f.resumen == *r && f.confirmado == confirmado) continue;
-        f.resumen = *r;
+        if (f.empresa.base != r.base) continue;
+        const bool confirmado = r.problema.isEmpty() && r.leido >= desde_;
+        if (f.resumen == r && f.confirmado == confirmado) continue;
+        f.resumen = r;
         f.confirmado = confirmado;
         // Rows keep their place while the board re-sorts; the chosen ones stay chosen.
         tabla->setSortingEnabled(false);
@@ -362,11 +371,38 @@ void TFtablero::cambioEnIndice(const QString& base, const QString& p) {
     }
 }
 
+void TFtablero::cambioEnIndice(const QString& base, const QString& p) {
+    if (p != periodoElegido()) return;
+    // The index is read off the window's thread: while the companies are read, its database
+    // may make a query wait for seconds.
+    std::shared_ptr<tablero::Relectura> canal = avisos_;
+    avisadores().start([canal, base, p]() {
+        if (canal->cancelada) return;
+        tablero::Indice* indice = tablero::indice();
+        if (!indice) return;
+        std::optional<Resumen> r;
+        try {
+            r = indice->buscar(base, p);
+        } catch (const db::DbError&) {
+            return;
+        }
+        if (!r) return;
+        tablero::Relectura* destino = canal.get();
+        QMetaObject::invokeMethod(
+            destino,
+            [destino, r = *r]() {
+                if (!destino->cancelada && destino->alLeer) destino->alLeer(r);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 std::vector<empresas::Empresa> TFtablero::seleccionadas() const {
     std::set<int> filas;
     for (const QModelIndex& i : tabla->selectionModel()->selectedRows())
         if (!tabla->isRowHidden(i.row())) filas.insert(i.row());
     std::vector<empresas::Empresa> out;
+    out.reserve(filas.size());
     for (int fila : filas) out.push_back(filas_[size_t(tabla->item(fila, cCuit)->data(kPosicion).toInt())].empresa);
     return out;
 }

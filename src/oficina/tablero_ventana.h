@@ -63,12 +63,15 @@ public slots:
     void ExportarClick();
 
 private:
+    tablero::Indice* indiceListo() const;
+    void conectarIndice();
     void cargarPeriodo();
     void releer();
     void mostrarFila(int fila, const tablero::FilaTablero& f);
     void filtrar();
     void mostrarTotales();
     void leida(const tablero::Resumen& r);
+    void aplicar(const tablero::Resumen& r);
     void cambioEnIndice(const QString& base, const QString& periodo);
     int filaDe(int posicion) const;
     std::vector<const tablero::FilaTablero*> visibles() const;
@@ -80,7 +83,9 @@ private:
     QDateTime desde_;
     std::vector<tablero::FilaTablero> filas_;
     std::shared_ptr<tablero::Relectura> relectura_;
+    std::shared_ptr<tablero::Relectura> avisos_;  // the index's changes, looked up off this thread
     int pendientes_ = 0;
+    bool conectado_ = false;
 };
 
 // Opens the board beside `parent` and returns at once.

@@ -171,8 +171,11 @@ TEST_F(TableroVentana, ShowsTheIndexAtOnceAndConfirmsEveryCompanyInTheBackground
 }
 
 TEST_F(TableroVentana, ACompanyChangedBehindItsBackShowsTheNewFigure) {
+    // The installation's first board: its index is made by the readers, not by the window.
+    ASSERT_FALSE(QFile::exists(tmp.filePath(QStringLiteral("tablero.fdb"))));
     abrir();
     ASSERT_TRUE(releidas());
+    EXPECT_EQ(tablero::indice()->delPeriodo(kPeriodo).size(), 4u);
     ASSERT_EQ(celda("20123456786", TFtablero::cEstado), QStringLiteral("boleta impresa"));
 
     // Beta's deposit and Delta's slip recorded by another workstation; the board reads them again.
