@@ -375,18 +375,22 @@ void TFmenu::TableroDelMes1Click() {
         return;
     }
     // "Abrir" on the board acts as "Empresas" does, once the board's click has returned.
-    abrirTablero(this, empresa_abierta::lista(), empresa_abierta::actual(), [this](int posicion) {
-        QTimer::singleShot(0, this, [this, posicion] {
-            if (posicion == empresa_abierta::actual()) return;
-            if (enviando()) {
-                modal::message(
-                    this, QStringLiteral("No se puede cambiar de empresa mientras se envia un periodo a NORVALIA.\n"
-                                         "Espere a que termine el envio y vuelva a intentarlo."));
-                return;
-            }
-            cambiarEmpresa(posicion, false);
-        });
-    });
+    const QDate hoy = hoy_.isValid() ? hoy_ : QDate::currentDate();
+    abrirTablero(
+        this, empresa_abierta::lista(), empresa_abierta::actual(),
+        [this](int posicion) {
+            QTimer::singleShot(0, this, [this, posicion] {
+                if (posicion == empresa_abierta::actual()) return;
+                if (enviando()) {
+                    modal::message(
+                        this, QStringLiteral("No se puede cambiar de empresa mientras se envia un periodo a NORVALIA.\n"
+                                             "Espere a que termine el envio y vuelva a intentarlo."));
+                    return;
+                }
+                cambiarEmpresa(posicion, false);
+            });
+        },
+        hoy);
 }
 
 bool TFmenu::cambiarEmpresa(int posicion, bool abrirDatos) {

@@ -434,8 +434,8 @@ void TFtablero::ExportarClick() {
 }
 
 TFtablero* abrirTablero(QWidget* parent, std::vector<empresas::Empresa> lista, int actual,
-                        std::function<void(int posicion)> alAbrir) {
-    auto* ventana = new TFtablero(parent, std::move(lista), actual, std::move(alAbrir));
+                        std::function<void(int posicion)> alAbrir, const QDate& hoy) {
+    auto* ventana = new TFtablero(parent, std::move(lista), actual, std::move(alAbrir), hoy);
     ventana->setAttribute(Qt::WA_DeleteOnClose);
     ventana->setModal(false);
     ventana->show();

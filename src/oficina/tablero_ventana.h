@@ -90,4 +90,4 @@ private:
 
 // Opens the board beside `parent` and returns at once.
 TFtablero* abrirTablero(QWidget* parent, std::vector<empresas::Empresa> lista, int actual,
-                        std::function<void(int posicion)> alAbrir);
+                        std::function<void(int posicion)> alAbrir, const QDate& hoy = QDate::currentDate());
