@@ -15,6 +15,7 @@
 #include "data/dberror.h"
 #include "modal/abrir.h"
 #include "modal/modal.h"
+#include "oficina/tablero_ventana.h"
 #include "widgets/maskedit.h"
 #include "widgets/botonera.h"
 
@@ -90,16 +91,20 @@ TFelegirEmpresa::TFelegirEmpresa(QWidget* parent, const QDate& hoy) : QDialog(pa
     etiqueta->setBuddy(cuitNueva);
     Nueva = new QPushButton(QStringLiteral("&Nueva empresa"), this);
     Nueva->setObjectName(QStringLiteral("Nueva"));
+    Tablero = new QPushButton(QStringLiteral("&Tablero del mes"), this);
+    Tablero->setObjectName(QStringLiteral("Tablero"));
     auto* cerrar = new QPushButton(QStringLiteral("&Salir"), this);
     cerrar->setObjectName(QStringLiteral("Salir"));
     connect(Abrir, &QPushButton::clicked, this, &TFelegirEmpresa::AbrirClick);
     connect(Nueva, &QPushButton::clicked, this, &TFelegirEmpresa::NuevaClick);
     connect(Quitar, &QPushButton::clicked, this, &TFelegirEmpresa::QuitarClick);
+    connect(Tablero, &QPushButton::clicked, this, &TFelegirEmpresa::TableroClick);
     connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* botones = new QHBoxLayout;
     botones->addWidget(Abrir);
     botones->addWidget(Quitar);
+    botones->addWidget(Tablero);
     botones->addStretch();
     botones->addWidget(etiqueta);
     botones->addWidget(cuitNueva);
@@ -157,6 +162,21 @@ void TFelegirEmpresa::AbrirClick() {
     const int fila = tabla->currentRow();
     if (fila < 0 || fila >= int(empresa_abierta::lista().size())) return;
     eleccion_ = empresa_abierta::Cambio{fila, false};
+    accept();
+}
+
+void TFelegirEmpresa::TableroClick() {
+    std::optional<int> elegida;
+    TFtablero tablero(this, empresa_abierta::lista(), empresa_abierta::actual(), {}, hoy_);
+    tablero.setAlAbrir([&elegida, &tablero](int posicion) {
+        elegida = posicion;
+        tablero.accept();
+    });
+    modal::exec(&tablero);
+    if (!elegida) return;
+    // The board's "Abrir" is this window's.
+    tabla->selectRow(*elegida);
+    eleccion_ = empresa_abierta::Cambio{*elegida, false};
     accept();
 }
 

@@ -28,11 +28,13 @@ public:
     QPushButton* Abrir = nullptr;
     QPushButton* Nueva = nullptr;
     QPushButton* Quitar = nullptr;
+    QPushButton* Tablero = nullptr;
 
 public slots:
     void AbrirClick();
     void NuevaClick();
     void QuitarClick();
+    void TableroClick();
 
 private:
     void cargar();

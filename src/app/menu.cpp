@@ -20,6 +20,7 @@
 #include "backup/backup_automatico.h"
 #include "app/empresa_abierta.h"
 #include "app/empresas_ventana.h"
+#include "oficina/tablero_ventana.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "reference/empresa_datos.h"
@@ -78,6 +79,7 @@ TFmenu::TFmenu(QWidget* parent) : QMainWindow(parent) {
     addItem(general, "Datos1", "&Datos Cooperativa / Empresa", &TFmenu::Datos1Click);
     addItem(general, "Localidades1", "&Localidades", &TFmenu::Localidades1Click);
     addItem(general, "CambiarEmpresa1", "&Cambiar de empresa...", &TFmenu::CambiarEmpresa1Click);
+    addItem(general, "TableroDelMes1", "&Tablero del mes", &TFmenu::TableroDelMes1Click);
     addItem(general, "ImportarCarpeta1", "&Importar carpeta...", &TFmenu::ImportarCarpeta1Click);
     addItem(general, "BoletasSeleccionadas1", "&Boletas seleccionadas...", &TFmenu::BoletasSeleccionadas1Click);
     QAction* enviarSeleccionadas = general->addAction(QStringLiteral("&Enviar seleccionadas..."));
@@ -395,6 +397,31 @@ void TFmenu::CambiarEmpresa1Click() {
     abrirEleccionDeEmpresa(this, [this](const empresa_abierta::Cambio& c) {
         if (c.posicion != empresa_abierta::actual()) cambiarEmpresa(c.posicion, c.abrirDatos);
     });
+}
+
+void TFmenu::TableroDelMes1Click() {
+    if (auto* abierto = findChild<TFtablero*>()) {
+        abierto->raise();
+        abierto->activateWindow();
+        return;
+    }
+    // "Abrir" on the board acts as "Empresas" does, once the board's click has returned.
+    const QDate hoy = hoy_.isValid() ? hoy_ : QDate::currentDate();
+    abrirTablero(
+        this, empresa_abierta::lista(), empresa_abierta::actual(),
+        [this](int posicion) {
+            QTimer::singleShot(0, this, [this, posicion] {
+                if (posicion == empresa_abierta::actual()) return;
+                if (enviando()) {
+                    modal::message(
+                        this, QStringLiteral("No se puede cambiar de empresa mientras se envia un periodo a NORVALIA.\n"
+                                             "Espere a que termine el envio y vuelva a intentarlo."));
+                    return;
+                }
+                cambiarEmpresa(posicion, false);
+            });
+        },
+        hoy);
 }
 
 bool TFmenu::cambiarEmpresa(int posicion, bool abrirDatos) {

@@ -36,6 +36,7 @@ public slots:
     void Datos1Click();
     void Localidades1Click();
     void CambiarEmpresa1Click();
+    void TableroDelMes1Click();
     void ImportarCarpeta1Click();
     void BoletasSeleccionadas1Click();
     void Afiliados2Click();

@@ -1,18 +1,16 @@
 #include "oficina/carpeta_tablero.h"
 
+#include "oficina/tablero_indice.h"
+
 namespace oficina::carpeta_tablero {
 
-// The board's index (tablero_indice.h: tablero::actualizar, tablero::boletaPorCorreo) is being
-// built beside this; until it is joined here these calls reach no index.
 void periodoGrabado(const empresas::Empresa& empresa, const QString& periodo) {
-    (void)empresa;
-    (void)periodo;
+    tablero::actualizar(empresa, periodo);
 }
 
 void boletaHecha(const empresas::Empresa& empresa, const QString& periodo, EntregaBoleta entrega) {
-    (void)empresa;
-    (void)periodo;
-    (void)entrega;
+    if (entrega == EntregaBoleta::Correo) tablero::boletaPorCorreo(empresa, periodo);
+    tablero::actualizar(empresa, periodo);
 }
 
 }  // namespace oficina::carpeta_tablero
