@@ -4,6 +4,8 @@
 
 #include <ibase.h>
 
+#include <QElapsedTimer>
+
 #include <stdexcept>
 
 #include "base_local.h"
@@ -134,26 +136,38 @@ TEST_F(Transacciones, ReadOnlyRefusesWritesAndSnapshotsKeepTheirView) {
     EXPECT_EQ(leer(alDia), db::Money::fromInt(4)) << "read committed sees the commit";
 }
 
-// A write that meets another's uncommitted change fails without waiting, or after the lock
-// timeout; a protected reservation keeps other writers out of the table, a shared one does not.
+// A write that meets another connection's uncommitted change fails at once without waiting,
+// after the lock timeout with it; a protected reservation keeps other writers out of the
+// table, a shared one does not.
 TEST_F(Transacciones, LockWaitAndReservations) {
-    UnitOfWork primero(base);
-    cambiar5916(primero, 5);
-    const auto error = [this](const TransactionOptions& opciones) {
+    // The row is held by another connection's transaction: one connection waiting on itself
+    // is a deadlock, not a wait.
+    db::Database otraConexion;
+    otraConexion.setDatabaseName(path);
+    otraConexion.setParams({"", "user_name=sysdba"});
+    otraConexion.open();
+    UnitOfWork primero(otraConexion);
+    {
+        db::Statement st(otraConexion, primero);
+        st.setSql("update \"conceptos\" set \"valor\" = 5 where \"codigo\" = 5916");
+        st.execute();
+    }
+    // Both fail as an update conflict; only the one that waits takes its time (the engine
+    // counts the timeout in steps of about a second).
+    const auto tarda = [this](const TransactionOptions& opciones) {
         UnitOfWork otra(base, opciones);
+        QElapsedTimer reloj;
+        reloj.start();
         try {
             cambiar5916(otra, 6);
+            ADD_FAILURE() << "the locked row was written";
         } catch (const db::DbError& e) {
-            return e;
+            EXPECT_TRUE(e.hasCode(isc_update_conflict)) << e.message().toStdString();
         }
-        ADD_FAILURE() << "the locked row was written";
-        return db::DbError(QString());
+        return reloj.elapsed();
     };
-    const db::DbError sinEspera = error(TransactionOptions::readCommitted());
-    EXPECT_TRUE(sinEspera.hasCode(isc_lock_conflict)) << sinEspera.message().toStdString();
-    EXPECT_FALSE(sinEspera.hasCode(isc_lock_timeout));
-    const db::DbError conEspera = error(TransactionOptions::readCommitted().waitForLocks(1));
-    EXPECT_TRUE(conEspera.hasCode(isc_lock_timeout)) << "it waited for the lock: " << conEspera.message().toStdString();
+    tarda(TransactionOptions::readCommitted());
+    EXPECT_GE(tarda(TransactionOptions::readCommitted().waitForLocks(3)), 1000) << "it waited for the lock";
     primero.rollback();
 
     using R = TransactionOptions::Reservation;
