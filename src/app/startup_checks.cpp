@@ -54,7 +54,7 @@ public:
     CerrarAlSalir(db::Database& base, db::Transaction& tr) : base_(base), tr_(tr) {}
     ~CerrarAlSalir() {
         try {
-            tr_.setActive(false);
+            tr_.rollback();
         } catch (const db::DbError&) {
         }
         try {
@@ -74,7 +74,7 @@ private:
 std::optional<int> versionDelServidor(db::Database& base, db::Transaction& tr, db::Statement& sql) {
     CerrarAlSalir cerrar(base, tr);
     base.open();
-    tr.setActive(true);
+    const db::UnitOfWork pregunta(tr);
     sql.close();
     sql.clear();
     sql.add(QStringLiteral("select * from \"kernel\" where \"codigo\" = 'VER' "));

@@ -29,7 +29,7 @@ QString mensajeSinConexionNorvalia(const std::exception& e) {
 }
 
 TDataModule2::TDataModule2()
-    : tr_norvalia(base_norvalia, db::Transaction::readCommitted(), db::DefaultAction::Commit),
+    : tr_norvalia(base_norvalia, db::TransactionOptions::readCommitted(), db::DefaultAction::Commit),
       sql_norvalia(base_norvalia, tr_norvalia) {
     configurarBaseNorvalia(base_norvalia, Settings::current());
 }
