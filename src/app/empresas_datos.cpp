@@ -70,7 +70,7 @@ Resumen leerResumen(const empresas::Empresa& empresa) {
         empresa_servidor::configurar(base, empresa);
         base.open();
         {
-            db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+            db::UnitOfWork tr(base);
             db::Statement st(base, tr);
             const empresa_datos::Empresa e = empresa_datos::DatosEmpresa(tr, st).cargar();
             r.cuit = e.cuit.trimmed();
@@ -103,7 +103,7 @@ void crearEmpresa(const QString& base, const QString& sharedDir, const QString& 
     d.setDatabaseName(base);
     d.setParams({QStringLiteral("user_name=sysdba")});
     d.open();
-    db::Transaction tr(d, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    db::UnitOfWork tr(d);
     db::Statement st(d, tr);
     empresa_datos::Empresa e;
     e.cuit = cuit;

@@ -185,8 +185,8 @@ const Esquema& delPrograma() {
 }
 
 Esquema leerBase(db::Database& base) {
-    db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
-    db::Statement sql(base, tr);
+    const db::UnitOfWork lectura(base);
+    db::Statement sql(base, lectura);
     sql.setSql(QStringLiteral(
         "select trim(r.rdb$relation_name) as tabla, trim(f.rdb$field_name) as columna, "
         "t.rdb$field_type as tipo, coalesce(t.rdb$field_sub_type, 0) as subtipo, "
@@ -208,7 +208,6 @@ Esquema leerBase(db::Database& base) {
         out.back().tipos << tipoDeBase(entero("tipo"), entero("subtipo"), entero("largo"), entero("precision_"),
                                        entero("escala"));
     }
-    tr.setActive(false);
     return out;
 }
 
@@ -237,7 +236,7 @@ QStringList agregarIndicesFaltantes(db::Database& base) {
     QStringList hechos;
     for (const Indice& i : kIndicesAgregados) {
         try {
-            db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+            db::UnitOfWork tr(base);
             db::Statement sql(base, tr);
             sql.setSql(QStringLiteral("select count(*) as n from rdb$indices where rdb$index_name = :nombre"));
             sql.setString(QStringLiteral("nombre"), QString::fromLatin1(i.nombre));

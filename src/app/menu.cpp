@@ -337,7 +337,7 @@ void TFmenu::nombrarEmpresa() {
     if (actual < 0 || actual >= int(lista.size()) || !DataModule1 || !DataModule1->ibd1.isOpen()) return;
     empresa_datos::Empresa datos;
     try {
-        db::Transaction tr(DataModule1->ibd1, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+        db::UnitOfWork tr(DataModule1->ibd1);
         db::Statement st(DataModule1->ibd1, tr);
         datos = empresa_datos::DatosEmpresa(tr, st).cargar();
     } catch (const db::DbError&) {
@@ -521,7 +521,7 @@ void TFmenu::Salir1Click() {
     if (!sinPreguntar_ && !cerrarVentanas()) return;
     sinPreguntar_ = true;
     try {
-        DataModule1->ibt1.setActive(false);
+        DataModule1->ibt1.rollback();
     } catch (const db::DbError&) {
     }
     DataModule1->ibd1.close();

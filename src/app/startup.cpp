@@ -84,7 +84,7 @@ namespace {
 // a failure here leaves them for the next start.
 void corregirImportesGuardados(db::Database& base) {
     try {
-        db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+        db::UnitOfWork tr(base);
         settlement::corregirImportesGuardados(tr);
     } catch (const db::DbError&) {
     }
@@ -129,7 +129,7 @@ QString abrirBaseDeServidor(TDataModule1& dm, const empresas::Empresa& e, empres
 }
 
 QString razonSocialDelServidor(db::Database& base) {
-    db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    db::UnitOfWork tr(base);
     db::Statement st(base, tr);
     return empresa_datos::DatosEmpresa(tr, st).cargar().nombre;
 }

@@ -407,13 +407,12 @@ namespace {
 // The company's CUIT becomes part of file names (export file, slips): every stored one must
 // be eleven digits, or the restored database is refused like a foreign one.
 QString cuitsQueNoSirven(db::Database& base) {
-    db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    const db::UnitOfWork lectura(base);
     QStringList out;
-    for (const QString& cuit : tablas::empresa::cuits(tr)) {
+    for (const QString& cuit : tablas::empresa::cuits(lectura)) {
         if (!cuil::esClaveCompleta(cuit))
             out << QStringLiteral("el CUIT de la empresa (\"%1\") no tiene 11 digitos").arg(cuit.trimmed());
     }
-    tr.setActive(false);
     return out.join(QLatin1Char('\n'));
 }
 
@@ -460,32 +459,33 @@ bool checkRestoredDatabase(const QString& file, QString* reason) {
     try {
         db::Database check;
         abrirRestaurada(check, file);
-        db::Transaction tr(check, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
-        db::Statement sql(check, tr);
+        {
+            const db::UnitOfWork lectura(check);
+            db::Statement sql(check, lectura);
 
-        // gbak can end a restore with the database shut down (an index it could not
-        // activate): such a file must not replace a working one.
-        sql.setSql(QStringLiteral("select mon$shutdown_mode from mon$database"));
-        sql.execute();
-        if (sql.recordCount() == 0 || sql.field(QStringLiteral("mon$shutdown_mode")).asInteger() != 0) {
-            if (reason) *reason = QStringLiteral("la base restaurada no esta en linea");
-            return false;
-        }
-
-        sql.setSql(
-            QStringLiteral("select trim(rdb$relation_name) as nombre from rdb$relations "
-                           "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null "
-                           "order by rdb$relation_name"));
-        sql.execute();
-        QStringList tables;
-        for (; !sql.eof(); sql.next()) tables << sql.field(QStringLiteral("nombre")).asString();
-        for (const QString& table : tables) {
-            QString ident = table;
-            ident.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            sql.setSql(QStringLiteral("select count(*) from \"%1\"").arg(ident));
+            // gbak can end a restore with the database shut down (an index it could not
+            // activate): such a file must not replace a working one.
+            sql.setSql(QStringLiteral("select mon$shutdown_mode from mon$database"));
             sql.execute();
+            if (sql.recordCount() == 0 || sql.field(QStringLiteral("mon$shutdown_mode")).asInteger() != 0) {
+                if (reason) *reason = QStringLiteral("la base restaurada no esta en linea");
+                return false;
+            }
+
+            sql.setSql(
+                QStringLiteral("select trim(rdb$relation_name) as nombre from rdb$relations "
+                               "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null "
+                               "order by rdb$relation_name"));
+            sql.execute();
+            QStringList tables;
+            for (; !sql.eof(); sql.next()) tables << sql.field(QStringLiteral("nombre")).asString();
+            for (const QString& table : tables) {
+                QString ident = table;
+                ident.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+                sql.setSql(QStringLiteral("select count(*) from \"%1\"").arg(ident));
+                sql.execute();
+            }
         }
-        tr.setActive(false);
         // Only a backup of this program's own database may replace it, and only with data
         // that cannot steer where files are written.
         QString diferencia = noDelPrograma(check, file);

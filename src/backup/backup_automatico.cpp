@@ -49,10 +49,12 @@ QString cuitDeLaBase(const QString& databaseFile) {
         // Only read: a database trigger of a file that came from outside does not run here.
         base.setDatabaseTriggers(false);
         base.open();
-        db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
-        const QStringList cuits = tablas::empresa::cuits(tr);
-        QString cuit = cuits.isEmpty() ? QString() : cuits.first().trimmed();
-        tr.setActive(false);
+        QString cuit;
+        {
+            const db::UnitOfWork lectura(base);
+            const QStringList cuits = tablas::empresa::cuits(lectura);
+            if (!cuits.isEmpty()) cuit = cuits.first().trimmed();
+        }
         base.close();
         if (cuil::esClaveCompleta(cuit)) return cuit;
     } catch (const db::DbError&) {

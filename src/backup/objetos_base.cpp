@@ -30,7 +30,7 @@ bool nombreDelMotor(const QString& nombre) {
 class Lector {
 public:
     explicit Lector(db::Database& base)
-        : tr_(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback), sql_(base, tr_) {}
+        : tr_(base, db::TransactionOptions::readCommitted(), db::DefaultAction::Rollback), sql_(base, tr_) {}
 
     void filas(const char* texto, const std::function<void(const db::Statement&)>& cadaFila) {
         sql_.setSql(QString::fromLatin1(texto));

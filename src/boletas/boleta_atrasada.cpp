@@ -45,7 +45,7 @@ std::optional<bool> imprimirSiVencida(QWidget* parent, db::Transaction& tr, cons
     const QString periodo = mmaa(listado);
     const QDate vence = vencimiento::fechaVence(periodo);
     if (!vence.isValid() || hoy <= vence) return std::nullopt;
-    tr.setActive(false);
+    tr.rollback();  // the caller's read ends before the question waits for the user
     const std::optional<QDate> pago = DialogoFecha::pedir(
         parent, QStringLiteral("Boleta fuera de termino"),
         QStringLiteral("El periodo %1 vencio el %2.\nFecha de pago:").arg(listado.trimmed(), fecha(vence)), hoy);
@@ -60,11 +60,10 @@ std::optional<bool> imprimirSiVencida(QWidget* parent, db::Transaction& tr, cons
     if (!report::run(parent, QStringList{QStringLiteral("boleta.rep"), QStringLiteral("interes.rep")},
                      QStringLiteral("Impresion Boleta"), datos(b, c)))
         return false;
-    db::RollbackOnExit fin(tr);
-    tr.setActive(true);
+    db::UnitOfWork marca(tr);
     historial::anotarBoleta(tr, periodo, std::nullopt);
     boleta_datos::marcarImpresa(tr, periodo);
-    tr.commit();
+    marca.commit();
     return true;
 }
 

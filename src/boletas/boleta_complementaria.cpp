@@ -22,9 +22,8 @@ QString preguntaComplementaria(db::Money diferencia, int envio, int envioImpreso
 bool imprimirBoletaDelEnvio(QWidget* parent, const QString& periodo, db::Money importe, db::Transaction& tr) {
     std::optional<historial::Saldo> saldo;
     {
-        db::RollbackOnExit fin(tr);
+        const db::UnitOfWork lectura(tr);
         saldo = historial::saldoDelPeriodo(tr, periodo);
-        tr.setActive(false);
     }
     // A lower or equal amount has nothing more to deposit: only the whole slip is offered.
     if (!saldo || saldo->diferencia() <= db::Money() || saldo->importe != importe)
@@ -36,21 +35,17 @@ bool imprimirBoletaDelEnvio(QWidget* parent, const QString& periodo, db::Money i
     if (eleccion == 1) return imprimirBoleta(parent, periodo, importe, &tr);
     if (eleccion != 0) return false;
 
-    db::RollbackOnExit fin(tr);
-    tr.setActive(true);
+    db::UnitOfWork impresion(tr);
     const std::optional<tablas::Empresa> empresa = boleta_datos::leerEmpresa(tr);
     if (!empresa) {
-        tr.setActive(false);
+        impresion.rollback();
         modal::message(parent, faltaEmpresaTexto());
         return false;
     }
     boleta::Boleta b = boleta::desdeEnvio(empresa->nombre, empresa->cuit, periodo, saldo->diferencia());
     b.marca = historial::marcaComplementaria(saldo->envio);
     b.complementaria = saldo->diferencia();
-    if (!imprimirYMarcar(parent, tr, b, periodo)) {
-        tr.setActive(false);
-        return false;
-    }
-    tr.commit();
+    if (!imprimirYMarcar(parent, tr, b, periodo)) return false;
+    impresion.commit();
     return true;
 }

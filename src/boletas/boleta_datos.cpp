@@ -5,11 +5,8 @@
 namespace boleta_datos {
 
 std::vector<tablas::Enviado> leerPeriodos(db::Transaction& tr) {
-    db::RollbackOnExit fin(tr);
-    tr.setActive(true);
-    std::vector<tablas::Enviado> periodos = tablas::enviado::todosPorTextoDescendente(tr);
-    tr.setActive(false);
-    return periodos;
+    const db::UnitOfWork lectura(tr);
+    return tablas::enviado::todosPorTextoDescendente(tr);
 }
 
 std::optional<tablas::Empresa> leerEmpresa(db::Transaction& tr) { return tablas::empresa::leer(tr); }

@@ -33,20 +33,17 @@ bool imprimirBoleta(QWidget* parent, const QString& periodo, std::optional<db::M
         transaction = own.get();
     }
     db::Transaction& tr = *transaction;
-    db::RollbackOnExit fin(tr);
-    tr.setActive(true);
+    db::UnitOfWork impresion(tr);
     const std::optional<tablas::Empresa> empresa = boleta_datos::leerEmpresa(tr);
     if (!empresa) {
         // A slip without the company's CUIT would carry a bar code no bank can read.
-        tr.setActive(false);
+        impresion.rollback();
         modal::message(parent, faltaEmpresaTexto());
         return false;
     }
     const db::Money amount = importe ? *importe : boleta_datos::importeDelPeriodo(tr, periodo).value_or(db::Money());
-    if (!imprimirYMarcar(parent, tr, boleta::desdeEnvio(empresa->nombre, empresa->cuit, periodo, amount), periodo)) {
-        tr.setActive(false);
+    if (!imprimirYMarcar(parent, tr, boleta::desdeEnvio(empresa->nombre, empresa->cuit, periodo, amount), periodo))
         return false;
-    }
-    tr.commit();
+    impresion.commit();
     return true;
 }

@@ -63,10 +63,8 @@ void TFenvboleta::Button1Click() {
 
     std::optional<tablas::Empresa> empresa;
     {
-        db::RollbackOnExit fin(tenvb);
-        tenvb.setActive(true);
+        const db::UnitOfWork lectura(tenvb);
         empresa = boleta_datos::leerEmpresa(tenvb);
-        tenvb.setActive(false);
     }
     if (!empresa) {
         modal::message(this, faltaEmpresaTexto());

@@ -146,28 +146,21 @@ void TFimpboleta::Button1Click() {
     const db::Money importe = importeDeFila(Rxb, row);
 
     {
-        db::RollbackOnExit fin(timpb);
-        timpb.setActive(true);
+        db::UnitOfWork impresion(timpb);
         const std::optional<tablas::Empresa> empresa = boleta_datos::leerEmpresa(timpb);
         if (!empresa) {
             // Without the company's CUIT the slip's bar code would be useless to the bank.
-            timpb.setActive(false);
+            impresion.rollback();
             modal::message(this, faltaEmpresaTexto());
             return;
         }
         const std::optional<bool> atrasada = boleta_atrasada::imprimirSiVencida(
             this, timpb, empresa->nombre, empresa->cuit, listado, importe, hoy.isValid() ? hoy : QDate::currentDate());
-        if (atrasada && !*atrasada) {
-            timpb.setActive(false);
-            return;
-        }
+        if (atrasada && !*atrasada) return;
         if (!atrasada) {
             const boleta::Boleta b = boleta::desdeVentana(empresa->nombre, empresa->cuit, listado, importe);
-            if (!imprimirYMarcar(this, timpb, b, listado.left(2) + listado.right(2))) {
-                timpb.setActive(false);
-                return;
-            }
-            timpb.commit();
+            if (!imprimirYMarcar(this, timpb, b, listado.left(2) + listado.right(2))) return;
+            impresion.commit();
         }
     }
     Rxb->item(row, ColImpreso)->setData(Qt::Checked, Qt::CheckStateRole);

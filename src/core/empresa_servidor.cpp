@@ -104,14 +104,12 @@ Intento Bloqueo::intentar(const empresas::Empresa& empresa, const LectorNombre& 
         b->base_.open();
         tabla::crearSiFalta(b->base_);
         b->marcar(b->base_);
-        b->tr_ =
-            std::make_unique<db::Transaction>(b->base_, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
-        b->tr_->start();
+        b->tr_ = std::make_unique<db::UnitOfWork>(b->base_);
         try {
             tabla::bloquear(*b->tr_);
         } catch (const db::DbError& e) {
             if (db::causaDe(e) != db::CausaError::DatosEnUso) throw;
-            db::Transaction lectura(b->base_, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+            db::UnitOfWork lectura(b->base_);
             const std::optional<Fila> dueno = tabla::leerDueno(lectura);
             lectura.rollback();
             const QString nombre = nombreDe(empresa, b->base_, razonSocial);
@@ -131,7 +129,7 @@ Intento Bloqueo::intentar(const empresas::Empresa& empresa, const LectorNombre& 
             // yet seen go, are ended without asking; another's only when silent and the user agrees.
             if (!propia && (!callada || !preguntar || !preguntar(pregunta))) return r;
             // Only while it is still silent: a holder that came back keeps the company.
-            db::Transaction cierre(b->base_, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+            db::UnitOfWork cierre(b->base_);
             const int cerradas = tabla::cerrarConexiones(
                 cierre, quien.puesto, propia ? std::nullopt : std::optional<qint64>(plazos.sinSenales.count()));
             cierre.commit();
@@ -166,7 +164,7 @@ Intento Bloqueo::intentar(const empresas::Empresa& empresa, const LectorNombre& 
             r.enOtra = false;
         }
         // Whatever connections an earlier holder left behind without the lock write no more.
-        db::Transaction anota(b->base_, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+        db::UnitOfWork anota(b->base_);
         if (const std::optional<Fila> previo = tabla::leerDueno(anota);
             previo && !previo->puesto.isEmpty() && previo->puesto != yo.puesto)
             tabla::cerrarConexiones(anota, previo->puesto, std::nullopt);
@@ -209,14 +207,14 @@ Bloqueo::~Bloqueo() {
 }
 
 void Bloqueo::marcar(db::Database& base) {
-    db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    db::UnitOfWork tr(base);
     tablas::bloqueo_empresa::marcarConexion(tr, puesto_);
     tr.commit();
 }
 
 bool Bloqueo::renovarAhora() {
     try {
-        db::Transaction tr(base_, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+        db::UnitOfWork tr(base_);
         const bool mio = tablas::bloqueo_empresa::renovar(tr, puesto_);
         tr.commit();
         return mio;

@@ -97,7 +97,7 @@ private:
     void vigilar();
 
     db::Database base_;
-    std::unique_ptr<db::Transaction> tr_;
+    std::unique_ptr<db::UnitOfWork> tr_;
     QString puesto_;
     Plazos plazos_;
     std::mutex m_;  // the connection is the renewing thread's or confirmar()'s, one at a time

@@ -154,7 +154,7 @@ void Database::refuseClearLink() {
 }
 
 LinkState Database::linkState() {
-    Transaction tr(*this, {"read_committed", "rec_version", "nowait", "read"}, DefaultAction::Rollback);
+    Transaction tr(*this, TransactionOptions::readCommitted().readOnly(), DefaultAction::Rollback);
     Statement st(*this, tr);
     st.setSql(
         QStringLiteral("select rdb$get_context('SYSTEM', 'NETWORK_PROTOCOL') as \"red\", "

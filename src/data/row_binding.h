@@ -4,6 +4,7 @@
 #include <QString>
 #include <initializer_list>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -15,8 +16,8 @@
 namespace db {
 
 // Reading one column into a member and binding a member to one parameter, per member type.
-// A plain member reads a NULL as Field does (0, "", day zero); an optional one reads it as
-// nothing and binds nothing as NULL.
+// An optional member reads a NULL as nothing and binds nothing as NULL; a plain one reads a
+// NULL as Field does (0, "", day zero), where its column allows it (see RowBinding).
 namespace row_value {
 void read(const Field& f, QString& out);
 void read(const Field& f, QDate& out);
@@ -55,6 +56,17 @@ BatchValue batch(const QDateTime& v);  // throws DbError: a batch carries no tim
 // Raises DbError with the message.
 [[noreturn]] void throwRowBindingError(const QString& message);
 
+// Whether a plain member's column may hold NULL. By default a NULL there is refused: a row is
+// never read with a 0, "" or day zero the database did not hold. A nullable column the system
+// reads as empty behind a plain member says so in its binding.
+enum class Null { Refused, ReadsEmpty };
+inline constexpr Null kNullReadsEmpty = Null::ReadsEmpty;
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
 // A parameter of a statement ("p" for ":p") and the column whose member it takes.
 using ParamMap = std::vector<std::pair<QString, QString>>;
 
@@ -64,7 +76,8 @@ using ParamMap = std::vector<std::pair<QString, QString>>;
 // every column) or through a map from the statement's own parameter names.
 //
 //   const db::RowBinding<Concepto> kColumnas{
-//       {"codigo", &Concepto::codigo}, {"nombre", &Concepto::nombre}, ...};
+//       {"codigo", &Concepto::codigo}, {"nombre", &Concepto::nombre},
+//       {"valor", &Concepto::valor, db::kNullReadsEmpty}, ...};
 //   Concepto c = kColumnas.read(st);
 //   kColumnas.bind(st, c);
 template <class Row>
@@ -76,17 +89,30 @@ public:
     struct Column {
         QString name;
         Member member;
+        Null null = Null::Refused;  // what a NULL in a plain member does; an optional one takes it
     };
 
     RowBinding(std::initializer_list<Column> columns) : columns_(columns) {}
 
     const std::vector<Column>& columns() const { return columns_; }
 
-    // The statement's current row; a column the row type has and the statement lacks raises DbError.
+    // The statement's current row; a column the row type has and the statement lacks, or a NULL
+    // a plain member does not take, raises DbError naming the column.
     Row read(const Statement& st) const {
         Row row{};
-        for (const Column& c : columns_)
-            std::visit([&](auto m) { row_value::read(st.field(c.name), row.*m); }, c.member);
+        for (const Column& c : columns_) {
+            const Field f = st.field(c.name);
+            std::visit(
+                [&](auto m) {
+                    using Value = std::remove_cvref_t<decltype(row.*m)>;
+                    if constexpr (!IsOptional<Value>::value)
+                        if (c.null == Null::Refused && f.isNull())
+                            throwRowBindingError(
+                                QStringLiteral("La columna \"%1\" no tiene valor (NULL).").arg(c.name));
+                    row_value::read(f, row.*m);
+                },
+                c.member);
+        }
         return row;
     }
 

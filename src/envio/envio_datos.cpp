@@ -19,7 +19,8 @@
 namespace envio {
 
 EstadoLocalPeriodo estadoLocalPeriodo(db::Transaction& texporta, const QString& periodo) {
-    texporta.setActive(true);
+    db::UnitOfWork lectura(texporta);
+    lectura.leaveOpen();  // the window ends it, after its questions
     const std::optional<tablas::Enviado> fila = tablas::enviado::leer(texporta, periodo);
     if (!fila) return EstadoLocalPeriodo::NoLiquidado;
     return fila->enviado.value_or(0) == 1 ? EstadoLocalPeriodo::Enviado : EstadoLocalPeriodo::Liquidado;
@@ -44,7 +45,7 @@ QString sha256De(const QStringList& lineas, const QByteArray& clave) {
 }
 
 void quitarNota(db::Database& local, const QString& periodo) {
-    db::Transaction tr(local, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    db::UnitOfWork tr(local);
     envio_pendiente::quitar(tr, periodo);
     tr.commit();
 }
@@ -54,7 +55,7 @@ void quitarNota(db::Database& local, const QString& periodo) {
 // byte unless they changed since, and then the sending cannot be recorded as sent.
 QString registrarRecibido(db::Database& local, const envio_pendiente::Fila& f, const OpcionesEnvio& op) {
     const QString periodo = periodoConBarra(f.periodo);
-    db::Transaction tr(local, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    db::UnitOfWork tr(local);
     // Recorded already: only the note is left over.
     if (const auto hecho = historial_envios::buscar(tr, f.periodo, f.numero); hecho && hecho->sha256 == f.sha256) {
         envio_pendiente::quitar(tr, f.periodo);
@@ -110,7 +111,7 @@ Resolucion resolverInterrumpidos(db::Database& local, const norvalia::Conexion& 
     Resolucion out;
     std::vector<envio_pendiente::Fila> notas;
     {
-        db::Transaction tr(local, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+        db::UnitOfWork tr(local);
         notas = envio_pendiente::todos(tr);
     }
     for (const envio_pendiente::Fila& f : notas) {

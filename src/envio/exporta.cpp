@@ -51,7 +51,7 @@ bool teclaDePeriodo(const QKeyEvent* e) {
 
 TFexporta::TFexporta(QWidget* parent)
     : QWidget(parent),
-      texporta(DataModule1->ibd1, db::Transaction::readCommitted()),
+      texporta(DataModule1->ibd1, db::TransactionOptions::readCommitted()),
       conexionNorvalia(DataModule2->base_norvalia),
       Tnorvalia(conexionNorvalia, db::Transaction::readCommitted()),
       sqlexporta(DataModule1->ibd1, texporta) {
@@ -242,6 +242,8 @@ void TFexporta::periodoExit() {
         volverAlPeriodo();
         return;
     }
+    // Only reads are left to end here; a completed sending has already committed and ended it.
+    const db::UnitOfWork consulta(texporta);
     const envio::EstadoLocalPeriodo estado = envio::estadoLocalPeriodo(texporta, periodo->text());
     if (estado == envio::EstadoLocalPeriodo::NoLiquidado) {
         modal::message(this, QStringLiteral("El periodo no esta liquidado"));
@@ -259,8 +261,6 @@ void TFexporta::periodoExit() {
             volverAlPeriodo();
         }
     }
-    // Only reads were left here; a completed sending has already committed and ended it.
-    texporta.setActive(false);
 }
 
 void TFexporta::Button1Click() {

@@ -34,11 +34,9 @@ TFcomparacion::TFcomparacion(db::Transaction& tr, const QString& periodo, int an
     std::vector<historial::Cambio> cambios;
     tablas::Empresa empresa;
     {
-        db::RollbackOnExit fin(tr);
+        const db::UnitOfWork lectura(tr);
         cambios = historial::compararEnvios(tr, periodo, anterior, nuevo);
-        tr.setActive(true);
         empresa = boleta_datos::leerEmpresa(tr).value_or(tablas::Empresa{});
-        tr.setActive(false);
     }
     documento_ = armar(empresa.nombre, empresa.cuit, periodo, anterior, nuevo, cambios);
     setWindowTitle(documento_.titulo);

@@ -13,11 +13,13 @@
 namespace constancia {
 
 report::Tabla documento(db::Transaction& tr, const QString& cuil, const QString& nombre) {
-    db::RollbackOnExit fin(tr);
-    const std::vector<historial::RenglonConstancia> renglones = historial::constanciaDe(tr, cuil);
-    tr.setActive(true);
-    const tablas::Empresa empresa = boleta_datos::leerEmpresa(tr).value_or(tablas::Empresa{});
-    tr.setActive(false);
+    std::vector<historial::RenglonConstancia> renglones;
+    tablas::Empresa empresa;
+    {
+        const db::UnitOfWork lectura(tr);
+        renglones = historial::constanciaDe(tr, cuil);
+        empresa = boleta_datos::leerEmpresa(tr).value_or(tablas::Empresa{});
+    }
 
     report::Tabla t;
     t.titulo = QStringLiteral("Constancia de aportes y contribuciones depositados");
@@ -40,7 +42,7 @@ void mostrar(QWidget* parent) {
         const QString cuilElegido = b.campo(QStringLiteral("cuil")).asString().trimmed();
         if (cuilElegido.isEmpty()) return;
         const QString nombre = b.campo(QStringLiteral("nombre")).asString();
-        db::Transaction tr(DataModule1->ibd1, db::Transaction::concurrency());
+        db::Transaction tr(DataModule1->ibd1, db::TransactionOptions::concurrency());
         report::previewTabla(parent, documento(tr, cuilElegido, nombre));
     });
 }

@@ -72,9 +72,8 @@ TFhistorial::TFhistorial(db::Transaction& tr, const QString& periodo, QWidget* p
 
     std::vector<historial_envios::Fila> lista;
     {
-        db::RollbackOnExit fin(tr_);
+        const db::UnitOfWork lectura(tr_);
         lista = historial::enviosDelPeriodo(tr_, periodo_);
-        tr_.setActive(false);
     }
     grilla = grillaDeTextos(
         this,

@@ -106,12 +106,12 @@ DatosEmpresa leerEmpresa(db::Database& base) {
     d.cuota = settlement::porcentaje(conceptos, settlement::kCodigoCuotaSindical);
     d.contribucion = settlement::porcentaje(conceptos, settlement::kCodigoContribucionSolidaria);
     d.cuit = settlement::cuitEmpresa(tr);
-    db::RollbackOnExit fin(tr);
-    tr.setActive(true);
-    if (const std::optional<tablas::Empresa> e = tablas::empresa::leer(tr)) d.nombre = e->nombre.trimmed();
-    for (const tablas::Enviado& e : tablas::enviado::todosPorTextoDescendente(tr))
-        d.guardados.insert(e.periodo.trimmed(), e.enviado.value_or(0) == 1);
-    tr.setActive(false);
+    {
+        const db::UnitOfWork lectura(tr);
+        if (const std::optional<tablas::Empresa> e = tablas::empresa::leer(tr)) d.nombre = e->nombre.trimmed();
+        for (const tablas::Enviado& e : tablas::enviado::todosPorTextoDescendente(tr))
+            d.guardados.insert(e.periodo.trimmed(), e.enviado.value_or(0) == 1);
+    }
     return d;
 }
 

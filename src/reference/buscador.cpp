@@ -74,7 +74,7 @@ using buscador_datos::Modo;
 using buscador_datos::modoDe;
 
 TFbuscador::TFbuscador(QWidget* owner)
-    : QDialog(owner), IBTransaction1(DataModule1->ibd1, db::Transaction::readCommitted()) {
+    : QDialog(owner), IBTransaction1(DataModule1->ibd1, db::TransactionOptions::readCommitted()) {
     setObjectName(QStringLiteral("Fbuscador"));
     setModal(true);
     setAutoFillBackground(true);
@@ -154,7 +154,7 @@ TFbuscador::~TFbuscador() { cbusq->close(); }
 
 void TFbuscador::PrepararBusqueda(const QString& tipoBusqueda) {
     tipo = tipoBusqueda;
-    IBTransaction1.setActive(true);
+    if (!busqueda_) busqueda_.emplace(IBTransaction1);
     cbusq->close();
     if (const Modo* m = modoDe(tipo)) {
         setWindowTitle(QString::fromUtf8(m->caption));

@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data/statement.h"
@@ -77,6 +78,8 @@ public slots:
 private:
     void abrir(const QString& patron);
     QString buscado_;  // the text the rows shown were searched with
+    // Open from the first search until the dialog goes.
+    std::optional<db::UnitOfWork> busqueda_;
 };
 
 // Shows the dialog modally through the program's modal seam.

@@ -10,33 +10,28 @@ namespace conceptos_datos {
 DatosConceptos::DatosConceptos(db::Transaction& Tconcepto, db::Statement& /*sqlconcepto*/) : Tconcepto_(Tconcepto) {}
 
 std::optional<Concepto> DatosConceptos::cargar(const QString& codigo) {
-    db::RollbackOnExit fin(Tconcepto_);
-    Tconcepto_.setActive(true);
-    std::optional<Concepto> c = tablas::conceptos::leer(Tconcepto_, codigo);
-    Tconcepto_.setActive(false);
-    return c;
+    const db::UnitOfWork lectura(Tconcepto_);
+    return tablas::conceptos::leer(Tconcepto_, codigo);
 }
 
 bool DatosConceptos::grabar(const Concepto& c) {
-    Tconcepto_.setActive(true);
+    db::UnitOfWork grabado(Tconcepto_, db::UnitOfWork::OnError::LeaveOpen);
     tablas::conceptos::grabar(Tconcepto_, c);
-    return confirmar();
+    return confirmar(grabado);
 }
 
 bool DatosConceptos::borrar(const QString& codigo) {
-    Tconcepto_.setActive(true);
+    db::UnitOfWork borrado(Tconcepto_, db::UnitOfWork::OnError::LeaveOpen);
     tablas::conceptos::borrar(Tconcepto_, codigo);
-    return confirmar();
+    return confirmar(borrado);
 }
 
-bool DatosConceptos::confirmar() {
+bool DatosConceptos::confirmar(db::UnitOfWork& operacion) {
     try {
-        const db::RollbackOnExit fin(Tconcepto_);
-        Tconcepto_.commit();
+        operacion.commit();
     } catch (const db::DbError&) {
-        return false;
+        return false;  // rolled back at the end of the operation
     }
-    Tconcepto_.setActive(false);
     return true;
 }
 

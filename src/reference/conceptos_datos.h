@@ -8,6 +8,7 @@
 namespace db {
 class Statement;
 class Transaction;
+class UnitOfWork;
 }  // namespace db
 
 // The concepts window's data work on its own transaction and statement.
@@ -31,7 +32,7 @@ public:
     bool borrar(const QString& codigo);
 
 private:
-    bool confirmar();
+    static bool confirmar(db::UnitOfWork& operacion);
 
     db::Transaction& Tconcepto_;
 };

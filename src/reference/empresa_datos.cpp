@@ -12,34 +12,26 @@ DatosEmpresa::DatosEmpresa(db::Transaction& tempresa, db::Statement& sqlempresa)
     : tempresa_(tempresa), sqlempresa_(sqlempresa) {}
 
 Empresa DatosEmpresa::cargar() {
-    db::RollbackOnExit fin(tempresa_);
-    tempresa_.setActive(true);
+    const db::UnitOfWork lectura(tempresa_);
     // With no company row every field reads empty.
-    Empresa e = tablas::empresa::leer(tempresa_).value_or(Empresa{});
-    tempresa_.setActive(false);
-    return e;
+    return tablas::empresa::leer(tempresa_).value_or(Empresa{});
 }
 
 std::optional<QString> DatosEmpresa::nombreLocalidad(const QString& codigo) {
-    db::RollbackOnExit fin(tempresa_);
-    tempresa_.setActive(true);
-    std::optional<QString> nombre = tablas::localidad::nombre(tempresa_, codigo);
-    tempresa_.setActive(false);
-    return nombre;
+    const db::UnitOfWork lectura(tempresa_);
+    return tablas::localidad::nombre(tempresa_, codigo);
 }
 
 bool DatosEmpresa::grabar(const Empresa& e) {
-    tempresa_.setActive(true);
+    // The old row goes only together with the new one: a failure of either statement
+    // undoes both, so the deletion is never committed on its own.
+    db::UnitOfWork grabado(tempresa_);
     try {
-        // The old row goes only together with the new one: a failure of either statement
-        // undoes both, so the deletion is never committed on its own.
-        const db::RollbackOnExit fin(tempresa_);
         tablas::empresa::reemplazar(tempresa_, e);
-        tempresa_.commit();
+        grabado.commit();
     } catch (const db::DbError&) {
         return false;
     }
-    tempresa_.setActive(false);
     return true;
 }
 

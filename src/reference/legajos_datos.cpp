@@ -11,51 +11,47 @@ namespace legajos_datos {
 DatosLegajos::DatosLegajos(db::Transaction& Tlegajo) : Tlegajo_(Tlegajo) {}
 
 std::optional<tablas::LegajoConCiudad> DatosLegajos::buscar(const QString& cuilKey) {
-    db::RollbackOnExit fin(Tlegajo_);
-    Tlegajo_.setActive(true);
-    std::optional<tablas::LegajoConCiudad> encontrado = tablas::legajos::conCiudad(Tlegajo_, cuilKey);
-    Tlegajo_.setActive(false);
-    return encontrado;
+    const db::UnitOfWork lectura(Tlegajo_);
+    return tablas::legajos::conCiudad(Tlegajo_, cuilKey);
 }
 
 std::optional<LugarDeTrabajo> DatosLegajos::lugarDeTrabajo() {
-    db::RollbackOnExit fin(Tlegajo_);
-    Tlegajo_.setActive(true);
-    std::optional<LugarDeTrabajo> lugar;
+    const db::UnitOfWork lectura(Tlegajo_);
     if (const auto e = tablas::empresa::leer(Tlegajo_))
-        lugar = LugarDeTrabajo{e->localidad.trimmed(), e->domicilio.trimmed(), e->telefono.trimmed()};
-    Tlegajo_.setActive(false);
-    return lugar;
+        return LugarDeTrabajo{e->localidad.trimmed(), e->domicilio.trimmed(), e->telefono.trimmed()};
+    return std::nullopt;
 }
 
 std::optional<QString> DatosLegajos::nombreLocalidad(const QString& codigo) {
-    db::RollbackOnExit fin(Tlegajo_);
-    Tlegajo_.setActive(true);
-    std::optional<QString> nombre = tablas::localidad::nombre(Tlegajo_, codigo);
-    Tlegajo_.setActive(false);
-    return nombre;
+    const db::UnitOfWork lectura(Tlegajo_);
+    return tablas::localidad::nombre(Tlegajo_, codigo);
 }
 
 bool DatosLegajos::grabar(const tablas::Legajo& l) {
-    Tlegajo_.setActive(true);
+    db::UnitOfWork grabado(Tlegajo_, db::UnitOfWork::OnError::LeaveOpen);
     tablas::legajos::grabar(Tlegajo_, l);
-    return confirmar();
-}
-
-void DatosLegajos::borrar(const QString& cuilKey) {
-    Tlegajo_.setActive(true);
-    tablas::legajos::borrar(Tlegajo_, cuilKey);
-}
-
-bool DatosLegajos::confirmar() {
-    Tlegajo_.setActive(true);
     try {
-        const db::RollbackOnExit fin(Tlegajo_);
-        Tlegajo_.commit();
+        grabado.commit();
     } catch (const db::DbError&) {
         return false;
     }
-    Tlegajo_.setActive(false);
+    return true;
+}
+
+void DatosLegajos::borrar(const QString& cuilKey) {
+    // The deletion waits, open, for the window's confirmar().
+    db::UnitOfWork borrado(Tlegajo_, db::UnitOfWork::OnError::LeaveOpen);
+    tablas::legajos::borrar(Tlegajo_, cuilKey);
+    borrado.leaveOpen();
+}
+
+bool DatosLegajos::confirmar() {
+    db::UnitOfWork operacion(Tlegajo_);
+    try {
+        operacion.commit();
+    } catch (const db::DbError&) {
+        return false;
+    }
     return true;
 }
 

@@ -17,7 +17,8 @@
 #include "widgets/keyfilters.h"
 
 TFlocalidad::TFlocalidad(QWidget* parent)
-    : QWidget(parent), Tlocalidad(DataModule1->ibd1, db::Transaction::readCommitted(), db::DefaultAction::Rollback) {
+    : QWidget(parent),
+      Tlocalidad(DataModule1->ibd1, db::TransactionOptions::readCommitted(), db::DefaultAction::Rollback) {
     setObjectName(QStringLiteral("Flocalidad"));
     setWindowTitle(QStringLiteral("Localidades"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -93,7 +94,7 @@ TFlocalidad::TFlocalidad(QWidget* parent)
 TFlocalidad::~TFlocalidad() { cerrar(); }
 
 void TFlocalidad::FormCreate() {
-    Tlocalidad.setActive(true);
+    if (!edicion_) edicion_.emplace(Tlocalidad);
     rows_ = localidad_datos::leerTodas(Tlocalidad);
     // An empty table leaves nothing to edit: there is no row to post to.
     for (QLineEdit* e : {DBEdit1, DBEdit2, DBEdit3, DBEdit4}) e->setReadOnly(rows_.empty());
@@ -140,8 +141,8 @@ void TFlocalidad::Last() { moveTo(int(rows_.size()) - 1); }
 void TFlocalidad::cerrar() {
     if (closed_) return;
     closed_ = true;
-    editing_ = false;                          // an edit still in progress is dropped
-    const db::RollbackOnExit fin(Tlocalidad);  // undoes every change posted while the window was open
+    editing_ = false;  // an edit still in progress is dropped
+    edicion_.reset();  // undoes every change posted while the window was open
 }
 
 void TFlocalidad::closeEvent(QCloseEvent* e) {

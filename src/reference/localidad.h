@@ -1,6 +1,7 @@
 #pragma once
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "data/transaction.h"
@@ -55,4 +56,6 @@ private:
     bool editing_ = false;
     bool loading_ = false;
     bool closed_ = false;
+    // Open while the window is: every change posted in it is undone when it closes.
+    std::optional<db::UnitOfWork> edicion_;
 };

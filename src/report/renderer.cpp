@@ -72,9 +72,8 @@ AliasTable runQuery(const Query& q, const QVariantMap& params) {
         throw std::runtime_error("No hay conexion con la base de datos local.");
     // Read-only: a procedure the query selects from cannot write either, not even through an
     // autonomous transaction, which takes its parent's access mode.
-    db::Transaction tr(*localDatabase, db::Transaction::readCommitted() << QStringLiteral("read"),
-                       db::DefaultAction::Rollback);
-    db::Statement st(*localDatabase, tr);
+    const db::UnitOfWork lectura(*localDatabase, db::TransactionOptions::readCommitted().readOnly());
+    db::Statement st(*localDatabase, lectura);
     st.setSql(q.sql);
     if (!st.isPlainSelect())
         throw std::runtime_error(
@@ -97,7 +96,6 @@ AliasTable runQuery(const Query& q, const QVariantMap& params) {
         st.next();
     }
     st.close();
-    tr.setActive(false);
     return table;
 }
 

@@ -48,7 +48,7 @@ QPushButton* boton(QWidget* parent, const char* name, const QString& text, const
 }  // namespace
 
 TFliquidacion::TFliquidacion(QWidget* parent)
-    : QWidget(parent), tliq(DataModule1->ibd1, db::Transaction::readCommitted()) {
+    : QWidget(parent), tliq(DataModule1->ibd1, db::TransactionOptions::readCommitted()) {
     setObjectName(QStringLiteral("Fliquidacion"));
     setWindowTitle(QStringLiteral("Liquidacion"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));

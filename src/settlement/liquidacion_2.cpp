@@ -95,7 +95,7 @@ TFliquidacion_2::TFliquidacion_2(QWidget* parent) : QDialog(parent) {
 }
 
 void TFliquidacion_2::HistorialEnviosClick() {
-    db::Transaction tr(DataModule1->ibd1, db::Transaction::concurrency());
+    db::Transaction tr(DataModule1->ibd1, db::TransactionOptions::concurrency());
     std::unique_ptr<TFhistorial> ventana(new TFhistorial(tr, periodo->text(), this));
     modal::exec(ventana.get());
 }

@@ -14,22 +14,18 @@ namespace settlement {
 
 CargaHoja cargarHoja(db::Transaction& tliq) {
     CargaHoja carga;
-    db::RollbackOnExit fin(tliq);
-    tliq.setActive(true);
+    db::UnitOfWork unidad(tliq);
     for (const tablas::Concepto& c : tablas::conceptos::todos(tliq))
         carga.conceptos.push_back({c.codigo.toInt(), c.afiliados ? 1 : 0, db::Decimal(c.valor)});
     for (const tablas::legajos::LegajoEnHoja& l : tablas::legajos::activosEnHoja(tliq))
         carga.legajos.push_back({l.cuil, l.nombre, l.afiliado == 1});
-    tliq.setActive(false);
     return carga;
 }
 
 QString cuitEmpresa(db::Transaction& tliq) {
-    db::RollbackOnExit fin(tliq);
-    tliq.setActive(true);
+    db::UnitOfWork unidad(tliq);
     const QStringList cuits = tablas::empresa::cuits(tliq);
     QString cuit = cuits.isEmpty() ? QString() : cuits.first().trimmed();
-    tliq.setActive(false);
     return cuit;
 }
 
@@ -66,22 +62,19 @@ void escribirLiquidacion(db::Transaction& tr, const QString& periodo, const std:
 FinGrabacion grabarLiquidacion(db::Transaction& tliq, const QString& periodo, const std::vector<LineaHoja>& lineas,
                                db::Money importe, const QDate& hoy,
                                const std::function<bool(bool enviado)>& reemplazar) {
-    db::RollbackOnExit fin(tliq);
-    tliq.setActive(true);
+    db::UnitOfWork unidad(tliq);
     if (const auto anterior = tablas::enviado::leer(tliq, periodo)) {
         if (!reemplazar(anterior->enviado == 1)) {
-            tliq.setActive(false);
             return FinGrabacion::NoReemplaza;
         }
     }
     escribirLiquidacion(tliq, periodo, lineas, importe, hoy);
-    tliq.commit();
+    unidad.commit();
     return FinGrabacion::Grabada;
 }
 
 QStringList corregirImportesGuardados(db::Transaction& tr) {
-    db::RollbackOnExit fin(tr);
-    tr.setActive(true);
+    db::UnitOfWork unidad(tr);
     std::vector<std::pair<QString, db::Money>> cambios;
     for (const tablas::liquidacion::PeriodoSumado& p : tablas::liquidacion::sumasPorPeriodo(tr)) {
         const db::Money deposito = importeDeposito(p.cuota_sindical, p.contribucion_solidaria, p.servicios, p.ajustes);
@@ -89,12 +82,11 @@ QStringList corregirImportesGuardados(db::Transaction& tr) {
     }
     QStringList corregidos;
     if (cambios.empty()) {
-        tr.setActive(false);
         return corregidos;
     }
     tablas::enviado::cambiarImportes(tr, cambios);
     for (const auto& c : cambios) corregidos << c.first;
-    tr.commit();
+    unidad.commit();
     return corregidos;
 }
 
@@ -135,37 +127,30 @@ std::vector<LineaGuardada> lineasDelPeriodo(db::Transaction& tr, const QString& 
 }  // namespace
 
 std::vector<LineaGuardada> leerLineas(db::Transaction& tr, const QString& periodo) {
-    db::RollbackOnExit fin(tr);
-    tr.setActive(true);
+    db::UnitOfWork unidad(tr);
     std::vector<LineaGuardada> lineas = lineasDelPeriodo(tr, periodo);
-    tr.setActive(false);
     return lineas;
 }
 
 std::optional<PeriodoRecuperado> recuperarUltimoPeriodo(db::Transaction& tliq) {
-    db::RollbackOnExit fin(tliq);
-    tliq.setActive(true);
+    db::UnitOfWork unidad(tliq);
     const std::optional<tablas::Enviado> ultimo = tablas::enviado::ultimoPorNumero(tliq);
     if (!ultimo) {
-        tliq.setActive(false);
         return std::nullopt;
     }
     PeriodoRecuperado r;
     r.periodo = ultimo->periodo;
     r.lineas = lineasDelPeriodo(tliq, r.periodo);
-    tliq.setActive(false);
     return r;
 }
 
 std::vector<PeriodoGuardado> leerPeriodos(db::Transaction& tvcc) {
     std::vector<PeriodoGuardado> periodos;
-    db::RollbackOnExit fin(tvcc);
-    tvcc.setActive(true);
+    db::UnitOfWork unidad(tvcc);
     // Periods sent the same day follow each other in time, the latest first, and not in
     // whatever order the database returns them.
     for (const tablas::Enviado& e : tablas::enviado::porEnvioDescendente(tvcc))
         periodos.push_back({e.periodo, e.fecha_liq, e.importe.value_or(db::Money()), e.enviado == 1, e.fecha_envio});
-    tvcc.setActive(false);
     return periodos;
 }
 

@@ -80,7 +80,8 @@ void pintarGraficoAportes(QPainter& painter, const QRectF& area, const std::vect
                          .arg(importe(enOrden[mayor]->total), periodoMostrado(enOrden[mayor]->periodo)));
 }
 
-TFresumen::TFresumen(QWidget* parent) : QWidget(parent), tresumen(DataModule1->ibd1, db::Transaction::readCommitted()) {
+TFresumen::TFresumen(QWidget* parent)
+    : QWidget(parent), tresumen(DataModule1->ibd1, db::TransactionOptions::readCommitted()) {
     setObjectName(QStringLiteral("Fresumen"));
     setWindowTitle(QStringLiteral("Resumen de aportes"));
     resize(960, 560);  // nine columns of amounts in the millions without a scroll bar

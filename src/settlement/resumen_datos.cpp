@@ -22,8 +22,7 @@ QString periodoMostrado(const QString& periodo) { return periodo.left(2) + QStri
 
 std::vector<FilaResumen> leerResumen(db::Transaction& tr, int cuantos) {
     std::vector<FilaResumen> filas;
-    db::RollbackOnExit fin(tr);
-    tr.setActive(true);
+    db::UnitOfWork lectura(tr);
     for (const tablas::liquidacion::PeriodoSumado& p : tablas::liquidacion::periodosConSumas(tr)) {
         FilaResumen f;
         f.periodo = p.periodo;
@@ -39,7 +38,7 @@ std::vector<FilaResumen> leerResumen(db::Transaction& tr, int cuantos) {
                                : p.importe.value_or(db::Money());
         filas.push_back(std::move(f));
     }
-    tr.setActive(false);
+    lectura.rollback();
     // The period's text orders the month before the year; the summary goes by time.
     std::sort(filas.begin(), filas.end(), [](const FilaResumen& a, const FilaResumen& b) {
         return ordenCronologico(a.periodo) > ordenCronologico(b.periodo);
@@ -49,13 +48,10 @@ std::vector<FilaResumen> leerResumen(db::Transaction& tr, int cuantos) {
 }
 
 QString empresaResumen(db::Transaction& tr) {
-    db::RollbackOnExit fin(tr);
-    tr.setActive(true);
-    QString texto;
+    const db::UnitOfWork lectura(tr);
     if (const auto e = tablas::empresa::leer(tr))
-        texto = e->nombre.trimmed() + QStringLiteral(" - CUIT ") + cuil::toShown(e->cuit.trimmed());
-    tr.setActive(false);
-    return texto;
+        return e->nombre.trimmed() + QStringLiteral(" - CUIT ") + cuil::toShown(e->cuit.trimmed());
+    return QString();
 }
 
 std::vector<QRectF> barrasGrafico(const QRectF& area, const std::vector<double>& valores) {

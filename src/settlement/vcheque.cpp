@@ -17,7 +17,8 @@
 
 using namespace settlement;
 
-TFvcheque::TFvcheque(QWidget* parent) : QWidget(parent), tvcc(DataModule1->ibd1, db::Transaction::concurrency()) {
+TFvcheque::TFvcheque(QWidget* parent)
+    : QWidget(parent), tvcc(DataModule1->ibd1, db::TransactionOptions::concurrency()) {
     setObjectName(QStringLiteral("Fvcheque"));
     setWindowTitle(QStringLiteral("Liquidaciones enviadas a NORVALIA"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -70,9 +71,8 @@ void TFvcheque::FormCreate() {
     const std::vector<PeriodoGuardado> periodos = leerPeriodos(tvcc);
     std::map<QString, historial_envios::Resumen> historia;
     {
-        const db::RollbackOnExit fin(tvcc);
+        const db::UnitOfWork lectura(tvcc);
         historia = historial::resumenPorPeriodo(tvcc);
-        tvcc.setActive(false);
     }
     memtable::ControlsDisabled sr(rx1);
     for (const PeriodoGuardado& g : periodos) {

@@ -32,7 +32,7 @@ constexpr Columna kColumnasNuevas[] = {{"puesto", "varchar(40) default '' not nu
 // with this one or finds it made. Both are checked afterwards, not here.
 void intentar(db::Database& base, const QString& sql) {
     try {
-        db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+        db::UnitOfWork tr(base);
         db::Statement st(base, tr);
         st.setSql(sql);
         st.execute();
@@ -44,7 +44,7 @@ void intentar(db::Database& base, const QString& sql) {
 }
 
 qint64 contar(db::Database& base, const QString& sql) {
-    db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    db::UnitOfWork tr(base);
     db::Statement st(base, tr);
     st.setSql(sql);
     st.execute();

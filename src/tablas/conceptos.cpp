@@ -10,8 +10,8 @@ namespace {
 
 const db::RowBinding<Concepto> kColumnas{{"codigo", &Concepto::codigo},
                                          {"nombre", &Concepto::nombre},
-                                         {"valor", &Concepto::valor},
-                                         {"afiliados", &Concepto::afiliados}};
+                                         {"valor", &Concepto::valor, db::kNullReadsEmpty},
+                                         {"afiliados", &Concepto::afiliados, db::kNullReadsEmpty}};
 
 }  // namespace
 

@@ -8,9 +8,12 @@
 namespace tablas::enviado {
 namespace {
 
-const db::RowBinding<Enviado> kColumnas{{"periodo", &Enviado::periodo},         {"fecha_liq", &Enviado::fecha_liq},
-                                        {"importe", &Enviado::importe},         {"enviado", &Enviado::enviado},
-                                        {"fecha_envio", &Enviado::fecha_envio}, {"impresion", &Enviado::impresion},
+const db::RowBinding<Enviado> kColumnas{{"periodo", &Enviado::periodo},
+                                        {"fecha_liq", &Enviado::fecha_liq, db::kNullReadsEmpty},
+                                        {"importe", &Enviado::importe},
+                                        {"enviado", &Enviado::enviado},
+                                        {"fecha_envio", &Enviado::fecha_envio, db::kNullReadsEmpty},
+                                        {"impresion", &Enviado::impresion},
                                         {"depositado", &Enviado::depositado}};
 
 std::optional<Enviado> primera(db::Statement& st) {

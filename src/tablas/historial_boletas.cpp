@@ -9,8 +9,8 @@ namespace {
 const db::RowBinding<Fila> kColumnas{{"periodo", &Fila::periodo},
                                      {"numero", &Fila::numero},
                                      {"fecha", &Fila::fecha},
-                                     {"importe", &Fila::importe},
-                                     {"complementaria", &Fila::complementaria}};
+                                     {"importe", &Fila::importe, db::kNullReadsEmpty},
+                                     {"complementaria", &Fila::complementaria, db::kNullReadsEmpty}};
 }  // namespace
 
 void agregar(db::Transaction& tr, const Fila& f) {

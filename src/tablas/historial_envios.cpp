@@ -8,12 +8,18 @@ namespace historial_envios {
 
 namespace {
 
-const db::RowBinding<Fila> kColumnas{{"periodo", &Fila::periodo},     {"numero", &Fila::numero},
-                                     {"fecha", &Fila::fecha},         {"legajos", &Fila::legajos},
-                                     {"lineas", &Fila::lineas},       {"sueldos", &Fila::sueldos},
-                                     {"cuotas", &Fila::cuotas},       {"contribuciones", &Fila::contribuciones},
-                                     {"servicios", &Fila::servicios}, {"ajustes", &Fila::ajustes},
-                                     {"archivo", &Fila::archivo},     {"sha256", &Fila::sha256}};
+const db::RowBinding<Fila> kColumnas{{"periodo", &Fila::periodo},
+                                     {"numero", &Fila::numero},
+                                     {"fecha", &Fila::fecha},
+                                     {"legajos", &Fila::legajos, db::kNullReadsEmpty},
+                                     {"lineas", &Fila::lineas, db::kNullReadsEmpty},
+                                     {"sueldos", &Fila::sueldos, db::kNullReadsEmpty},
+                                     {"cuotas", &Fila::cuotas, db::kNullReadsEmpty},
+                                     {"contribuciones", &Fila::contribuciones, db::kNullReadsEmpty},
+                                     {"servicios", &Fila::servicios, db::kNullReadsEmpty},
+                                     {"ajustes", &Fila::ajustes, db::kNullReadsEmpty},
+                                     {"archivo", &Fila::archivo},
+                                     {"sha256", &Fila::sha256}};
 
 }  // namespace
 

@@ -13,12 +13,12 @@ const db::RowBinding<Fila> kColumnas{{"periodo", &Fila::periodo},
                                      {"numero", &Fila::numero},
                                      {"cuil", &Fila::cuil},
                                      {"nombre", &Fila::nombre},
-                                     {"afiliado", &Fila::afiliado},
-                                     {"sueldo", &Fila::sueldo},
-                                     {"cuota_sindical", &Fila::cuota_sindical},
-                                     {"contribucion_solidaria", &Fila::contribucion_solidaria},
-                                     {"servicios", &Fila::servicios},
-                                     {"ajustes", &Fila::ajustes}};
+                                     {"afiliado", &Fila::afiliado, db::kNullReadsEmpty},
+                                     {"sueldo", &Fila::sueldo, db::kNullReadsEmpty},
+                                     {"cuota_sindical", &Fila::cuota_sindical, db::kNullReadsEmpty},
+                                     {"contribucion_solidaria", &Fila::contribucion_solidaria, db::kNullReadsEmpty},
+                                     {"servicios", &Fila::servicios, db::kNullReadsEmpty},
+                                     {"ajustes", &Fila::ajustes, db::kNullReadsEmpty}};
 
 }  // namespace
 

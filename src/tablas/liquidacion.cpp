@@ -19,13 +19,16 @@ const db::RowBinding<L> kColumnas{{"periodo", &L::periodo},
                                   {"enviado", &L::enviado}};
 
 using S = PeriodoSumado;
-const db::RowBinding<S> kSumas{{"periodo", &S::periodo},   {"importe", &S::importe},
-                               {"cs", &S::cuota_sindical}, {"csol", &S::contribucion_solidaria},
-                               {"serv", &S::servicios},    {"aj", &S::ajustes}};
+const db::RowBinding<S> kSumas{{"periodo", &S::periodo},
+                               {"importe", &S::importe},
+                               {"cs", &S::cuota_sindical, db::kNullReadsEmpty},
+                               {"csol", &S::contribucion_solidaria, db::kNullReadsEmpty},
+                               {"serv", &S::servicios, db::kNullReadsEmpty},
+                               {"aj", &S::ajustes, db::kNullReadsEmpty}};
 const db::RowBinding<S> kResumen{{"periodo", &S::periodo},     {"importe", &S::importe},
                                  {"cs", &S::cuota_sindical},   {"csol", &S::contribucion_solidaria},
                                  {"serv", &S::servicios},      {"aj", &S::ajustes},
-                                 {"enviado", &S::enviado},     {"fecha_envio", &S::fecha_envio},
+                                 {"enviado", &S::enviado},     {"fecha_envio", &S::fecha_envio, db::kNullReadsEmpty},
                                  {"impresion", &S::impresion}, {"n", &S::lineas}};
 
 }  // namespace

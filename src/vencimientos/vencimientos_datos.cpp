@@ -11,21 +11,17 @@ namespace vencimientos_datos {
 namespace {
 
 QHash<QString, QDate> depositos(db::Transaction& tr) {
-    db::RollbackOnExit fin(tr);
-    tr.setActive(true);
+    const db::UnitOfWork lectura(tr);
     QHash<QString, QDate> out;
     for (const deposito::Fila& f : deposito::leerTodas(tr)) out.insert(f.periodo, f.fecha);
-    tr.setActive(false);
     return out;
 }
 
 template <typename Fn>
 void escribir(db::Transaction& tr, Fn&& fn) {
-    db::RollbackOnExit fin(tr);
-    tr.setActive(true);
+    db::UnitOfWork escritura(tr);
     fn();
-    tr.commit();
-    tr.setActive(false);
+    escritura.commit();
 }
 
 }  // namespace
@@ -64,11 +60,8 @@ void anularDeposito(db::Transaction& tr, const QString& periodo) {
 }
 
 std::vector<tasa_interes::Fila> leerTasas(db::Transaction& tr) {
-    db::RollbackOnExit fin(tr);
-    tr.setActive(true);
-    std::vector<tasa_interes::Fila> out = tasa_interes::leerTodas(tr);
-    tr.setActive(false);
-    return out;
+    const db::UnitOfWork lectura(tr);
+    return tasa_interes::leerTodas(tr);
 }
 
 void grabarTasa(db::Transaction& tr, const tasa_interes::Fila& fila) {

@@ -95,9 +95,11 @@ TEST_F(RowBindingTest, RowsBoundInColumnOrderComeBackTheSame) {
     EXPECT_EQ(testdb::count(path, "t", "\"m\" = 0 and \"n\" = 0"), 1);
 }
 
-// A NULL in a plain member reads as Field reads it; in an optional one, as nothing.
+// An optional member reads a NULL as nothing; the plain members beside it read their values.
 TEST_F(RowBindingTest, NullReadsAsNothingInAnOptionalMember) {
-    testdb::exec(path, "insert into \"t\" (\"k\") values (9)");
+    testdb::exec(path,
+                 "insert into \"t\" (\"k\", \"s\", \"m0\", \"i\", \"b\", \"d\", \"ts\") "
+                 "values (9, '', 0, 0, 0, '1899-12-30', '2024-03-01 10:20:30')");
     const std::vector<Fila> out = leidas();
     ASSERT_EQ(out.size(), 1u);
     const Fila& f = out[0];
@@ -109,6 +111,76 @@ TEST_F(RowBindingTest, NullReadsAsNothingInAnOptionalMember) {
     EXPECT_EQ(f.i, 0);
     EXPECT_FALSE(f.b);
     EXPECT_EQ(f.d, dayZero());
+}
+
+// A NULL in a plain member is refused, naming the column: it is never taken for 0, "" or day
+// zero unless the binding says so for that column.
+TEST_F(RowBindingTest, NullInAPlainMemberIsRefusedNamingTheColumn) {
+    const QStringList columnas{"k", "s", "m", "m0", "n", "i", "b", "d", "od", "ts"};
+    const QStringList valores{"1", "'x'", "1.5",          "2.5",          "3",
+                              "4", "1",   "'2024-01-31'", "'2024-02-01'", "'2024-03-01 10:20:30'"};
+    struct Caso {
+        const char* columna;
+        const char* tipo;
+    };
+    const Caso casos[] = {{"s", "text"},     {"i", "int"},  {"b", "int as bool"},
+                          {"m0", "decimal"}, {"d", "date"}, {"ts", "timestamp"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tipo);
+        testdb::exec(path, "delete from \"t\"");
+        QStringList v = valores;
+        v[columnas.indexOf(c.columna)] = "null";
+        testdb::exec(path, "insert into \"t\" values (" + v.join(',') + ")");
+        try {
+            leidas();
+            ADD_FAILURE() << "a NULL in \"" << c.columna << "\" was read";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("\"%1\"").arg(c.columna))) << e.message().toStdString();
+        }
+    }
+    // The same row with NULL only in the optional members reads, with those members empty.
+    testdb::exec(path, "delete from \"t\"");
+    QStringList v = valores;
+    for (const char* opcional : {"m", "n", "od"}) v[columnas.indexOf(opcional)] = "null";
+    testdb::exec(path, "insert into \"t\" values (" + v.join(',') + ")");
+    const std::vector<Fila> out = leidas();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].m, std::nullopt);
+    EXPECT_EQ(out[0].n, std::nullopt);
+    EXPECT_EQ(out[0].od, std::nullopt);
+    EXPECT_EQ(out[0].s, "x");
+    EXPECT_EQ(out[0].m0, Money::parse("2.5"));
+    EXPECT_EQ(out[0].d, QDate(2024, 1, 31));
+}
+
+// A column the binding declares as reading NULL as empty (the system's own nullable columns
+// behind plain members) reads it as Field does: 0, "", day zero (at midnight for a timestamp).
+TEST_F(RowBindingTest, NullReadsAsEmptyWhereTheBindingSaysSo) {
+    const RowBinding<Fila> vacias{{"k", &Fila::k},
+                                  {"s", &Fila::s, kNullReadsEmpty},
+                                  {"m", &Fila::m},
+                                  {"m0", &Fila::m0, kNullReadsEmpty},
+                                  {"n", &Fila::n},
+                                  {"i", &Fila::i, kNullReadsEmpty},
+                                  {"b", &Fila::b, kNullReadsEmpty},
+                                  {"d", &Fila::d, kNullReadsEmpty},
+                                  {"od", &Fila::od},
+                                  {"ts", &Fila::ts, kNullReadsEmpty}};
+    testdb::exec(path, "insert into \"t\" (\"k\") values (9)");
+    Transaction tr(database);
+    Statement st(database, tr);
+    st.setSql("select * from \"t\"");
+    const std::vector<Fila> out = vacias.readAll(st);
+    tr.rollback();
+    ASSERT_EQ(out.size(), 1u);
+    const Fila& f = out[0];
+    EXPECT_EQ(f.m, std::nullopt);
+    EXPECT_EQ(f.s, QString());
+    EXPECT_EQ(f.m0, Money());
+    EXPECT_EQ(f.i, 0);
+    EXPECT_FALSE(f.b);
+    EXPECT_EQ(f.d, dayZero());
+    EXPECT_EQ(f.ts, QDateTime(dayZero(), QTime(0, 0)));
 }
 
 // A statement with its own parameter names, in another order, one of them set by hand; and the
