@@ -2,7 +2,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <initializer_list>
+#include <type_traits>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -67,18 +69,24 @@ using ParamMap = std::vector<std::pair<QString, QString>>;
 //       {"codigo", &Concepto::codigo}, {"nombre", &Concepto::nombre}, ...};
 //   Concepto c = kColumnas.read(st);
 //   kColumnas.bind(st, c);
+//
+// A member inside a member (one amount of a row's amounts) is reached through a function that
+// gives it from the row.
 template <class Row>
 class RowBinding {
 public:
+    template <class T>
+    using Via = std::function<T&(Row&)>;
     using Member = std::variant<QString Row::*, QDate Row::*, QDateTime Row::*, qint64 Row::*, int Row::*, bool Row::*,
                                 Money Row::*, std::optional<qint64> Row::*, std::optional<Money> Row::*,
-                                std::optional<QDate> Row::*>;
+                                std::optional<QDate> Row::*, Via<Money>, Via<std::optional<Money>>>;
     struct Column {
         QString name;
         Member member;
     };
 
     RowBinding(std::initializer_list<Column> columns) : columns_(columns) {}
+    explicit RowBinding(std::vector<Column> columns) : columns_(std::move(columns)) {}
 
     const std::vector<Column>& columns() const { return columns_; }
 
@@ -86,7 +94,7 @@ public:
     Row read(const Statement& st) const {
         Row row{};
         for (const Column& c : columns_)
-            std::visit([&](auto m) { row_value::read(st.field(c.name), row.*m); }, c.member);
+            std::visit([&](const auto& m) { row_value::read(st.field(c.name), at(row, m)); }, c.member);
         return row;
     }
 
@@ -120,13 +128,25 @@ public:
         std::vector<BatchValue> values;
         values.reserve(size_t(columnNames.size()));
         for (const QString& n : columnNames)
-            values.push_back(std::visit([&](auto m) { return row_value::batch(row.*m); }, find(n).member));
+            values.push_back(std::visit([&](const auto& m) { return row_value::batch(at(row, m)); }, find(n).member));
         return values;
     }
 
 private:
+    template <class M>
+    static auto& at(Row& row, const M& m) {
+        if constexpr (std::is_member_object_pointer_v<M>)
+            return row.*m;
+        else
+            return m(row);
+    }
+    // Reading only: the function that reaches a member takes the row as it is written to.
+    template <class M>
+    static const auto& at(const Row& row, const M& m) {
+        return at(const_cast<Row&>(row), m);  // NOLINT(cppcoreguidelines-pro-type-const-cast): read, not written
+    }
     static void bindColumn(Statement& st, const QString& param, const Column& c, const Row& row) {
-        std::visit([&](auto m) { row_value::bind(st, param, row.*m); }, c.member);
+        std::visit([&](const auto& m) { row_value::bind(st, param, at(row, m)); }, c.member);
     }
     const Column& find(const QString& name) const {
         for (const Column& c : columns_)

@@ -482,14 +482,8 @@ void Corrida::enviarFilas() {
     escritura.preparar();
     const norvalia::ValoresComunes comunes{codigo_, periodo_, op_.hoy,
                                            QStringLiteral("Importacion ") + fechaCorta(op_.hoy)};
-    norvalia::Registro registro{cuit_, periodo_, op_.hoy, {}, {}, {}, {}, {}};
-    for (const tablas::LineaLiquidacion& q : lineas_) {
-        registro.sueldos += q.sueldo.value_or(db::Money());
-        registro.cuotas += q.cuota_sindical.value_or(db::Money());
-        registro.contribuciones += q.contribucion_solidaria.value_or(db::Money());
-        registro.servicios += q.servicios.value_or(db::Money());
-        registro.ajustes += q.ajustes.value_or(db::Money());
-    }
+    norvalia::Registro registro{cuit_, periodo_, op_.hoy, {}};
+    for (const tablas::LineaLiquidacion& q : lineas_) registro.sumas += reglas::valores(q.importes);
     bool legajosDichos = false;
     for (size_t i = 0; i < pedidos.size(); ++i) {
         const norvalia::Pedido& p = pedidos[i];
@@ -525,11 +519,7 @@ void Corrida::enviarFilas() {
             fase(QStringLiteral("al escribir la liquidacion del CUIL %1 en el archivo exportable")
                      .arg(q.cuil.trimmed()));
             archivo_.escribirLinea(lineaLiquidacion(q));
-            r_.sueldos += q.sueldo.value_or(db::Money());
-            r_.cuotas += q.cuota_sindical.value_or(db::Money());
-            r_.contribuciones += q.contribucion_solidaria.value_or(db::Money());
-            r_.servicios += q.servicios.value_or(db::Money());
-            r_.ajustes += q.ajustes.value_or(db::Money());
+            r_.sumas += reglas::valores(q.importes);
             ++r_.lineas;
         }
         avanzar();

@@ -80,13 +80,7 @@ QString registrarRecibido(db::Database& local, const envio_pendiente::Fila& f, c
     r.fin = FinEnvio::Completo;
     r.legajos = int(legajos.size());
     r.lineas = int(lineas.size());
-    for (const tablas::LineaLiquidacion& q : lineas) {
-        r.sueldos += q.sueldo.value_or(db::Money());
-        r.cuotas += q.cuota_sindical.value_or(db::Money());
-        r.contribuciones += q.contribucion_solidaria.value_or(db::Money());
-        r.servicios += q.servicios.value_or(db::Money());
-        r.ajustes += q.ajustes.value_or(db::Money());
-    }
+    for (const tablas::LineaLiquidacion& q : lineas) r.sumas += reglas::valores(q.importes);
     r.archivo = QDir(op.carpetaExporta).filePath(nombreArchivoExporta(f.cuit, f.periodo));
     tablas::enviado::marcarEnviado(tr, f.periodo, f.fecha.date());
     historial::guardarEnvio(tr, f.periodo, f.fecha, r, legajos, lineas, f.sha256);

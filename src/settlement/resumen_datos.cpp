@@ -30,13 +30,9 @@ std::vector<FilaResumen> leerResumen(db::Transaction& tr, int cuantos) {
         f.enviado = p.enviado == 1;
         f.fechaEnvio = p.fecha_envio;
         f.impreso = p.impresion == 1;
-        f.cuotaSindical = p.cuota_sindical.roundedToCents();
-        f.contribucionSolidaria = p.contribucion_solidaria.roundedToCents();
-        f.servicios = p.servicios.roundedToCents();
-        f.ajustes = p.ajustes.roundedToCents();
+        f.columnas = p.sumas.convertidos<db::Money>([](db::Money m) { return m.roundedToCents(); });
         // A period without lines keeps the amount it was saved with.
-        f.total = p.lineas > 0 ? importeDeposito(p.cuota_sindical, p.contribucion_solidaria, p.servicios, p.ajustes)
-                               : p.importe.value_or(db::Money());
+        f.total = p.lineas > 0 ? reglas::importeDeposito(p.sumas) : p.importe.value_or(db::Money());
         filas.push_back(std::move(f));
     }
     tr.setActive(false);
