@@ -7,7 +7,7 @@
 
 #include "core/cuil.h"
 #include "reglas/importes.h"
-#include "envio/periodo_envio.h"
+#include "reglas/periodo.h"
 
 namespace historial {
 
@@ -164,8 +164,7 @@ QString notaDeSaldo(const std::optional<Saldo>& s, const QLocale& locale) {
 QString marcaComplementaria(int envio) { return QStringLiteral("COMPLEMENTARIA - envio %1").arg(envio); }
 
 bool periodoAnterior(const QString& a, const QString& b) {
-    const auto clave = [](const QString& p) { return p.right(2) + p.left(2); };
-    return clave(a) < clave(b);
+    return reglas::Periodo::deMmaa(a) < reglas::Periodo::deMmaa(b);
 }
 
 std::vector<RenglonConstancia> constancia(const QString& cuil, const std::vector<historial_lineas::Fila>& lineas,
@@ -231,7 +230,7 @@ QStringList titulosConstancia() {
 }
 
 QStringList textos(const RenglonConstancia& r, const QLocale& locale) {
-    const QString periodo = envio::periodoConBarra(r.periodo);
+    const QString periodo = reglas::periodoConBarra(r.periodo);
     if (!r.enviado)
         return {periodo, QString(), QString(), QString(), QString(), QStringLiteral("no enviado"), QString()};
     if (!r.conHistorial)

@@ -10,7 +10,7 @@
 #include "tablas/empresa.h"
 #include "tablas/legajos.h"
 #include "tablas/liquidacion.h"
-#include "envio/periodo_envio.h"
+#include "reglas/periodo.h"
 
 namespace norvalia {
 
@@ -319,7 +319,7 @@ qint64 EscrituraPaquetes::escribir(const Pedido& pedido, const ValoresComunes& c
     st.setInteger(QStringLiteral("x_registrar"), registro ? 1 : 0);
     const Registro r = registro.value_or(Registro{});
     st.setString(QStringLiteral("r_c"), r.cuit);
-    st.setString(QStringLiteral("r_p"), registro ? envio::periodoConBarra(r.periodo) : QString());
+    st.setString(QStringLiteral("r_p"), registro ? reglas::periodoConBarra(r.periodo) : QString());
     st.setDateTime(QStringLiteral("r_f"), QDateTime(r.dia, QTime(0, 0)));
     for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i)
         st.setMoney(QStringLiteral("r_") + QLatin1String(reglas::kImportes[i].registro), r.sumas[i]);

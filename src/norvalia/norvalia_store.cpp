@@ -13,7 +13,7 @@
 #include "tablas/legajos.h"
 #include "tablas/liquidacion.h"
 #include "envio/exportfile.h"
-#include "envio/periodo_envio.h"
+#include "reglas/periodo.h"
 
 namespace norvalia {
 
@@ -198,7 +198,7 @@ void registrarEnvio(Transaccion& tr, const Registro& r) {
     Sentencia st(tr);
     st.setSql(kFilaRegistro);
     st.setString(QStringLiteral("c"), r.cuit);
-    st.setString(QStringLiteral("p"), envio::periodoConBarra(r.periodo));
+    st.setString(QStringLiteral("p"), reglas::periodoConBarra(r.periodo));
     st.setDateTime(QStringLiteral("f"), QDateTime(r.dia, QTime(0, 0)));
     for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i)
         st.setMoney(QLatin1String(reglas::kImportes[i].registro), r.sumas[i]);

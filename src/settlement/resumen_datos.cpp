@@ -4,6 +4,7 @@
 
 #include "core/cuil.h"
 #include "data/transaction.h"
+#include "reglas/periodo.h"
 #include "tablas/empresa.h"
 #include "tablas/liquidacion.h"
 #include "settlement/retenciones.h"
@@ -11,11 +12,8 @@
 namespace settlement {
 
 int ordenCronologico(const QString& periodo) {
-    bool okMes = false, okAnio = false;
-    const int mes = periodo.left(2).toInt(&okMes);
-    const int anio = periodo.mid(2, 2).toInt(&okAnio);
-    if (!okMes || !okAnio || periodo.size() != 4) return 0;
-    return (2000 + anio) * 100 + mes;
+    const std::optional<reglas::Periodo> p = reglas::Periodo::deMmaa(periodo);
+    return p ? p->numero() : 0;
 }
 
 QString periodoMostrado(const QString& periodo) { return periodo.left(2) + QStringLiteral("/20") + periodo.mid(2); }
