@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <type_traits>
@@ -80,12 +81,17 @@ using ParamMap = std::vector<std::pair<QString, QString>>;
 //       {"valor", &Concepto::valor, db::kNullReadsEmpty}, ...};
 //   Concepto c = kColumnas.read(st);
 //   kColumnas.bind(st, c);
+//
+// A member inside a member (one amount of a row's amounts) is reached through a function that
+// gives it from the row.
 template <class Row>
 class RowBinding {
 public:
+    template <class T>
+    using Via = std::function<T&(Row&)>;
     using Member = std::variant<QString Row::*, QDate Row::*, QDateTime Row::*, qint64 Row::*, int Row::*, bool Row::*,
                                 Money Row::*, std::optional<qint64> Row::*, std::optional<Money> Row::*,
-                                std::optional<QDate> Row::*>;
+                                std::optional<QDate> Row::*, Via<Money>, Via<std::optional<Money>>>;
     struct Column {
         QString name;
         Member member;
@@ -93,6 +99,7 @@ public:
     };
 
     RowBinding(std::initializer_list<Column> columns) : columns_(columns) {}
+    explicit RowBinding(std::vector<Column> columns) : columns_(std::move(columns)) {}
 
     const std::vector<Column>& columns() const { return columns_; }
 
@@ -103,13 +110,13 @@ public:
         for (const Column& c : columns_) {
             const Field f = st.field(c.name);
             std::visit(
-                [&](auto m) {
-                    using Value = std::remove_cvref_t<decltype(row.*m)>;
+                [&](const auto& m) {
+                    using Value = std::remove_cvref_t<decltype(at(row, m))>;
                     if constexpr (!IsOptional<Value>::value)
                         if (c.null == Null::Refused && f.isNull())
                             throwRowBindingError(
                                 QStringLiteral("La columna \"%1\" no tiene valor (NULL).").arg(c.name));
-                    row_value::read(f, row.*m);
+                    row_value::read(f, at(row, m));
                 },
                 c.member);
         }
@@ -146,13 +153,25 @@ public:
         std::vector<BatchValue> values;
         values.reserve(size_t(columnNames.size()));
         for (const QString& n : columnNames)
-            values.push_back(std::visit([&](auto m) { return row_value::batch(row.*m); }, find(n).member));
+            values.push_back(std::visit([&](const auto& m) { return row_value::batch(at(row, m)); }, find(n).member));
         return values;
     }
 
 private:
+    template <class M>
+    static auto& at(Row& row, const M& m) {
+        if constexpr (std::is_member_object_pointer_v<M>)
+            return row.*m;
+        else
+            return m(row);
+    }
+    // Reading only: the function that reaches a member takes the row as it is written to.
+    template <class M>
+    static const auto& at(const Row& row, const M& m) {
+        return at(const_cast<Row&>(row), m);  // NOLINT(cppcoreguidelines-pro-type-const-cast): read, not written
+    }
     static void bindColumn(Statement& st, const QString& param, const Column& c, const Row& row) {
-        std::visit([&](auto m) { row_value::bind(st, param, row.*m); }, c.member);
+        std::visit([&](const auto& m) { row_value::bind(st, param, at(row, m)); }, c.member);
     }
     const Column& find(const QString& name) const {
         for (const Column& c : columns_)

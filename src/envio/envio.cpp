@@ -35,14 +35,8 @@ std::optional<int> legajoDeDocumento(const QString& nroDni) {
 }
 
 void sumarLineas(ResultadoEnvio& r, const std::vector<tablas::LineaLiquidacion>& lineas) {
-    r.sueldos = r.cuotas = r.contribuciones = r.servicios = r.ajustes = db::Money();
-    for (const tablas::LineaLiquidacion& q : lineas) {
-        r.sueldos += q.sueldo.value_or(db::Money());
-        r.cuotas += q.cuota_sindical.value_or(db::Money());
-        r.contribuciones += q.contribucion_solidaria.value_or(db::Money());
-        r.servicios += q.servicios.value_or(db::Money());
-        r.ajustes += q.ajustes.value_or(db::Money());
-    }
+    r.sumas = {};
+    for (const tablas::LineaLiquidacion& q : lineas) r.sumas += reglas::valores(q.importes);
 }
 
 EnvioPeriodo::EnvioPeriodo(db::Transaction& local, norvalia::Transaccion& servidor)

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 #include "data/money.h"
-#include "settlement/retenciones.h"
+#include "reglas/importes.h"
 
 namespace db {
 class Database;
@@ -89,15 +89,13 @@ struct ResultadoEnvio {
     FinEnvio fin = FinEnvio::Error;
     int legajos = 0;
     int lineas = 0;
-    db::Money sueldos, cuotas, contribuciones, servicios, ajustes;
+    reglas::Importes sumas;  // of the lines sent
     QString archivo;
     // What the deposit of this sending means against an earlier printed slip (empty: nothing).
     QString notaHistorial;
-    // Dues + contributions + services + adjustments, each sum in cents; the salaries are not
-    // deposited. The same figure the worksheet saved and every slip prints.
-    db::Money importeDeposito() const {
-        return settlement::importeDeposito(cuotas, contribuciones, servicios, ajustes);
-    }
+    // The deposited sums, each in cents; the salaries are not deposited. The same figure the
+    // worksheet saved and every slip prints.
+    db::Money importeDeposito() const { return reglas::importeDeposito(sumas); }
 };
 
 // The five sums of the lines, into r: the log row on the server, the history and the slip

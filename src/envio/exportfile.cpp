@@ -91,15 +91,9 @@ QString lineaLegajo(const tablas::Legajo& l) {
 
 QString lineaLiquidacion(const tablas::LineaLiquidacion& l) {
     // The period follows "Liq" as stored, with no separator.
-    return unirCampos(QStringLiteral("Liq") + cp1252::textoDeCampo(l.periodo) + QLatin1Char(';'),
-                      {
-                          campoTexto(l.cuil),
-                          campoImporte(l.sueldo),
-                          campoImporte(l.cuota_sindical),
-                          campoImporte(l.contribucion_solidaria),
-                          campoImporte(l.servicios),
-                          campoImporte(l.ajustes),
-                      });
+    QStringList campos{campoTexto(l.cuil)};
+    for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i) campos << campoImporte(l.importes[i]);
+    return unirCampos(QStringLiteral("Liq") + cp1252::textoDeCampo(l.periodo) + QLatin1Char(';'), campos);
 }
 
 QString nombreArchivoExporta(const QString& cuit, const QString& periodo) {

@@ -257,8 +257,7 @@ std::optional<Final> Corrida::transmitir() {
     const norvalia::ValoresComunes comunes{codigo_, periodo_, op_.hoy,
                                            QStringLiteral("Importacion ") + fechaCorta(op_.hoy)};
     sumarLineas(r_, lineas_);
-    const norvalia::Registro registro{cuit_,     periodo_,          op_.hoy,      r_.sueldos,
-                                      r_.cuotas, r_.contribuciones, r_.servicios, r_.ajustes};
+    const norvalia::Registro registro{cuit_, periodo_, op_.hoy, r_.sumas};
     for (size_t i = 0; i < pedidos.size(); ++i) {
         const norvalia::Pedido& p = pedidos[i];
         const bool borrar = i == 0 && borrarAnteriores_;

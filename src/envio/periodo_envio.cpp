@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "reglas/periodo.h"
+
 namespace envio {
 
 namespace {
@@ -33,10 +35,16 @@ ChequeoPeriodo chequearPeriodo(const QString& texto, int anioActual) {
     ChequeoPeriodo r;
     r.periodo = texto;
     if (texto.isEmpty()) return r;
-    const int mesTipeado = entero(texto.left(2));
-    if (mesTipeado == 0 || mesTipeado > 12) {
-        r.estado = EstadoPeriodo::Incorrecto;
-        return r;
+    switch (reglas::mesTipeado(texto)) {
+        case reglas::MesTipeado::NoEsNumero:
+            entero(texto.left(2));  // throws, naming the text
+            break;
+        case reglas::MesTipeado::Cero:
+        case reglas::MesTipeado::MayorA12:
+            r.estado = EstadoPeriodo::Incorrecto;
+            return r;
+        case reglas::MesTipeado::Correcto:
+            break;
     }
     if (r.periodo.size() < 4) r.periodo.prepend(QLatin1Char('0'));
     entero(r.periodo.left(2));  // the month again: it must still be a number
@@ -44,7 +52,5 @@ ChequeoPeriodo chequearPeriodo(const QString& texto, int anioActual) {
     r.estado = 2000 + anio > anioActual ? EstadoPeriodo::AnioFuturo : EstadoPeriodo::Correcto;
     return r;
 }
-
-QString periodoConBarra(const QString& periodo) { return periodo.left(2) + QStringLiteral("/20") + periodo.right(2); }
 
 }  // namespace envio

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "reglas/periodo.h"
+
 // The checks of the period typed in the send window, in the order the window runs them.
 namespace envio {
 
@@ -23,6 +25,6 @@ struct ChequeoPeriodo {
 ChequeoPeriodo chequearPeriodo(const QString& texto, int anioActual);
 
 // "mmaa" as the union's log row writes it: "mm/20aa".
-QString periodoConBarra(const QString& periodo);
+using reglas::periodoConBarra;
 
 }  // namespace envio

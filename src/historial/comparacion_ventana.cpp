@@ -11,12 +11,12 @@
 #include "boletas/boleta_datos.h"
 #include "historial/historial_datos.h"
 #include "historial/historial_ventana.h"
-#include "envio/periodo_envio.h"
+#include "reglas/periodo.h"
 
 report::Tabla TFcomparacion::armar(const QString& razon, const QString& cuit, const QString& periodo, int anterior,
                                    int nuevo, const std::vector<historial::Cambio>& cambios) {
     report::Tabla t;
-    t.titulo = QStringLiteral("Comparacion de envios del periodo %1").arg(envio::periodoConBarra(periodo));
+    t.titulo = QStringLiteral("Comparacion de envios del periodo %1").arg(reglas::periodoConBarra(periodo));
     t.encabezado = {QStringLiteral("%1 - C.U.I.T. %2").arg(razon, cuil::toShown(cuit.trimmed())),
                     QStringLiteral("Envio %1 comparado con el envio %2").arg(nuevo).arg(anterior)};
     t.columnas = historial::titulosComparacion();

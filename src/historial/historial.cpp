@@ -6,18 +6,14 @@
 #include <map>
 
 #include "core/cuil.h"
-#include "settlement/retenciones.h"
-#include "envio/periodo_envio.h"
+#include "reglas/importes.h"
+#include "reglas/periodo.h"
 
 namespace historial {
 
-db::Money importeDeposito(const historial_envios::Fila& e) {
-    return settlement::importeDeposito(e.cuotas, e.contribuciones, e.servicios, e.ajustes);
-}
+db::Money importeDeposito(const historial_envios::Fila& e) { return reglas::importeDeposito(e.sumas); }
 
-db::Money importeDeposito(const historial_lineas::Fila& l) {
-    return settlement::importeDeposito(l.cuota_sindical, l.contribucion_solidaria, l.servicios, l.ajustes);
-}
+db::Money importeDeposito(const historial_lineas::Fila& l) { return reglas::importeDeposito(l.importes); }
 
 namespace {
 
@@ -27,27 +23,10 @@ QString importe(db::Money m, const QLocale& locale) {
 
 QString siNo(bool si) { return si ? QStringLiteral("Si") : QStringLiteral("No"); }
 
-struct Columna {
-    const char* titulo;
-    db::Money historial_lineas::Fila::*monto;
-};
-const Columna kColumnas[] = {
-    {"Sueldo", &historial_lineas::Fila::sueldo},
-    {"Cuota sindical", &historial_lineas::Fila::cuota_sindical},
-    {"Contribucion solidaria", &historial_lineas::Fila::contribucion_solidaria},
-    {"Servicios", &historial_lineas::Fila::servicios},
-    {"Ajustes", &historial_lineas::Fila::ajustes},
-};
-
 db::Money deposito(const std::vector<historial_lineas::Fila>& lineas) {
-    db::Money c, s, v, a;
-    for (const auto& l : lineas) {
-        c += l.cuota_sindical;
-        s += l.contribucion_solidaria;
-        v += l.servicios;
-        a += l.ajustes;
-    }
-    return settlement::importeDeposito(c, s, v, a);
+    reglas::Importes sumas;
+    for (const auto& l : lineas) sumas += l.importes;
+    return reglas::importeDeposito(sumas);
 }
 
 }  // namespace
@@ -80,10 +59,10 @@ std::vector<Cambio> comparar(const std::vector<historial_lineas::Fila>& anterior
         if ((x.afiliado != 0) != (y.afiliado != 0))
             out.push_back({TipoCambio::Afiliado, c, y.nombre, QStringLiteral("Afiliado"),
                            db::Money::fromInt(x.afiliado != 0), db::Money::fromInt(y.afiliado != 0)});
-        for (const Columna& col : kColumnas)
-            if (x.*col.monto != y.*col.monto)
-                out.push_back(
-                    {TipoCambio::Importe, c, y.nombre, QString::fromLatin1(col.titulo), x.*col.monto, y.*col.monto});
+        for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i)
+            if (x.importes[i] != y.importes[i])
+                out.push_back({TipoCambio::Importe, c, y.nombre, QString::fromLatin1(reglas::kImportes[i].tituloLargo),
+                               x.importes[i], y.importes[i]});
     }
     out.push_back(
         {TipoCambio::Deposito, {}, {}, QStringLiteral("Importe a depositar"), deposito(anterior), deposito(nuevo)});
@@ -185,8 +164,7 @@ QString notaDeSaldo(const std::optional<Saldo>& s, const QLocale& locale) {
 QString marcaComplementaria(int envio) { return QStringLiteral("COMPLEMENTARIA - envio %1").arg(envio); }
 
 bool periodoAnterior(const QString& a, const QString& b) {
-    const auto clave = [](const QString& p) { return p.right(2) + p.left(2); };
-    return clave(a) < clave(b);
+    return reglas::Periodo::deMmaa(a) < reglas::Periodo::deMmaa(b);
 }
 
 std::vector<RenglonConstancia> constancia(const QString& cuil, const std::vector<historial_lineas::Fila>& lineas,
@@ -218,9 +196,9 @@ std::vector<RenglonConstancia> constancia(const QString& cuil, const std::vector
         });
         r.incluido = l != lineas.end();
         if (r.incluido) {
-            r.sueldo = l->sueldo;
-            r.cuota = l->cuota_sindical;
-            r.contribucion = l->contribucion_solidaria;
+            r.sueldo = l->importes.sueldo;
+            r.cuota = l->importes.cuotaSindical;
+            r.contribucion = l->importes.contribucionSolidaria;
             r.afiliado = l->afiliado != 0;
         }
         int conBoleta = 0;
@@ -252,7 +230,7 @@ QStringList titulosConstancia() {
 }
 
 QStringList textos(const RenglonConstancia& r, const QLocale& locale) {
-    const QString periodo = envio::periodoConBarra(r.periodo);
+    const QString periodo = reglas::periodoConBarra(r.periodo);
     if (!r.enviado)
         return {periodo, QString(), QString(), QString(), QString(), QStringLiteral("no enviado"), QString()};
     if (!r.conHistorial)

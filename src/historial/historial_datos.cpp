@@ -17,11 +17,7 @@ QString guardarEnvio(db::Transaction& tr, const QString& periodo, const QDateTim
     e.fecha = fecha;
     e.legajos = r.legajos;
     e.lineas = r.lineas;
-    e.sueldos = r.sueldos;
-    e.cuotas = r.cuotas;
-    e.contribuciones = r.contribuciones;
-    e.servicios = r.servicios;
-    e.ajustes = r.ajustes;
+    e.sumas = r.sumas;
     e.archivo = QFileInfo(r.archivo).fileName();
     e.sha256 = sha256;
     historial_envios::agregar(tr, e);
@@ -41,18 +37,10 @@ QString guardarEnvio(db::Transaction& tr, const QString& periodo, const QDateTim
             f.nombre = it->second->nombre.trimmed();
             f.afiliado = int(it->second->afiliado.value_or(0));
         }
-        f.sueldo = q.sueldo.value_or(db::Money());
-        f.cuota_sindical = q.cuota_sindical.value_or(db::Money());
-        f.contribucion_solidaria = q.contribucion_solidaria.value_or(db::Money());
-        f.servicios = q.servicios.value_or(db::Money());
-        f.ajustes = q.ajustes.value_or(db::Money());
+        f.importes = reglas::valores(q.importes);
         ++enviada.lineas;
         enviada.afiliados += f.afiliado;
-        enviada.sueldo += f.sueldo;
-        enviada.cuota_sindical += f.cuota_sindical;
-        enviada.contribucion_solidaria += f.contribucion_solidaria;
-        enviada.servicios += f.servicios;
-        enviada.ajustes += f.ajustes;
+        enviada.sumas += f.importes;
         filas.push_back(std::move(f));
     }
     // The lines are copied inside the database (one statement, no row crosses the API), from

@@ -16,7 +16,7 @@
 #include "historial/comparacion_ventana.h"
 #include "historial/historial.h"
 #include "historial/historial_datos.h"
-#include "envio/periodo_envio.h"
+#include "reglas/periodo.h"
 
 memtable::Grid* grillaDeTextos(QWidget* parent, const QStringList& titulos, const std::vector<int>& anchos,
                                const std::vector<QStringList>& filas, memtable::MemTable** tabla) {
@@ -66,7 +66,7 @@ std::vector<QStringList> TFhistorial::filas(const std::vector<historial_envios::
 TFhistorial::TFhistorial(db::Transaction& tr, const QString& periodo, QWidget* parent)
     : QDialog(parent), tr_(tr), periodo_(periodo) {
     setObjectName(QStringLiteral("Fhistorial"));
-    setWindowTitle(QStringLiteral("Historial de envios del periodo %1").arg(envio::periodoConBarra(periodo)));
+    setWindowTitle(QStringLiteral("Historial de envios del periodo %1").arg(reglas::periodoConBarra(periodo)));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(720, 320);
 

@@ -10,16 +10,11 @@
 #include "tablas/empresa.h"
 #include "tablas/legajos.h"
 #include "tablas/liquidacion.h"
-#include "envio/periodo_envio.h"
+#include "reglas/periodo.h"
 
 namespace norvalia {
 
 namespace {
-
-std::vector<db::BlockColumn> columnasRegistro() {
-    return {{"c", "varchar(11)"},     {"p", "varchar(7)"},      {"f", "timestamp"},        {"sdo", "numeric(18,4)"},
-            {"cta", "numeric(18,4)"}, {"con", "numeric(18,4)"}, {"serv", "numeric(18,4)"}, {"aj", "numeric(18,4)"}};
-}
 
 // Block parameters: "<prefix><name>" typed, set from the parameter of the same name.
 QString parametro(const QString& nombre, const QString& tipo) {
@@ -205,12 +200,10 @@ std::vector<db::BatchValue> valoresLegajo(const LegajoServidor& fila) {
 }
 
 std::vector<db::BatchValue> valoresLinea(const tablas::LineaLiquidacion& q) {
-    return {q.cuil,
-            q.sueldo.value_or(db::Money()),
-            q.cuota_sindical.value_or(db::Money()),
-            q.contribucion_solidaria.value_or(db::Money()),
-            q.servicios.value_or(db::Money()),
-            q.ajustes.value_or(db::Money())};
+    std::vector<db::BatchValue> valores{q.cuil};
+    const reglas::Importes importes = reglas::valores(q.importes);
+    for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i) valores.emplace_back(importes[i]);
+    return valores;
 }
 
 namespace {
@@ -337,13 +330,10 @@ qint64 EscrituraPaquetes::escribir(const Pedido& pedido, const ValoresComunes& c
     st.setInteger(QStringLiteral("x_registrar"), registro ? 1 : 0);
     const Registro r = registro.value_or(Registro{});
     st.setString(QStringLiteral("r_c"), r.cuit);
-    st.setString(QStringLiteral("r_p"), registro ? envio::periodoConBarra(r.periodo) : QString());
+    st.setString(QStringLiteral("r_p"), registro ? reglas::periodoConBarra(r.periodo) : QString());
     st.setDateTime(QStringLiteral("r_f"), QDateTime(r.dia, QTime(0, 0)));
-    st.setMoney(QStringLiteral("r_sdo"), r.sueldos);
-    st.setMoney(QStringLiteral("r_cta"), r.cuotas);
-    st.setMoney(QStringLiteral("r_con"), r.contribuciones);
-    st.setMoney(QStringLiteral("r_serv"), r.servicios);
-    st.setMoney(QStringLiteral("r_aj"), r.ajustes);
+    for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i)
+        st.setMoney(QStringLiteral("r_") + QLatin1String(reglas::kImportes[i].registro), r.sumas[i]);
     const std::vector<QByteArray>& buffers = pedido.paquete.parametros();
     for (int k = 0; k < kParametrosPorPedido; ++k)
         st.setString(QStringLiteral("x_b%1").arg(k),

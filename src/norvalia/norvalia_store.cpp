@@ -13,7 +13,7 @@
 #include "tablas/legajos.h"
 #include "tablas/liquidacion.h"
 #include "envio/exportfile.h"
-#include "envio/periodo_envio.h"
+#include "reglas/periodo.h"
 
 namespace norvalia {
 
@@ -80,11 +80,30 @@ std::vector<db::BlockColumn> columnasLegajo() {
             {"loclab", "varchar(3)"}};
 }
 
-const QString kFilaLinea = QStringLiteral("insert into \"liqcoop\" values(:e,:p,:c,:s,:cts,:cs,:sv,:aj,:f)");
+namespace {
+
+// ":a,:b,..." with one parameter per amount, each named as `nombre` gives.
+QString parametrosImportes(const char* reglas::NombreImporte::*nombre) {
+    QString texto;
+    for (const reglas::NombreImporte& n : reglas::kImportes) texto += QStringLiteral(",:") + QLatin1String(n.*nombre);
+    return texto;
+}
+
+}  // namespace
+
+const QString kFilaLinea = QStringLiteral("insert into \"liqcoop\" values(:e,:p,:c") +
+                           parametrosImportes(&reglas::NombreImporte::linea) + QStringLiteral(",:f)");
 
 std::vector<db::BlockColumn> columnasLinea() {
-    return {{"c", "varchar(11)"},    {"s", "numeric(18,4)"},  {"cts", "numeric(18,4)"},
-            {"cs", "numeric(18,4)"}, {"sv", "numeric(18,4)"}, {"aj", "numeric(18,4)"}};
+    std::vector<db::BlockColumn> c{{"c", "varchar(11)"}};
+    for (const reglas::NombreImporte& n : reglas::kImportes) c.push_back({n.linea, "numeric(18,4)"});
+    return c;
+}
+
+std::vector<db::BlockColumn> columnasRegistro() {
+    std::vector<db::BlockColumn> c{{"c", "varchar(11)"}, {"p", "varchar(7)"}, {"f", "timestamp"}};
+    for (const reglas::NombreImporte& n : reglas::kImportes) c.push_back({n.registro, "numeric(18,4)"});
+    return c;
 }
 
 EscrituraLegajos::EscrituraLegajos(Transaccion& tr, qint64 empresa, QString actual)
@@ -144,28 +163,24 @@ void EscrituraLineas::escribir(std::span<const tablas::LineaLiquidacion> filas) 
     for (int k = 0; k < int(filas.size()); ++k) {
         const tablas::LineaLiquidacion& q = filas[size_t(k)];
         st.setString(param("c", k), q.cuil);
-        st.setMoney(param("s", k), q.sueldo.value_or(db::Money()));
-        st.setMoney(param("cts", k), q.cuota_sindical.value_or(db::Money()));
-        st.setMoney(param("cs", k), q.contribucion_solidaria.value_or(db::Money()));
-        st.setMoney(param("sv", k), q.servicios.value_or(db::Money()));
-        st.setMoney(param("aj", k), q.ajustes.value_or(db::Money()));
+        const reglas::Importes importes = reglas::valores(q.importes);
+        for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i)
+            st.setMoney(param(reglas::kImportes[i].linea, k), importes[i]);
     }
     st.execute();
 }
 
-const QString kFilaRegistro = QStringLiteral("insert into \"registro\" values(:c,:p,:f,:sdo,:cta,:con,:serv,:aj)");
+const QString kFilaRegistro = QStringLiteral("insert into \"registro\" values(:c,:p,:f") +
+                              parametrosImportes(&reglas::NombreImporte::registro) + QStringLiteral(")");
 
 void registrarEnvio(Transaccion& tr, const Registro& r) {
     Sentencia st(tr);
     st.setSql(kFilaRegistro);
     st.setString(QStringLiteral("c"), r.cuit);
-    st.setString(QStringLiteral("p"), envio::periodoConBarra(r.periodo));
+    st.setString(QStringLiteral("p"), reglas::periodoConBarra(r.periodo));
     st.setDateTime(QStringLiteral("f"), QDateTime(r.dia, QTime(0, 0)));
-    st.setMoney(QStringLiteral("sdo"), r.sueldos);
-    st.setMoney(QStringLiteral("cta"), r.cuotas);
-    st.setMoney(QStringLiteral("con"), r.contribuciones);
-    st.setMoney(QStringLiteral("serv"), r.servicios);
-    st.setMoney(QStringLiteral("aj"), r.ajustes);
+    for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i)
+        st.setMoney(QLatin1String(reglas::kImportes[i].registro), r.sumas[i]);
     st.execute();
     st.close();
 }

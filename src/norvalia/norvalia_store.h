@@ -12,6 +12,7 @@
 #include "data/execute_block.h"
 #include "data/money.h"
 #include "norvalia/norvalia_conexion.h"
+#include "reglas/importes.h"
 
 namespace tablas {
 struct Empresa;
@@ -106,14 +107,16 @@ private:
     QDate dia_;
 };
 
-// The log row of a sending: the company, the period ("mmaa") and the five sums.
+// The log row of a sending: the company, the period ("mmaa") and the sums of its lines.
 struct Registro {
     QString cuit;
     QString periodo;
     QDate dia;
-    db::Money sueldos, cuotas, contribuciones, servicios, ajustes;
+    reglas::Importes sumas;
 };
 extern const QString kFilaRegistro;
+// The log row's values, as a block declares them.
+std::vector<db::BlockColumn> columnasRegistro();
 void registrarEnvio(Transaccion& tr, const Registro& r);
 // The transaction's own number on the server: the mark of the rows it writes.
 qint64 numeroDeTransaccion(Transaccion& tr);

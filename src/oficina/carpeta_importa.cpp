@@ -130,13 +130,13 @@ void planificar(ArchivoDeCarpeta& a, const DatosEmpresa& d, const settlement::Pl
         db::Decimal sueldo;
         if (const settlement::SueldoAplicable* s = porFila[k]) {
             sueldo = s->sueldo;
-            if (s->servicios) l.servicios = *s->servicios;
-            if (s->ajustes) l.ajustes = *s->ajustes;
+            if (s->servicios) l.importes.servicios = *s->servicios;
+            if (s->ajustes) l.importes.ajustes = *s->ajustes;
             l = settlement::conSueldo(l, sueldo, *d.cuota, *d.contribucion);
         }
-        a.lineas.push_back(
-            {d.legajos[k].cuil, sueldo, l.cuotaSindical, l.contribucionSolidaria, l.servicios, l.ajustes});
-        totales.agregar(l.cuotaSindical, l.contribucionSolidaria, l.servicios, l.ajustes);
+        l.importes.sueldo = sueldo;
+        a.lineas.push_back({d.legajos[k].cuil, l.importes});
+        totales.agregar(l.importes);
     }
     a.importe = totales.total;
     a.empleados = int(plan.aplicar.size());

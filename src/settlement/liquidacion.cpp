@@ -277,18 +277,21 @@ void TFliquidacion::DBFloatEdit4Exit() {
 ImportesLinea TFliquidacion::importes(int row) const {
     ImportesLinea l;
     l.afiliado = Rxliq->asBoolean(row, rxliq::afiliado);
-    l.cuotaSindical = Rxliq->asCurrency(row, rxliq::cta_sind);
-    l.contribucionSolidaria = Rxliq->asCurrency(row, rxliq::cont_sol);
-    l.servicios = Rxliq->asCurrency(row, rxliq::servicios);
-    l.ajustes = Rxliq->asCurrency(row, rxliq::ajustes);
+    l.importes = importesDeFila(row);
     l.total = Rxliq->asCurrency(row, rxliq::total);
+    return l;
+}
+
+reglas::ImportesExactos TFliquidacion::importesDeFila(int row) const {
+    reglas::ImportesExactos l;
+    for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i) l[i] = Rxliq->asCurrency(row, camposImportes()[i]);
     return l;
 }
 
 // Only what the line's rules compute; the typed amounts and the membership stay as they are.
 void TFliquidacion::escribirImportes(int row, const ImportesLinea& l) {
-    Rxliq->setValue(row, rxliq::cta_sind, QVariant::fromValue(l.cuotaSindical));
-    Rxliq->setValue(row, rxliq::cont_sol, QVariant::fromValue(l.contribucionSolidaria));
+    Rxliq->setValue(row, rxliq::cta_sind, QVariant::fromValue(l.importes.cuotaSindical));
+    Rxliq->setValue(row, rxliq::cont_sol, QVariant::fromValue(l.importes.contribucionSolidaria));
     Rxliq->setValue(row, rxliq::total, QVariant::fromValue(l.total));
 }
 
@@ -326,10 +329,7 @@ std::vector<LineaHoja> TFliquidacion::lineasHoja() const {
     std::vector<LineaHoja> lineas;
     const int n = Rxliq->recordCount();
     lineas.reserve(size_t(n));
-    for (int r = 0; r < n; ++r)
-        lineas.push_back({cuil::toKey(Rxliq->asString(r, rxliq::cuil)), Rxliq->asCurrency(r, rxliq::sueldo),
-                          Rxliq->asCurrency(r, rxliq::cta_sind), Rxliq->asCurrency(r, rxliq::cont_sol),
-                          Rxliq->asCurrency(r, rxliq::servicios), Rxliq->asCurrency(r, rxliq::ajustes)});
+    for (int r = 0; r < n; ++r) lineas.push_back({cuil::toKey(Rxliq->asString(r, rxliq::cuil)), importesDeFila(r)});
     return lineas;
 }
 
@@ -394,11 +394,8 @@ void TFliquidacion::Button3Click() {
                 lineas.insert(cuil, row);
             }
             Rxliq->setValue(row, rxliq::afiliado, l.afiliado);
-            Rxliq->setValue(row, rxliq::sueldo, QVariant::fromValue(l.sueldo));
-            Rxliq->setValue(row, rxliq::cta_sind, QVariant::fromValue(l.cuotaSindical));
-            Rxliq->setValue(row, rxliq::cont_sol, QVariant::fromValue(l.contribucionSolidaria));
-            Rxliq->setValue(row, rxliq::servicios, QVariant::fromValue(l.servicios));
-            Rxliq->setValue(row, rxliq::ajustes, QVariant::fromValue(l.ajustes));
+            for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i)
+                Rxliq->setValue(row, camposImportes()[i], QVariant::fromValue(l.importes[i]));
             Rxliq->setValue(row, rxliq::total, QVariant::fromValue(l.total()));
             Rxliq->post();
         }

@@ -72,6 +72,7 @@ private:
     std::vector<settlement::LineaHoja> lineasHoja() const;
     bool grabar(const QString& p);
     settlement::ImportesLinea importes(int row) const;
+    reglas::ImportesExactos importesDeFila(int row) const;
     void escribirImportes(int row, const settlement::ImportesLinea& l);
     void aplicarSueldos(const settlement::PlanSueldos& plan, db::Decimal porcentajeCuota,
                         db::Decimal porcentajeContribucion);

@@ -112,11 +112,8 @@ void TFliquidacion_2::mostrarLineas(const std::vector<settlement::LineaGuardada>
             Rxliq->setValue(r, rxliq::cuil, cuil::toShown(l.cuil));
             Rxliq->setValue(r, rxliq::nombre, l.nombre);
             Rxliq->setValue(r, rxliq::afiliado, l.afiliado);
-            Rxliq->setValue(r, rxliq::sueldo, QVariant::fromValue(l.sueldo));
-            Rxliq->setValue(r, rxliq::cta_sind, QVariant::fromValue(l.cuotaSindical));
-            Rxliq->setValue(r, rxliq::cont_sol, QVariant::fromValue(l.contribucionSolidaria));
-            Rxliq->setValue(r, rxliq::servicios, QVariant::fromValue(l.servicios));
-            Rxliq->setValue(r, rxliq::ajustes, QVariant::fromValue(l.ajustes));
+            for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i)
+                Rxliq->setValue(r, camposImportes()[i], QVariant::fromValue(l.importes[i]));
             Rxliq->setValue(r, rxliq::total, QVariant::fromValue(total));
             sumarLinea(l);
             Rxliq->post();
@@ -126,9 +123,7 @@ void TFliquidacion_2::mostrarLineas(const std::vector<settlement::LineaGuardada>
     mostrarTotales();
 }
 
-void TFliquidacion_2::sumarLinea(const settlement::LineaGuardada& l) {
-    totales_.agregar(l.cuotaSindical, l.contribucionSolidaria, l.servicios, l.ajustes);
-}
+void TFliquidacion_2::sumarLinea(const settlement::LineaGuardada& l) { totales_.agregar(l.importes); }
 
 void TFliquidacion_2::mostrarTotales() { cajas_.mostrar(totales_); }
 

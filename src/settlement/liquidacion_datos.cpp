@@ -48,7 +48,7 @@ void escribirLiquidacion(db::Transaction& tr, const QString& periodo, const std:
         afiliados.insert(cuil, afiliado.value_or(-1));
     std::vector<std::pair<QString, qint64>> cambios;
     for (const LineaHoja& l : lineas) {
-        const qint64 a = l.cuotaSindical.isZero() ? 0 : 1;
+        const qint64 a = l.importes.cuotaSindical.isZero() ? 0 : 1;
         const auto actual = afiliados.find(l.cuil);
         if (actual == afiliados.end() || actual.value() == a) continue;
         actual.value() = a;
@@ -77,7 +77,7 @@ QStringList corregirImportesGuardados(db::Transaction& tr) {
     db::UnitOfWork unidad(tr);
     std::vector<std::pair<QString, db::Money>> cambios;
     for (const tablas::liquidacion::PeriodoSumado& p : tablas::liquidacion::sumasPorPeriodo(tr)) {
-        const db::Money deposito = importeDeposito(p.cuota_sindical, p.contribucion_solidaria, p.servicios, p.ajustes);
+        const db::Money deposito = reglas::importeDeposito(p.sumas);
         if (deposito != p.importe.value_or(db::Money())) cambios.emplace_back(p.periodo, deposito);
     }
     QStringList corregidos;
@@ -91,28 +91,16 @@ QStringList corregirImportesGuardados(db::Transaction& tr) {
 }
 
 tablas::LineaLiquidacion LineaHoja::paraGrabar(const QString& periodo) const {
-    return {periodo,
-            cuil,
-            sueldo.roundHalfEven(),
-            cuotaSindical.roundHalfEven(),
-            contribucionSolidaria.roundHalfEven(),
-            servicios.roundHalfEven(),
-            ajustes.roundHalfEven(),
+    return {periodo, cuil, importes.convertidos<std::optional<db::Money>>([](db::Decimal d) {
+                return std::optional(d.roundHalfEven());
+            }),
             0};
 }
 
-db::Money LineaGuardada::total() const { return totalLinea(cuotaSindical, contribucionSolidaria, servicios, ajustes); }
+db::Money LineaGuardada::total() const { return reglas::totalLinea(importes); }
 
 LineaGuardada LineaGuardada::de(const tablas::LineaLiquidacion& fila, const QString& nombre, bool afiliado) {
-    const auto importe = [](const std::optional<db::Money>& m) { return m.value_or(db::Money()); };
-    return {fila.cuil,
-            nombre,
-            afiliado,
-            importe(fila.sueldo),
-            importe(fila.cuota_sindical),
-            importe(fila.contribucion_solidaria),
-            importe(fila.servicios),
-            importe(fila.ajustes)};
+    return {fila.cuil, nombre, afiliado, reglas::valores(fila.importes)};
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "data/decimal.h"
 #include "data/money.h"
+#include "reglas/importes.h"
 
 #include "tablas/liquidacion.h"
 
@@ -45,11 +46,7 @@ QString cuitEmpresa(db::Transaction& tliq);
 // One worksheet line as it is saved: amounts as the worksheet holds them, unrounded.
 struct LineaHoja {
     QString cuil;
-    db::Decimal sueldo;
-    db::Decimal cuotaSindical;
-    db::Decimal contribucionSolidaria;
-    db::Decimal servicios;
-    db::Decimal ajustes;
+    reglas::ImportesExactos importes;
 
     // The row the save stores: each amount to four decimals, a half to even; throws
     // std::out_of_range for an amount no column can hold.
@@ -79,7 +76,7 @@ struct LineaGuardada {
     QString cuil;
     QString nombre;
     bool afiliado = false;
-    db::Money sueldo, cuotaSindical, contribucionSolidaria, servicios, ajustes;
+    reglas::Importes importes;
     db::Money total() const;
     // A stored row with its employee's name and membership; an amount without a value is 0.
     static LineaGuardada de(const tablas::LineaLiquidacion& fila, const QString& nombre, bool afiliado);

@@ -1,5 +1,7 @@
 #include "settlement/periodo.h"
 
+#include "reglas/periodo.h"
+
 namespace settlement {
 
 QString completarPeriodo(const QString& texto) { return texto.size() < 4 ? QStringLiteral("0") + texto : texto; }
@@ -14,10 +16,16 @@ PeriodoEstado verificarPeriodo(const QString& periodo) {
     // Only digits can be typed, but pasted text is not typed: anything else is simply
     // not a period, never a crash.
     if (!esTextoDePeriodo(periodo) || periodo.isEmpty()) return PeriodoEstado::Incorrecto;
-    const int mes = periodo.left(2).toInt();
-    if (mes > 12) return PeriodoEstado::MesMayorA12;
-    if (mes == 0) return PeriodoEstado::Incorrecto;
-    return PeriodoEstado::Correcto;
+    switch (reglas::mesTipeado(periodo)) {
+        case reglas::MesTipeado::Correcto:
+            return PeriodoEstado::Correcto;
+        case reglas::MesTipeado::MayorA12:
+            return PeriodoEstado::MesMayorA12;
+        case reglas::MesTipeado::Cero:
+        case reglas::MesTipeado::NoEsNumero:
+            break;
+    }
+    return PeriodoEstado::Incorrecto;
 }
 
 QString mensajePeriodo(PeriodoEstado estado) {

@@ -33,6 +33,12 @@ namespace {
 
 QString columna(int c) { return QString(QChar('A' + c)); }
 
+QStringList titulosPlanilla() {
+    QStringList t{QStringLiteral("CUIL"), QStringLiteral("Nombre"), QStringLiteral("Afiliado")};
+    for (const reglas::NombreImporte& n : reglas::kImportes) t << QString::fromLatin1(n.titulo);
+    return t << QStringLiteral("Total");
+}
+
 }  // namespace
 
 QByteArray planillaXlsx(const std::vector<LineaGuardada>& lineas, const Totales& totales) {
@@ -58,26 +64,25 @@ QByteArray planillaXlsx(const std::vector<LineaGuardada>& lineas, const Totales&
         worksheet_write_number(hoja, lxw_row_t(fila), lxw_col_t(col), m.toDouble(), f);
     };
 
-    const QStringList titulos{
-        QStringLiteral("CUIL"),      QStringLiteral("Nombre"),       QStringLiteral("Afiliado"),
-        QStringLiteral("Sueldo"),    QStringLiteral("Cta.Sindical"), QStringLiteral("Cont.Solidaria"),
-        QStringLiteral("Servicios"), QStringLiteral("Ajustes"),      QStringLiteral("Total")};
+    constexpr int kPrimerImporte = 3;
+    constexpr int kColumnaTotal = kPrimerImporte + int(reglas::kCantidadImportes);
+    const QStringList titulos = titulosPlanilla();
     for (int c = 0; c < titulos.size(); ++c) texto(0, c, titulos[c], titulo);
     worksheet_set_column(hoja, 0, 0, 15, nullptr);
     worksheet_set_column(hoja, 1, 1, 40, nullptr);
     worksheet_set_column(hoja, 2, 2, 9, nullptr);
-    worksheet_set_column(hoja, 3, 8, 16, nullptr);
+    worksheet_set_column(hoja, kPrimerImporte, kColumnaTotal, 16, nullptr);
 
     int fila = 1;
-    db::Money sueldos;
+    reglas::Importes sumas;
     for (const LineaGuardada& l : lineas) {
-        sueldos += l.sueldo;
+        sumas += l.importes;
         texto(fila, 0, cuil::toShown(l.cuil));
         texto(fila, 1, l.nombre);
         texto(fila, 2, l.afiliado ? QStringLiteral("Si") : QStringLiteral("No"));
-        const db::Money montos[] = {l.sueldo,    l.cuotaSindical, l.contribucionSolidaria,
-                                    l.servicios, l.ajustes,       l.total()};
-        for (int c = 0; c < 6; ++c) numero(fila, 3 + c, montos[c], importe);
+        for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i)
+            numero(fila, kPrimerImporte + int(i), l.importes[i], importe);
+        numero(fila, kColumnaTotal, l.total(), importe);
         ++fila;
     }
     // Rows are counted from 1 in formulas; an empty period sums an empty range.
@@ -90,15 +95,24 @@ QByteArray planillaXlsx(const std::vector<LineaGuardada>& lineas, const Totales&
                                     valor.toDouble());
     };
     auto rango = [&](int col) { return QStringLiteral("%1%2:%1%3").arg(columna(col)).arg(primera).arg(ultima); };
-    formula(3, QStringLiteral("=SUM(%1)").arg(rango(3)), fila > 1 ? sueldos : db::Money());
-    const db::Money cajas[] = {totales.cuotaSindical, totales.contribucionSolidaria, totales.servicios,
-                               totales.ajustes};
-    for (int c = 0; c < 4; ++c) formula(4 + c, QStringLiteral("=ROUND(SUM(%1),2)").arg(rango(4 + c)), cajas[c]);
-    formula(8, QStringLiteral("=SUM(E%1:H%1)").arg(filaTotales + 1), totales.total);
+    // A deposited amount's total is its box (the sum rounded once to cents); the salaries add up as they are.
+    int primeraCaja = kColumnaTotal, ultimaCaja = kPrimerImporte;
     texto(filaCajas, 0, QStringLiteral("Cajas del programa"), titulo);
-    const db::Money todas[] = {totales.cuotaSindical, totales.contribucionSolidaria, totales.servicios, totales.ajustes,
-                               totales.total};
-    for (int c = 0; c < 5; ++c) numero(filaCajas, 4 + c, todas[c], importeTotal);
+    for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i) {
+        const int col = kPrimerImporte + int(i);
+        if (!reglas::kImportes[i].deposita) {
+            formula(col, QStringLiteral("=SUM(%1)").arg(rango(col)), sumas[i]);
+            continue;
+        }
+        formula(col, QStringLiteral("=ROUND(SUM(%1),2)").arg(rango(col)), totales.columnas[i]);
+        numero(filaCajas, col, totales.columnas[i], importeTotal);
+        primeraCaja = std::min(primeraCaja, col);
+        ultimaCaja = std::max(ultimaCaja, col);
+    }
+    formula(kColumnaTotal,
+            QStringLiteral("=SUM(%1%3:%2%3)").arg(columna(primeraCaja), columna(ultimaCaja)).arg(filaTotales + 1),
+            totales.total);
+    numero(filaCajas, kColumnaTotal, totales.total, importeTotal);
 
     if (workbook_close(libro) != LXW_NO_ERROR) return {};
     QFile f(QFile::decodeName(ruta));
@@ -108,31 +122,20 @@ QByteArray planillaXlsx(const std::vector<LineaGuardada>& lineas, const Totales&
 
 QByteArray planillaCsv(const std::vector<LineaGuardada>& lineas, const Totales& totales) {
     QStringList filas;
-    filas << QStringLiteral("CUIL;Nombre;Afiliado;Sueldo;Cta.Sindical;Cont.Solidaria;Servicios;Ajustes;Total");
-    db::Money sueldos;
+    filas << titulosPlanilla().join(QLatin1Char(';'));
+    reglas::Importes sumas;
     for (const LineaGuardada& l : lineas) {
-        sueldos += l.sueldo;
-        filas << QStringList{cuil::toShown(l.cuil),
-                             campo(l.nombre),
-                             l.afiliado ? QStringLiteral("Si") : QStringLiteral("No"),
-                             importePlanilla(l.sueldo),
-                             importePlanilla(l.cuotaSindical),
-                             importePlanilla(l.contribucionSolidaria),
-                             importePlanilla(l.servicios),
-                             importePlanilla(l.ajustes),
-                             importePlanilla(l.total())}
-                     .join(QLatin1Char(';'));
+        sumas += l.importes;
+        QStringList campos{cuil::toShown(l.cuil), campo(l.nombre),
+                           l.afiliado ? QStringLiteral("Si") : QStringLiteral("No")};
+        for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i) campos << importePlanilla(l.importes[i]);
+        filas << (campos << importePlanilla(l.total())).join(QLatin1Char(';'));
     }
-    filas << QStringList{QStringLiteral("Totales"),
-                         QString(),
-                         QString(),
-                         importePlanilla(sueldos),
-                         importePlanilla(totales.cuotaSindical),
-                         importePlanilla(totales.contribucionSolidaria),
-                         importePlanilla(totales.servicios),
-                         importePlanilla(totales.ajustes),
-                         importePlanilla(totales.total)}
-                 .join(QLatin1Char(';'));
+    // A deposited amount's total is its box; the salaries add up as they are.
+    QStringList totalesFila{QStringLiteral("Totales"), QString(), QString()};
+    for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i)
+        totalesFila << importePlanilla(reglas::kImportes[i].deposita ? totales.columnas[i] : sumas[i]);
+    filas << (totalesFila << importePlanilla(totales.total)).join(QLatin1Char(';'));
     return QByteArray("\xEF\xBB\xBF") + filas.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
 }
 

@@ -21,6 +21,21 @@ namespace {
 
 QString importe(const db::Money& m) { return db::textoImporte(m, QStringLiteral("##,##0.00")); }
 
+// The columns of a period, the deposited amounts in the order of reglas::kImportes: their
+// headings, and a row's texts.
+QStringList titulosImportes() {
+    QStringList t;
+    for (const reglas::NombreImporte& n : reglas::kImportes)
+        if (n.deposita) t << QString::fromLatin1(n.tituloLargo);
+    return t;
+}
+QStringList importesDe(const settlement::FilaResumen& f) {
+    QStringList t;
+    for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i)
+        if (reglas::kImportes[i].deposita) t << importe(f.columnas[i]);
+    return t;
+}
+
 class GraficoAportes : public QWidget {
 public:
     GraficoAportes(const std::vector<FilaResumen>& filas, QWidget* parent) : QWidget(parent), filas_(filas) {
@@ -86,13 +101,13 @@ TFresumen::TFresumen(QWidget* parent)
     setWindowTitle(QStringLiteral("Resumen de aportes"));
     resize(960, 560);  // nine columns of amounts in the millions without a scroll bar
 
-    tabla = new QTableWidget(0, 9, this);
+    const QStringList titulos = QStringList{QStringLiteral("Periodo")} + titulosImportes() +
+                                QStringList{QStringLiteral("Total"), QStringLiteral("Enviado"),
+                                            QStringLiteral("Fecha envio"), QStringLiteral("Boleta impresa")};
+    tabla = new QTableWidget(0, int(titulos.size()), this);
     tabla->setObjectName(QStringLiteral("tabla"));
     tabla->setAccessibleName(QStringLiteral("Periodos liquidados"));
-    tabla->setHorizontalHeaderLabels({QStringLiteral("Periodo"), QStringLiteral("Cuota sindical"),
-                                      QStringLiteral("Contribucion solidaria"), QStringLiteral("Servicios"),
-                                      QStringLiteral("Ajustes"), QStringLiteral("Total"), QStringLiteral("Enviado"),
-                                      QStringLiteral("Fecha envio"), QStringLiteral("Boleta impresa")});
+    tabla->setHorizontalHeaderLabels(titulos);
     tabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabla->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabla->verticalHeader()->hide();
@@ -136,17 +151,13 @@ void TFresumen::cargar() {
     tabla->setRowCount(int(filas_.size()));
     for (int r = 0; r < int(filas_.size()); ++r) {
         const FilaResumen& f = filas_[r];
-        const QStringList textos{periodoMostrado(f.periodo),
-                                 importe(f.cuotaSindical),
-                                 importe(f.contribucionSolidaria),
-                                 importe(f.servicios),
-                                 importe(f.ajustes),
-                                 importe(f.total),
-                                 f.enviado ? QStringLiteral("Si") : QStringLiteral("No"),
-                                 f.enviado && f.fechaEnvio.isValid() && f.fechaEnvio > QDate(1899, 12, 30)
-                                     ? f.fechaEnvio.toString(QStringLiteral("dd/MM/yyyy"))
-                                     : QString(),
-                                 f.impreso ? QStringLiteral("Si") : QStringLiteral("No")};
+        const QStringList textos =
+            QStringList{periodoMostrado(f.periodo)} + importesDe(f) +
+            QStringList{importe(f.total), f.enviado ? QStringLiteral("Si") : QStringLiteral("No"),
+                        f.enviado && f.fechaEnvio.isValid() && f.fechaEnvio > QDate(1899, 12, 30)
+                            ? f.fechaEnvio.toString(QStringLiteral("dd/MM/yyyy"))
+                            : QString(),
+                        f.impreso ? QStringLiteral("Si") : QStringLiteral("No")};
         for (int c = 0; c < textos.size(); ++c) {
             auto* item = new QTableWidgetItem(textos[c]);
             item->setTextAlignment(c >= 1 && c <= 5 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter);
@@ -184,9 +195,8 @@ void TFresumen::imprimirClick() {
             const double renglon = QFontMetricsF(texto, p.device()).height() * 1.2;
             p.drawText(QRectF(area.left(), area.top() + altoTitulo, area.width(), renglon),
                        Qt::AlignLeft | Qt::AlignVCenter, encabezado);
-            const QStringList titulos{"Periodo",   "Cuota sindical", "Contribucion solidaria",
-                                      "Servicios", "Ajustes",        "Total",
-                                      "Enviado",   "Fecha envio",    "Boleta impresa"};
+            const QStringList titulos = QStringList{"Periodo"} + titulosImportes() +
+                                        QStringList{"Total", "Enviado", "Fecha envio", "Boleta impresa"};
             const double ancho = area.width() / double(titulos.size());
             double y = area.top() + altoTitulo + renglon * 1.5;
             auto fila = [&](const QStringList& celdas) {
@@ -197,10 +207,11 @@ void TFresumen::imprimirClick() {
             fila(titulos);
             p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
             for (const FilaResumen& f : periodos)
-                fila({periodoMostrado(f.periodo), importe(f.cuotaSindical), importe(f.contribucionSolidaria),
-                      importe(f.servicios), importe(f.ajustes), importe(f.total), f.enviado ? "Si" : "No",
-                      f.enviado && f.fechaEnvio > QDate(1899, 12, 30) ? f.fechaEnvio.toString("dd/MM/yyyy") : QString(),
-                      f.impreso ? "Si" : "No"});
+                fila(QStringList{periodoMostrado(f.periodo)} + importesDe(f) +
+                     QStringList{importe(f.total), f.enviado ? "Si" : "No",
+                                 f.enviado && f.fechaEnvio > QDate(1899, 12, 30) ? f.fechaEnvio.toString("dd/MM/yyyy")
+                                                                                 : QString(),
+                                 f.impreso ? "Si" : "No"});
             y += renglon;
             pintarGraficoAportes(p, QRectF(area.left(), y, area.width(), area.bottom() - y), periodos);
         });

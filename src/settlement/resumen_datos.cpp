@@ -4,6 +4,7 @@
 
 #include "core/cuil.h"
 #include "data/transaction.h"
+#include "reglas/periodo.h"
 #include "tablas/empresa.h"
 #include "tablas/liquidacion.h"
 #include "settlement/retenciones.h"
@@ -11,11 +12,8 @@
 namespace settlement {
 
 int ordenCronologico(const QString& periodo) {
-    bool okMes = false, okAnio = false;
-    const int mes = periodo.left(2).toInt(&okMes);
-    const int anio = periodo.mid(2, 2).toInt(&okAnio);
-    if (!okMes || !okAnio || periodo.size() != 4) return 0;
-    return (2000 + anio) * 100 + mes;
+    const std::optional<reglas::Periodo> p = reglas::Periodo::deMmaa(periodo);
+    return p ? p->numero() : 0;
 }
 
 QString periodoMostrado(const QString& periodo) { return periodo.left(2) + QStringLiteral("/20") + periodo.mid(2); }
@@ -29,13 +27,9 @@ std::vector<FilaResumen> leerResumen(db::Transaction& tr, int cuantos) {
         f.enviado = p.enviado == 1;
         f.fechaEnvio = p.fecha_envio;
         f.impreso = p.impresion == 1;
-        f.cuotaSindical = p.cuota_sindical.roundedToCents();
-        f.contribucionSolidaria = p.contribucion_solidaria.roundedToCents();
-        f.servicios = p.servicios.roundedToCents();
-        f.ajustes = p.ajustes.roundedToCents();
+        f.columnas = p.sumas.convertidos<db::Money>([](db::Money m) { return m.roundedToCents(); });
         // A period without lines keeps the amount it was saved with.
-        f.total = p.lineas > 0 ? importeDeposito(p.cuota_sindical, p.contribucion_solidaria, p.servicios, p.ajustes)
-                               : p.importe.value_or(db::Money());
+        f.total = p.lineas > 0 ? reglas::importeDeposito(p.sumas) : p.importe.value_or(db::Money());
         filas.push_back(std::move(f));
     }
     lectura.rollback();

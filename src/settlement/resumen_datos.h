@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/money.h"
+#include "reglas/importes.h"
 
 namespace db {
 class Transaction;
@@ -14,9 +15,9 @@ namespace settlement {
 
 // One saved period as the year's summary shows it.
 struct FilaResumen {
-    QString periodo;                                                     // "mmaa"
-    db::Money cuotaSindical, contribucionSolidaria, servicios, ajustes;  // each in cents
-    db::Money total;  // the period's deposit: the four columns added (the saved amount without lines)
+    QString periodo;            // "mmaa"
+    reglas::Importes columnas;  // the deposited amounts' sums, each in cents (the salaries are not summed)
+    db::Money total;            // the period's deposit: the columns added (the saved amount without lines)
     bool enviado = false;
     QDate fechaEnvio;  // day zero when not sent
     bool impreso = false;

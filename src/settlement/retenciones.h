@@ -5,6 +5,7 @@
 
 #include "data/decimal.h"
 #include "data/money.h"
+#include "reglas/importes.h"
 
 // The computing rules of the settlement worksheet, apart from any window.
 namespace settlement {
@@ -30,19 +31,11 @@ struct Retenciones {
 Retenciones calcularRetenciones(db::Decimal sueldo, bool afiliado, db::Decimal porcentajeCuota,
                                 db::Decimal porcentajeContribucion);
 
-// The line total: the salary is not part of it.
-db::Decimal totalLinea(db::Decimal cuotaSindical, db::Decimal contribucionSolidaria, db::Decimal servicios,
-                       db::Decimal ajustes);
-// The same from stored four-decimal amounts, summed exactly.
-db::Money totalLinea(db::Money cuotaSindical, db::Money contribucionSolidaria, db::Money servicios, db::Money ajustes);
-
-// The amounts of one worksheet line that its rules read and write.
+// The amounts of one worksheet line that its rules read and write (its salary among them,
+// which the rules leave as it is).
 struct ImportesLinea {
     bool afiliado = false;
-    db::Decimal cuotaSindical;
-    db::Decimal contribucionSolidaria;
-    db::Decimal servicios;
-    db::Decimal ajustes;
+    reglas::ImportesExactos importes;
     db::Decimal total;
 };
 
@@ -57,43 +50,29 @@ ImportesLinea conTotal(ImportesLinea linea);
 // Rounds to cents, a half away from zero: 1.005 is 1.01.
 db::Money redondearCentavos(db::Decimal valor);
 
-// The deposit of a period from the exact sums of its stored lines' four columns: each sum
-// rounded once to cents (a half away from zero), then added. These are the sums the union's
-// log row holds for the sending, so the deposit is what its lines add up to, and a row that
-// shows the four columns and the total adds up.
-db::Money importeDeposito(db::Money cuotas, db::Money contribuciones, db::Money servicios, db::Money ajustes);
-
-// What one line adds to the column boxes: its four amounts as the save stores them (four
+// What one line adds to the column boxes: its amounts as the save stores them (four
 // decimals, a half to even), so that the worksheet's boxes and the stored lines' agree.
-struct AporteLinea {
-    db::Money cuotaSindical, contribucionSolidaria, servicios, ajustes;
-    bool operator==(const AporteLinea&) const = default;
-};
 // An amount no column can hold counts as nothing here; the save refuses it.
-AporteLinea aporteDe(db::Decimal cuota, db::Decimal contribucion, db::Decimal servicios, db::Decimal ajustes);
+reglas::Importes aporteDe(const reglas::ImportesExactos& linea);
 
-// The five boxes under the lines' columns. A column's box is the exact sum of its amounts as
+// The boxes under the lines' columns. A column's box is the exact sum of its amounts as
 // stored (four decimals), rounded once to cents; the Total box is the period's deposit
-// (importeDeposito), the same in the worksheet, the detail, the list and on every slip.
+// (reglas::importeDeposito), the same in the worksheet, the detail, the list and on every slip.
 struct Totales {
-    db::Money cuotaSindical;          // FloatEdit1
-    db::Money contribucionSolidaria;  // FloatEdit2
-    db::Money servicios;              // FloatEdit3
-    db::Money ajustes;                // FloatEdit5
-    db::Money total;                  // FloatEdit4: the grand total of the period
+    reglas::Importes columnas;  // FloatEdit1, 2, 3 and 5 (the salaries have no box)
+    db::Money total;            // FloatEdit4: the grand total of the period
 
     // A stored line.
-    void agregar(db::Money cuota, db::Money contribucion, db::Money servicios, db::Money ajustes);
+    void agregar(const reglas::Importes& linea);
     // A worksheet line, its amounts taken as the save stores them.
-    void agregar(db::Decimal cuota, db::Decimal contribucion, db::Decimal servicios, db::Decimal ajustes);
-    void agregar(const AporteLinea& a);
+    void agregar(const reglas::ImportesExactos& linea);
     // A line that changes or goes: its former amounts come out. The sums are exact, so taking
     // a line out and putting its new amounts in gives what a count of every line gives.
-    void quitar(const AporteLinea& a);
+    void quitar(const reglas::Importes& linea);
 
 private:
     void redondear();
-    db::Money sumas_[4];
+    reglas::Importes sumas_;
 };
 
 }  // namespace settlement

@@ -1,5 +1,7 @@
 #include "settlement/rxliq.h"
 
+#include <algorithm>
+
 #include "memtable/grid.h"
 
 namespace settlement {
@@ -18,6 +20,20 @@ std::vector<memtable::FieldDef> camposRxliq() {
         {QStringLiteral("ajustes"), FieldType::Currency, 0, montos},
         {QStringLiteral("total"), FieldType::Currency, 0, montos},
     };
+}
+
+const std::array<int, reglas::kCantidadImportes>& camposImportes() {
+    static const std::array<int, reglas::kCantidadImportes> campos = [] {
+        const std::vector<memtable::FieldDef> defs = camposRxliq();
+        std::array<int, reglas::kCantidadImportes> c{};
+        for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i) {
+            const QString nombre = QString::fromLatin1(reglas::kImportes[i].campo);
+            c[i] = int(std::find_if(defs.begin(), defs.end(), [&](const auto& f) { return f.name == nombre; }) -
+                       defs.begin());
+        }
+        return c;
+    }();
+    return campos;
 }
 
 QStringList camposDeImporte() {
@@ -52,10 +68,10 @@ CajasTotales crearCajasTotales(QWidget* parent, const UbicacionCaja (&u)[5]) {
 }
 
 void CajasTotales::mostrar(const Totales& t) const {
-    cuotaSindical->setValue(t.cuotaSindical);
-    contribucionSolidaria->setValue(t.contribucionSolidaria);
-    servicios->setValue(t.servicios);
-    ajustes->setValue(t.ajustes);
+    cuotaSindical->setValue(t.columnas.cuotaSindical);
+    contribucionSolidaria->setValue(t.columnas.contribucionSolidaria);
+    servicios->setValue(t.columnas.servicios);
+    ajustes->setValue(t.columnas.ajustes);
     total->setValue(t.total);
 }
 
@@ -75,7 +91,7 @@ TotalesHoja::TotalesHoja(memtable::MemTable* lineas, const CajasTotales& cajas, 
     });
     connect(lineas_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
         const int nuevas = last - first + 1;
-        aportes_.insert(aportes_.begin() + first, size_t(nuevas), AporteLinea{});
+        aportes_.insert(aportes_.begin() + first, size_t(nuevas), reglas::Importes{});
         for (int r = first; r <= last; ++r) cambioFila(r);
         cajas_.mostrar(totales_);
     });
@@ -87,15 +103,17 @@ TotalesHoja::TotalesHoja(memtable::MemTable* lineas, const CajasTotales& cajas, 
     connect(lineas_, &QAbstractItemModel::modelReset, this, [this] { recontar(); });
 }
 
-AporteLinea TotalesHoja::aporteDeFila(int row) const {
-    return aporteDe(lineas_->asCurrency(row, rxliq::cta_sind), lineas_->asCurrency(row, rxliq::cont_sol),
-                    lineas_->asCurrency(row, rxliq::servicios), lineas_->asCurrency(row, rxliq::ajustes));
+reglas::Importes TotalesHoja::aporteDeFila(int row) const {
+    reglas::ImportesExactos linea;
+    for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i)
+        linea[i] = lineas_->asCurrency(row, camposImportes()[i]);
+    return aporteDe(linea);
 }
 
 void TotalesHoja::cambioFila(int row) {
     if (row < 0 || size_t(row) >= aportes_.size()) return;
-    const AporteLinea nuevo = aporteDeFila(row);
-    AporteLinea& anterior = aportes_[size_t(row)];
+    const reglas::Importes nuevo = aporteDeFila(row);
+    reglas::Importes& anterior = aportes_[size_t(row)];
     if (nuevo == anterior) return;
     totales_.quitar(anterior);
     totales_.agregar(nuevo);
@@ -104,7 +122,7 @@ void TotalesHoja::cambioFila(int row) {
 
 void TotalesHoja::recontar() {
     const int n = lineas_->recordCount();
-    aportes_.assign(size_t(n), AporteLinea{});
+    aportes_.assign(size_t(n), reglas::Importes{});
     totales_ = Totales();
     for (int r = 0; r < n; ++r) {
         aportes_[size_t(r)] = aporteDeFila(r);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QStringList>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -15,12 +16,14 @@ class NumberEdit;
 // The settlement lines as the worksheet and the detail window hold them.
 namespace settlement {
 
-// Field positions of Rxliq, in the table's order.
+// Field positions of Rxliq, in the table's order (each amount's field name in reglas::kImportes).
 namespace rxliq {
 enum Campo { cuil, nombre, sueldo, cta_sind, cont_sol, servicios, afiliado, ajustes, total };
 }
 
 std::vector<memtable::FieldDef> camposRxliq();
+// The field of each amount of reglas::kImportes, in that order.
+const std::array<int, reglas::kCantidadImportes>& camposImportes();
 // The fields of Rxliq that hold amounts.
 QStringList camposDeImporte();
 
@@ -58,12 +61,12 @@ public:
     void recontar();
 
 private:
-    AporteLinea aporteDeFila(int row) const;
+    reglas::Importes aporteDeFila(int row) const;
     void cambioFila(int row);
 
     memtable::MemTable* lineas_;
     CajasTotales cajas_;
-    std::vector<AporteLinea> aportes_;  // what each line has put into totales_, by row
+    std::vector<reglas::Importes> aportes_;  // what each line has put into totales_, by row
     Totales totales_;
 };
 

@@ -8,18 +8,21 @@ namespace historial_envios {
 
 namespace {
 
-const db::RowBinding<Fila> kColumnas{{"periodo", &Fila::periodo},
-                                     {"numero", &Fila::numero},
-                                     {"fecha", &Fila::fecha},
-                                     {"legajos", &Fila::legajos, db::kNullReadsEmpty},
-                                     {"lineas", &Fila::lineas, db::kNullReadsEmpty},
-                                     {"sueldos", &Fila::sueldos, db::kNullReadsEmpty},
-                                     {"cuotas", &Fila::cuotas, db::kNullReadsEmpty},
-                                     {"contribuciones", &Fila::contribuciones, db::kNullReadsEmpty},
-                                     {"servicios", &Fila::servicios, db::kNullReadsEmpty},
-                                     {"ajustes", &Fila::ajustes, db::kNullReadsEmpty},
-                                     {"archivo", &Fila::archivo},
-                                     {"sha256", &Fila::sha256}};
+db::RowBinding<Fila> columnas() {
+    std::vector<db::RowBinding<Fila>::Column> c{{"periodo", &Fila::periodo},
+                                                {"numero", &Fila::numero},
+                                                {"fecha", &Fila::fecha},
+                                                {"legajos", &Fila::legajos, db::kNullReadsEmpty},
+                                                {"lineas", &Fila::lineas, db::kNullReadsEmpty}};
+    for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i)
+        c.push_back({QLatin1String(reglas::kImportes[i].columnaEnvio),
+                     db::RowBinding<Fila>::Via<db::Money>([i](Fila & f) -> auto& { return f.sumas[i]; }),
+                     db::kNullReadsEmpty});
+    c.push_back({"archivo", &Fila::archivo});
+    c.push_back({"sha256", &Fila::sha256});
+    return db::RowBinding<Fila>(std::move(c));
+}
+const db::RowBinding<Fila> kColumnas = columnas();
 
 }  // namespace
 
@@ -34,8 +37,11 @@ int siguienteNumero(db::Transaction& tr, const QString& periodo) {
 
 void agregar(db::Transaction& tr, const Fila& f) {
     db::Statement st(tr.database(), tr);
-    st.setSql(QStringLiteral(
-        "insert into \"historial_envios\" values(:p,:n,:f,:leg,:lin,:sdo,:cta,:con,:serv,:aj,:arch,:sha)"));
+    // The sums' parameters are named as the union's log row names them.
+    QString sumas;
+    for (const reglas::NombreImporte& n : reglas::kImportes) sumas += QStringLiteral(",:") + QLatin1String(n.registro);
+    st.setSql(QStringLiteral("insert into \"historial_envios\" values(:p,:n,:f,:leg,:lin") + sumas +
+              QStringLiteral(",:arch,:sha)"));
     kColumnas.bind(st, f);
     st.execute();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/money.h"
+#include "reglas/importes.h"
 
 namespace db {
 class Transaction;
@@ -20,9 +21,9 @@ struct Fila {
     QDateTime fecha;
     int legajos = 0;
     int lineas = 0;
-    db::Money sueldos, cuotas, contribuciones, servicios, ajustes;
-    QString archivo;  // the export file's name, without its folder
-    QString sha256;   // hex digest of the export file as sent
+    reglas::Importes sumas;  // of the lines sent
+    QString archivo;         // the export file's name, without its folder
+    QString sha256;          // hex digest of the export file as sent
 };
 
 // The number the next sending of the period takes.

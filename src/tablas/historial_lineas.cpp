@@ -9,34 +9,33 @@ namespace historial_lineas {
 
 namespace {
 
-const db::RowBinding<Fila> kColumnas{{"periodo", &Fila::periodo},
-                                     {"numero", &Fila::numero},
-                                     {"cuil", &Fila::cuil},
-                                     {"nombre", &Fila::nombre},
-                                     {"afiliado", &Fila::afiliado, db::kNullReadsEmpty},
-                                     {"sueldo", &Fila::sueldo, db::kNullReadsEmpty},
-                                     {"cuota_sindical", &Fila::cuota_sindical, db::kNullReadsEmpty},
-                                     {"contribucion_solidaria", &Fila::contribucion_solidaria, db::kNullReadsEmpty},
-                                     {"servicios", &Fila::servicios, db::kNullReadsEmpty},
-                                     {"ajustes", &Fila::ajustes, db::kNullReadsEmpty}};
+db::RowBinding<Fila> columnas() {
+    std::vector<db::RowBinding<Fila>::Column> c{{"periodo", &Fila::periodo},
+                                                {"numero", &Fila::numero},
+                                                {"cuil", &Fila::cuil},
+                                                {"nombre", &Fila::nombre},
+                                                {"afiliado", &Fila::afiliado, db::kNullReadsEmpty}};
+    for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i)
+        c.push_back({QLatin1String(reglas::kImportes[i].columna),
+                     db::RowBinding<Fila>::Via<db::Money>([i](Fila & f) -> auto& { return f.importes[i]; }),
+                     db::kNullReadsEmpty});
+    return db::RowBinding<Fila>(std::move(c));
+}
+const db::RowBinding<Fila> kColumnas = columnas();
 
 }  // namespace
 
 void agregar(db::Transaction& tr, const std::vector<Fila>& filas) {
     // A block of rows a request: one request per row costs more than the whole sending's mark.
     db::Statement st(tr.database(), tr);
-    db::Batch lote(st,
-                   {{"p", "varchar(4)"},
-                    {"n", "integer"},
-                    {"c", "varchar(11)"},
-                    {"nom", "varchar(40)"},
-                    {"af", "integer"},
-                    {"s", "numeric(18,4)"},
-                    {"cs", "numeric(18,4)"},
-                    {"csol", "numeric(18,4)"},
-                    {"serv", "numeric(18,4)"},
-                    {"aj", "numeric(18,4)"}},
-                   QStringLiteral("insert into \"historial_lineas\" values(:p,:n,:c,:nom,:af,:s,:cs,:csol,:serv,:aj)"));
+    std::vector<db::BatchColumn> parametros{
+        {"p", "varchar(4)"}, {"n", "integer"}, {"c", "varchar(11)"}, {"nom", "varchar(40)"}, {"af", "integer"}};
+    QString valores = QStringLiteral(":p,:n,:c,:nom,:af");
+    for (const reglas::NombreImporte& n : reglas::kImportes) {
+        parametros.push_back({n.alias, "numeric(18,4)"});
+        valores += QStringLiteral(",:") + QLatin1String(n.alias);
+    }
+    db::Batch lote(st, parametros, QStringLiteral("insert into \"historial_lineas\" values(") + valores + u')');
     QStringList columnas;
     for (const auto& c : kColumnas.columns()) columnas << c.name;
     for (const Fila& f : filas) lote.add(kColumnas.batchRow(f, columnas));
@@ -45,11 +44,16 @@ void agregar(db::Transaction& tr, const std::vector<Fila>& filas) {
 
 void copiarDeLiquidacion(db::Transaction& tr, const QString& periodo, int numero) {
     db::Statement st(tr.database(), tr);
-    st.setSql(QStringLiteral(
-        "insert into \"historial_lineas\" select :p, :n, trim(lq.\"cuil\"), coalesce(trim(l.\"nombre\"), ''), "
-        "coalesce(l.\"afiliado\", 0), coalesce(lq.\"sueldo\", 0), coalesce(lq.\"cuota_sindical\", 0), "
-        "coalesce(lq.\"contribucion_solidaria\", 0), coalesce(lq.\"servicios\", 0), coalesce(lq.\"ajustes\", 0) "
-        "from \"liquidacion\" lq left join \"legajos\" l on l.\"cuil\" = lq.\"cuil\" where lq.\"periodo\" = :p"));
+    QString importes;
+    for (const reglas::NombreImporte& n : reglas::kImportes)
+        importes += QStringLiteral(", coalesce(lq.\"%1\", 0)").arg(QLatin1String(n.columna));
+    st.setSql(
+        QStringLiteral(
+            "insert into \"historial_lineas\" select :p, :n, trim(lq.\"cuil\"), coalesce(trim(l.\"nombre\"), ''), "
+            "coalesce(l.\"afiliado\", 0)") +
+        importes +
+        QStringLiteral(" from \"liquidacion\" lq left join \"legajos\" l on l.\"cuil\" = lq.\"cuil\" "
+                       "where lq.\"periodo\" = :p"));
     st.setString(QStringLiteral("p"), periodo);
     st.setInteger(QStringLiteral("n"), numero);
     st.execute();
@@ -57,17 +61,20 @@ void copiarDeLiquidacion(db::Transaction& tr, const QString& periodo, int numero
 
 Suma sumar(db::Transaction& tr, const QString& periodo, int numero) {
     db::Statement st(tr.database(), tr);
-    st.setSql(QStringLiteral(
-        "select count(*) as \"n\", coalesce(sum(\"afiliado\"), 0) as \"af\", coalesce(sum(\"sueldo\"), 0) as \"s\", "
-        "coalesce(sum(\"cuota_sindical\"), 0) as \"cs\", coalesce(sum(\"contribucion_solidaria\"), 0) as \"csol\", "
-        "coalesce(sum(\"servicios\"), 0) as \"serv\", coalesce(sum(\"ajustes\"), 0) as \"aj\" "
-        "from \"historial_lineas\" where \"periodo\" = :p and \"numero\" = :n"));
+    QString sumas;
+    for (const reglas::NombreImporte& n : reglas::kImportes)
+        sumas += QStringLiteral(", coalesce(sum(\"%1\"), 0) as \"%2\"")
+                     .arg(QLatin1String(n.columna), QLatin1String(n.alias));
+    st.setSql(QStringLiteral("select count(*) as \"n\", coalesce(sum(\"afiliado\"), 0) as \"af\"") + sumas +
+              QStringLiteral(" from \"historial_lineas\" where \"periodo\" = :p and \"numero\" = :n"));
     st.setString(QStringLiteral("p"), periodo);
     st.setInteger(QStringLiteral("n"), numero);
     st.execute();
     const auto campo = [&st](const char* n) { return st.field(QLatin1String(n)); };
-    return {int(campo("n").asInteger()), int(campo("af").asInteger()), campo("s").asMoney(), campo("cs").asMoney(),
-            campo("csol").asMoney(),     campo("serv").asMoney(),      campo("aj").asMoney()};
+    Suma suma{int(campo("n").asInteger()), int(campo("af").asInteger()), {}};
+    for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i)
+        suma.sumas[i] = campo(reglas::kImportes[i].alias).asMoney();
+    return suma;
 }
 
 void descartarSinConfirmar(db::Transaction& tr, const QString& periodo, int numero) {

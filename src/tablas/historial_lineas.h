@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "data/money.h"
+#include "reglas/importes.h"
 
 namespace db {
 class Transaction;
@@ -18,7 +19,7 @@ struct Fila {
     QString cuil;
     QString nombre;
     int afiliado = 0;
-    db::Money sueldo, cuota_sindical, contribucion_solidaria, servicios, ajustes;
+    reglas::Importes importes;
 };
 
 // The lines of one sending (every row must carry the same period and number).
@@ -26,11 +27,11 @@ void agregar(db::Transaction& tr, const std::vector<Fila>& filas);
 // The period's lines of "liquidacion" as they stand in `tr`, each with its employee's name and
 // member flag from "legajos", as the lines of sending `numero`: one statement for every row.
 void copiarDeLiquidacion(db::Transaction& tr, const QString& periodo, int numero);
-// Count, member flags and the five sums of a sending's lines: what a copy is checked by.
+// Count, member flags and the sums of a sending's lines: what a copy is checked by.
 struct Suma {
     int lineas = 0;
     int afiliados = 0;
-    db::Money sueldo, cuota_sindical, contribucion_solidaria, servicios, ajustes;
+    reglas::Importes sumas;
     bool operator==(const Suma&) const = default;
 };
 Suma sumar(db::Transaction& tr, const QString& periodo, int numero);

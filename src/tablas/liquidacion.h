@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/money.h"
+#include "reglas/importes.h"
 
 namespace db {
 class Transaction;
@@ -17,7 +18,7 @@ namespace tablas {
 struct LineaLiquidacion {
     QString periodo;  // "mmaa"
     QString cuil;
-    std::optional<db::Money> sueldo, cuota_sindical, contribucion_solidaria, servicios, ajustes;
+    reglas::ImportesLeidos importes;
     std::optional<qint64> enviado;
 };
 
@@ -36,12 +37,12 @@ struct LineaConLegajo {
 // The period's lines by CUIL, each with its employee.
 std::vector<LineaConLegajo> delPeriodoConLegajo(db::Transaction& tx, const QString& periodo);
 
-// A saved period ("enviado") with the exact sums of its stored lines' withheld amounts: the
-// amount columns of "liquidacion" are listed here, beside the row.
+// A saved period ("enviado") with the exact sums of its stored lines' deposited amounts (the
+// salaries are not summed: zero).
 struct PeriodoSumado {
     QString periodo;
     std::optional<db::Money> importe;
-    db::Money cuota_sindical, contribucion_solidaria, servicios, ajustes;
+    reglas::Importes sumas;
     // Only for periodosConSumas:
     std::optional<qint64> enviado;
     QDate fecha_envio;
@@ -54,6 +55,14 @@ std::vector<PeriodoSumado> periodosConSumas(db::Transaction& tx);
 std::vector<PeriodoSumado> sumasPorPeriodo(db::Transaction& tx);
 
 void borrarPeriodo(db::Transaction& tx, const QString& periodo);
+
+// The texts of the statements whose amount columns come from reglas::kImportes.
+namespace sql {
+QString insertar();
+QString periodosConSumas();
+QString sumasPorPeriodo();
+}  // namespace sql
+
 // Adds the lines as not sent, in blocks of rows (a few requests for thousands of lines).
 void agregar(db::Transaction& tx, const std::vector<LineaLiquidacion>& lineas);
 

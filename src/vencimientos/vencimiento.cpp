@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "boletas/boleta.h"
+#include "reglas/periodo.h"
 
 namespace vencimiento {
 
@@ -35,7 +36,7 @@ QDate fechaVence(const QString& periodo) {
     return QDate::fromString(boleta::venceEnvio(periodo), QStringLiteral("dd/MM/yyyy"));
 }
 
-QString periodoDe(const QDate& dia) { return dia.toString(QStringLiteral("MMyy")); }
+QString periodoDe(const QDate& dia) { return reglas::Periodo::deFecha(dia).mmaa(); }
 
 int diasDesdeVencimiento(const QString& periodo, const QDate& dia) { return int(fechaVence(periodo).daysTo(dia)); }
 

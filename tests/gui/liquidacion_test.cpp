@@ -251,8 +251,11 @@ private slots:
         auto recount = [this] {
             Totales t;
             for (int r = 0; r < w->Rxliq->recordCount(); ++r)
-                t.agregar(cell(r, rxliq::cta_sind), cell(r, rxliq::cont_sol), cell(r, rxliq::servicios),
-                          cell(r, rxliq::ajustes));
+                t.agregar(reglas::ImportesExactos{{},
+                                                  cell(r, rxliq::cta_sind),
+                                                  cell(r, rxliq::cont_sol),
+                                                  cell(r, rxliq::servicios),
+                                                  cell(r, rxliq::ajustes)});
             return t;
         };
         struct Paso {
@@ -283,16 +286,16 @@ private slots:
             p.hacer();
             const Totales esperado = recount();
             const Totales& t = w->totales();
-            QVERIFY2(t.cuotaSindical == esperado.cuotaSindical, p.what);
-            QVERIFY2(t.contribucionSolidaria == esperado.contribucionSolidaria, p.what);
-            QVERIFY2(t.servicios == esperado.servicios, p.what);
-            QVERIFY2(t.ajustes == esperado.ajustes, p.what);
+            QVERIFY2(t.columnas.cuotaSindical == esperado.columnas.cuotaSindical, p.what);
+            QVERIFY2(t.columnas.contribucionSolidaria == esperado.columnas.contribucionSolidaria, p.what);
+            QVERIFY2(t.columnas.servicios == esperado.columnas.servicios, p.what);
+            QVERIFY2(t.columnas.ajustes == esperado.columnas.ajustes, p.what);
             QVERIFY2(t.total == esperado.total, p.what);
             auto shown = [](db::Money m) { return m.units() == 0 ? QString() : db::textoImporte(m, ",0.00;-,0.00"); };
-            QCOMPARE(w->FloatEdit1->text(), shown(esperado.cuotaSindical));
-            QCOMPARE(w->FloatEdit2->text(), shown(esperado.contribucionSolidaria));
-            QCOMPARE(w->FloatEdit3->text(), shown(esperado.servicios));
-            QCOMPARE(w->FloatEdit5->text(), shown(esperado.ajustes));
+            QCOMPARE(w->FloatEdit1->text(), shown(esperado.columnas.cuotaSindical));
+            QCOMPARE(w->FloatEdit2->text(), shown(esperado.columnas.contribucionSolidaria));
+            QCOMPARE(w->FloatEdit3->text(), shown(esperado.columnas.servicios));
+            QCOMPARE(w->FloatEdit5->text(), shown(esperado.columnas.ajustes));
             QCOMPARE(w->FloatEdit4->text(), shown(esperado.total));
         }
         // The figures of the last step, worked by hand: the line left with 15,045 and 12,345 of

@@ -146,9 +146,9 @@ private slots:
 
     void detailShowsRealAmountsAndGrows() {
         TFliquidacion_2 w;
-        LineaGuardada l{"20111111112", "ALVAREZ ANA", true, {}, {}, {}, {}, {}};
-        l.sueldo = l.cuotaSindical = db::Money::parse("999999999.99");
-        l.contribucionSolidaria = db::Money();
+        LineaGuardada l{"20111111112", "ALVAREZ ANA", true, {}};
+        l.importes.sueldo = l.importes.cuotaSindical = db::Money::parse("999999999.99");
+        l.importes.contribucionSolidaria = db::Money();
         w.mostrarLineas({l});
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

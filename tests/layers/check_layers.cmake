@@ -5,6 +5,7 @@
 # new folder gets its place here (and in the README's map) on the day it is added.
 set(LEVELS
   "data"
+  "reglas"
   "tablas"
   "modal,widgets,memtable"
   "report,help"

@@ -84,11 +84,11 @@ TEST_F(DepositoMes, EveryPlaceShowsOneDepositAndOneDueDate) {
     for (int i = 0; i < kEmpleados; ++i) {
         const db::Decimal sueldo = db::Decimal::fromDouble(sueldoDe(i));
         const ImportesLinea l =
-            conSueldo({afiliadoDe(i), {}, {}, {}, {}, {}}, sueldo, db::Decimal::fromInt(2), db::Decimal::parse("1.5"));
-        lineas.push_back({cuilDe(i), sueldo, l.cuotaSindical, l.contribucionSolidaria, {}, {}});
-        hoja.agregar(l.cuotaSindical, l.contribucionSolidaria, db::Decimal(), db::Decimal());
+            conSueldo({afiliadoDe(i), {}, {}}, sueldo, db::Decimal::fromInt(2), db::Decimal::parse("1.5"));
+        lineas.push_back({cuilDe(i), {sueldo, l.importes.cuotaSindical, l.importes.contribucionSolidaria, {}, {}}});
+        hoja.agregar(reglas::ImportesExactos{{}, l.importes.cuotaSindical, l.importes.contribucionSolidaria, {}, {}});
         porLinea += redondearCentavos(l.total);
-        exacta += l.cuotaSindical.roundHalfEven() + l.contribucionSolidaria.roundHalfEven();
+        exacta += l.importes.cuotaSindical.roundHalfEven() + l.importes.contribucionSolidaria.roundHalfEven();
     }
     ASSERT_EQ(grabarLiquidacion(tliq, "1026", lineas, hoja.total, QDate(2026, 11, 2), [](bool) { return true; }),
               FinGrabacion::Grabada);
@@ -121,32 +121,32 @@ TEST_F(DepositoMes, EveryPlaceShowsOneDepositAndOneDueDate) {
         "select sum(\"cuota_sindical\"), sum(\"contribucion_solidaria\"), sum(\"servicios\"), "
         "sum(\"ajustes\") from \"liqcoop\" where \"periodo\" = '1026'");
     ASSERT_EQ(sumas.size(), 1u);
-    EXPECT_EQ(importeDeposito(Money::parse(sumas[0][0]), Money::parse(sumas[0][1]), Money::parse(sumas[0][2]),
-                              Money::parse(sumas[0][3])),
+    EXPECT_EQ(reglas::importeDeposito({Money(), Money::parse(sumas[0][0]), Money::parse(sumas[0][1]),
+                                       Money::parse(sumas[0][2]), Money::parse(sumas[0][3])}),
               deposito);
     const auto registro = base->rows(
         "select \"cuota_sindical\", \"contribucion_solidaria\", \"servicios\", \"ajustes\" "
         "from \"registro\"");
     ASSERT_EQ(registro.size(), 1u);
-    EXPECT_EQ(importeDeposito(Money::parse(registro[0][0]), Money::parse(registro[0][1]), Money::parse(registro[0][2]),
-                              Money::parse(registro[0][3])),
+    EXPECT_EQ(reglas::importeDeposito({Money(), Money::parse(registro[0][0]), Money::parse(registro[0][1]),
+                                       Money::parse(registro[0][2]), Money::parse(registro[0][3])}),
               deposito);
 
     // The stored period, the detail's Total box, the list and the summary.
     db::Transaction tvcc{local, db::Transaction::concurrency()};
     Totales detalle;
-    for (const LineaGuardada& l : leerLineas(tvcc, "1026"))
-        detalle.agregar(l.cuotaSindical, l.contribucionSolidaria, l.servicios, l.ajustes);
+    for (const LineaGuardada& l : leerLineas(tvcc, "1026")) detalle.agregar(l.importes);
     EXPECT_EQ(detalle.total, deposito);
-    EXPECT_EQ(detalle.cuotaSindical, hoja.cuotaSindical);
-    EXPECT_EQ(detalle.contribucionSolidaria, hoja.contribucionSolidaria);
+    EXPECT_EQ(detalle.columnas.cuotaSindical, hoja.columnas.cuotaSindical);
+    EXPECT_EQ(detalle.columnas.contribucionSolidaria, hoja.columnas.contribucionSolidaria);
     const std::vector<PeriodoGuardado> lista = leerPeriodos(tvcc);
     ASSERT_EQ(lista.size(), 1u);
     EXPECT_EQ(lista[0].importe, deposito);
     const std::vector<FilaResumen> resumen = leerResumen(tvcc);
     ASSERT_EQ(resumen.size(), 1u);
     EXPECT_EQ(resumen[0].total, deposito);
-    EXPECT_EQ(resumen[0].cuotaSindical + resumen[0].contribucionSolidaria + resumen[0].servicios + resumen[0].ajustes,
+    EXPECT_EQ(resumen[0].columnas.cuotaSindical + resumen[0].columnas.contribucionSolidaria +
+                  resumen[0].columnas.servicios + resumen[0].columnas.ajustes,
               deposito);
 
     // Both slips (the send window's and the slip window's, which the PDF by mail also uses):

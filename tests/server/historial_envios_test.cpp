@@ -98,8 +98,9 @@ protected:
         std::vector<QStringList> out;
         db::Transaction tr(local);
         for (const auto& l : historial_lineas::delEnvio(tr, "0324", numero))
-            out.push_back({l.cuil, QString::number(l.afiliado), l.sueldo.toFixed4(), l.cuota_sindical.toFixed4(),
-                           l.contribucion_solidaria.toFixed4(), l.servicios.toFixed4(), l.ajustes.toFixed4()});
+            out.push_back({l.cuil, QString::number(l.afiliado), l.importes.sueldo.toFixed4(),
+                           l.importes.cuotaSindical.toFixed4(), l.importes.contribucionSolidaria.toFixed4(),
+                           l.importes.servicios.toFixed4(), l.importes.ajustes.toFixed4()});
         tr.setActive(false);
         return out;
     }
@@ -134,8 +135,9 @@ protected:
             registro << t.join(' ');
         }
         for (const auto& f : todos)
-            historia << QStringList{f.sueldos.toFixed4(), f.cuotas.toFixed4(), f.contribuciones.toFixed4(),
-                                    f.servicios.toFixed4(), f.ajustes.toFixed4()}
+            historia << QStringList{f.sumas.sueldo.toFixed4(), f.sumas.cuotaSindical.toFixed4(),
+                                    f.sumas.contribucionSolidaria.toFixed4(), f.sumas.servicios.toFixed4(),
+                                    f.sumas.ajustes.toFixed4()}
                             .join(' ');
         registro.sort();
         historia.sort();

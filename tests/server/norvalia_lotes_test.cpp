@@ -82,11 +82,11 @@ std::vector<tablas::LineaLiquidacion> lineasDePrueba() {
         tablas::LineaLiquidacion q;
         q.periodo = QStringLiteral("0324");
         q.cuil = cuil;
-        q.sueldo = db::Money::fromUnits(s);
-        q.cuota_sindical = db::Money::fromUnits(cts);
-        q.contribucion_solidaria = db::Money::fromUnits(cs);
-        q.servicios = db::Money::fromUnits(sv);
-        q.ajustes = db::Money::fromUnits(aj);
+        q.importes.sueldo = db::Money::fromUnits(s);
+        q.importes.cuotaSindical = db::Money::fromUnits(cts);
+        q.importes.contribucionSolidaria = db::Money::fromUnits(cs);
+        q.importes.servicios = db::Money::fromUnits(sv);
+        q.importes.ajustes = db::Money::fromUnits(aj);
         return q;
     };
     out.push_back(linea("20123456789", 5000000, 200000, 0, 50000, 0));
@@ -157,11 +157,11 @@ protected:
             st.setInteger("e", empresa);
             st.setString("p", "0324");
             st.setString("c", q.cuil);
-            st.setMoney("s", q.sueldo.value_or(db::Money()));
-            st.setMoney("cts", q.cuota_sindical.value_or(db::Money()));
-            st.setMoney("cs", q.contribucion_solidaria.value_or(db::Money()));
-            st.setMoney("sv", q.servicios.value_or(db::Money()));
-            st.setMoney("aj", q.ajustes.value_or(db::Money()));
+            st.setMoney("s", q.importes.sueldo.value_or(db::Money()));
+            st.setMoney("cts", q.importes.cuotaSindical.value_or(db::Money()));
+            st.setMoney("cs", q.importes.contribucionSolidaria.value_or(db::Money()));
+            st.setMoney("sv", q.importes.servicios.value_or(db::Money()));
+            st.setMoney("aj", q.importes.ajustes.value_or(db::Money()));
             st.setDate("f", kHoy);
             st.execute();
         }
@@ -267,10 +267,11 @@ TEST_F(EnvioLotes, ThousandsOfRowsOverSeveralRequestsAndTheDeleteAndLogRow) {
         legajosEsperados.push_back({QString::number(10000000 + i), l.nombre});
         tablas::LineaLiquidacion q;
         q.cuil = l.cuil;
-        q.sueldo = db::Money::fromUnits(1000000000LL + i * 12345LL);
-        q.ajustes = db::Money::fromUnits(-i);
+        q.importes.sueldo = db::Money::fromUnits(1000000000LL + i * 12345LL);
+        q.importes.ajustes = db::Money::fromUnits(-i);
         lineas.push_back(q);
-        lineasEsperadas.push_back({"0324", q.cuil, q.sueldo->toPlainString(), q.ajustes->toPlainString()});
+        lineasEsperadas.push_back(
+            {"0324", q.cuil, q.importes.sueldo->toPlainString(), q.importes.ajustes->toPlainString()});
     }
     std::sort(lineasEsperadas.begin(), lineasEsperadas.end());
     const auto filasServidor = conNumero(legajos);
@@ -303,11 +304,8 @@ TEST_F(EnvioLotes, ThousandsOfRowsOverSeveralRequestsAndTheDeleteAndLogRow) {
             registro = Registro{"30712345678",
                                 "0324",
                                 kHoy,
-                                db::Money::fromUnits(5),
-                                db::Money::fromUnits(4),
-                                db::Money::fromUnits(3),
-                                db::Money::fromUnits(2),
-                                db::Money::fromUnits(-1)};
+                                {db::Money::fromUnits(5), db::Money::fromUnits(4), db::Money::fromUnits(3),
+                                 db::Money::fromUnits(2), db::Money::fromUnits(-1)}};
         const qint64 t = escritura.escribir(pedidos[i], comunes(2), i == 0, registro);
         EXPECT_EQ(t != 0, ultimo);
         if (ultimo) transaccion = t;

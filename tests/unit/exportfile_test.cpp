@@ -149,11 +149,11 @@ TEST(LineasExporta, SettlementLineKeepsThePeriodAsStored) {
     tablas::LineaLiquidacion q;
     q.periodo = "0324";
     q.cuil = "20123456789 ";
-    q.sueldo = Money::fromInt(500);
-    q.cuota_sindical = Money::fromUnits(200000);
-    q.contribucion_solidaria = Money::fromUnits(75000);
-    q.servicios = Money::fromInt(5);
-    q.ajustes = std::nullopt;
+    q.importes.sueldo = Money::fromInt(500);
+    q.importes.cuotaSindical = Money::fromUnits(200000);
+    q.importes.contribucionSolidaria = Money::fromUnits(75000);
+    q.importes.servicios = Money::fromInt(5);
+    q.importes.ajustes = std::nullopt;
     EXPECT_EQ(lineaLiquidacion(q), "Liq0324;20123456789;500;20;7,5;5;;");
     q.periodo = "012";
     EXPECT_TRUE(lineaLiquidacion(q).startsWith("Liq012;"));
@@ -261,8 +261,8 @@ TEST(CamposExporta, TheMachinesLocaleChangesNothing) {
     tablas::LineaLiquidacion q;
     q.periodo = "0324";
     q.cuil = "20123456789";
-    q.sueldo = Money::parse("1234567.89");
-    q.ajustes = Money::parse("-0.0001");
+    q.importes.sueldo = Money::parse("1234567.89");
+    q.importes.ajustes = Money::parse("-0.0001");
     QByteArray primero;
     for (const QLocale& loc :
          {QLocale(QLocale::Spanish, QLocale::Argentina), QLocale(QLocale::Spanish, QLocale::Mexico),

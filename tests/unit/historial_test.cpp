@@ -33,11 +33,11 @@ historial_lineas::Fila linea(const char* cuil, int afiliado, const char* sueldo,
     f.cuil = cuil;
     f.nombre = QStringLiteral("EMPLEADO %1").arg(QString(cuil).right(1));
     f.afiliado = afiliado;
-    f.sueldo = Money::parse(sueldo);
-    f.cuota_sindical = Money::parse(cuota);
-    f.contribucion_solidaria = Money::parse(contribucion);
-    f.servicios = Money::parse(servicios);
-    f.ajustes = Money::parse(ajustes);
+    f.importes.sueldo = Money::parse(sueldo);
+    f.importes.cuotaSindical = Money::parse(cuota);
+    f.importes.contribucionSolidaria = Money::parse(contribucion);
+    f.importes.servicios = Money::parse(servicios);
+    f.importes.ajustes = Money::parse(ajustes);
     return f;
 }
 
@@ -90,7 +90,7 @@ historial_envios::Fila envio(int numero, const char* cuotas) {
     historial_envios::Fila e;
     e.periodo = "0324";
     e.numero = numero;
-    e.cuotas = Money::parse(cuotas);
+    e.sumas.cuotaSindical = Money::parse(cuotas);
     return e;
 }
 
@@ -236,11 +236,11 @@ insert into "liquidacion" values ('0324', '20222222223', 500, 0, 7.5, 1, -0.5, 0
         tablas::LineaLiquidacion q;
         q.periodo = "0324";
         q.cuil = cuil;
-        q.sueldo = Money::parse(sueldo);
-        q.cuota_sindical = Money::parse(cuota);
-        q.contribucion_solidaria = Money::parse(contribucion);
-        q.servicios = Money::parse(servicios);
-        q.ajustes = Money::parse(ajustes);
+        q.importes.sueldo = Money::parse(sueldo);
+        q.importes.cuotaSindical = Money::parse(cuota);
+        q.importes.contribucionSolidaria = Money::parse(contribucion);
+        q.importes.servicios = Money::parse(servicios);
+        q.importes.ajustes = Money::parse(ajustes);
         return q;
     };
     struct Caso {
@@ -280,8 +280,8 @@ insert into "liquidacion" values ('0324', '20222222223', 500, 0, 7.5, 1, -0.5, 0
         ASSERT_EQ(guardadas.size(), c.lineas.size()) << c.nombre;
         for (size_t i = 0; i < guardadas.size(); ++i) {
             EXPECT_EQ(guardadas[i].cuil, c.lineas[i].cuil) << c.nombre;
-            EXPECT_EQ(guardadas[i].sueldo, *c.lineas[i].sueldo) << c.nombre;
-            EXPECT_EQ(guardadas[i].ajustes, *c.lineas[i].ajustes) << c.nombre;
+            EXPECT_EQ(guardadas[i].importes.sueldo, *c.lineas[i].importes.sueldo) << c.nombre;
+            EXPECT_EQ(guardadas[i].importes.ajustes, *c.lineas[i].importes.ajustes) << c.nombre;
             EXPECT_EQ(guardadas[i].afiliado, *c.legajos[i].afiliado) << c.nombre;
             EXPECT_EQ(guardadas[i].nombre, c.legajos[i].nombre) << c.nombre;
         }

@@ -518,18 +518,18 @@ TEST(Planilla, AmountsAndRows) {
     a.cuil = "20111111112";
     a.nombre = "ALVAREZ; \"ANA\"";
     a.afiliado = true;
-    a.sueldo = db::Money::fromInt(1000);
-    a.cuotaSindical = db::Money::fromInt(20);
-    a.contribucionSolidaria = db::Money::parse("15.0004");
+    a.importes.sueldo = db::Money::fromInt(1000);
+    a.importes.cuotaSindical = db::Money::fromInt(20);
+    a.importes.contribucionSolidaria = db::Money::parse("15.0004");
     LineaGuardada b;
     b.cuil = "20222222223";
     b.nombre = "BENITEZ BETO";
-    b.sueldo = db::Money::parse("500.5");
-    b.ajustes = db::Money::parse("-1.25");
+    b.importes.sueldo = db::Money::parse("500.5");
+    b.importes.ajustes = db::Money::parse("-1.25");
     Totales t;
-    t.cuotaSindical = db::Money::fromInt(20);
-    t.contribucionSolidaria = db::Money::fromInt(15);
-    t.ajustes = db::Money::parse("-1.25");
+    t.columnas.cuotaSindical = db::Money::fromInt(20);
+    t.columnas.contribucionSolidaria = db::Money::fromInt(15);
+    t.columnas.ajustes = db::Money::parse("-1.25");
     t.total = db::Money::parse("33.75");
     EXPECT_EQ(planillaCsv({a, b}, t),
               QByteArray("\xEF\xBB\xBF"

@@ -16,7 +16,7 @@ namespace {
 // A worksheet line with its amounts written as numbers in the test, taken as the decimals they read as.
 settlement::LineaHoja lh(const QString& cuil, double s, double cs, double csol, double serv, double aj) {
     auto d = [](double v) { return db::Decimal::fromDouble(v); };
-    return {cuil, d(s), d(cs), d(csol), d(serv), d(aj)};
+    return {cuil, {d(s), d(cs), d(csol), d(serv), d(aj)}};
 }
 
 class LiquidacionDatos : public ::testing::Test {
@@ -193,7 +193,7 @@ TEST_F(LiquidacionDatos, RecallTakesTheGreatestPeriodWithNamesWhereKnown) {
     EXPECT_EQ(r->lineas[0].cuil, "20111111112");
     EXPECT_EQ(r->lineas[0].nombre, "ALVAREZ ANA");
     EXPECT_TRUE(r->lineas[0].afiliado);
-    EXPECT_EQ(r->lineas[1].sueldo, db::Money::fromInt(2000));
+    EXPECT_EQ(r->lineas[1].importes.sueldo, db::Money::fromInt(2000));
     EXPECT_EQ(r->lineas[1].total(), db::Money::parse("74.25"));
     EXPECT_EQ(r->lineas[2].cuil, "20999999990");
     EXPECT_EQ(r->lineas[2].nombre, "");
@@ -201,7 +201,7 @@ TEST_F(LiquidacionDatos, RecallTakesTheGreatestPeriodWithNamesWhereKnown) {
 
     const std::vector<LineaGuardada> viejas = leerLineas(tliq, "0119");
     ASSERT_EQ(viejas.size(), 1u);
-    EXPECT_EQ(viejas[0].ajustes, db::Money::fromInt(9));
+    EXPECT_EQ(viejas[0].importes.ajustes, db::Money::fromInt(9));
     EXPECT_TRUE(leerLineas(tliq, "0219").empty());
 }
 

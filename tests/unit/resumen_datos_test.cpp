@@ -91,19 +91,20 @@ TEST_F(ResumenDatos, LastPeriodsInTimeWithTheirWithholdings) {
         EXPECT_GT(ordenCronologico(filas[i - 1].periodo), ordenCronologico(filas[i].periodo));
 
     const FilaResumen& enero = filas[1];
-    EXPECT_EQ(enero.cuotaSindical, db::Money::parse("20"));
-    EXPECT_EQ(enero.contribucionSolidaria, db::Money::parse("30.75"));
+    EXPECT_EQ(enero.columnas.cuotaSindical, db::Money::parse("20"));
+    EXPECT_EQ(enero.columnas.contribucionSolidaria, db::Money::parse("30.75"));
     // The total is the deposit of the stored lines, whatever "enviado" held (101 here), and
     // the row adds up.
-    EXPECT_EQ(enero.servicios, db::Money::parse("14"));
+    EXPECT_EQ(enero.columnas.servicios, db::Money::parse("14"));
     EXPECT_EQ(enero.total, db::Money::parse("64.75"));
-    EXPECT_EQ(enero.total, enero.cuotaSindical + enero.contribucionSolidaria + enero.servicios + enero.ajustes);
+    EXPECT_EQ(enero.total, enero.columnas.cuotaSindical + enero.columnas.contribucionSolidaria +
+                               enero.columnas.servicios + enero.columnas.ajustes);
     EXPECT_TRUE(enero.enviado);
     EXPECT_EQ(enero.fechaEnvio, QDate(2024, 2, 10));
     EXPECT_TRUE(enero.impreso);
     const FilaResumen& diciembre = filas[2];  // no stored lines: nothing withheld
-    EXPECT_EQ(diciembre.cuotaSindical, db::Money());
-    EXPECT_EQ(diciembre.contribucionSolidaria, db::Money());
+    EXPECT_EQ(diciembre.columnas.cuotaSindical, db::Money());
+    EXPECT_EQ(diciembre.columnas.contribucionSolidaria, db::Money());
     EXPECT_FALSE(diciembre.enviado);
     EXPECT_FALSE(diciembre.impreso);
     EXPECT_FALSE(tr.active());

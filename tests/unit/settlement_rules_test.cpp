@@ -64,7 +64,7 @@ TEST(Retenciones, MembersPayBothWithholdingsOthersOnlyTheContribution) {
     }
     // Kept unrounded: 37.0371, shown as 37.04 only by the display.
     EXPECT_EQ(calcularRetenciones(1234.57_dec, false, 0_dec, 3_dec).contribucionSolidaria.toPlainString(), "37.0371");
-    EXPECT_EQ(totalLinea(20_dec, 15_dec, 5_dec, -2.5_dec), 37.5_dec);
+    EXPECT_EQ(reglas::totalLinea(reglas::ImportesExactos{{}, 20_dec, 15_dec, 5_dec, -2.5_dec}), 37.5_dec);
 }
 
 TEST(Retenciones, MissingConceptIsReportedNotReplaced) {
@@ -107,42 +107,44 @@ TEST(Retenciones, TotalBoxesAreTheStoredSumsRoundedOnce) {
     // Three lines of 37.0371: stored 111.1113, shown 111.11 (a box that rounded at every
     // addition would read 111.12, a cent above the lines the union holds).
     Totales t;
-    for (int i = 0; i < 3; ++i) t.agregar(0_dec, 37.0371_dec, 0_dec, 0_dec);
-    EXPECT_EQ(t.contribucionSolidaria.units(), 1111100);
+    for (int i = 0; i < 3; ++i) t.agregar(reglas::ImportesExactos{{}, 0_dec, 37.0371_dec, 0_dec, 0_dec});
+    EXPECT_EQ(t.columnas.contribucionSolidaria.units(), 1111100);
     EXPECT_EQ(t.total.units(), 1111100);
-    EXPECT_EQ(t.cuotaSindical.units(), 0);
+    EXPECT_EQ(t.columnas.cuotaSindical.units(), 0);
 
     Totales mixed;
-    mixed.agregar(20_dec, 15_dec, 5_dec, -2.5_dec);
-    mixed.agregar(0_dec, 15_dec, 0_dec, 1.255_dec);
-    EXPECT_EQ(mixed.cuotaSindical.units(), 200000);
-    EXPECT_EQ(mixed.contribucionSolidaria.units(), 300000);
-    EXPECT_EQ(mixed.servicios.units(), 50000);
-    EXPECT_EQ(mixed.ajustes.units(), -12500);  // -2.50 + 1.255 = -1.245 -> -1.25, away from zero
-    EXPECT_EQ(mixed.total.units(), 537500);    // 20 + 30 + 5 - 1.25: the row adds up
+    mixed.agregar(reglas::ImportesExactos{{}, 20_dec, 15_dec, 5_dec, -2.5_dec});
+    mixed.agregar(reglas::ImportesExactos{{}, 0_dec, 15_dec, 0_dec, 1.255_dec});
+    EXPECT_EQ(mixed.columnas.cuotaSindical.units(), 200000);
+    EXPECT_EQ(mixed.columnas.contribucionSolidaria.units(), 300000);
+    EXPECT_EQ(mixed.columnas.servicios.units(), 50000);
+    EXPECT_EQ(mixed.columnas.ajustes.units(), -12500);  // -2.50 + 1.255 = -1.245 -> -1.25, away from zero
+    EXPECT_EQ(mixed.total.units(), 537500);             // 20 + 30 + 5 - 1.25: the row adds up
 
     // Two columns each a half cent over: each box rounds up, the total is their sum.
     Totales mitades;
-    mitades.agregar(db::Money::parse("10.0050"), db::Money::parse("20.0050"), db::Money(), db::Money());
-    EXPECT_EQ(mitades.total, mitades.cuotaSindical + mitades.contribucionSolidaria);
+    mitades.agregar(reglas::Importes{{}, db::Money::parse("10.0050"), db::Money::parse("20.0050"), {}, {}});
+    EXPECT_EQ(mitades.total, mitades.columnas.cuotaSindical + mitades.columnas.contribucionSolidaria);
     EXPECT_EQ(mitades.total.toPlainString(), "30.02");
     // A worksheet line and the same line stored give the same boxes: its amounts count as
     // the save stores them (four decimals, a half to even), 15.00075 as 15.0008.
     Totales hoja, guardada;
-    hoja.agregar(0_dec, 15.00075_dec, 0_dec, 0_dec);
-    guardada.agregar(db::Money(), db::Money::parse("15.0008"), db::Money(), db::Money());
+    hoja.agregar(reglas::ImportesExactos{{}, 0_dec, 15.00075_dec, 0_dec, 0_dec});
+    guardada.agregar(reglas::Importes{{}, {}, db::Money::parse("15.0008"), {}, {}});
     EXPECT_EQ(hoja.total, guardada.total);
 }
 
 // The figures of a month of today's amounts: period 10/2026 of the clerk's month, 50 lines
 // of which the dues and contributions come to 1.330.380,0812 and 1.690.946,3988.
 TEST(Retenciones, DepositOfALargePeriodIsItsColumnsInCents) {
-    EXPECT_EQ(
-        importeDeposito(db::Money::parse("1330380.0812"), db::Money::parse("1690946.3988"), db::Money(), db::Money())
-            .toPlainString(),
-        "3021326.48");
-    EXPECT_EQ(importeDeposito(db::Money::parse("0.0050"), db::Money::parse("-0.0050"), db::Money::parse("1.2349"),
-                              db::Money::parse("-0.0049"))
+    EXPECT_EQ(reglas::importeDeposito({{}, db::Money::parse("1330380.0812"), db::Money::parse("1690946.3988"), {}, {}})
+                  .toPlainString(),
+              "3021326.48");
+    EXPECT_EQ(reglas::importeDeposito({{},
+                                       db::Money::parse("0.0050"),
+                                       db::Money::parse("-0.0050"),
+                                       db::Money::parse("1.2349"),
+                                       db::Money::parse("-0.0049")})
                   .toPlainString(),
               "1.23");
 }
@@ -150,20 +152,29 @@ TEST(Retenciones, DepositOfALargePeriodIsItsColumnsInCents) {
 // 1.003,00 at 2 % and 1,5 %: 20,06 + 15,045; the line's total is the tie 35,105 and shows 35,11,
 // as its two cells do (20,06 and 15,05).
 TEST(Retenciones, LineTotalIsTheExactSumOfItsAmounts) {
-    const ImportesLinea l = conSueldo({true, 0_dec, 0_dec, 0_dec, 0_dec, 0_dec}, 1003_dec, 2_dec, 1.5_dec);
-    EXPECT_EQ(db::textoImporte(l.contribucionSolidaria, "###,##0.00", QLocale(QLocale::Spanish, QLocale::Argentina)),
-              "15,05");
+    const ImportesLinea l = conSueldo({true, {}, 0_dec}, 1003_dec, 2_dec, 1.5_dec);
+    EXPECT_EQ(
+        db::textoImporte(l.importes.contribucionSolidaria, "###,##0.00", QLocale(QLocale::Spanish, QLocale::Argentina)),
+        "15,05");
     EXPECT_EQ(db::textoImporte(l.total, "###,##0.00", QLocale(QLocale::Spanish, QLocale::Argentina)), "35,11");
-    EXPECT_EQ(totalLinea(0.1_dec, 0.2_dec, 0.3_dec, -0.6_dec).roundHalfEven().units(), 0);
-    EXPECT_EQ(totalLinea(0_dec, 43895.515_dec, 0.005_dec, -0.01_dec).roundHalfEven().toPlainString(), "43895.51");
-    EXPECT_EQ(db::textoImporte(totalLinea(43895.515_dec, 0_dec, 0_dec, 0_dec), "###,##0.00",
-                               QLocale(QLocale::Spanish, QLocale::Argentina)),
+    EXPECT_EQ(
+        reglas::totalLinea(reglas::ImportesExactos{{}, 0.1_dec, 0.2_dec, 0.3_dec, -0.6_dec}).roundHalfEven().units(),
+        0);
+    EXPECT_EQ(reglas::totalLinea(reglas::ImportesExactos{{}, 0_dec, 43895.515_dec, 0.005_dec, -0.01_dec})
+                  .roundHalfEven()
+                  .toPlainString(),
+              "43895.51");
+    EXPECT_EQ(db::textoImporte(reglas::totalLinea(reglas::ImportesExactos{{}, 43895.515_dec, 0_dec, 0_dec, 0_dec}),
+                               "###,##0.00", QLocale(QLocale::Spanish, QLocale::Argentina)),
               "43.895,52");
 }
 
 TEST(Retenciones, StoredAmountsSumExactly) {
-    const db::Money t = totalLinea(db::Money::fromUnits(200001), db::Money::fromUnits(150000), db::Money::fromUnits(1),
-                                   db::Money::fromUnits(-2));
+    const db::Money t = reglas::totalLinea(reglas::Importes{{},
+                                                            db::Money::fromUnits(200001),
+                                                            db::Money::fromUnits(150000),
+                                                            db::Money::fromUnits(1),
+                                                            db::Money::fromUnits(-2)});
     EXPECT_EQ(t.units(), 350000);
 }
 
@@ -225,7 +236,7 @@ TEST(Retenciones, LargeSalariesKeepTheirExactFourthDecimal) {
         EXPECT_EQ(r.cuotaSindical.roundHalfEven().toPlainString(), QString(c.cuotaGuardada)) << sueldo;
         EXPECT_EQ(r.contribucionSolidaria.roundHalfEven().toPlainString(), QString(c.contribucionGuardada)) << sueldo;
         Totales t;
-        t.agregar(r.cuotaSindical, r.contribucionSolidaria, 0_dec, 0_dec);
+        t.agregar(reglas::ImportesExactos{{}, r.cuotaSindical, r.contribucionSolidaria, 0_dec, 0_dec});
         EXPECT_EQ(t.total.toPlainString(), QString(c.totalCaja)) << sueldo;
     }
 }
@@ -241,32 +252,32 @@ TEST(Retenciones, ASalaryGivenToALine) {
     };
     const Case cases[] = {
         {"member: both withholdings, services and adjustments kept",
-         {true, 9_dec, 9_dec, 5_dec, -2_dec, 21_dec},
+         {true, {{}, 9_dec, 9_dec, 5_dec, -2_dec}, 21_dec},
          100000_dec,
-         {true, 2500_dec, 1500_dec, 5_dec, -2_dec, 4003_dec}},
+         {true, {{}, 2500_dec, 1500_dec, 5_dec, -2_dec}, 4003_dec}},
         {"non-member: no cuota, whatever the line had",
-         {false, 9_dec, 9_dec, 0_dec, 0_dec, 18_dec},
+         {false, {{}, 9_dec, 9_dec, 0_dec, 0_dec}, 18_dec},
          100000_dec,
-         {false, 0_dec, 1500_dec, 0_dec, 0_dec, 1500_dec}},
+         {false, {{}, 0_dec, 1500_dec, 0_dec, 0_dec}, 1500_dec}},
         {"zero salary: withholdings kept, a stale total recomputed",
-         {true, 7_dec, 3_dec, 1_dec, 1_dec, 99_dec},
+         {true, {{}, 7_dec, 3_dec, 1_dec, 1_dec}, 99_dec},
          0_dec,
-         {true, 7_dec, 3_dec, 1_dec, 1_dec, 12_dec}},
+         {true, {{}, 7_dec, 3_dec, 1_dec, 1_dec}, 12_dec}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ImportesLinea r = conSueldo(c.before, c.sueldo, 2.5_dec, 1.5_dec);
         EXPECT_EQ(r.afiliado, c.after.afiliado);
-        EXPECT_EQ(r.cuotaSindical, c.after.cuotaSindical);
-        EXPECT_EQ(r.contribucionSolidaria, c.after.contribucionSolidaria);
-        EXPECT_EQ(r.servicios, c.after.servicios);
-        EXPECT_EQ(r.ajustes, c.after.ajustes);
+        EXPECT_EQ(r.importes.cuotaSindical, c.after.importes.cuotaSindical);
+        EXPECT_EQ(r.importes.contribucionSolidaria, c.after.importes.contribucionSolidaria);
+        EXPECT_EQ(r.importes.servicios, c.after.importes.servicios);
+        EXPECT_EQ(r.importes.ajustes, c.after.importes.ajustes);
         EXPECT_EQ(r.total, c.after.total);
     }
     // Services or adjustments typed: only the total moves.
-    const ImportesLinea t = conTotal({true, 2500_dec, 1500_dec, 10_dec, 0.5_dec, 4000_dec});
+    const ImportesLinea t = conTotal({true, {{}, 2500_dec, 1500_dec, 10_dec, 0.5_dec}, 4000_dec});
     EXPECT_EQ(t.total, 4010.5_dec);
-    EXPECT_EQ(t.cuotaSindical, 2500_dec);
+    EXPECT_EQ(t.importes.cuotaSindical, 2500_dec);
 }
 
 // Taking a line's amounts out and putting its new ones in gives, at every step, the totals of a
@@ -288,14 +299,14 @@ TEST(Retenciones, TotalsKeptByLinesEqualACountOfEveryLine) {
         {0, true, {}, {}, {}, {}},
         {1, false, -999999999.99995_dec, 0.00005_dec, 0_dec, 0_dec},
     };
-    std::vector<AporteLinea> lineas;
+    std::vector<reglas::Importes> lineas;
     Totales llevados;
     for (const Cambio& c : cambios) {
         if (c.borrar) {
             llevados.quitar(lineas.at(c.linea));
             lineas.erase(lineas.begin() + std::ptrdiff_t(c.linea));
         } else {
-            const AporteLinea nuevo = aporteDe(c.cuota, c.contribucion, c.servicios, c.ajustes);
+            const reglas::Importes nuevo = aporteDe({{}, c.cuota, c.contribucion, c.servicios, c.ajustes});
             if (c.linea < lineas.size()) {
                 llevados.quitar(lineas[c.linea]);
                 lineas[c.linea] = nuevo;
@@ -305,15 +316,15 @@ TEST(Retenciones, TotalsKeptByLinesEqualACountOfEveryLine) {
             llevados.agregar(nuevo);
         }
         Totales contados;
-        for (const AporteLinea& a : lineas) contados.agregar(a);
-        EXPECT_EQ(llevados.cuotaSindical, contados.cuotaSindical);
-        EXPECT_EQ(llevados.contribucionSolidaria, contados.contribucionSolidaria);
-        EXPECT_EQ(llevados.servicios, contados.servicios);
-        EXPECT_EQ(llevados.ajustes, contados.ajustes);
+        for (const reglas::Importes& a : lineas) contados.agregar(a);
+        EXPECT_EQ(llevados.columnas.cuotaSindical, contados.columnas.cuotaSindical);
+        EXPECT_EQ(llevados.columnas.contribucionSolidaria, contados.columnas.contribucionSolidaria);
+        EXPECT_EQ(llevados.columnas.servicios, contados.columnas.servicios);
+        EXPECT_EQ(llevados.columnas.ajustes, contados.columnas.ajustes);
         EXPECT_EQ(llevados.total, contados.total);
     }
     // Left: the line of 15,045 with 12,345 of services, and one whose 0,00005 is stored as 0
     // (a tie, to even).
-    EXPECT_EQ(llevados.contribucionSolidaria.toPlainString(), "15.05");
-    EXPECT_EQ(llevados.servicios.toPlainString(), "12.35");
+    EXPECT_EQ(llevados.columnas.contribucionSolidaria.toPlainString(), "15.05");
+    EXPECT_EQ(llevados.columnas.servicios.toPlainString(), "12.35");
 }
