@@ -34,7 +34,6 @@ public:
     Database& database() const { return db_; }
     const QStringList& params() const { return params_; }
     void setParams(QStringList params);  // only while inactive; takes effect at the next start
-    DefaultAction defaultAction() const { return action_; }
 
     bool active() const { return bool(tra_); }
     // Setting an inactive transaction active starts it; setting an active one inactive rolls back;

@@ -16,7 +16,7 @@
 #include "data/dberror.h"
 #include "data/transaction.h"
 #include "data/watchdog.h"
-#include "core/interrupcion.h"
+#include "plataforma/interrupcion.h"
 #include "core/settings.h"
 #include "tablas/empresa.h"
 #include "tablas/enviado.h"
@@ -29,7 +29,7 @@
 #include "envio/envio_datos.h"
 #include "norvalia/norvalia_store.h"
 #include "historial/historial_datos.h"
-#include "envio/periodo_envio.h"
+#include "reglas/periodo_envio.h"
 
 namespace envio {
 
@@ -242,7 +242,7 @@ public:
     qint64 transaccionServidor() const { return transaccion_; }
     // What the next start or sending needs to ask the server about this sending, and to
     // record it as this sending would.
-    envio_pendiente::Fila nota() const {
+    envio_pendiente::EnvioPendiente nota() const {
         return {periodo_, numero_, transaccion_, cuit_, fechaEnvio_, archivo_.sha256()};
     }
 

@@ -38,7 +38,6 @@ public:
 
     db::Transaction texporta;
     norvalia::Transaccion Tnorvalia;
-    db::Statement sqlexporta;
 
 public slots:
     void FormCreate();

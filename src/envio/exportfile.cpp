@@ -2,11 +2,11 @@
 
 #include <QRegularExpression>
 
-#include "data/archivo_privado.h"
+#include "plataforma/archivo_privado.h"
 #include "data/cp1252.h"
 #include "data/dates.h"
 #include "data/dberror.h"
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "core/settings.h"
 
 namespace envio {
@@ -133,7 +133,7 @@ QStringList limpiarProvisoriosExporta(const QString& carpeta, const std::functio
 namespace {
 
 // The data layer's error, with its errno, as the sending's file error.
-[[noreturn]] void comoErrorArchivo(const db::DbError& e) { throw ErrorArchivo(e.message(), e.unixError()); }
+[[noreturn]] void comoErrorArchivo(const privado::ErrorDeEscritura& e) { throw ErrorArchivo(e.mensaje(), e.numero()); }
 
 }  // namespace
 
@@ -146,7 +146,7 @@ void ArchivoExporta::crearProvisorio(const QString& rutaFinal) {
     hash_.reset();
     try {
         escritura_ = std::make_unique<privado::EscrituraSegura>(rutaFinal);
-    } catch (const db::DbError& e) {
+    } catch (const privado::ErrorDeEscritura& e) {
         comoErrorArchivo(e);
     }
     provisorio_ = true;
@@ -170,7 +170,7 @@ void ArchivoExporta::confirmar() {
     if (!escritura_) return;
     try {
         escritura_->confirmar();
-    } catch (const db::DbError& e) {
+    } catch (const privado::ErrorDeEscritura& e) {
         comoErrorArchivo(e);
     }
     provisorio_ = false;
@@ -195,7 +195,7 @@ void ArchivoExporta::escribirLinea(const QString& texto) {
     if (!abierto()) throw ErrorArchivo(QStringLiteral("No se pudo escribir en el archivo exportable: no esta abierto"));
     try {
         escritura_->escribir(datos);
-    } catch (const db::DbError& e) {
+    } catch (const privado::ErrorDeEscritura& e) {
         comoErrorArchivo(e);
     }
     hash_.addData(datos);
@@ -210,7 +210,7 @@ void ArchivoExporta::cerrar() {
             escritura_->terminar();
         else
             escritura_->confirmar();
-    } catch (const db::DbError& e) {
+    } catch (const privado::ErrorDeEscritura& e) {
         comoErrorArchivo(e);
     }
 }

@@ -2,12 +2,12 @@
 
 #include <QDate>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "core/modulo_database.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "reference/buscador.h"
-#include "boletas/boleta_datos.h"
+#include "tablas/empresa.h"
 #include "historial/historial_datos.h"
 
 namespace constancia {
@@ -16,7 +16,7 @@ report::Tabla documento(db::Transaction& tr, const QString& cuil, const QString&
     db::RollbackOnExit fin(tr);
     const std::vector<historial::RenglonConstancia> renglones = historial::constanciaDe(tr, cuil);
     tr.setActive(true);
-    const tablas::Empresa empresa = boleta_datos::leerEmpresa(tr).value_or(tablas::Empresa{});
+    const tablas::Empresa empresa = tablas::empresa::leer(tr).value_or(tablas::Empresa{});
     tr.setActive(false);
 
     report::Tabla t;

@@ -16,7 +16,7 @@
 #include "historial/comparacion_ventana.h"
 #include "historial/historial.h"
 #include "historial/historial_datos.h"
-#include "envio/periodo_envio.h"
+#include "reglas/periodo_envio.h"
 
 memtable::Grid* grillaDeTextos(QWidget* parent, const QStringList& titulos, const std::vector<int>& anchos,
                                const std::vector<QStringList>& filas, memtable::MemTable** tabla) {
@@ -51,7 +51,8 @@ memtable::Grid* grillaDeTextos(QWidget* parent, const QStringList& titulos, cons
     return g;
 }
 
-std::vector<QStringList> TFhistorial::filas(const std::vector<historial_envios::Fila>& envios, const QString& carpeta) {
+std::vector<QStringList> TFhistorial::filas(const std::vector<historial_envios::HistorialEnvio>& envios,
+                                            const QString& carpeta) {
     std::vector<QStringList> out;
     for (const auto& e : envios) {
         const historial::EstadoArchivo estado = historial::estadoArchivo(QDir(carpeta).filePath(e.archivo), e.sha256);
@@ -70,7 +71,7 @@ TFhistorial::TFhistorial(db::Transaction& tr, const QString& periodo, QWidget* p
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(720, 320);
 
-    std::vector<historial_envios::Fila> lista;
+    std::vector<historial_envios::HistorialEnvio> lista;
     {
         db::RollbackOnExit fin(tr_);
         lista = historial::enviosDelPeriodo(tr_, periodo_);

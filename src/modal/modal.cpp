@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "modal/abrir.h"
-#include "widgets/titulo.h"
+#include "modal/titulo.h"
 
 namespace modal {
 namespace {

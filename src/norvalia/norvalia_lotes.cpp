@@ -10,7 +10,7 @@
 #include "tablas/empresa.h"
 #include "tablas/legajos.h"
 #include "tablas/liquidacion.h"
-#include "envio/periodo_envio.h"
+#include "reglas/periodo_envio.h"
 
 namespace norvalia {
 

@@ -18,8 +18,7 @@
 #include "widgets/keyfilters.h"
 #include "widgets/numberbox.h"
 
-TFconceptos::TFconceptos(QWidget* parent)
-    : QWidget(parent), Tconcepto(DataModule1->ibd1), sqlconcepto(DataModule1->ibd1, Tconcepto) {
+TFconceptos::TFconceptos(QWidget* parent) : QWidget(parent), Tconcepto(DataModule1->ibd1) {
     setObjectName(QStringLiteral("Fconceptos"));
     setWindowTitle(QStringLiteral("Conceptos"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -109,7 +108,7 @@ TFconceptos::~TFconceptos() = default;
 void TFconceptos::codigoExit() {
     if (codigo->text().isEmpty()) return;
     // A code without a concept leaves the fields as they are.
-    if (const auto c = conceptos_datos::DatosConceptos(Tconcepto, sqlconcepto).cargar(codigo->text())) {
+    if (const auto c = conceptos_datos::DatosConceptos(Tconcepto).cargar(codigo->text())) {
         nombre->setText(c->nombre);
         importe->setValue(db::Decimal(c->valor));
         CheckBox1->setChecked(c->afiliados);
@@ -128,7 +127,7 @@ void TFconceptos::buscarClick() {
 void TFconceptos::grabarClick() {
     const conceptos_datos::Concepto c{codigo->text(), nombre->text(), importe->value().roundHalfEven(),
                                       CheckBox1->isChecked()};
-    const bool ok = conceptos_datos::DatosConceptos(Tconcepto, sqlconcepto).grabar(c);
+    const bool ok = conceptos_datos::DatosConceptos(Tconcepto).grabar(c);
     modal::message(this, ok ? QStringLiteral("Datos guardados con exito.")
                             : QStringLiteral("Se produjo un error no se grabaron los datos."));
 }
@@ -139,7 +138,7 @@ void TFconceptos::BorrarClick() {
         return;
     }
     if (!modal::okCancel(this, QStringLiteral("Borrar conceptos"), QStringLiteral("Borra el concepto?"))) return;
-    const bool ok = conceptos_datos::DatosConceptos(Tconcepto, sqlconcepto).borrar(codigo->text());
+    const bool ok = conceptos_datos::DatosConceptos(Tconcepto).borrar(codigo->text());
     modal::message(this, ok ? QStringLiteral("Datos borrados con exito.")
                             : QStringLiteral("Se produjo un error no se borraron los datos."));
 }

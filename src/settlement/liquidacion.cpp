@@ -11,13 +11,13 @@
 #include <QRegularExpressionValidator>
 
 #include "core/CustomMsgBox.h"
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "core/modulo_database.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "settlement/hoja_medidas.h"
 #include "settlement/liquidacion_datos.h"
-#include "settlement/periodo.h"
+#include "reglas/periodo.h"
 #include "settlement/rxliq.h"
 #include "widgets/atajos.h"
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "data/transaction.h"
 #include "tablas/empresa.h"
 #include "tablas/liquidacion.h"
-#include "settlement/retenciones.h"
+#include "reglas/retenciones.h"
 
 namespace settlement {
 

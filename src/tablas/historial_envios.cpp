@@ -8,12 +8,13 @@ namespace historial_envios {
 
 namespace {
 
-const db::RowBinding<Fila> kColumnas{{"periodo", &Fila::periodo},     {"numero", &Fila::numero},
-                                     {"fecha", &Fila::fecha},         {"legajos", &Fila::legajos},
-                                     {"lineas", &Fila::lineas},       {"sueldos", &Fila::sueldos},
-                                     {"cuotas", &Fila::cuotas},       {"contribuciones", &Fila::contribuciones},
-                                     {"servicios", &Fila::servicios}, {"ajustes", &Fila::ajustes},
-                                     {"archivo", &Fila::archivo},     {"sha256", &Fila::sha256}};
+const db::RowBinding<HistorialEnvio> kColumnas{
+    {"periodo", &HistorialEnvio::periodo},     {"numero", &HistorialEnvio::numero},
+    {"fecha", &HistorialEnvio::fecha},         {"legajos", &HistorialEnvio::legajos},
+    {"lineas", &HistorialEnvio::lineas},       {"sueldos", &HistorialEnvio::sueldos},
+    {"cuotas", &HistorialEnvio::cuotas},       {"contribuciones", &HistorialEnvio::contribuciones},
+    {"servicios", &HistorialEnvio::servicios}, {"ajustes", &HistorialEnvio::ajustes},
+    {"archivo", &HistorialEnvio::archivo},     {"sha256", &HistorialEnvio::sha256}};
 
 }  // namespace
 
@@ -26,7 +27,7 @@ int siguienteNumero(db::Transaction& tr, const QString& periodo) {
     return int(st.field(QStringLiteral("n")).asInteger());
 }
 
-void agregar(db::Transaction& tr, const Fila& f) {
+void agregar(db::Transaction& tr, const HistorialEnvio& f) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral(
         "insert into \"historial_envios\" values(:p,:n,:f,:leg,:lin,:sdo,:cta,:con,:serv,:aj,:arch,:sha)"));
@@ -34,20 +35,20 @@ void agregar(db::Transaction& tr, const Fila& f) {
     st.execute();
 }
 
-std::vector<Fila> delPeriodo(db::Transaction& tr, const QString& periodo) {
+std::vector<HistorialEnvio> delPeriodo(db::Transaction& tr, const QString& periodo) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("select * from \"historial_envios\" where \"periodo\" = :p order by \"numero\""));
     st.setString(QStringLiteral("p"), periodo);
     return kColumnas.readAll(st);
 }
 
-std::vector<Fila> todos(db::Transaction& tr) {
+std::vector<HistorialEnvio> todos(db::Transaction& tr) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("select * from \"historial_envios\" order by \"periodo\", \"numero\""));
     return kColumnas.readAll(st);
 }
 
-std::optional<Fila> buscar(db::Transaction& tr, const QString& periodo, int numero) {
+std::optional<HistorialEnvio> buscar(db::Transaction& tr, const QString& periodo, int numero) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("select * from \"historial_envios\" where \"periodo\" = :p and \"numero\" = :n"));
     st.setString(QStringLiteral("p"), periodo);

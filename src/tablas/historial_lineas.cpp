@@ -9,20 +9,20 @@ namespace historial_lineas {
 
 namespace {
 
-const db::RowBinding<Fila> kColumnas{{"periodo", &Fila::periodo},
-                                     {"numero", &Fila::numero},
-                                     {"cuil", &Fila::cuil},
-                                     {"nombre", &Fila::nombre},
-                                     {"afiliado", &Fila::afiliado},
-                                     {"sueldo", &Fila::sueldo},
-                                     {"cuota_sindical", &Fila::cuota_sindical},
-                                     {"contribucion_solidaria", &Fila::contribucion_solidaria},
-                                     {"servicios", &Fila::servicios},
-                                     {"ajustes", &Fila::ajustes}};
+const db::RowBinding<HistorialLinea> kColumnas{{"periodo", &HistorialLinea::periodo},
+                                               {"numero", &HistorialLinea::numero},
+                                               {"cuil", &HistorialLinea::cuil},
+                                               {"nombre", &HistorialLinea::nombre},
+                                               {"afiliado", &HistorialLinea::afiliado},
+                                               {"sueldo", &HistorialLinea::sueldo},
+                                               {"cuota_sindical", &HistorialLinea::cuota_sindical},
+                                               {"contribucion_solidaria", &HistorialLinea::contribucion_solidaria},
+                                               {"servicios", &HistorialLinea::servicios},
+                                               {"ajustes", &HistorialLinea::ajustes}};
 
 }  // namespace
 
-void agregar(db::Transaction& tr, const std::vector<Fila>& filas) {
+void agregar(db::Transaction& tr, const std::vector<HistorialLinea>& filas) {
     // A block of rows a request: one request per row costs more than the whole sending's mark.
     db::Statement st(tr.database(), tr);
     db::Batch lote(st,
@@ -39,7 +39,7 @@ void agregar(db::Transaction& tr, const std::vector<Fila>& filas) {
                    QStringLiteral("insert into \"historial_lineas\" values(:p,:n,:c,:nom,:af,:s,:cs,:csol,:serv,:aj)"));
     QStringList columnas;
     for (const auto& c : kColumnas.columns()) columnas << c.name;
-    for (const Fila& f : filas) lote.add(kColumnas.batchRow(f, columnas));
+    for (const HistorialLinea& f : filas) lote.add(kColumnas.batchRow(f, columnas));
     lote.finish();
 }
 
@@ -80,7 +80,7 @@ void descartarSinConfirmar(db::Transaction& tr, const QString& periodo, int nume
     st.execute();
 }
 
-std::vector<Fila> delEnvio(db::Transaction& tr, const QString& periodo, int numero) {
+std::vector<HistorialLinea> delEnvio(db::Transaction& tr, const QString& periodo, int numero) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral(
         "select * from \"historial_lineas\" where \"periodo\" = :p and \"numero\" = :n order by \"cuil\""));
@@ -89,7 +89,7 @@ std::vector<Fila> delEnvio(db::Transaction& tr, const QString& periodo, int nume
     return kColumnas.readAll(st);
 }
 
-std::vector<Fila> deCuil(db::Transaction& tr, const QString& cuil) {
+std::vector<HistorialLinea> deCuil(db::Transaction& tr, const QString& cuil) {
     db::Statement st(tr.database(), tr);
     st.setSql(
         QStringLiteral("select * from \"historial_lineas\" where \"cuil\" = :c order by \"periodo\", \"numero\""));

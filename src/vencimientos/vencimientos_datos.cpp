@@ -5,18 +5,28 @@
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "tablas/deposito.h"
+#include "tablas/enviado.h"
 
 namespace vencimientos_datos {
 
 namespace {
 
-QHash<QString, QDate> depositos(db::Transaction& tr) {
+// Reads on a transaction of their own use: it is ended afterwards.
+template <typename Fn>
+auto leer(db::Transaction& tr, Fn&& fn) {
     db::RollbackOnExit fin(tr);
     tr.setActive(true);
-    QHash<QString, QDate> out;
-    for (const deposito::Fila& f : deposito::leerTodas(tr)) out.insert(f.periodo, f.fecha);
+    auto out = fn();
     tr.setActive(false);
     return out;
+}
+
+QHash<QString, QDate> depositos(db::Transaction& tr) {
+    return leer(tr, [&] {
+        QHash<QString, QDate> out;
+        for (const deposito::Deposito& f : deposito::leerTodas(tr)) out.insert(f.periodo, f.fecha);
+        return out;
+    });
 }
 
 template <typename Fn>
@@ -31,7 +41,8 @@ void escribir(db::Transaction& tr, Fn&& fn) {
 }  // namespace
 
 std::vector<PeriodoConDeposito> leerPeriodos(db::Transaction& tr) {
-    const std::vector<tablas::Enviado> periodos = boleta_datos::leerPeriodos(tr);
+    const std::vector<tablas::Enviado> periodos =
+        leer(tr, [&] { return tablas::enviado::todosPorTextoDescendente(tr); });
     const QHash<QString, QDate> dep = depositos(tr);
     std::vector<PeriodoConDeposito> out;
     out.reserve(periodos.size());
@@ -63,15 +74,15 @@ void anularDeposito(db::Transaction& tr, const QString& periodo) {
     escribir(tr, [&] { deposito::anular(tr, periodo); });
 }
 
-std::vector<tasa_interes::Fila> leerTasas(db::Transaction& tr) {
+std::vector<tasa_interes::TasaInteres> leerTasas(db::Transaction& tr) {
     db::RollbackOnExit fin(tr);
     tr.setActive(true);
-    std::vector<tasa_interes::Fila> out = tasa_interes::leerTodas(tr);
+    std::vector<tasa_interes::TasaInteres> out = tasa_interes::leerTodas(tr);
     tr.setActive(false);
     return out;
 }
 
-void grabarTasa(db::Transaction& tr, const tasa_interes::Fila& fila) {
+void grabarTasa(db::Transaction& tr, const tasa_interes::TasaInteres& fila) {
     escribir(tr, [&] { tasa_interes::grabar(tr, fila); });
 }
 

@@ -17,7 +17,7 @@ struct Tramo {
     QDate desde;
     QDate hasta;  // included
     int dias = 0;
-    std::optional<tasa_interes::Fila> tasa;  // empty: no rate covers these days
+    std::optional<tasa_interes::TasaInteres> tasa;  // empty: no rate covers these days
 };
 
 struct Calculo {
@@ -32,7 +32,8 @@ struct Calculo {
 };
 
 // `tasas` in any order; each holds from its day until the next one's.
-Calculo calcular(db::Money capital, const QDate& vence, const QDate& pago, std::vector<tasa_interes::Fila> tasas);
+Calculo calcular(db::Money capital, const QDate& vence, const QDate& pago,
+                 std::vector<tasa_interes::TasaInteres> tasas);
 
 // One line per stretch: "16/12/2026 al 31/12/2026: 16 dias al 4,5000 % mensual (BNA tasa activa)",
 // or "...: 3 dias sin tasa cargada, sin interes".

@@ -1,4 +1,4 @@
-#include "settlement/periodo.h"
+#include "reglas/periodo.h"
 
 namespace settlement {
 
