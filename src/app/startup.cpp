@@ -79,16 +79,6 @@ std::unique_ptr<BloqueoBase> tomarBaseLocal(const QString& databaseFile, const Q
     envio::limpiarProvisoriosExporta(exportFolder);
     return bloqueo;
 }
-
-// What SIGTERM / SIGINT do: "Salir" on the main window, or ending the message loop before it exists.
-void salirPorSenal() {
-    if (Fmenu) {
-        Fmenu->salirPorSenal();
-        return;
-    }
-    if (auto* dialogo = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialogo->done(QDialog::Rejected);
-    QCoreApplication::exit(0);
-}
 // Qt's Spanish says "fichero" where the program and the office say "archivo" (same gender and
 // number, so the sentences around the word stay right).
 class TraductorQt : public QTranslator {
@@ -250,6 +240,15 @@ int abrirEmpresa(NorvaliaApplication& app, Settings settings, int posicion, bool
 }
 
 }  // namespace
+
+void salirPorSenal() {
+    if (Fmenu) {
+        Fmenu->salirPorSenal();
+        return;
+    }
+    if (auto* dialogo = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialogo->done(QDialog::Rejected);
+    QCoreApplication::exit(0);
+}
 
 int runApplication(int argc, char** argv) {
     NorvaliaApplication app(argc, argv);

@@ -18,7 +18,7 @@
 #include "backup/backup_automatico.h"
 #include "app/menu.h"
 #include "plataforma/signals.h"
-#include "plataforma/single_instance.h"
+#include "app/startup.h"
 #include "core/modulo_database.h"
 #include "core/settings.h"
 #include "data/statement.h"
