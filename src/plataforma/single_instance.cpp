@@ -1,5 +1,6 @@
 #include "plataforma/single_instance.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
