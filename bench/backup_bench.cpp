@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <cstdio>
 
-#include "backup/backup.h"
+#include "backup/gbak.h"
 #include "backup/backup_automatico.h"
 #include "app/menu.h"
 #include "core/modulo_database.h"

@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <numeric>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "core/modulo_database.h"
 #include "data/statement.h"
 #include "data/transaction.h"

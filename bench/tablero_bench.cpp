@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/empresa_abierta.h"
+#include "core/empresa_abierta.h"
 #include "app/empresas_ventana.h"
 #include "core/empresas.h"
 #include "core/settings.h"

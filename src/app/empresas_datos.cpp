@@ -10,7 +10,7 @@
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "reference/empresa_datos.h"
-#include "boletas/boleta.h"
+#include "reglas/boleta.h"
 
 namespace empresas_datos {
 
@@ -72,7 +72,7 @@ Resumen leerResumen(const empresas::Empresa& empresa) {
         {
             db::UnitOfWork tr(base);
             db::Statement st(base, tr);
-            const empresa_datos::Empresa e = empresa_datos::DatosEmpresa(tr, st).cargar();
+            const empresa_datos::Empresa e = empresa_datos::DatosEmpresa(tr).cargar();
             r.cuit = e.cuit.trimmed();
             r.nombre = e.nombre.trimmed();
             st.setSql(
@@ -107,7 +107,7 @@ void crearEmpresa(const QString& base, const QString& sharedDir, const QString& 
     db::Statement st(d, tr);
     empresa_datos::Empresa e;
     e.cuit = cuit;
-    if (!empresa_datos::DatosEmpresa(tr, st).grabar(e))
+    if (!empresa_datos::DatosEmpresa(tr).grabar(e))
         throw db::DbError(QStringLiteral("No se pudo guardar el CUIT en la base nueva %1.").arg(base));
     d.close();
 }

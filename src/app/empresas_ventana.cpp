@@ -10,7 +10,7 @@
 
 #include "app/empresas_datos.h"
 #include "core/CustomMsgBox.h"
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "core/settings.h"
 #include "data/dberror.h"
 #include "modal/abrir.h"

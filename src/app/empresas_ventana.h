@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/empresa_abierta.h"
+#include "core/empresa_abierta.h"
 
 class QPushButton;
 class QTableWidget;

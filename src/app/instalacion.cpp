@@ -11,7 +11,7 @@
 
 #include "app/menu.h"
 #include "core/crear_base.h"
-#include "data/archivo_privado.h"
+#include "plataforma/archivo_privado.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "report/report.h"

@@ -18,22 +18,22 @@
 
 #include "backup/backup.h"
 #include "backup/backup_automatico.h"
-#include "app/empresa_abierta.h"
+#include "core/empresa_abierta.h"
 #include "app/empresas_ventana.h"
 #include "oficina/tablero_ventana.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "reference/empresa_datos.h"
 #include "app/startup_checks.h"
-#include "core/cuil.h"
-#include "core/interrupcion.h"
+#include "reglas/cuil.h"
+#include "plataforma/interrupcion.h"
 #include "core/modulo_database.h"
 #include "core/modulo_norvalia.h"
 #include "core/settings.h"
 #include "app/window_registry.h"
 #include "core/CustomMsgBox.h"
 #include "data/transaction.h"
-#include "vencimientos/vencimiento.h"
+#include "reglas/vencimiento.h"
 #include "vencimientos/vencimientos.h"
 #include "vencimientos/vencimientos_datos.h"
 #include "data/dberror.h"
@@ -338,8 +338,7 @@ void TFmenu::nombrarEmpresa() {
     empresa_datos::Empresa datos;
     try {
         db::UnitOfWork tr(DataModule1->ibd1);
-        db::Statement st(DataModule1->ibd1, tr);
-        datos = empresa_datos::DatosEmpresa(tr, st).cargar();
+        datos = empresa_datos::DatosEmpresa(tr).cargar();
     } catch (const db::DbError&) {
         return;
     }

@@ -21,8 +21,6 @@ public:
     ~TFmenu() override;
 
     QMdiArea* mdiArea() const { return mdi_; }
-    int tag() const { return tag_; }
-    void setTag(int t) { tag_ = t; }
     bool closing() const { return marcadoParaCerrar_; }
     // The day the due-date reminder and the windows it opens work with; invalid: the clock's.
     void setHoy(const QDate& d) { hoy_ = d; }

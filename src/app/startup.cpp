@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QPointer>
 #include <QFontDatabase>
@@ -18,13 +20,15 @@
 #include "core/modulo_norvalia.h"
 #include "core/paths.h"
 #include "core/settings.h"
-#include "app/signals.h"
-#include "app/esquema_local.h"
-#include "app/single_instance.h"
+#include "plataforma/signals.h"
+#include "core/esquema_local.h"
+#include "plataforma/single_instance.h"
 #include "app/startup_checks.h"
+#include "backup/restos.h"
+#include "envio/exportfile.h"
 #include "app/instalacion.h"
 #include "app/window_registry.h"
-#include "app/empresa_abierta.h"
+#include "core/empresa_abierta.h"
 #include "app/empresas_datos.h"
 #include "app/empresas_ventana.h"
 #include "core/empresa_servidor.h"
@@ -53,6 +57,29 @@ bool cargarFuenteTahoma(const QString& programDir) {
 }
 
 namespace {
+
+// Start-up: refuses a database on a network folder, takes the lock of the local database, or
+// shows why not (also on the error output) and gives nothing; with the lock held, removes what
+// an interrupted backup or restore left, and the provisional files of sendings killed outright
+// in the export folder.
+std::unique_ptr<BloqueoBase> tomarBaseLocal(const QString& databaseFile, const QString& backupFolder,
+                                            const QString& exportFolder) {
+    const QString enRed = motivoBaseEnRed(databaseFile);
+    if (!enRed.isEmpty()) {
+        std::fprintf(stderr, "%s\n", enRed.toLocal8Bit().constData());
+        modal::error(nullptr, enRed);
+        return nullptr;
+    }
+    auto bloqueo = std::make_unique<BloqueoBase>(databaseFile);
+    if (bloqueo->estado() != BloqueoBase::Estado::Tomado) {
+        std::fprintf(stderr, "%s\n", bloqueo->mensaje().toLocal8Bit().constData());
+        modal::error(nullptr, bloqueo->mensaje());
+        return nullptr;
+    }
+    backup::limpiarRestos(databaseFile, backupFolder);
+    envio::limpiarProvisoriosExporta(exportFolder);
+    return bloqueo;
+}
 // Qt's Spanish says "fichero" where the program and the office say "archivo" (same gender and
 // number, so the sentences around the word stay right).
 class TraductorQt : public QTranslator {
@@ -130,8 +157,7 @@ QString abrirBaseDeServidor(TDataModule1& dm, const empresas::Empresa& e, empres
 
 QString razonSocialDelServidor(db::Database& base) {
     db::UnitOfWork tr(base);
-    db::Statement st(base, tr);
-    return empresa_datos::DatosEmpresa(tr, st).cargar().nombre;
+    return empresa_datos::DatosEmpresa(tr).cargar().nombre;
 }
 
 // Opens the company at `posicion` with its lock, runs the frame until it closes, and frees
@@ -222,6 +248,15 @@ int abrirEmpresa(NorvaliaApplication& app, Settings settings, int posicion, bool
 }
 
 }  // namespace
+
+void salirPorSenal() {
+    if (Fmenu) {
+        Fmenu->salirPorSenal();
+        return;
+    }
+    if (auto* dialogo = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialogo->done(QDialog::Rejected);
+    QCoreApplication::exit(0);
+}
 
 int runApplication(int argc, char** argv) {
     NorvaliaApplication app(argc, argv);

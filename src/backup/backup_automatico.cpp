@@ -1,5 +1,7 @@
 #include "backup/backup_automatico.h"
 
+#include "backup/backup.h"
+
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -13,10 +15,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "core/empresas.h"
 #include "core/settings.h"
-#include "data/archivo_privado.h"
+#include "plataforma/archivo_privado.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/statement.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "backup/backup.h"
+#include "backup/gbak.h"
 #include "backup/rotacion_backups.h"
 
 class QDialog;

@@ -4,7 +4,7 @@
 
 #include "core/empresa_servidor.h"
 #include "core/empresas.h"
-#include "data/archivo_privado.h"
+#include "plataforma/archivo_privado.h"
 #include "data/database.h"
 #include "data/dberror.h"
 
@@ -27,7 +27,7 @@ Enlace escribirRaiz(const QString& carpeta, const QStringList& reglas) {
     }
     try {
         privado::escribirArchivo(QDir(raiz).filePath(QStringLiteral("firebird.conf")), configuracionCliente(reglas));
-    } catch (const db::DbError& err) {
+    } catch (const privado::ErrorDeEscritura& err) {
         e.causa = db::textoParaUsuario(err);
         return e;
     }

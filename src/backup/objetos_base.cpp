@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/esquema_local.h"
-#include "data/archivo_privado.h"
+#include "core/esquema_local.h"
+#include "plataforma/archivo_privado.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/script.h"

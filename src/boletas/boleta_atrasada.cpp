@@ -4,9 +4,10 @@
 #include "data/transaction.h"
 #include "modal/modal.h"
 #include "boletas/boleta_datos.h"
+#include "boletas/boleta_reporte.h"
 #include "historial/historial_datos.h"
-#include "boletas/dialogo_fecha.h"
-#include "vencimientos/vencimiento.h"
+#include "widgets/dialogo_fecha.h"
+#include "reglas/vencimiento.h"
 #include "vencimientos/vencimientos_datos.h"
 
 namespace boleta_atrasada {

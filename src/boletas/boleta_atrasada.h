@@ -3,8 +3,8 @@
 #include <QString>
 
 #include "report/report.h"
-#include "boletas/boleta.h"
-#include "vencimientos/interes.h"
+#include "reglas/boleta.h"
+#include "reglas/interes.h"
 
 class QWidget;
 namespace db {

@@ -4,7 +4,7 @@
 #include "data/transaction.h"
 #include "data/statement.h"
 #include "modal/modal.h"
-#include "boletas/boleta.h"
+#include "reglas/boleta.h"
 #include "boletas/boleta_datos.h"
 #include "boletas/boleta_print.h"
 #include "historial/historial.h"

@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 
 namespace boleta_correo {
 

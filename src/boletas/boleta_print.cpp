@@ -7,7 +7,8 @@
 #include "data/transaction.h"
 #include "modal/modal.h"
 #include "report/report.h"
-#include "boletas/boleta.h"
+#include "boletas/boleta_reporte.h"
+#include "reglas/boleta.h"
 #include "boletas/boleta_datos.h"
 #include "historial/historial_datos.h"
 

@@ -5,21 +5,21 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "core/modulo_database.h"
 #include "core/settings.h"
-#include "data/archivo_privado.h"
+#include "plataforma/archivo_privado.h"
 #include "modal/modal.h"
 #include "report/report.h"
-#include "boletas/boleta.h"
+#include "boletas/boleta_reporte.h"
+#include "reglas/boleta.h"
 #include "boletas/boleta_correo.h"
 #include "boletas/boleta_datos.h"
 #include "boletas/boleta_print.h"
 #include "boletas/impboleta.h"
 #include "widgets/botonera.h"
 
-TFenvboleta::TFenvboleta(QWidget* parent)
-    : QWidget(parent), tenvb(DataModule1->ibd1), sqlenvb(DataModule1->ibd1, tenvb) {
+TFenvboleta::TFenvboleta(QWidget* parent) : QWidget(parent), tenvb(DataModule1->ibd1) {
     setObjectName(QStringLiteral("Fenvboleta"));
     setWindowTitle(QStringLiteral("Enviar Boleta de Deposito en PDF"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -22,7 +22,6 @@ public:
     QPushButton* Button2 = nullptr;  // "Salir"
 
     db::Transaction tenvb;
-    db::Statement sqlenvb;
 
     // The PDF written by the last "Enviar" (empty until one was written).
     QString ultimoArchivo() const { return ultimoArchivo_; }

@@ -10,7 +10,7 @@
 #include "data/dates.h"
 #include "data/money.h"
 #include "modal/modal.h"
-#include "boletas/boleta.h"
+#include "reglas/boleta.h"
 #include "boletas/boleta_atrasada.h"
 #include "boletas/boleta_datos.h"
 #include "boletas/boleta_print.h"
@@ -102,8 +102,7 @@ db::Money TFimpboleta::importeDeFila(const QStandardItemModel* rxb, int row) {
     return db::Money::fromUnits(rxb->item(row, ColImporte)->data(MoneyRole).toLongLong());
 }
 
-TFimpboleta::TFimpboleta(QWidget* parent)
-    : QWidget(parent), timpb(DataModule1->ibd1), sqlimpb(DataModule1->ibd1, timpb) {
+TFimpboleta::TFimpboleta(QWidget* parent) : QWidget(parent), timpb(DataModule1->ibd1) {
     setObjectName(QStringLiteral("Fimpboleta"));
     setWindowTitle(QStringLiteral("Impresion Boleta de Deposito"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -47,7 +47,6 @@ public:
     QDate hoy;
 
     db::Transaction timpb;
-    db::Statement sqlimpb;
 
 public slots:
     void FormCreate();

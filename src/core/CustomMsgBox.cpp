@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "modal/modal.h"
-#include "widgets/titulo.h"
+#include "modal/titulo.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "data/archivo_privado.h"
+#include "plataforma/archivo_privado.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/script.h"

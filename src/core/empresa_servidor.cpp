@@ -15,7 +15,7 @@
 
 namespace empresa_servidor {
 
-using tablas::bloqueo_empresa::Fila;
+using tablas::bloqueo_empresa::BloqueoEmpresa;
 
 namespace {
 
@@ -68,7 +68,7 @@ void configurar(db::Database& base, const empresas::Empresa& empresa, std::chron
     base.setRequestTimeout(pedido);
 }
 
-QString mensajeAbierta(const QString& nombre, const Fila& dueno) {
+QString mensajeAbierta(const QString& nombre, const BloqueoEmpresa& dueno) {
     const QString hora = dueno.desde.date() == QDate::currentDate()
                              ? dueno.desde.toString(QStringLiteral("HH:mm"))
                              : dueno.desde.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
@@ -76,8 +76,8 @@ QString mensajeAbierta(const QString& nombre, const Fila& dueno) {
         .arg(nombre.trimmed(), dueno.usuario, dueno.equipo, hora);
 }
 
-Fila duenoActual() {
-    Fila f;
+BloqueoEmpresa duenoActual() {
+    BloqueoEmpresa f;
     f.usuario = qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME", QStringLiteral("usuario")));
     f.equipo = QSysInfo::machineHostName();
     f.desde = QDateTime::currentDateTime();
@@ -96,7 +96,7 @@ Intento Bloqueo::intentar(const empresas::Empresa& empresa, const LectorNombre& 
     Intento r;
     std::unique_ptr<Bloqueo> b(new Bloqueo);
     b->plazos_ = plazos;
-    Fila yo = duenoActual();
+    BloqueoEmpresa yo = duenoActual();
     if (!puesto.isEmpty()) yo.puesto = puesto;
     b->puesto_ = yo.puesto;
     try {
@@ -110,10 +110,11 @@ Intento Bloqueo::intentar(const empresas::Empresa& empresa, const LectorNombre& 
         } catch (const db::DbError& e) {
             if (db::causaDe(e) != db::CausaError::DatosEnUso) throw;
             db::UnitOfWork lectura(b->base_);
-            const std::optional<Fila> dueno = tabla::leerDueno(lectura);
+            const std::optional<BloqueoEmpresa> dueno = tabla::leerDueno(lectura);
             lectura.rollback();
             const QString nombre = nombreDe(empresa, b->base_, razonSocial);
-            const Fila quien = dueno.value_or(Fila{0, QStringLiteral("?"), QStringLiteral("?"), QDateTime(), {}, {}});
+            const BloqueoEmpresa quien =
+                dueno.value_or(BloqueoEmpresa{0, QStringLiteral("?"), QStringLiteral("?"), QDateTime(), {}, {}});
             const bool propia = dueno && dueno->puesto == yo.puesto;
             const qint64 silencioMs = dueno ? dueno->silencioMs.value_or(-1) : -1;
             const bool callada = !quien.puesto.isEmpty() && silencioMs >= qint64(plazos.sinSenales.count());
@@ -165,7 +166,7 @@ Intento Bloqueo::intentar(const empresas::Empresa& empresa, const LectorNombre& 
         }
         // Whatever connections an earlier holder left behind without the lock write no more.
         db::UnitOfWork anota(b->base_);
-        if (const std::optional<Fila> previo = tabla::leerDueno(anota);
+        if (const std::optional<BloqueoEmpresa> previo = tabla::leerDueno(anota);
             previo && !previo->puesto.isEmpty() && previo->puesto != yo.puesto)
             tabla::cerrarConexiones(anota, previo->puesto, std::nullopt);
         // The holder's name is committed apart, so that the others can read it while the lock stays.

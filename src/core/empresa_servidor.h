@@ -43,10 +43,10 @@ void configurar(db::Database& base, const empresas::Empresa& empresa,
                 std::chrono::milliseconds pedido = Plazos::deSettings().pedido);
 
 // "La empresa <nombre> ya esta abierta en otra computadora (<usuario>@<equipo>, desde <hora>)."
-QString mensajeAbierta(const QString& nombre, const tablas::bloqueo_empresa::Fila& dueno);
+QString mensajeAbierta(const QString& nombre, const tablas::bloqueo_empresa::BloqueoEmpresa& dueno);
 
 // This workstation's name for the lock row: user, host, now, and a fresh mark.
-tablas::bloqueo_empresa::Fila duenoActual();
+tablas::bloqueo_empresa::BloqueoEmpresa duenoActual();
 
 class Bloqueo;
 

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "core/settings.h"
 
 namespace empresas {

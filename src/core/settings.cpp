@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "data/archivo_privado.h"
+#include "plataforma/archivo_privado.h"
 
 namespace {
 Settings& instance() {

@@ -202,6 +202,7 @@ QString textoParaUsuario(CausaError causa, const QString& original) {
 
 QString textoParaUsuario(const std::exception& e) {
     if (const auto* d = dynamic_cast<const DbError*>(&e)) return textoParaUsuario(causaDe(*d), d->message());
+    if (const auto* w = dynamic_cast<const privado::ErrorDeEscritura*>(&e)) return textoParaUsuario(DbError(*w));
     return QString::fromUtf8(e.what());
 }
 

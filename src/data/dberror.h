@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 #include <QString>
+#include <utility>
+
+#include "plataforma/error_escritura.h"
 
 namespace db {
 
@@ -29,6 +32,8 @@ public:
           codes_(std::move(codes)),
           unixError_(unixError),
           windowsError_(windowsError) {}
+    // A private file that could not be written, for callers that handle it as any other failure.
+    explicit DbError(const privado::ErrorDeEscritura& e) : DbError(e.mensaje(), {}, e.numero()) {}
     const QString& message() const { return message_; }
     long code() const { return codes_.empty() ? 0 : codes_.front(); }
     const std::vector<long>& codes() const { return codes_; }
@@ -73,5 +78,16 @@ QString fraseDeCausa(CausaError causa);
 // text under "Detalle:"; the original text alone when the cause is none of the common ones.
 QString textoParaUsuario(const std::exception& e);
 QString textoParaUsuario(CausaError causa, const QString& original);
+
+// Runs `escribir`; a private file that could not be written fails as a DbError (its system
+// error number kept), for callers that handle every failure of theirs as one.
+template <typename F>
+decltype(auto) conErrorDeDatos(F&& escribir) {
+    try {
+        return std::forward<F>(escribir)();
+    } catch (const privado::ErrorDeEscritura& e) {
+        throw DbError(e);
+    }
+}
 
 }  // namespace db

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <cstdlib>
 
-#include "data/archivo_privado.h"
-#include "data/carpeta_motor.h"
+#include "plataforma/archivo_privado.h"
+#include "plataforma/carpeta_motor.h"
 
 namespace db {
 namespace {

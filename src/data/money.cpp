@@ -133,23 +133,16 @@ Money redondear(Money base, double value, std::int64_t paso, Empate empate) {
 std::int64_t haciaElPar(std::int64_t pasos) { return pasos % 2 == 0 ? pasos : pasos + 1; }
 std::int64_t lejosDeCero(std::int64_t pasos) { return pasos + 1; }
 
-}  // namespace
-
-Money Money::roundHalfEven(double value) { return redondear(Money(), value, 1, haciaElPar); }
-
-Money Money::roundHalfAwayFromZero(double value) { return redondear(Money(), value, 1, lejosDeCero); }
-
-Money Money::centsHalfAwayFromZero(double value) { return centsHalfAwayFromZero(value, Money()); }
-
-Money Money::centsHalfAwayFromZero(double value, Money plus) {
-    return redondear(plus, value, kScale / 100, lejosDeCero);
-}
-
-Money Money::roundHalfAwayFromZero(double value, int decimals) {
+// `value` rounded to `decimals` places (0 to 4), a half away from zero, read as roundHalfEven reads it.
+Money redondearLejosDeCero(double value, int decimals) {
     std::int64_t paso = 1;
     for (int d = std::clamp(decimals, 0, 4); d < 4; ++d) paso *= 10;
     return redondear(Money(), value, paso, lejosDeCero);
 }
+
+}  // namespace
+
+Money Money::roundHalfEven(double value) { return redondear(Money(), value, 1, haciaElPar); }
 
 Money Money::parse(const QString& text) {
     QString t = text.trimmed();
@@ -322,7 +315,7 @@ int decimalesDelFormato(const QString& format, bool negativo) {
 QString textoImporte(double amount, const QString& format, const QLocale& locale) {
     const int decimales = decimalesDelFormato(format, std::signbit(amount));
     try {
-        return textoImporte(Money::roundHalfAwayFromZero(amount, decimales), format, locale);
+        return textoImporte(redondearLejosDeCero(amount, decimales), format, locale);
     } catch (const std::exception&) {
         return locale.toString(amount, 'f', decimales);
     }

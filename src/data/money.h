@@ -18,17 +18,11 @@ public:
         return m;
     }
     static Money fromInt(std::int64_t whole) { return fromUnits(whole * kScale); }
-    // Conversions from the worksheet's doubles: the rounding is named, never implied. A double
-    // stands for the decimal of its shortest text that reads back as the same double
+    // A floating-point column's value (the only double that reaches an amount), a half to even.
+    // A double stands for the decimal of its shortest text that reads back as the same double
     // (60000.0003, 0.00005), so a tie is a tie at any magnitude and nothing else is.
     // Throws std::out_of_range beyond what 64 bits of ten-thousandths hold.
     static Money roundHalfEven(double value);
-    static Money roundHalfAwayFromZero(double value);
-    // value, or plus + value added as exact decimals, rounded to cents, a half away from zero.
-    static Money centsHalfAwayFromZero(double value);
-    static Money centsHalfAwayFromZero(double value, Money plus);
-    // value rounded to `decimals` places (0 to 4), a half away from zero, read as above.
-    static Money roundHalfAwayFromZero(double value, int decimals);
     // "1234.5", "-0.25", "12,50" (comma taken as decimal point); throws std::invalid_argument on anything else.
     static Money parse(const QString& text);
 

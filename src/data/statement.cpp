@@ -120,18 +120,6 @@ qint64 Field::asInteger() const {
     }
 }
 
-double Field::asDouble() const {
-    if (v_.isNull()) return 0.0;
-    if (v_.userType() == qMetaTypeId<Money>()) return v_.value<Money>().toDouble();
-    if (v_.typeId() == QMetaType::QString) {
-        bool ok = false;
-        const double d = v_.toString().trimmed().toDouble(&ok);
-        if (!ok) throw DbError(QStringLiteral("\"%1\" no es un número válido.").arg(v_.toString()));
-        return d;
-    }
-    return v_.toDouble();
-}
-
 Money Field::asMoney() const {
     if (v_.isNull()) return Money();
     if (v_.userType() == qMetaTypeId<Money>()) return v_.value<Money>();
@@ -216,12 +204,6 @@ void Statement::setDateTime(const QString& name, const QDateTime& value) {
     setParam(name, value.isValid() ? value : QDateTime(dayZero(), QTime(0, 0)), PTimestamp);
 }
 void Statement::setNull(const QString& name) { setParam(name, QVariant(), PNull); }
-
-void Statement::setStringAt(int index, const QString& value) {
-    if (index < 0 || index >= d_->parsed.names.size())
-        throw DbError(QStringLiteral("Parámetro %1 fuera de rango.").arg(index));
-    setString(d_->parsed.names[index], value);
-}
 
 QStringList Statement::paramNames() const {
     QStringList out;

@@ -24,7 +24,6 @@ public:
     bool isNull() const { return v_.isNull(); }
     QString asString() const;
     qint64 asInteger() const;  // throws DbError when a text is not a number
-    double asDouble() const;
     Money asMoney() const;
     QDate asDate() const;  // day zero for null
     QDateTime asDateTime() const;
@@ -62,8 +61,6 @@ public:
     void setDate(const QString& name, const QDate& value);
     void setDateTime(const QString& name, const QDateTime& value);
     void setNull(const QString& name);
-    // By position (0-based), for callers that do not know the name
-    void setStringAt(int index, const QString& value);
     QStringList paramNames() const;  // distinct names in order of first use
 
     void prepare();  // done by execute() when needed

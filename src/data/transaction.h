@@ -105,7 +105,6 @@ public:
     // The options as text: the list given, or the typed options written out.
     const QStringList& params() const { return params_; }
     void setParams(QStringList params);  // only while inactive; takes effect at the next start
-    DefaultAction defaultAction() const { return action_; }
 
     bool active() const { return bool(tra_); }
     // Setting an inactive transaction active starts it; setting an active one inactive rolls back;

@@ -1,6 +1,6 @@
 #include "envio/confirmacion.h"
 
-#include "core/interrupcion.h"
+#include "plataforma/interrupcion.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/transaction.h"

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/interrupcion.h"
+#include "plataforma/interrupcion.h"
 
 namespace norvalia {
 class Conexion;

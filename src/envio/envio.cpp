@@ -15,6 +15,7 @@
 #include "envio/pasos_envio.h"
 #include "norvalia/norvalia_store.h"
 #include "tablas/liquidacion.h"
+#include "reglas/periodo_envio.h"
 
 namespace envio {
 

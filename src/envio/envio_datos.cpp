@@ -3,7 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 
-#include "core/interrupcion.h"
+#include "plataforma/interrupcion.h"
 #include "data/database.h"
 #include "data/transaction.h"
 #include "tablas/enviado.h"
@@ -14,7 +14,7 @@
 #include "envio/exportfile.h"
 #include "historial/historial_datos.h"
 #include "norvalia/norvalia_store.h"
-#include "envio/periodo_envio.h"
+#include "reglas/periodo_envio.h"
 
 namespace envio {
 
@@ -53,7 +53,7 @@ void quitarNota(db::Database& local, const QString& periodo) {
 // The server holds the sending: the local side records it as the sending would have, from the
 // rows it was made of. The export file names the rows sent: the local rows rebuild it byte for
 // byte unless they changed since, and then the sending cannot be recorded as sent.
-QString registrarRecibido(db::Database& local, const envio_pendiente::Fila& f, const OpcionesEnvio& op) {
+QString registrarRecibido(db::Database& local, const envio_pendiente::EnvioPendiente& f, const OpcionesEnvio& op) {
     const QString periodo = periodoConBarra(f.periodo);
     db::UnitOfWork tr(local);
     // Recorded already: only the note is left over.
@@ -109,12 +109,12 @@ QString registrarRecibido(db::Database& local, const envio_pendiente::Fila& f, c
 
 Resolucion resolverInterrumpidos(db::Database& local, const norvalia::Conexion& servidor, const OpcionesEnvio& op) {
     Resolucion out;
-    std::vector<envio_pendiente::Fila> notas;
+    std::vector<envio_pendiente::EnvioPendiente> notas;
     {
         db::UnitOfWork tr(local);
         notas = envio_pendiente::todos(tr);
     }
-    for (const envio_pendiente::Fila& f : notas) {
+    for (const envio_pendiente::EnvioPendiente& f : notas) {
         const QString periodo = periodoConBarra(f.periodo);
         const norvalia::EstadoEnServidor estado =
             interrupcion::solicitada() ? norvalia::EstadoEnServidor::Desconocido

@@ -23,7 +23,7 @@
 #include "envio/envio.h"
 #include "envio/envio_datos.h"
 #include "envio/exportfile.h"
-#include "envio/periodo_envio.h"
+#include "reglas/periodo_envio.h"
 #include "widgets/atajos.h"
 #include "widgets/busqueda.h"
 #include "widgets/closable.h"
@@ -53,8 +53,7 @@ TFexporta::TFexporta(QWidget* parent)
     : QWidget(parent),
       texporta(DataModule1->ibd1, db::TransactionOptions::readCommitted()),
       conexionNorvalia(DataModule2->base_norvalia),
-      Tnorvalia(conexionNorvalia, db::Transaction::readCommitted()),
-      sqlexporta(DataModule1->ibd1, texporta) {
+      Tnorvalia(conexionNorvalia, db::Transaction::readCommitted()) {
     setObjectName(QStringLiteral("Fexporta"));
     setWindowTitle(QStringLiteral("Envio de datos a NORVALIA"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));

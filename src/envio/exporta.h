@@ -41,7 +41,6 @@ public:
     db::Transaction texporta;
     norvalia::Conexion conexionNorvalia;
     norvalia::Transaccion Tnorvalia;
-    db::Statement sqlexporta;
 
 public slots:
     void FormCreate();

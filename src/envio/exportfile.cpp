@@ -2,11 +2,11 @@
 
 #include <QRegularExpression>
 
-#include "data/archivo_privado.h"
+#include "plataforma/archivo_privado.h"
 #include "data/cp1252.h"
 #include "data/dates.h"
 #include "data/dberror.h"
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "core/settings.h"
 
 namespace envio {
@@ -127,7 +127,7 @@ QStringList limpiarProvisoriosExporta(const QString& carpeta, const std::functio
 namespace {
 
 // The data layer's error, with its errno, as the sending's file error.
-[[noreturn]] void comoErrorArchivo(const db::DbError& e) { throw ErrorArchivo(e.message(), e.unixError()); }
+[[noreturn]] void comoErrorArchivo(const privado::ErrorDeEscritura& e) { throw ErrorArchivo(e.mensaje(), e.numero()); }
 
 }  // namespace
 
@@ -140,7 +140,7 @@ void ArchivoExporta::crearProvisorio(const QString& rutaFinal) {
     hash_.reset();
     try {
         escritura_ = std::make_unique<privado::EscrituraSegura>(rutaFinal);
-    } catch (const db::DbError& e) {
+    } catch (const privado::ErrorDeEscritura& e) {
         comoErrorArchivo(e);
     }
     provisorio_ = true;
@@ -164,7 +164,7 @@ void ArchivoExporta::confirmar() {
     if (!escritura_) return;
     try {
         escritura_->confirmar();
-    } catch (const db::DbError& e) {
+    } catch (const privado::ErrorDeEscritura& e) {
         comoErrorArchivo(e);
     }
     provisorio_ = false;
@@ -189,7 +189,7 @@ void ArchivoExporta::escribirLinea(const QString& texto) {
     if (!abierto()) throw ErrorArchivo(QStringLiteral("No se pudo escribir en el archivo exportable: no esta abierto"));
     try {
         escritura_->escribir(datos);
-    } catch (const db::DbError& e) {
+    } catch (const privado::ErrorDeEscritura& e) {
         comoErrorArchivo(e);
     }
     hash_.addData(datos);
@@ -204,7 +204,7 @@ void ArchivoExporta::cerrar() {
             escritura_->terminar();
         else
             escritura_->confirmar();
-    } catch (const db::DbError& e) {
+    } catch (const privado::ErrorDeEscritura& e) {
         comoErrorArchivo(e);
     }
 }

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <functional>
 #include <memory>
-#include "data/archivo_privado.h"
+#include "plataforma/archivo_privado.h"
 #include "data/money.h"
 #include "tablas/legajos.h"
 #include "tablas/liquidacion.h"

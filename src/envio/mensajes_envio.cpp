@@ -2,7 +2,7 @@
 
 #include "data/dberror.h"
 #include "envio/exportfile.h"
-#include "envio/periodo_envio.h"
+#include "reglas/periodo_envio.h"
 
 namespace envio {
 

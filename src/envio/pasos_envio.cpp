@@ -3,7 +3,7 @@
 #include <QDir>
 #include <algorithm>
 
-#include "core/interrupcion.h"
+#include "plataforma/interrupcion.h"
 #include "data/dberror.h"
 #include "data/transaction.h"
 #include "historial/historial_datos.h"

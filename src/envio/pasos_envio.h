@@ -91,7 +91,7 @@ public:
     qint64 transaccionServidor() const { return transaccion_; }
     // What the next start or sending needs to ask the server about this sending, and to
     // record it as this sending would.
-    envio_pendiente::Fila nota() const {
+    envio_pendiente::EnvioPendiente nota() const {
         return {periodo_, numero_, transaccion_, cuit_, fechaEnvio_, archivo_.sha256()};
     }
 

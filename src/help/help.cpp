@@ -114,7 +114,6 @@ QAccessibleInterface* documentFactory(const QString& key, QObject* object) {
 }  // namespace
 
 void setApplicationHelpFile(const QString& path) { appFile() = path; }
-QString applicationHelpFile() { return appFile(); }
 
 int HtmlHelp(QWidget* owner, const QString& file, int command, int datum) {
     Q_UNUSED(datum);

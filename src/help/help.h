@@ -10,7 +10,6 @@ namespace help {
 constexpr int HH_DISPLAY_TOC = 1;
 
 void setApplicationHelpFile(const QString& path);
-QString applicationHelpFile();
 
 // Shows `file` (the application's help file when empty). Returns 0 and does nothing when
 // there is no help file; otherwise 1, with the viewer window open at its contents.

@@ -4,14 +4,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "memtable/grid.h"
-#include "boletas/boleta_datos.h"
+#include "tablas/empresa.h"
 #include "historial/historial_datos.h"
 #include "historial/historial_ventana.h"
 #include "reglas/periodo.h"
+#include "reglas/periodo_envio.h"
 
 report::Tabla TFcomparacion::armar(const QString& razon, const QString& cuit, const QString& periodo, int anterior,
                                    int nuevo, const std::vector<historial::Cambio>& cambios) {
@@ -36,7 +37,7 @@ TFcomparacion::TFcomparacion(db::Transaction& tr, const QString& periodo, int an
     {
         const db::UnitOfWork lectura(tr);
         cambios = historial::compararEnvios(tr, periodo, anterior, nuevo);
-        empresa = boleta_datos::leerEmpresa(tr).value_or(tablas::Empresa{});
+        empresa = tablas::empresa::leer(tr).value_or(tablas::Empresa{});
     }
     documento_ = armar(empresa.nombre, empresa.cuit, periodo, anterior, nuevo, cambios);
     setWindowTitle(documento_.titulo);

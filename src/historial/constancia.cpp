@@ -2,12 +2,12 @@
 
 #include <QDate>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "core/modulo_database.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "reference/buscador.h"
-#include "boletas/boleta_datos.h"
+#include "tablas/empresa.h"
 #include "historial/historial_datos.h"
 
 namespace constancia {
@@ -18,7 +18,7 @@ report::Tabla documento(db::Transaction& tr, const QString& cuil, const QString&
     {
         const db::UnitOfWork lectura(tr);
         renglones = historial::constanciaDe(tr, cuil);
-        empresa = boleta_datos::leerEmpresa(tr).value_or(tablas::Empresa{});
+        empresa = tablas::empresa::leer(tr).value_or(tablas::Empresa{});
     }
 
     report::Tabla t;

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <map>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "reglas/importes.h"
 #include "reglas/periodo.h"
 
 namespace historial {
 
-db::Money importeDeposito(const historial_envios::Fila& e) { return reglas::importeDeposito(e.sumas); }
+db::Money importeDeposito(const historial_envios::HistorialEnvio& e) { return reglas::importeDeposito(e.sumas); }
 
-db::Money importeDeposito(const historial_lineas::Fila& l) { return reglas::importeDeposito(l.importes); }
+db::Money importeDeposito(const historial_lineas::HistorialLinea& l) { return reglas::importeDeposito(l.importes); }
 
 namespace {
 
@@ -23,7 +23,7 @@ QString importe(db::Money m, const QLocale& locale) {
 
 QString siNo(bool si) { return si ? QStringLiteral("Si") : QStringLiteral("No"); }
 
-db::Money deposito(const std::vector<historial_lineas::Fila>& lineas) {
+db::Money deposito(const std::vector<historial_lineas::HistorialLinea>& lineas) {
     reglas::Importes sumas;
     for (const auto& l : lineas) sumas += l.importes;
     return reglas::importeDeposito(sumas);
@@ -31,9 +31,9 @@ db::Money deposito(const std::vector<historial_lineas::Fila>& lineas) {
 
 }  // namespace
 
-std::vector<Cambio> comparar(const std::vector<historial_lineas::Fila>& anterior,
-                             const std::vector<historial_lineas::Fila>& nuevo) {
-    std::map<QString, const historial_lineas::Fila*> antes, despues;
+std::vector<Cambio> comparar(const std::vector<historial_lineas::HistorialLinea>& anterior,
+                             const std::vector<historial_lineas::HistorialLinea>& nuevo) {
+    std::map<QString, const historial_lineas::HistorialLinea*> antes, despues;
     for (const auto& l : anterior) antes[l.cuil.trimmed()] = &l;
     for (const auto& l : nuevo) despues[l.cuil.trimmed()] = &l;
     std::map<QString, int> cuils;
@@ -54,8 +54,8 @@ std::vector<Cambio> comparar(const std::vector<historial_lineas::Fila>& anterior
                 {TipoCambio::Baja, c, a->second->nombre, QStringLiteral("Baja"), importeDeposito(*a->second), {}});
             continue;
         }
-        const historial_lineas::Fila& x = *a->second;
-        const historial_lineas::Fila& y = *d->second;
+        const historial_lineas::HistorialLinea& x = *a->second;
+        const historial_lineas::HistorialLinea& y = *d->second;
         if ((x.afiliado != 0) != (y.afiliado != 0))
             out.push_back({TipoCambio::Afiliado, c, y.nombre, QStringLiteral("Afiliado"),
                            db::Money::fromInt(x.afiliado != 0), db::Money::fromInt(y.afiliado != 0)});
@@ -130,10 +130,10 @@ QString textoEstado(EstadoArchivo e) {
     return QStringLiteral("archivo no encontrado");
 }
 
-std::optional<Saldo> saldoFrenteAImpreso(const std::vector<historial_envios::Fila>& envios,
-                                         const std::vector<historial_boletas::Fila>& boletas) {
+std::optional<Saldo> saldoFrenteAImpreso(const std::vector<historial_envios::HistorialEnvio>& envios,
+                                         const std::vector<historial_boletas::HistorialBoleta>& boletas) {
     if (envios.empty()) return std::nullopt;
-    const historial_envios::Fila* ultimo = &envios.front();
+    const historial_envios::HistorialEnvio* ultimo = &envios.front();
     for (const auto& e : envios)
         if (e.numero > ultimo->numero) ultimo = &e;
     int impreso = 0;
@@ -167,22 +167,23 @@ bool periodoAnterior(const QString& a, const QString& b) {
     return reglas::Periodo::deMmaa(a) < reglas::Periodo::deMmaa(b);
 }
 
-std::vector<RenglonConstancia> constancia(const QString& cuil, const std::vector<historial_lineas::Fila>& lineas,
-                                          const std::vector<historial_envios::Fila>& envios,
-                                          const std::vector<historial_boletas::Fila>& boletas,
+std::vector<RenglonConstancia> constancia(const QString& cuil,
+                                          const std::vector<historial_lineas::HistorialLinea>& lineas,
+                                          const std::vector<historial_envios::HistorialEnvio>& envios,
+                                          const std::vector<historial_boletas::HistorialBoleta>& boletas,
                                           const std::vector<PeriodoLocal>& liquidados) {
     // The last sending of each period with history.
-    std::map<QString, const historial_envios::Fila*> ultimo;
+    std::map<QString, const historial_envios::HistorialEnvio*> ultimo;
     for (const auto& e : envios) {
-        const historial_envios::Fila*& u = ultimo[e.periodo];
+        const historial_envios::HistorialEnvio*& u = ultimo[e.periodo];
         if (!u || e.numero > u->numero) u = &e;
     }
     std::vector<RenglonConstancia> out;
     for (const auto& par : ultimo) {
         // Named, not bound: a lambda below captures them.
         const QString& periodo = par.first;
-        const historial_envios::Fila* e = par.second;
-        const auto propias = [&](const historial_lineas::Fila& l) {
+        const historial_envios::HistorialEnvio* e = par.second;
+        const auto propias = [&](const historial_lineas::HistorialLinea& l) {
             return l.periodo == periodo && l.cuil.trimmed() == cuil.trimmed();
         };
         if (std::none_of(lineas.begin(), lineas.end(), propias)) continue;  // never sent for this CUIL
@@ -191,7 +192,7 @@ std::vector<RenglonConstancia> constancia(const QString& cuil, const std::vector
         r.enviado = true;
         r.envio = e->numero;
         r.fecha = e->fecha;
-        const auto l = std::find_if(lineas.begin(), lineas.end(), [&](const historial_lineas::Fila& x) {
+        const auto l = std::find_if(lineas.begin(), lineas.end(), [&](const historial_lineas::HistorialLinea& x) {
             return propias(x) && x.numero == e->numero;
         });
         r.incluido = l != lineas.end();

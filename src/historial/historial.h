@@ -16,8 +16,8 @@
 namespace historial {
 
 // The deposit a sending declared: dues + contributions + services + adjustments.
-db::Money importeDeposito(const historial_envios::Fila& e);
-db::Money importeDeposito(const historial_lineas::Fila& l);
+db::Money importeDeposito(const historial_envios::HistorialEnvio& e);
+db::Money importeDeposito(const historial_lineas::HistorialLinea& l);
 
 // ---- Comparing two sendings of a period, per CUIL ----
 enum class TipoCambio { Alta, Baja, Afiliado, Importe, Deposito };
@@ -31,8 +31,8 @@ struct Cambio {
 };
 // Rows by CUIL (within a CUIL: its leaving or arrival, its member flag, then the amounts in
 // the columns' order), and a last row with the difference in the deposit amount.
-std::vector<Cambio> comparar(const std::vector<historial_lineas::Fila>& anterior,
-                             const std::vector<historial_lineas::Fila>& nuevo);
+std::vector<Cambio> comparar(const std::vector<historial_lineas::HistorialLinea>& anterior,
+                             const std::vector<historial_lineas::HistorialLinea>& nuevo);
 // A row as the screen and the printed comparison show it: CUIL, name, change, old, new,
 // difference.
 QStringList textos(const Cambio& c, const QLocale& locale = QLocale());
@@ -59,8 +59,8 @@ struct Saldo {
     db::Money impreso;     // declared by the printed one
     db::Money diferencia() const { return importe - impreso; }
 };
-std::optional<Saldo> saldoFrenteAImpreso(const std::vector<historial_envios::Fila>& envios,
-                                         const std::vector<historial_boletas::Fila>& boletas);
+std::optional<Saldo> saldoFrenteAImpreso(const std::vector<historial_envios::HistorialEnvio>& envios,
+                                         const std::vector<historial_boletas::HistorialBoleta>& boletas);
 // The line the success message adds: the difference to deposit, or how much lower the
 // declared amount is; empty without an earlier printed slip or when the amount is the same.
 QString notaDeSaldo(const std::optional<Saldo>& s, const QLocale& locale = QLocale());
@@ -86,9 +86,10 @@ struct PeriodoLocal {
 // One row per period: the history's periods of the CUIL (as its last sending of the period
 // stated), then settled periods without history ("no enviado" or "sin historial"); by
 // period, oldest first ("mmaa" read as month and year).
-std::vector<RenglonConstancia> constancia(const QString& cuil, const std::vector<historial_lineas::Fila>& lineas,
-                                          const std::vector<historial_envios::Fila>& envios,
-                                          const std::vector<historial_boletas::Fila>& boletas,
+std::vector<RenglonConstancia> constancia(const QString& cuil,
+                                          const std::vector<historial_lineas::HistorialLinea>& lineas,
+                                          const std::vector<historial_envios::HistorialEnvio>& envios,
+                                          const std::vector<historial_boletas::HistorialBoleta>& boletas,
                                           const std::vector<PeriodoLocal>& liquidados);
 QStringList textos(const RenglonConstancia& r, const QLocale& locale = QLocale());
 QStringList titulosConstancia();

@@ -11,7 +11,7 @@ namespace historial {
 QString guardarEnvio(db::Transaction& tr, const QString& periodo, const QDateTime& fecha,
                      const envio::ResultadoEnvio& r, const std::vector<tablas::Legajo>& legajos,
                      const std::vector<tablas::LineaLiquidacion>& lineas, const QString& sha256) {
-    historial_envios::Fila e;
+    historial_envios::HistorialEnvio e;
     e.periodo = periodo;
     e.numero = historial_envios::siguienteNumero(tr, periodo);
     e.fecha = fecha;
@@ -25,11 +25,11 @@ QString guardarEnvio(db::Transaction& tr, const QString& periodo, const QDateTim
     // The member flag the union received is the employee record's, sent beside the lines.
     std::map<QString, const tablas::Legajo*> porCuil;
     for (const auto& l : legajos) porCuil[l.cuil.trimmed()] = &l;
-    std::vector<historial_lineas::Fila> filas;
+    std::vector<historial_lineas::HistorialLinea> filas;
     filas.reserve(lineas.size());
     historial_lineas::Suma enviada;
     for (const auto& q : lineas) {
-        historial_lineas::Fila f;
+        historial_lineas::HistorialLinea f;
         f.periodo = periodo;
         f.numero = e.numero;
         f.cuil = q.cuil.trimmed();
@@ -55,9 +55,9 @@ QString guardarEnvio(db::Transaction& tr, const QString& periodo, const QDateTim
 }
 
 void anotarBoleta(db::Transaction& tr, const QString& periodo, std::optional<db::Money> complementaria) {
-    const std::vector<historial_envios::Fila> envios = historial_envios::delPeriodo(tr, periodo);
+    const std::vector<historial_envios::HistorialEnvio> envios = historial_envios::delPeriodo(tr, periodo);
     if (envios.empty()) return;
-    const historial_envios::Fila& ultimo = envios.back();
+    const historial_envios::HistorialEnvio& ultimo = envios.back();
     historial_boletas::agregar(tr, {periodo, ultimo.numero, QDateTime::currentDateTime(),
                                     complementaria.value_or(importeDeposito(ultimo)), complementaria.has_value()});
 }
@@ -66,7 +66,7 @@ std::optional<Saldo> saldoDelPeriodo(db::Transaction& tr, const QString& periodo
     return saldoFrenteAImpreso(historial_envios::delPeriodo(tr, periodo), historial_boletas::delPeriodo(tr, periodo));
 }
 
-std::vector<historial_envios::Fila> enviosDelPeriodo(db::Transaction& tr, const QString& periodo) {
+std::vector<historial_envios::HistorialEnvio> enviosDelPeriodo(db::Transaction& tr, const QString& periodo) {
     return historial_envios::delPeriodo(tr, periodo);
 }
 

@@ -7,8 +7,7 @@
 
 #include "tablas/legajos.h"
 #include "tablas/liquidacion.h"
-#include "envio/envio.h"
-#include "envio/exportfile.h"
+#include "reglas/resultado_envio.h"
 #include "historial/historial.h"
 
 namespace db {
@@ -33,7 +32,7 @@ void anotarBoleta(db::Transaction& tr, const QString& periodo, std::optional<db:
 std::optional<Saldo> saldoDelPeriodo(db::Transaction& tr, const QString& periodo);
 
 // The sendings of a period, in their order; per period with history, its count and last time.
-std::vector<historial_envios::Fila> enviosDelPeriodo(db::Transaction& tr, const QString& periodo);
+std::vector<historial_envios::HistorialEnvio> enviosDelPeriodo(db::Transaction& tr, const QString& periodo);
 std::map<QString, historial_envios::Resumen> resumenPorPeriodo(db::Transaction& tr);
 // What changed from one sending of the period to another.
 std::vector<Cambio> compararEnvios(db::Transaction& tr, const QString& periodo, int anterior, int nuevo);

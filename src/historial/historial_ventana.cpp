@@ -17,6 +17,7 @@
 #include "historial/historial.h"
 #include "historial/historial_datos.h"
 #include "reglas/periodo.h"
+#include "reglas/periodo_envio.h"
 
 memtable::Grid* grillaDeTextos(QWidget* parent, const QStringList& titulos, const std::vector<int>& anchos,
                                const std::vector<QStringList>& filas, memtable::MemTable** tabla) {
@@ -51,7 +52,8 @@ memtable::Grid* grillaDeTextos(QWidget* parent, const QStringList& titulos, cons
     return g;
 }
 
-std::vector<QStringList> TFhistorial::filas(const std::vector<historial_envios::Fila>& envios, const QString& carpeta) {
+std::vector<QStringList> TFhistorial::filas(const std::vector<historial_envios::HistorialEnvio>& envios,
+                                            const QString& carpeta) {
     std::vector<QStringList> out;
     for (const auto& e : envios) {
         const historial::EstadoArchivo estado = historial::estadoArchivo(QDir(carpeta).filePath(e.archivo), e.sha256);
@@ -70,7 +72,7 @@ TFhistorial::TFhistorial(db::Transaction& tr, const QString& periodo, QWidget* p
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(720, 320);
 
-    std::vector<historial_envios::Fila> lista;
+    std::vector<historial_envios::HistorialEnvio> lista;
     {
         const db::UnitOfWork lectura(tr_);
         lista = historial::enviosDelPeriodo(tr_, periodo_);

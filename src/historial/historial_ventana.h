@@ -34,7 +34,8 @@ public:
     QPushButton* salir = nullptr;
 
     // The grid's rows as shown: number, date and time, employees, amount, file, check.
-    static std::vector<QStringList> filas(const std::vector<historial_envios::Fila>& envios, const QString& carpeta);
+    static std::vector<QStringList> filas(const std::vector<historial_envios::HistorialEnvio>& envios,
+                                          const QString& carpeta);
 
 public slots:
     void compararClick();

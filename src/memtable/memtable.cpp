@@ -236,11 +236,6 @@ QVariant MemTable::field(const QString& name) const {
     return value(recNo_, fieldByName(name));
 }
 
-void MemTable::setField(const QString& name, const QVariant& v) {
-    if (recNo_ < 0) throw std::out_of_range("La tabla esta vacia");
-    setValue(recNo_, fieldByName(name), v);
-}
-
 QString MemTable::displayText(int row, int field) const {
     const FieldDef& f = fields_[field];
     const QVariant& v = value(row, field);

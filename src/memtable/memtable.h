@@ -99,7 +99,6 @@ public:
 
     // The same on the current row, by field name (what the windows mostly use).
     QVariant field(const QString& name) const;
-    void setField(const QString& name, const QVariant& v);
 
     // Text as a grid shows the value (empty for check boxes and empty dates).
     QString displayText(int row, int field) const;
@@ -108,7 +107,6 @@ public:
     // Nested calls count.
     void disableControls();
     void enableControls();
-    bool controlsDisabled() const { return disabled_ > 0; }
 
     // QAbstractTableModel: one column per field, in field order.
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

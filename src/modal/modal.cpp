@@ -14,7 +14,7 @@
 #include <type_traits>
 
 #include "modal/abrir.h"
-#include "widgets/titulo.h"
+#include "modal/titulo.h"
 
 namespace modal {
 namespace {

@@ -11,6 +11,7 @@
 #include "tablas/legajos.h"
 #include "tablas/liquidacion.h"
 #include "reglas/periodo.h"
+#include "reglas/periodo_envio.h"
 
 namespace norvalia {
 

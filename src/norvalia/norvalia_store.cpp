@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "core/interrupcion.h"
+#include "plataforma/interrupcion.h"
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/statement.h"
@@ -12,8 +12,8 @@
 #include "tablas/empresa.h"
 #include "tablas/legajos.h"
 #include "tablas/liquidacion.h"
-#include "envio/exportfile.h"
 #include "reglas/periodo.h"
+#include "reglas/periodo_envio.h"
 
 namespace norvalia {
 

@@ -2,13 +2,14 @@
 
 #include <QDir>
 
-#include "boletas/boleta.h"
+#include "reglas/boleta.h"
+#include "boletas/boleta_reporte.h"
 #include "boletas/boleta_correo.h"
 #include "boletas/boleta_datos.h"
 #include "boletas/boleta_print.h"
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "core/settings.h"
-#include "data/archivo_privado.h"
+#include "plataforma/archivo_privado.h"
 #include "data/dberror.h"
 #include "data/transaction.h"
 #include "oficina/carpeta_empresa.h"

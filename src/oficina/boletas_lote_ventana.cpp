@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "modal/modal.h"
-#include "settlement/periodo.h"
+#include "reglas/periodo_hoja.h"
 #include "widgets/atajos.h"
 
 TFboletasLote::TFboletasLote(std::vector<empresas::Empresa> todas, std::vector<int> marcadas, AlTerminar alTerminar,

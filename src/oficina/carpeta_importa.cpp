@@ -9,14 +9,14 @@
 #include <atomic>
 #include <map>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "data/dberror.h"
 #include "data/transaction.h"
 #include "oficina/carpeta_empresa.h"
 #include "settlement/importa_lsd.h"
 #include "settlement/importa_registros.h"
 #include "settlement/importa_sueldos.h"
-#include "settlement/retenciones.h"
+#include "reglas/retenciones.h"
 #include "tablas/empresa.h"
 #include "tablas/enviado.h"
 

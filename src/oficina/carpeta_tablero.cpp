@@ -4,9 +4,7 @@
 
 namespace oficina::carpeta_tablero {
 
-void periodoGrabado(const empresas::Empresa& empresa, const QString& periodo) {
-    tablero::actualizar(empresa, periodo);
-}
+void periodoGrabado(const empresas::Empresa& empresa, const QString& periodo) { tablero::actualizar(empresa, periodo); }
 
 void boletaHecha(const empresas::Empresa& empresa, const QString& periodo, EntregaBoleta entrega) {
     if (entrega == EntregaBoleta::Correo) tablero::boletaPorCorreo(empresa, periodo);

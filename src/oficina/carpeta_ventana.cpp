@@ -16,8 +16,8 @@
 #include <QVBoxLayout>
 
 #include "core/CustomMsgBox.h"
-#include "core/cuil.h"
-#include "data/archivo_privado.h"
+#include "reglas/cuil.h"
+#include "plataforma/archivo_privado.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "settlement/importa_sueldos.h"

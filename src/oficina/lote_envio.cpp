@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "core/empresa_servidor.h"
-#include "core/interrupcion.h"
+#include "plataforma/interrupcion.h"
 #include "core/modulo_norvalia.h"
 #include "data/database.h"
 #include "data/transaction.h"

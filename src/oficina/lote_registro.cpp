@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <array>
 
-#include "data/archivo_privado.h"
+#include "plataforma/archivo_privado.h"
 
 namespace oficina::lote {
 

@@ -14,7 +14,7 @@
 #include "core/CustomMsgBox.h"
 #include "core/modulo_norvalia.h"
 #include "core/settings.h"
-#include "envio/periodo_envio.h"
+#include "reglas/periodo_envio.h"
 #include "modal/modal.h"
 #include "oficina/lote_registro.h"
 #include "widgets/closable.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <xlsxwriter.h>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 
 namespace tablero {
 

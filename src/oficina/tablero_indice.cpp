@@ -6,10 +6,10 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include "boletas/boleta.h"
+#include "reglas/boleta.h"
 #include "core/empresa_servidor.h"
 #include "core/settings.h"
-#include "data/archivo_privado.h"
+#include "plataforma/archivo_privado.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/statement.h"
@@ -162,7 +162,7 @@ Resumen leer(db::Database& base, db::Transaction& tr, const empresas::Empresa& e
         r.importe = p->importe;
     }
     r.hechos.depositado = deposito::fechaDe(tr, periodo).has_value();
-    for (const envio_pendiente::Fila& f : envio_pendiente::todos(tr))
+    for (const envio_pendiente::EnvioPendiente& f : envio_pendiente::todos(tr))
         if (f.periodo.trimmed() == periodo) r.hechos.envioPendiente = true;
     r.empleados =
         int(r.hechos.liquidado ? tablero_cuentas::lineasDelPeriodo(tr, periodo) : tablero_cuentas::legajos(tr));

@@ -14,8 +14,8 @@
 #include <limits>
 #include <set>
 
-#include "core/cuil.h"
-#include "data/archivo_privado.h"
+#include "reglas/cuil.h"
+#include "plataforma/archivo_privado.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "report/report.h"

@@ -15,7 +15,7 @@
 #include "modal/modal.h"
 #include "reference/buscador_datos.h"
 #include "widgets/atajos.h"
-#include "widgets/titulo.h"
+#include "modal/titulo.h"
 #include "widgets/enterkey.h"
 #include "widgets/focusexit.h"
 #include "widgets/keyfilters.h"

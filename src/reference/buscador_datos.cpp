@@ -9,11 +9,11 @@ namespace buscador_datos {
 
 namespace {
 const Modo kModos[] = {
-    {"concepto", "Busqueda de Conceptos", &tablas::conceptos::buscarPorNombre, true},
-    {"localidad", "Busqueda en localidades", &tablas::localidad::buscarPorNombre, true},
-    {"afiliado", "Buscando Legajos", &tablas::legajos::buscarPorNombre, true},
+    {"concepto", "Busqueda de Conceptos", &tablas::conceptos::buscarPorNombre},
+    {"localidad", "Busqueda en localidades", &tablas::localidad::buscarPorNombre},
+    {"afiliado", "Buscando Legajos", &tablas::legajos::buscarPorNombre},
     {"periodo", "Buscando Periodos no enviados",
-     [](db::Transaction& tx, const QString& /*patron*/) { return tablas::enviado::sinEnviar(tx); }, false},
+     [](db::Transaction& tx, const QString& /*patron*/) { return tablas::enviado::sinEnviar(tx); }},
 };
 }  // namespace
 

@@ -15,7 +15,6 @@ struct Modo {
     const char* caption;  // the dialog's caption
     // The mode's rows for a search pattern ("%" lists them all).
     tablas::Listado (*leer)(db::Transaction& tx, const QString& patron);
-    bool conParametro;  // the rows depend on the pattern
 };
 
 // The mode of a key ("concepto", "localidad", "afiliado", "periodo"); nullptr for any other.

@@ -19,8 +19,7 @@
 #include "widgets/keyfilters.h"
 #include "widgets/numberbox.h"
 
-TFconceptos::TFconceptos(QWidget* parent)
-    : QWidget(parent), Tconcepto(DataModule1->ibd1), sqlconcepto(DataModule1->ibd1, Tconcepto) {
+TFconceptos::TFconceptos(QWidget* parent) : QWidget(parent), Tconcepto(DataModule1->ibd1) {
     setObjectName(QStringLiteral("Fconceptos"));
     setWindowTitle(QStringLiteral("Conceptos"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -110,7 +109,7 @@ TFconceptos::~TFconceptos() = default;
 void TFconceptos::codigoExit() {
     if (codigo->text().isEmpty()) return;
     // A code without a concept leaves the fields as they are.
-    if (const auto c = conceptos_datos::DatosConceptos(Tconcepto, sqlconcepto).cargar(codigo->text())) {
+    if (const auto c = conceptos_datos::DatosConceptos(Tconcepto).cargar(codigo->text())) {
         nombre->setText(c->nombre);
         importe->setValue(db::Decimal(c->valor));
         CheckBox1->setChecked(c->afiliados);
@@ -129,8 +128,8 @@ void TFconceptos::buscarClick() {
 void TFconceptos::grabarClick() {
     const conceptos_datos::Concepto c{codigo->text(), nombre->text(), importe->value().roundHalfEven(),
                                       CheckBox1->isChecked()};
-    const bool ok = espera::sobre(Tconcepto.database(),
-                                  [&] { return conceptos_datos::DatosConceptos(Tconcepto, sqlconcepto).grabar(c); });
+    const bool ok =
+        espera::sobre(Tconcepto.database(), [&] { return conceptos_datos::DatosConceptos(Tconcepto).grabar(c); });
     modal::message(this, ok ? QStringLiteral("Datos guardados con exito.")
                             : QStringLiteral("Se produjo un error no se grabaron los datos."));
 }
@@ -142,8 +141,8 @@ void TFconceptos::BorrarClick() {
     }
     if (!modal::okCancel(this, QStringLiteral("Borrar conceptos"), QStringLiteral("Borra el concepto?"))) return;
     const QString borrado = codigo->text();
-    const bool ok = espera::sobre(
-        Tconcepto.database(), [&] { return conceptos_datos::DatosConceptos(Tconcepto, sqlconcepto).borrar(borrado); });
+    const bool ok =
+        espera::sobre(Tconcepto.database(), [&] { return conceptos_datos::DatosConceptos(Tconcepto).borrar(borrado); });
     modal::message(this, ok ? QStringLiteral("Datos borrados con exito.")
                             : QStringLiteral("Se produjo un error no se borraron los datos."));
 }

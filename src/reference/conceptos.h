@@ -29,7 +29,6 @@ public:
     QToolButton* SpeedButton3;
 
     db::Transaction Tconcepto;
-    db::Statement sqlconcepto;
 
 public slots:
     void codigoExit();

@@ -7,7 +7,7 @@
 
 namespace conceptos_datos {
 
-DatosConceptos::DatosConceptos(db::Transaction& Tconcepto, db::Statement& /*sqlconcepto*/) : Tconcepto_(Tconcepto) {}
+DatosConceptos::DatosConceptos(db::Transaction& Tconcepto) : Tconcepto_(Tconcepto) {}
 
 std::optional<Concepto> DatosConceptos::cargar(const QString& codigo) {
     const db::UnitOfWork lectura(Tconcepto_);

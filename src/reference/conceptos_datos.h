@@ -6,7 +6,6 @@
 #include "tablas/conceptos.h"
 
 namespace db {
-class Statement;
 class Transaction;
 class UnitOfWork;
 }  // namespace db
@@ -18,7 +17,7 @@ using Concepto = tablas::Concepto;
 
 class DatosConceptos {
 public:
-    DatosConceptos(db::Transaction& Tconcepto, db::Statement& sqlconcepto);
+    explicit DatosConceptos(db::Transaction& Tconcepto);
 
     // The concept of a code (bound as a parameter, never pasted into the text), nothing when
     // there is none.

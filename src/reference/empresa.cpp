@@ -16,7 +16,7 @@
 #include "modal/modal.h"
 #include "reference/buscador.h"
 #include "reference/empresa_datos.h"
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "widgets/atajos.h"
 #include "widgets/busqueda.h"
 #include "widgets/focusexit.h"
@@ -27,8 +27,7 @@ namespace {
 const char* kNoLocalidad = "No existe ese codigo de localidad";
 }
 
-TFempresas::TFempresas(QWidget* parent)
-    : QWidget(parent), tempresa(DataModule1->ibd1), sqlempresa(DataModule1->ibd1, tempresa) {
+TFempresas::TFempresas(QWidget* parent) : QWidget(parent), tempresa(DataModule1->ibd1) {
     setObjectName(QStringLiteral("Fempresas"));
     setWindowTitle(QStringLiteral("Datos Cooperativa / Empresa"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -118,7 +117,7 @@ TFempresas::~TFempresas() {
 }
 
 void TFempresas::FormCreate() {
-    const empresa_datos::Empresa e = empresa_datos::DatosEmpresa(tempresa, sqlempresa).cargar();
+    const empresa_datos::Empresa e = empresa_datos::DatosEmpresa(tempresa).cargar();
     DBEdit8->setEditText(cuil::toShown(e.cuit));
     DBEdit2->setText(e.nombre);
     DBEdit3->setText(e.domicilio);
@@ -153,8 +152,7 @@ void TFempresas::showEvent(QShowEvent* e) {
 }
 
 bool TFempresas::buscarLocalidad() {
-    const std::optional<QString> nombre =
-        empresa_datos::DatosEmpresa(tempresa, sqlempresa).nombreLocalidad(DBEdit4->text());
+    const std::optional<QString> nombre = empresa_datos::DatosEmpresa(tempresa).nombreLocalidad(DBEdit4->text());
     if (nombre) Edit1->setText(*nombre);
     return nombre.has_value();
 }
@@ -190,8 +188,7 @@ void TFempresas::Button2Click() {
     }
     const empresa_datos::Empresa e{cuil::toKey(cuit), DBEdit2->text(), DBEdit3->text(),
                                    DBEdit4->text(),   DBEdit6->text(), DBEdit7->text()};
-    if (!espera::sobre(tempresa.database(),
-                       [&] { return empresa_datos::DatosEmpresa(tempresa, sqlempresa).grabar(e); })) {
+    if (!espera::sobre(tempresa.database(), [&] { return empresa_datos::DatosEmpresa(tempresa).grabar(e); })) {
         modal::message(this, QStringLiteral("Se produjo un error no se guardaron los datos."));
         return;
     }

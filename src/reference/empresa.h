@@ -29,7 +29,6 @@ public:
     QPushButton* Button2;        // Grabar
 
     db::Transaction tempresa;
-    db::Statement sqlempresa;
 
 public slots:
     void FormCreate();

@@ -8,8 +8,7 @@
 
 namespace empresa_datos {
 
-DatosEmpresa::DatosEmpresa(db::Transaction& tempresa, db::Statement& sqlempresa)
-    : tempresa_(tempresa), sqlempresa_(sqlempresa) {}
+DatosEmpresa::DatosEmpresa(db::Transaction& tempresa) : tempresa_(tempresa) {}
 
 Empresa DatosEmpresa::cargar() {
     const db::UnitOfWork lectura(tempresa_);

@@ -5,19 +5,18 @@
 #include "tablas/empresa.h"
 
 namespace db {
-class Statement;
 class Transaction;
 }  // namespace db
 
 // The company window's data work: the single row of "empresa" and the locality look-up, on
-// the window's own transaction and statement.
+// the window's own transaction.
 namespace empresa_datos {
 
 using Empresa = tablas::Empresa;
 
 class DatosEmpresa {
 public:
-    DatosEmpresa(db::Transaction& tempresa, db::Statement& sqlempresa);
+    explicit DatosEmpresa(db::Transaction& tempresa);
 
     // The first row of "empresa"; every field empty when there is none. Ends the transaction.
     Empresa cargar();
@@ -29,7 +28,6 @@ public:
 
 private:
     db::Transaction& tempresa_;
-    db::Statement& sqlempresa_;
 };
 
 }  // namespace empresa_datos

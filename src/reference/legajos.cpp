@@ -18,7 +18,7 @@
 #include "modal/modal.h"
 #include "reference/buscador.h"
 #include "reference/legajos_datos.h"
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "reference/reglas.h"
 #include "report/report.h"
 #include "widgets/atajos.h"

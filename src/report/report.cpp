@@ -19,7 +19,7 @@
 #include <QToolBar>
 #include <stdexcept>
 
-#include "data/archivo_privado.h"
+#include "plataforma/archivo_privado.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "report/renderer.h"
@@ -91,7 +91,7 @@ QPageLayout layoutFor(const PreparedReport& r) {
 // through a planted link, the old file kept until the new one is complete).
 bool escribirPdf(const QString& pdfPath, const std::function<bool(QIODevice&)>& escritor) {
     try {
-        privado::escribirArchivo(pdfPath, escritor);
+        db::conErrorDeDatos([&] { privado::escribirArchivo(pdfPath, escritor); });
         return true;
     } catch (const db::DbError& e) {
         lastErrorText() = db::textoParaUsuario(e);

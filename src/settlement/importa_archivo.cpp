@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "settlement/importa_f931.h"
 #include "settlement/importa_lsd.h"
 #include "settlement/importa_registros.h"

@@ -1,6 +1,6 @@
 #include "settlement/importa_lsd.h"
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "settlement/importa_registros.h"
 
 namespace settlement {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "data/cp1252.h"
 #include "memtable/memtable.h"
 #include "settlement/lineas_archivo.h"

@@ -12,13 +12,13 @@
 
 #include "core/CustomMsgBox.h"
 #include "core/espera.h"
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "core/modulo_database.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "settlement/hoja_medidas.h"
 #include "settlement/liquidacion_datos.h"
-#include "settlement/periodo.h"
+#include "reglas/periodo_hoja.h"
 #include "settlement/rxliq.h"
 #include "widgets/atajos.h"
 

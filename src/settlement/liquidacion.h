@@ -7,7 +7,7 @@
 #include "memtable/memtable.h"
 #include "settlement/importa_sueldos.h"
 #include "settlement/liquidacion_datos.h"
-#include "settlement/retenciones.h"
+#include "reglas/retenciones.h"
 #include "settlement/rxliq.h"
 
 class QLabel;

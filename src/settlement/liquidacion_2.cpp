@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <memory>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "core/modulo_database.h"
 #include "data/transaction.h"
-#include "data/archivo_privado.h"
+#include "plataforma/archivo_privado.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
 #include "report/report.h"
@@ -143,7 +143,7 @@ void TFliquidacion_2::ExportarPlanillaClick() {
         const QByteArray datos =
             csv ? settlement::planillaCsv(lineas_, totales_) : settlement::planillaXlsx(lineas_, totales_);
         if (datos.isEmpty()) throw db::DbError(QStringLiteral("No se pudo armar la planilla."));
-        privado::escribirArchivo(archivo, datos);
+        db::conErrorDeDatos([&] { privado::escribirArchivo(archivo, datos); });
     } catch (const db::DbError& e) {
         modal::error(this,
                      QStringLiteral("No se pudo grabar la planilla en %1.\n%2").arg(archivo, db::textoParaUsuario(e)));

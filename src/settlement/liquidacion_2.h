@@ -4,7 +4,7 @@
 #include "memtable/grid.h"
 #include "memtable/memtable.h"
 #include "settlement/liquidacion_datos.h"
-#include "settlement/retenciones.h"
+#include "reglas/retenciones.h"
 #include "settlement/rxliq.h"
 
 class QLabel;

@@ -8,7 +8,7 @@
 #include "tablas/enviado.h"
 #include "tablas/legajos.h"
 #include "tablas/liquidacion.h"
-#include "settlement/retenciones.h"
+#include "reglas/retenciones.h"
 
 namespace settlement {
 

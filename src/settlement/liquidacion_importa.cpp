@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/CustomMsgBox.h"
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "memtable/memtable.h"
 #include "modal/modal.h"
 #include "settlement/importa_archivo.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <xlsxwriter.h>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 
 namespace settlement {
 

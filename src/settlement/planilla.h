@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "settlement/liquidacion_datos.h"
-#include "settlement/retenciones.h"
+#include "reglas/retenciones.h"
 
 // A saved period as a spreadsheet file.
 namespace settlement {

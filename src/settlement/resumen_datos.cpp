@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "data/transaction.h"
 #include "reglas/periodo.h"
 #include "tablas/empresa.h"
 #include "tablas/liquidacion.h"
-#include "settlement/retenciones.h"
+#include "reglas/retenciones.h"
 
 namespace settlement {
 

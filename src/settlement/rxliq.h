@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "memtable/memtable.h"
-#include "settlement/retenciones.h"
+#include "reglas/retenciones.h"
 
 class QWidget;
 namespace memtable {

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "core/modulo_database.h"
 #include "data/dberror.h"
 #include "modal/modal.h"

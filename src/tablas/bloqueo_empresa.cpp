@@ -112,7 +112,7 @@ void bloquear(db::Transaction& tr) {
     if (st.eof()) throw db::DbError(QStringLiteral("Falta la fila de bloqueo de la empresa en el servidor."));
 }
 
-void anotarDueno(db::Transaction& tr, const Fila& dueno) {
+void anotarDueno(db::Transaction& tr, const BloqueoEmpresa& dueno) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral(
         "update or insert into \"bloqueo_empresa\" (\"fila\", \"usuario\", \"equipo\", \"desde\", \"puesto\", "
@@ -125,13 +125,13 @@ void anotarDueno(db::Transaction& tr, const Fila& dueno) {
     st.execute();
 }
 
-std::optional<Fila> leerDueno(db::Transaction& tr) {
+std::optional<BloqueoEmpresa> leerDueno(db::Transaction& tr) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("select * from \"bloqueo_empresa\" where \"fila\" = :fila"));
     st.setInteger(QStringLiteral("fila"), kFilaDueno);
     st.execute();
     if (st.eof() || st.field(QStringLiteral("desde")).isNull()) return std::nullopt;
-    Fila f;
+    BloqueoEmpresa f;
     f.fila = int(st.field(QStringLiteral("fila")).asInteger());
     f.usuario = st.field(QStringLiteral("usuario")).asString().trimmed();
     f.equipo = st.field(QStringLiteral("equipo")).asString().trimmed();

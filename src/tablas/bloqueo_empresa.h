@@ -16,7 +16,7 @@ class Transaction;
 // ("renovado"), which the holder renews while it works.
 namespace tablas::bloqueo_empresa {
 
-struct Fila {
+struct BloqueoEmpresa {
     int fila = 0;
     QString usuario;
     QString equipo;
@@ -40,9 +40,9 @@ void crearSiFalta(db::Database& base, std::chrono::milliseconds espera = std::ch
 void bloquear(db::Transaction& tr);
 
 // Writes the holder's row, its renewal at the server's time.
-void anotarDueno(db::Transaction& tr, const Fila& dueno);
+void anotarDueno(db::Transaction& tr, const BloqueoEmpresa& dueno);
 // The holder's row as last committed; nothing before anyone held the lock.
-std::optional<Fila> leerDueno(db::Transaction& tr);
+std::optional<BloqueoEmpresa> leerDueno(db::Transaction& tr);
 // Renews the holder's sign of life; false when the row names another holder.
 bool renovar(db::Transaction& tr, const QString& puesto);
 

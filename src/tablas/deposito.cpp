@@ -7,10 +7,10 @@
 namespace deposito {
 
 namespace {
-const db::RowBinding<Fila> kColumnas{{"periodo", &Fila::periodo}, {"fecha", &Fila::fecha}};
+const db::RowBinding<Deposito> kColumnas{{"periodo", &Deposito::periodo}, {"fecha", &Deposito::fecha}};
 }  // namespace
 
-std::vector<Fila> leerTodas(db::Transaction& tr) {
+std::vector<Deposito> leerTodas(db::Transaction& tr) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("select * from \"deposito\" order by \"periodo\""));
     return kColumnas.readAll(st);
@@ -27,7 +27,7 @@ std::optional<QDate> fechaDe(db::Transaction& tr, const QString& periodo) {
     return fecha;
 }
 
-void registrar(db::Transaction& tr, const Fila& fila) {
+void registrar(db::Transaction& tr, const Deposito& fila) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("update or insert into \"deposito\" values (:p,:f)"));
     kColumnas.bind(st, fila);

@@ -11,15 +11,15 @@ class Transaction;
 // Table "deposito": the day each sent period was deposited.
 namespace deposito {
 
-struct Fila {
+struct Deposito {
     QString periodo;  // "mmaa"
     QDate fecha;
 };
 
-std::vector<Fila> leerTodas(db::Transaction& tr);
+std::vector<Deposito> leerTodas(db::Transaction& tr);
 std::optional<QDate> fechaDe(db::Transaction& tr, const QString& periodo);
 // Records or replaces the period's deposit day.
-void registrar(db::Transaction& tr, const Fila& fila);
+void registrar(db::Transaction& tr, const Deposito& fila);
 void anular(db::Transaction& tr, const QString& periodo);
 
 }  // namespace deposito

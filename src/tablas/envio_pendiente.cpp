@@ -8,13 +8,16 @@ namespace envio_pendiente {
 
 namespace {
 
-const db::RowBinding<Fila> kColumnas{
-    {"periodo", &Fila::periodo}, {"numero", &Fila::numero}, {"transaccion", &Fila::transaccion},
-    {"cuit", &Fila::cuit},       {"fecha", &Fila::fecha},   {"sha256", &Fila::sha256}};
+const db::RowBinding<EnvioPendiente> kColumnas{{"periodo", &EnvioPendiente::periodo},
+                                               {"numero", &EnvioPendiente::numero},
+                                               {"transaccion", &EnvioPendiente::transaccion},
+                                               {"cuit", &EnvioPendiente::cuit},
+                                               {"fecha", &EnvioPendiente::fecha},
+                                               {"sha256", &EnvioPendiente::sha256}};
 
 }  // namespace
 
-void agregar(db::Transaction& tr, const Fila& f) {
+void agregar(db::Transaction& tr, const EnvioPendiente& f) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("insert into \"envio_pendiente\" values(:p,:n,:t,:c,:f,:sha)"));
     kColumnas.bind(st, f);
@@ -28,7 +31,7 @@ void quitar(db::Transaction& tr, const QString& periodo) {
     st.execute();
 }
 
-std::vector<Fila> todos(db::Transaction& tr) {
+std::vector<EnvioPendiente> todos(db::Transaction& tr) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("select * from \"envio_pendiente\" order by \"fecha\""));
     return kColumnas.readAll(st);

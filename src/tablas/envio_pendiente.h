@@ -13,7 +13,7 @@ class Transaction;
 // union's server is asked about.
 namespace envio_pendiente {
 
-struct Fila {
+struct EnvioPendiente {
     QString periodo;         // "mmaa"
     int numero = 0;          // the number the sending takes in the period's history
     qint64 transaccion = 0;  // the sending's transaction on the union's server
@@ -22,9 +22,9 @@ struct Fila {
     QString sha256;          // hex digest of the export file as sent
 };
 
-void agregar(db::Transaction& tr, const Fila& f);
+void agregar(db::Transaction& tr, const EnvioPendiente& f);
 void quitar(db::Transaction& tr, const QString& periodo);
 // Every sending cut off in its commit, oldest first.
-std::vector<Fila> todos(db::Transaction& tr);
+std::vector<EnvioPendiente> todos(db::Transaction& tr);
 
 }  // namespace envio_pendiente

@@ -6,21 +6,22 @@
 
 namespace historial_boletas {
 namespace {
-const db::RowBinding<Fila> kColumnas{{"periodo", &Fila::periodo},
-                                     {"numero", &Fila::numero},
-                                     {"fecha", &Fila::fecha},
-                                     {"importe", &Fila::importe, db::kNullReadsEmpty},
-                                     {"complementaria", &Fila::complementaria, db::kNullReadsEmpty}};
+const db::RowBinding<HistorialBoleta> kColumnas{
+    {"periodo", &HistorialBoleta::periodo},
+    {"numero", &HistorialBoleta::numero},
+    {"fecha", &HistorialBoleta::fecha},
+    {"importe", &HistorialBoleta::importe, db::kNullReadsEmpty},
+    {"complementaria", &HistorialBoleta::complementaria, db::kNullReadsEmpty}};
 }  // namespace
 
-void agregar(db::Transaction& tr, const Fila& f) {
+void agregar(db::Transaction& tr, const HistorialBoleta& f) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("insert into \"historial_boletas\" values(:p,:n,:f,:i,:c)"));
     kColumnas.bind(st, f);
     st.execute();
 }
 
-std::vector<Fila> delPeriodo(db::Transaction& tr, const QString& periodo) {
+std::vector<HistorialBoleta> delPeriodo(db::Transaction& tr, const QString& periodo) {
     db::Statement st(tr.database(), tr);
     st.setSql(
         QStringLiteral("select * from \"historial_boletas\" where \"periodo\" = :p order by \"fecha\", \"numero\""));
@@ -28,7 +29,7 @@ std::vector<Fila> delPeriodo(db::Transaction& tr, const QString& periodo) {
     return kColumnas.readAll(st);
 }
 
-std::vector<Fila> todas(db::Transaction& tr) {
+std::vector<HistorialBoleta> todas(db::Transaction& tr) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("select * from \"historial_boletas\" order by \"fecha\", \"numero\""));
     return kColumnas.readAll(st);

@@ -13,7 +13,7 @@ class Transaction;
 // for a complementary slip, the difference over an earlier printed one). Rows are only added.
 namespace historial_boletas {
 
-struct Fila {
+struct HistorialBoleta {
     QString periodo;
     int numero = 0;  // the sending the slip belongs to
     QDateTime fecha;
@@ -21,10 +21,10 @@ struct Fila {
     bool complementaria = false;
 };
 
-void agregar(db::Transaction& tr, const Fila& f);
+void agregar(db::Transaction& tr, const HistorialBoleta& f);
 // The slips of a period, oldest first.
-std::vector<Fila> delPeriodo(db::Transaction& tr, const QString& periodo);
+std::vector<HistorialBoleta> delPeriodo(db::Transaction& tr, const QString& periodo);
 // The slips of every period.
-std::vector<Fila> todas(db::Transaction& tr);
+std::vector<HistorialBoleta> todas(db::Transaction& tr);
 
 }  // namespace historial_boletas

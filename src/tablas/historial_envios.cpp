@@ -8,21 +8,22 @@ namespace historial_envios {
 
 namespace {
 
-db::RowBinding<Fila> columnas() {
-    std::vector<db::RowBinding<Fila>::Column> c{{"periodo", &Fila::periodo},
-                                                {"numero", &Fila::numero},
-                                                {"fecha", &Fila::fecha},
-                                                {"legajos", &Fila::legajos, db::kNullReadsEmpty},
-                                                {"lineas", &Fila::lineas, db::kNullReadsEmpty}};
+db::RowBinding<HistorialEnvio> columnas() {
+    std::vector<db::RowBinding<HistorialEnvio>::Column> c{{"periodo", &HistorialEnvio::periodo},
+                                                          {"numero", &HistorialEnvio::numero},
+                                                          {"fecha", &HistorialEnvio::fecha},
+                                                          {"legajos", &HistorialEnvio::legajos, db::kNullReadsEmpty},
+                                                          {"lineas", &HistorialEnvio::lineas, db::kNullReadsEmpty}};
     for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i)
-        c.push_back({QLatin1String(reglas::kImportes[i].columnaEnvio),
-                     db::RowBinding<Fila>::Via<db::Money>([i](Fila & f) -> auto& { return f.sumas[i]; }),
-                     db::kNullReadsEmpty});
-    c.push_back({"archivo", &Fila::archivo});
-    c.push_back({"sha256", &Fila::sha256});
-    return db::RowBinding<Fila>(std::move(c));
+        c.push_back(
+            {QLatin1String(reglas::kImportes[i].columnaEnvio),
+             db::RowBinding<HistorialEnvio>::Via<db::Money>([i](HistorialEnvio & f) -> auto& { return f.sumas[i]; }),
+             db::kNullReadsEmpty});
+    c.push_back({"archivo", &HistorialEnvio::archivo});
+    c.push_back({"sha256", &HistorialEnvio::sha256});
+    return db::RowBinding<HistorialEnvio>(std::move(c));
 }
-const db::RowBinding<Fila> kColumnas = columnas();
+const db::RowBinding<HistorialEnvio> kColumnas = columnas();
 
 }  // namespace
 
@@ -35,7 +36,7 @@ int siguienteNumero(db::Transaction& tr, const QString& periodo) {
     return int(st.field(QStringLiteral("n")).asInteger());
 }
 
-void agregar(db::Transaction& tr, const Fila& f) {
+void agregar(db::Transaction& tr, const HistorialEnvio& f) {
     db::Statement st(tr.database(), tr);
     // The sums' parameters are named as the union's log row names them.
     QString sumas;
@@ -46,20 +47,20 @@ void agregar(db::Transaction& tr, const Fila& f) {
     st.execute();
 }
 
-std::vector<Fila> delPeriodo(db::Transaction& tr, const QString& periodo) {
+std::vector<HistorialEnvio> delPeriodo(db::Transaction& tr, const QString& periodo) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("select * from \"historial_envios\" where \"periodo\" = :p order by \"numero\""));
     st.setString(QStringLiteral("p"), periodo);
     return kColumnas.readAll(st);
 }
 
-std::vector<Fila> todos(db::Transaction& tr) {
+std::vector<HistorialEnvio> todos(db::Transaction& tr) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("select * from \"historial_envios\" order by \"periodo\", \"numero\""));
     return kColumnas.readAll(st);
 }
 
-std::optional<Fila> buscar(db::Transaction& tr, const QString& periodo, int numero) {
+std::optional<HistorialEnvio> buscar(db::Transaction& tr, const QString& periodo, int numero) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("select * from \"historial_envios\" where \"periodo\" = :p and \"numero\" = :n"));
     st.setString(QStringLiteral("p"), periodo);

@@ -15,7 +15,7 @@ class Transaction;
 // within the period. Rows are only added, never changed.
 namespace historial_envios {
 
-struct Fila {
+struct HistorialEnvio {
     QString periodo;
     int numero = 0;
     QDateTime fecha;
@@ -28,12 +28,12 @@ struct Fila {
 
 // The number the next sending of the period takes.
 int siguienteNumero(db::Transaction& tr, const QString& periodo);
-void agregar(db::Transaction& tr, const Fila& f);
+void agregar(db::Transaction& tr, const HistorialEnvio& f);
 // The sendings of a period, in their order.
-std::vector<Fila> delPeriodo(db::Transaction& tr, const QString& periodo);
+std::vector<HistorialEnvio> delPeriodo(db::Transaction& tr, const QString& periodo);
 // Every sending of every period.
-std::vector<Fila> todos(db::Transaction& tr);
-std::optional<Fila> buscar(db::Transaction& tr, const QString& periodo, int numero);
+std::vector<HistorialEnvio> todos(db::Transaction& tr);
+std::optional<HistorialEnvio> buscar(db::Transaction& tr, const QString& periodo, int numero);
 
 struct Resumen {
     QString periodo;

@@ -9,23 +9,24 @@ namespace historial_lineas {
 
 namespace {
 
-db::RowBinding<Fila> columnas() {
-    std::vector<db::RowBinding<Fila>::Column> c{{"periodo", &Fila::periodo},
-                                                {"numero", &Fila::numero},
-                                                {"cuil", &Fila::cuil},
-                                                {"nombre", &Fila::nombre},
-                                                {"afiliado", &Fila::afiliado, db::kNullReadsEmpty}};
+db::RowBinding<HistorialLinea> columnas() {
+    std::vector<db::RowBinding<HistorialLinea>::Column> c{{"periodo", &HistorialLinea::periodo},
+                                                          {"numero", &HistorialLinea::numero},
+                                                          {"cuil", &HistorialLinea::cuil},
+                                                          {"nombre", &HistorialLinea::nombre},
+                                                          {"afiliado", &HistorialLinea::afiliado, db::kNullReadsEmpty}};
     for (std::size_t i = 0; i < reglas::kCantidadImportes; ++i)
-        c.push_back({QLatin1String(reglas::kImportes[i].columna),
-                     db::RowBinding<Fila>::Via<db::Money>([i](Fila & f) -> auto& { return f.importes[i]; }),
-                     db::kNullReadsEmpty});
-    return db::RowBinding<Fila>(std::move(c));
+        c.push_back(
+            {QLatin1String(reglas::kImportes[i].columna),
+             db::RowBinding<HistorialLinea>::Via<db::Money>([i](HistorialLinea & f) -> auto& { return f.importes[i]; }),
+             db::kNullReadsEmpty});
+    return db::RowBinding<HistorialLinea>(std::move(c));
 }
-const db::RowBinding<Fila> kColumnas = columnas();
+const db::RowBinding<HistorialLinea> kColumnas = columnas();
 
 }  // namespace
 
-void agregar(db::Transaction& tr, const std::vector<Fila>& filas) {
+void agregar(db::Transaction& tr, const std::vector<HistorialLinea>& filas) {
     // A block of rows a request: one request per row costs more than the whole sending's mark.
     db::Statement st(tr.database(), tr);
     std::vector<db::BatchColumn> parametros{
@@ -38,7 +39,7 @@ void agregar(db::Transaction& tr, const std::vector<Fila>& filas) {
     db::Batch lote(st, parametros, QStringLiteral("insert into \"historial_lineas\" values(") + valores + u')');
     QStringList columnas;
     for (const auto& c : kColumnas.columns()) columnas << c.name;
-    for (const Fila& f : filas) lote.add(kColumnas.batchRow(f, columnas));
+    for (const HistorialLinea& f : filas) lote.add(kColumnas.batchRow(f, columnas));
     lote.finish();
 }
 
@@ -87,7 +88,7 @@ void descartarSinConfirmar(db::Transaction& tr, const QString& periodo, int nume
     st.execute();
 }
 
-std::vector<Fila> delEnvio(db::Transaction& tr, const QString& periodo, int numero) {
+std::vector<HistorialLinea> delEnvio(db::Transaction& tr, const QString& periodo, int numero) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral(
         "select * from \"historial_lineas\" where \"periodo\" = :p and \"numero\" = :n order by \"cuil\""));
@@ -96,7 +97,7 @@ std::vector<Fila> delEnvio(db::Transaction& tr, const QString& periodo, int nume
     return kColumnas.readAll(st);
 }
 
-std::vector<Fila> deCuil(db::Transaction& tr, const QString& cuil) {
+std::vector<HistorialLinea> deCuil(db::Transaction& tr, const QString& cuil) {
     db::Statement st(tr.database(), tr);
     st.setSql(
         QStringLiteral("select * from \"historial_lineas\" where \"cuil\" = :c order by \"periodo\", \"numero\""));

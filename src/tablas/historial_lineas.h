@@ -13,7 +13,7 @@ class Transaction;
 // name and member flag of that moment. Rows are only added, never changed.
 namespace historial_lineas {
 
-struct Fila {
+struct HistorialLinea {
     QString periodo;
     int numero = 0;
     QString cuil;
@@ -23,7 +23,7 @@ struct Fila {
 };
 
 // The lines of one sending (every row must carry the same period and number).
-void agregar(db::Transaction& tr, const std::vector<Fila>& filas);
+void agregar(db::Transaction& tr, const std::vector<HistorialLinea>& filas);
 // The period's lines of "liquidacion" as they stand in `tr`, each with its employee's name and
 // member flag from "legajos", as the lines of sending `numero`: one statement for every row.
 void copiarDeLiquidacion(db::Transaction& tr, const QString& periodo, int numero);
@@ -39,8 +39,8 @@ Suma sumar(db::Transaction& tr, const QString& periodo, int numero);
 // did not match what was sent); committed lines are never removed.
 void descartarSinConfirmar(db::Transaction& tr, const QString& periodo, int numero);
 // The lines of one sending, by CUIL.
-std::vector<Fila> delEnvio(db::Transaction& tr, const QString& periodo, int numero);
+std::vector<HistorialLinea> delEnvio(db::Transaction& tr, const QString& periodo, int numero);
 // Every line ever sent for a CUIL, by period and sending.
-std::vector<Fila> deCuil(db::Transaction& tr, const QString& cuil);
+std::vector<HistorialLinea> deCuil(db::Transaction& tr, const QString& cuil);
 
 }  // namespace historial_lineas

@@ -6,16 +6,17 @@
 
 namespace tasa_interes {
 namespace {
-const db::RowBinding<Fila> kColumnas{{"desde", &Fila::desde}, {"tasa", &Fila::tasa}, {"fuente", &Fila::fuente}};
+const db::RowBinding<TasaInteres> kColumnas{
+    {"desde", &TasaInteres::desde}, {"tasa", &TasaInteres::tasa}, {"fuente", &TasaInteres::fuente}};
 }  // namespace
 
-std::vector<Fila> leerTodas(db::Transaction& tr) {
+std::vector<TasaInteres> leerTodas(db::Transaction& tr) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("select * from \"tasa_interes\" order by \"desde\""));
     return kColumnas.readAll(st);
 }
 
-void grabar(db::Transaction& tr, const Fila& fila) {
+void grabar(db::Transaction& tr, const TasaInteres& fila) {
     db::Statement st(tr.database(), tr);
     st.setSql(QStringLiteral("update or insert into \"tasa_interes\" values (:d,:t,:f)"));
     kColumnas.bind(st, fila);

@@ -10,7 +10,7 @@
 #include <QTextStream>
 #include <cstdio>
 
-#include "data/archivo_privado.h"
+#include "plataforma/archivo_privado.h"
 #include "data/dberror.h"
 #include "envio/exportfile.h"
 
@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
         // The plain text is as personal as the file: the owner's alone, never through a link.
         try {
             privado::escribirArchivo(archivos[1], salida);
-        } catch (const db::DbError& e) {
-            std::fprintf(stderr, "No se pudo escribir el texto: %s\n", qPrintable(e.message()));
+        } catch (const privado::ErrorDeEscritura& e) {
+            std::fprintf(stderr, "No se pudo escribir el texto: %s\n", qPrintable(e.mensaje()));
             return 1;
         }
         return 0;

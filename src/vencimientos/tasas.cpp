@@ -88,7 +88,7 @@ TFtasas::TFtasas(QWidget* parent) : QWidget(parent), ttasas(DataModule1->ibd1) {
 void TFtasas::FormCreate() {
     filas_ = vencimientos_datos::leerTasas(ttasas);
     Rxt->removeRows(0, Rxt->rowCount());
-    for (const tasa_interes::Fila& f : filas_)
+    for (const tasa_interes::TasaInteres& f : filas_)
         Rxt->appendRow(
             {celda(f.desde.toString(QStringLiteral("dd/MM/yyyy"))), celda(textoTasa(f.tasa)), celda(f.fuente)});
     JvDBGrid1->resizeColumnsToContents();

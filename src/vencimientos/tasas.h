@@ -40,7 +40,7 @@ public slots:
 
 private:
     void mostrarFila(int row);
-    std::vector<tasa_interes::Fila> filas_;
+    std::vector<tasa_interes::TasaInteres> filas_;
 };
 
 // The rate typed in a box ("4,5" or "4.5"), in percent; nothing when it is not a number

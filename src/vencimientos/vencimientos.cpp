@@ -9,9 +9,9 @@
 #include "data/dates.h"
 #include "data/dberror.h"
 #include "modal/modal.h"
-#include "boletas/boleta.h"
-#include "boletas/dialogo_fecha.h"
-#include "vencimientos/vencimiento.h"
+#include "reglas/boleta.h"
+#include "widgets/dialogo_fecha.h"
+#include "reglas/vencimiento.h"
 #include "widgets/botonera.h"
 
 namespace {

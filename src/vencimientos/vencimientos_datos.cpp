@@ -5,6 +5,7 @@
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "tablas/deposito.h"
+#include "tablas/enviado.h"
 
 namespace vencimientos_datos {
 
@@ -13,7 +14,7 @@ namespace {
 QHash<QString, QDate> depositos(db::Transaction& tr) {
     const db::UnitOfWork lectura(tr);
     QHash<QString, QDate> out;
-    for (const deposito::Fila& f : deposito::leerTodas(tr)) out.insert(f.periodo, f.fecha);
+    for (const deposito::Deposito& f : deposito::leerTodas(tr)) out.insert(f.periodo, f.fecha);
     return out;
 }
 
@@ -27,7 +28,11 @@ void escribir(db::Transaction& tr, Fn&& fn) {
 }  // namespace
 
 std::vector<PeriodoConDeposito> leerPeriodos(db::Transaction& tr) {
-    const std::vector<tablas::Enviado> periodos = boleta_datos::leerPeriodos(tr);
+    std::vector<tablas::Enviado> periodos;
+    {
+        const db::UnitOfWork lectura(tr);
+        periodos = tablas::enviado::todosPorTextoDescendente(tr);
+    }
     const QHash<QString, QDate> dep = depositos(tr);
     std::vector<PeriodoConDeposito> out;
     out.reserve(periodos.size());
@@ -59,12 +64,12 @@ void anularDeposito(db::Transaction& tr, const QString& periodo) {
     escribir(tr, [&] { deposito::anular(tr, periodo); });
 }
 
-std::vector<tasa_interes::Fila> leerTasas(db::Transaction& tr) {
+std::vector<tasa_interes::TasaInteres> leerTasas(db::Transaction& tr) {
     const db::UnitOfWork lectura(tr);
     return tasa_interes::leerTodas(tr);
 }
 
-void grabarTasa(db::Transaction& tr, const tasa_interes::Fila& fila) {
+void grabarTasa(db::Transaction& tr, const tasa_interes::TasaInteres& fila) {
     escribir(tr, [&] { tasa_interes::grabar(tr, fila); });
 }
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "tablas/tasa_interes.h"
-#include "boletas/boleta_datos.h"
-#include "vencimientos/vencimiento.h"
+#include "tablas/enviado.h"
+#include "reglas/vencimiento.h"
 
 namespace db {
 class Transaction;
@@ -31,8 +31,8 @@ void marcarDepositados(db::Transaction& tr, std::vector<tablas::Enviado>& period
 void registrarDeposito(db::Transaction& tr, const QString& periodo, const QDate& fecha);
 void anularDeposito(db::Transaction& tr, const QString& periodo);
 
-std::vector<tasa_interes::Fila> leerTasas(db::Transaction& tr);
-void grabarTasa(db::Transaction& tr, const tasa_interes::Fila& fila);
+std::vector<tasa_interes::TasaInteres> leerTasas(db::Transaction& tr);
+void grabarTasa(db::Transaction& tr, const tasa_interes::TasaInteres& fila);
 void borrarTasa(db::Transaction& tr, const QDate& desde);
 
 }  // namespace vencimientos_datos

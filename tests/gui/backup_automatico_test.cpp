@@ -13,11 +13,12 @@
 #include <csignal>
 #include <sys/stat.h>
 
-#include "backup/backup.h"
+#include "backup/gbak.h"
+#include "backup/verificacion.h"
 #include "backup/backup_automatico.h"
 #include "app/menu.h"
-#include "app/signals.h"
-#include "app/single_instance.h"
+#include "plataforma/signals.h"
+#include "app/startup.h"
 #include "core/modulo_database.h"
 #include "core/settings.h"
 #include "data/statement.h"

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "backup/restos.h"
 #include "backup/backup.h"
 #include "core/modulo_database.h"
 #include "core/settings.h"

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "backup/backup.h"
-#include "app/empresa_abierta.h"
+#include "core/empresa_abierta.h"
 #include "app/empresas_ventana.h"
 #include "app/menu.h"
 #include "core/modulo_database.h"

@@ -16,7 +16,7 @@
 
 #include <sys/stat.h>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "core/settings.h"
 #include "modal/modal.h"
 #include "oficina/boletas_lote_ventana.h"

@@ -7,8 +7,9 @@
 #include <QtTest>
 #include <csignal>
 
-#include "backup/backup.h"
-#include "data/archivo_privado.h"
+#include "backup/gbak.h"
+#include "backup/restos.h"
+#include "plataforma/archivo_privado.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "support/testapp.h"
 #include "support/testdb.h"
 #include "boletas/boleta_print.h"
-#include "boletas/boleta.h"
+#include "reglas/boleta.h"
 #include "boletas/impboleta.h"
 
 class ImpBoletaTest : public QObject {

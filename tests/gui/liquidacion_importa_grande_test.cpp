@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "modal/modal.h"
 #include "settlement/importa_archivo.h"
 #include "settlement/liquidacion.h"

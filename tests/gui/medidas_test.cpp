@@ -26,7 +26,7 @@
 #include "settlement/vcheque.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
-#include "widgets/titulo.h"
+#include "modal/titulo.h"
 
 using namespace settlement;
 

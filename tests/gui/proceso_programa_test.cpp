@@ -9,7 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "app/single_instance.h"
+#include "plataforma/single_instance.h"
 #include "data/database.h"
 #include "data/statement.h"
 #include "data/transaction.h"

@@ -21,7 +21,7 @@
 #include "backup/backup.h"
 #include "app/menu.h"
 #include "app/window_registry.h"
-#include "core/interrupcion.h"
+#include "plataforma/interrupcion.h"
 #include "core/modulo_database.h"
 #include "core/modulo_norvalia.h"
 #include "core/settings.h"

@@ -8,7 +8,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/empresa_abierta.h"
+#include "core/empresa_abierta.h"
 #include "app/empresas_ventana.h"
 #include "app/menu.h"
 #include "modal/modal.h"

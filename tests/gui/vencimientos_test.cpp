@@ -14,7 +14,7 @@
 #include "support/printcapture.h"
 #include "support/testapp.h"
 #include "support/testdb.h"
-#include "boletas/dialogo_fecha.h"
+#include "widgets/dialogo_fecha.h"
 #include "boletas/impboleta.h"
 #include "vencimientos/tasas.h"
 #include "vencimientos/vencimientos.h"

@@ -13,7 +13,7 @@
 #include "backup/backup.h"
 #include "backup/backup_automatico.h"
 #include "backup/backup_servidor.h"
-#include "app/empresa_abierta.h"
+#include "core/empresa_abierta.h"
 #include "core/empresa_servidor.h"
 #include "core/settings.h"
 #include "data/dberror.h"

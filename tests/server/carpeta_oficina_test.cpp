@@ -12,7 +12,7 @@
 #include <set>
 
 #include "boletas/boleta_correo.h"
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "core/empresa_servidor.h"
 #include "oficina/boletas_lote.h"
 #include "oficina/carpeta_importa.h"

@@ -29,7 +29,7 @@
 #include <optional>
 
 #include "backup/backup.h"
-#include "app/empresa_abierta.h"
+#include "core/empresa_abierta.h"
 #include "core/empresa_servidor.h"
 #include "core/modulo_database.h"
 #include "core/settings.h"

@@ -27,9 +27,9 @@
 #include <utility>
 
 #include "app/menu.h"
-#include "app/signals.h"
+#include "plataforma/signals.h"
 #include "app/window_registry.h"
-#include "core/interrupcion.h"
+#include "plataforma/interrupcion.h"
 #include "core/modulo_database.h"
 #include "core/modulo_norvalia.h"
 #include "core/settings.h"

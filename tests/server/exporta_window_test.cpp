@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "app/menu.h"
-#include "app/signals.h"
+#include "plataforma/signals.h"
 #include "app/window_registry.h"
-#include "core/interrupcion.h"
+#include "plataforma/interrupcion.h"
 #include <QElapsedTimer>
 #include <atomic>
 #include <csignal>

@@ -19,7 +19,7 @@
 #undef PrintTo
 #include "support/printcapture.h"
 #include "support/testdb.h"
-#include "boletas/boleta.h"
+#include "reglas/boleta.h"
 #include "boletas/boleta_complementaria.h"
 #include "envio/envio.h"
 #include "norvalia/norvalia_store.h"

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "core/empresas.h"
-#include "core/interrupcion.h"
+#include "plataforma/interrupcion.h"
 #include "core/modulo_norvalia.h"
 #include "envio/exportfile.h"
 #include "oficina/lote_envio.h"

@@ -6,7 +6,7 @@
 #include <QString>
 #include <stdexcept>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 
 namespace archivos {
 

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "backup/backup.h"
+#include "backup/gbak.h"
 
 using namespace backup;
 
@@ -82,11 +82,11 @@ TEST(BackupParameters, BuiltTextsSplitBackIntoTheirPieces) {
 // brings the objects without a row; the backup stays fourth and the target last, as the tool
 // takes them.
 TEST(BackupParameters, TheProgramsRestores) {
-    EXPECT_EQ(parametrosRestauracion("SYSDBA", "/b/norvalia.fbk", "norvalia.fdb", Restauracion::Completa),
+    EXPECT_EQ(restoreParametersFor("SYSDBA", "/b/norvalia.fbk", "norvalia.fdb", RestoreScope::Everything),
               QString(" -c  -user SYSDBA \"/b/norvalia.fbk\" -kill \"norvalia.fdb\""));
-    EXPECT_EQ(parametrosRestauracion("SYSDBA", "/b/norvalia.fbk", "objetos.fdb", Restauracion::SoloObjetos),
+    EXPECT_EQ(restoreParametersFor("SYSDBA", "/b/norvalia.fbk", "objetos.fdb", RestoreScope::ObjectsOnly),
               QString(" -c  -user SYSDBA \"/b/norvalia.fbk\" -kill -meta_data \"objetos.fdb\""));
-    EXPECT_EQ(splitParameters(parametrosRestauracion("SYSDBA", "a b\"c", "d", Restauracion::SoloObjetos)),
+    EXPECT_EQ(splitParameters(restoreParametersFor("SYSDBA", "a b\"c", "d", RestoreScope::ObjectsOnly)),
               QStringList({"-c", "-user", "SYSDBA", "a b\"c", "-kill", "-meta_data", "d"}));
 }
 

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "app/single_instance.h"
+#include "plataforma/single_instance.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // launching.
 #include <gtest/gtest.h>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "boletas/boleta_correo.h"
 
 namespace {

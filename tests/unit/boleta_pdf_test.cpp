@@ -7,7 +7,8 @@
 
 #include "support/pdfcheck.h"
 #include "report/report.h"
-#include "boletas/boleta.h"
+#include "boletas/boleta_reporte.h"
+#include "reglas/boleta.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 
 #include <QLocale>
 
-#include "boletas/boleta.h"
+#include "boletas/boleta_reporte.h"
+#include "reglas/boleta.h"
 
 using boleta::Boleta;
 using db::Money;

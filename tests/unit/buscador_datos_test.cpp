@@ -22,23 +22,21 @@ protected:
     }
 };
 
-TEST(BuscadorModos, KeysCaptionsAndParameters) {
+TEST(BuscadorModos, KeysAndCaptions) {
     struct Caso {
         const char* tipo;
         const char* caption;
-        bool conParametro;
     };
     const Caso casos[] = {
-        {"concepto", "Busqueda de Conceptos", true},
-        {"localidad", "Busqueda en localidades", true},
-        {"afiliado", "Buscando Legajos", true},
-        {"periodo", "Buscando Periodos no enviados", false},
+        {"concepto", "Busqueda de Conceptos"},
+        {"localidad", "Busqueda en localidades"},
+        {"afiliado", "Buscando Legajos"},
+        {"periodo", "Buscando Periodos no enviados"},
     };
     for (const Caso& c : casos) {
         const buscador_datos::Modo* m = buscador_datos::modoDe(QString::fromLatin1(c.tipo));
         ASSERT_NE(m, nullptr) << c.tipo;
         EXPECT_STREQ(m->caption, c.caption);
-        EXPECT_EQ(m->conParametro, c.conParametro);
     }
     for (const char* otro : {"Afiliado", "legajo", ""}) EXPECT_EQ(buscador_datos::modoDe(otro), nullptr) << otro;
 }

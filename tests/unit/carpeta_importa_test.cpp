@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "data/database.h"
 #include "data/statement.h"
 #include "data/transaction.h"

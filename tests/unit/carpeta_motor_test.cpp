@@ -12,7 +12,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "data/carpeta_motor.h"
+#include "plataforma/carpeta_motor.h"
 #include "data/embedded.h"
 #include "support/modo.h"
 

@@ -11,8 +11,7 @@ namespace {
 class ConceptosDatos : public BaseLocal {
 protected:
     db::Transaction Tconcepto{base};
-    db::Statement sqlconcepto{base, Tconcepto};
-    DatosConceptos datos{Tconcepto, sqlconcepto};
+    DatosConceptos datos{Tconcepto};
 };
 
 TEST_F(ConceptosDatos, LoadsByCode) {

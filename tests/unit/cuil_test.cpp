@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 #include "reference/reglas.h"
 
 namespace {

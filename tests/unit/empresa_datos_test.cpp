@@ -10,8 +10,7 @@ namespace {
 class EmpresaDatos : public BaseLocal {
 protected:
     db::Transaction tempresa{base};
-    db::Statement sqlempresa{base, tempresa};
-    DatosEmpresa datos{tempresa, sqlempresa};
+    DatosEmpresa datos{tempresa};
 
     QString columna(const char* c) { return scalar(QString("select \"%1\" from \"empresa\"").arg(c)); }
 };

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "core/settings.h"
-#include "data/archivo_privado.h"
+#include "plataforma/archivo_privado.h"
 #include "data/dberror.h"
 #include "support/disco_chico.h"
 #include "support/enlace_plantado.h"
@@ -155,7 +155,7 @@ TEST(EscrituraSegura, TheOldFileIsReplacedWholeOrKept) {
                                               d.write("a medias");
                                               return false;
                                           }),
-                 db::DbError);
+                 privado::ErrorDeEscritura);
     {
         privado::EscrituraSegura abandonada(ruta);
         abandonada.escribir("a medias");
@@ -164,13 +164,13 @@ TEST(EscrituraSegura, TheOldFileIsReplacedWholeOrKept) {
     EXPECT_EQ(temporales(dir.path()), QStringList());
 
     // A writer by name that fails or writes nothing leaves the final name and no folder behind.
-    EXPECT_THROW(privado::escribirPorNombre(ruta, [](const QString&) { return true; }), db::DbError);
+    EXPECT_THROW(privado::escribirPorNombre(ruta, [](const QString&) { return true; }), privado::ErrorDeEscritura);
     EXPECT_THROW(privado::escribirPorNombre(ruta,
                                             [](const QString& p) {
                                                 QFile f(p);
                                                 return f.open(QIODevice::WriteOnly) && false;
                                             }),
-                 db::DbError);
+                 privado::ErrorDeEscritura);
     EXPECT_EQ(leer(ruta), QByteArray("nuevo"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({"norvalia.ini", "otro-nombre"}));
@@ -179,9 +179,9 @@ TEST(EscrituraSegura, TheOldFileIsReplacedWholeOrKept) {
     try {
         privado::escribirArchivo(dir.filePath("no-existe/x.pdf"), QByteArray("x"));
         ADD_FAILURE() << "no error";
-    } catch (const db::DbError& e) {
-        EXPECT_EQ(e.unixError(), ENOENT);
-        EXPECT_EQ(db::causaDe(e), db::CausaError::ArchivoNoEncontrado);
+    } catch (const privado::ErrorDeEscritura& e) {
+        EXPECT_EQ(e.numero(), ENOENT);
+        EXPECT_EQ(db::causaDe(db::DbError(e)), db::CausaError::ArchivoNoEncontrado);
     }
 }
 
@@ -207,12 +207,12 @@ TEST(EscrituraSegura, AFullDiskIsNamedAndKeepsTheOldFile) {
         try {
             escribir();
             ADD_FAILURE() << "a full disk took the file";
-        } catch (const db::DbError& e) {
-            EXPECT_EQ(e.unixError(), ENOSPC);
-            EXPECT_EQ(db::causaDe(e), db::CausaError::DiscoLleno);
+        } catch (const privado::ErrorDeEscritura& e) {
+            EXPECT_EQ(e.numero(), ENOSPC);
+            EXPECT_EQ(db::causaDe(db::DbError(e)), db::CausaError::DiscoLleno);
             EXPECT_TRUE(db::textoParaUsuario(e).startsWith("No hay espacio libre en el disco"))
-                << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(ruta));
+                << e.mensaje().toStdString();
+            EXPECT_TRUE(e.mensaje().contains(ruta));
         }
         EXPECT_EQ(leer(ruta), QByteArray("anterior"));
         EXPECT_EQ(temporales(disco.ruta()), QStringList());

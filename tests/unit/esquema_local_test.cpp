@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/esquema_local.h"
+#include "core/esquema_local.h"
 #include "data/database.h"
 #include "support/testdb.h"
 

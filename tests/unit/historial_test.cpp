@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "app/esquema_local.h"
+#include "core/esquema_local.h"
 #include "data/database.h"
 #include "data/statement.h"
 #include "data/transaction.h"
@@ -26,9 +26,10 @@ namespace {
 
 const QLocale kArgentina(QLocale::Spanish, QLocale::Argentina);
 
-historial_lineas::Fila linea(const char* cuil, int afiliado, const char* sueldo, const char* cuota,
-                             const char* contribucion, const char* servicios = "0", const char* ajustes = "0") {
-    historial_lineas::Fila f;
+historial_lineas::HistorialLinea linea(const char* cuil, int afiliado, const char* sueldo, const char* cuota,
+                                       const char* contribucion, const char* servicios = "0",
+                                       const char* ajustes = "0") {
+    historial_lineas::HistorialLinea f;
     f.periodo = "0324";
     f.cuil = cuil;
     f.nombre = QStringLiteral("EMPLEADO %1").arg(QString(cuil).right(1));
@@ -50,7 +51,7 @@ std::vector<QStringList> tabla(const std::vector<Cambio>& cambios) {
 TEST(CompararEnvios, OneRowPerChangeAndTheDepositLast) {
     struct Caso {
         const char* nombre;
-        std::vector<historial_lineas::Fila> antes, despues;
+        std::vector<historial_lineas::HistorialLinea> antes, despues;
         std::vector<QStringList> esperado;
     };
     const Caso casos[] = {
@@ -86,21 +87,21 @@ TEST(CompararEnvios, OneRowPerChangeAndTheDepositLast) {
     for (const Caso& c : casos) EXPECT_EQ(tabla(comparar(c.antes, c.despues)), c.esperado) << c.nombre;
 }
 
-historial_envios::Fila envio(int numero, const char* cuotas) {
-    historial_envios::Fila e;
+historial_envios::HistorialEnvio envio(int numero, const char* cuotas) {
+    historial_envios::HistorialEnvio e;
     e.periodo = "0324";
     e.numero = numero;
     e.sumas.cuotaSindical = Money::parse(cuotas);
     return e;
 }
 
-historial_boletas::Fila boletaDe(int numero) { return {"0324", numero, {}, {}, false}; }
+historial_boletas::HistorialBoleta boletaDe(int numero) { return {"0324", numero, {}, {}, false}; }
 
 TEST(SaldoFrenteAImpreso, AgainstTheLatestEarlierSendingWithASlip) {
     struct Caso {
         const char* nombre;
-        std::vector<historial_envios::Fila> envios;
-        std::vector<historial_boletas::Fila> boletas;
+        std::vector<historial_envios::HistorialEnvio> envios;
+        std::vector<historial_boletas::HistorialBoleta> boletas;
         std::optional<std::pair<int, const char*>> esperado;  // printed sending and difference
         QString nota;
     };

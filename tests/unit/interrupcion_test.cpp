@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "core/interrupcion.h"
+#include "plataforma/interrupcion.h"
 
 namespace {
 

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "data/decimal.h"
 #include "data/money.h"
 
 using db::Money;
+
+namespace {
+// The same value rounded a half away from zero, read from its shortest text as exactly as
+// roundHalfEven reads a double.
+Money awayFromZero(double value) { return db::Decimal::fromDouble(value).roundHalfAwayFromZero(4); }
+}  // namespace
 
 TEST(Money, RoundingModesAreNamedAndDiffer) {
     struct Case {
@@ -17,13 +24,13 @@ TEST(Money, RoundingModesAreNamedAndDiffer) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Money::roundHalfEven(c.in).toPlainString(), c.even) << c.in;
-        EXPECT_EQ(Money::roundHalfAwayFromZero(c.in).toPlainString(), c.away) << c.in;
+        EXPECT_EQ(awayFromZero(c.in).toPlainString(), c.away) << c.in;
     }
 }
 
 TEST(Money, AmountsBeyondTheRangeAreRefusedNotWrapped) {
     EXPECT_THROW(Money::roundHalfEven(12345678901234567890.0), std::out_of_range);
-    EXPECT_THROW(Money::roundHalfAwayFromZero(-1e300), std::out_of_range);
+    EXPECT_THROW(db::Decimal::parse("-1000000000000000").roundHalfAwayFromZero(4), std::out_of_range);
     EXPECT_EQ(Money::roundHalfEven(123456789012.5).toPlainString(), "123456789012.5");
 }
 
@@ -78,7 +85,7 @@ TEST(Money, RoundingIsExactAtEveryMagnitude) {
             const QString minus = (sign < 0 && QString(c.even) != "0") ? "-" : "";
             const QString minusAway = (sign < 0 && QString(c.away) != "0") ? "-" : "";
             EXPECT_EQ(Money::roundHalfEven(in).toPlainString(), minus + c.even) << in;
-            EXPECT_EQ(Money::roundHalfAwayFromZero(in).toPlainString(), minusAway + c.away) << in;
+            EXPECT_EQ(awayFromZero(in).toPlainString(), minusAway + c.away) << in;
         }
     }
 }
@@ -107,9 +114,9 @@ TEST(Money, CentsRoundingIsExactAtEveryMagnitude) {
         {899999999999.9949, "899999999999.99"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Money::centsHalfAwayFromZero(c.in).toPlainString(), QString(c.cents)) << c.in;
+        EXPECT_EQ(db::Decimal::fromDouble(c.in).centsHalfAwayFromZero().toPlainString(), QString(c.cents)) << c.in;
         const QString negative = QString(c.cents) == "0" ? "0" : "-" + QString(c.cents);
-        EXPECT_EQ(Money::centsHalfAwayFromZero(-c.in).toPlainString(), negative) << -c.in;
+        EXPECT_EQ(db::Decimal::fromDouble(-c.in).centsHalfAwayFromZero().toPlainString(), negative) << -c.in;
     }
 }
 
@@ -133,7 +140,9 @@ TEST(Money, CentsOfASumAddDecimalsNotDoubles) {
         {"123456.78", 0, "123456.78"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Money::centsHalfAwayFromZero(c.in, Money::parse(c.plus)).toPlainString(), QString(c.cents))
+        EXPECT_EQ(
+            (db::Decimal(Money::parse(c.plus)) + db::Decimal::fromDouble(c.in)).centsHalfAwayFromZero().toPlainString(),
+            QString(c.cents))
             << c.plus << " + " << c.in;
 }
 

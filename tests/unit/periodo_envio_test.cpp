@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "envio/periodo_envio.h"
+#include "reglas/periodo_envio.h"
 
 using namespace envio;
 

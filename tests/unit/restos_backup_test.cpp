@@ -11,8 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "backup/backup.h"
-#include "data/archivo_privado.h"
+#include "backup/restos.h"
+#include "plataforma/archivo_privado.h"
 #include "envio/exportfile.h"
 
 using namespace backup;

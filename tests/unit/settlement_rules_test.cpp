@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/cuil.h"
-#include "settlement/periodo.h"
-#include "settlement/retenciones.h"
+#include "reglas/cuil.h"
+#include "reglas/periodo_hoja.h"
+#include "reglas/retenciones.h"
 
 using namespace settlement;
 using namespace db::literales;

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/single_instance.h"
+#include "plataforma/single_instance.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <QTemporaryDir>
 
-#include "backup/backup.h"
-#include "app/esquema_local.h"
+#include "backup/verificacion.h"
+#include "core/esquema_local.h"
 #include "data/database.h"
 #include "support/testdb.h"
 

@@ -4,9 +4,9 @@
 #include <QLocale>
 
 #include "support/pdfcheck.h"
-#include "vencimientos/interes.h"
+#include "reglas/interes.h"
 #include "vencimientos/tasas.h"
-#include "vencimientos/vencimiento.h"
+#include "reglas/vencimiento.h"
 
 using vencimiento::EstadoPeriodo;
 
@@ -103,13 +103,13 @@ TEST(Vencimiento, DepositDaysOutsideTheirRangeAreRefused) {
 }
 
 TEST(Interes, SimpleDailyInterestRoundedOnce) {
-    const tasa_interes::Fila bna{d(2026, 1, 1), m("4.5"), "BNA tasa activa"};
-    const tasa_interes::Fila cambio{d(2026, 12, 1), m("6"), "informada por NORVALIA"};
+    const tasa_interes::TasaInteres bna{d(2026, 1, 1), m("4.5"), "BNA tasa activa"};
+    const tasa_interes::TasaInteres cambio{d(2026, 12, 1), m("6"), "informada por NORVALIA"};
     struct Case {
         const char* name;
         db::Money capital;
         QDate vence, pago;
-        std::vector<tasa_interes::Fila> tasas;
+        std::vector<tasa_interes::TasaInteres> tasas;
         int dias, diasSinTasa;
         db::Money interes;
     };

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "plataforma/error_escritura.h"
+
 class QFile;
 
 // Files that hold personal data (backups, export files, temporary copies) are readable by
@@ -43,8 +45,8 @@ QStringList dejadosPorMuertos(const QString& carpeta, const QString& patron,
 // backups, spreadsheets, settings). The content goes into a new file beside the final name,
 // created with O_CREAT|O_EXCL|O_NOFOLLOW at mode 0600, and only a complete file takes the
 // final name, by rename: a link planted at either name is never followed, and the final name
-// holds the old file or the whole new one, never a part. Every failure raises db::DbError
-// with the system's error number (unixError), so the cause reaches db::causaDe.
+// holds the old file or the whole new one, never a part. Every failure raises ErrorDeEscritura
+// with the system's error number, so the cause can be told (db::textoParaUsuario).
 class EscrituraSegura {
 public:
     // Creates the temporary file "<rutaFinal>.<pid>-<n>.tmp"; throws on failure. `serie` gives
@@ -83,7 +85,7 @@ private:
 // "<rutaFinal>.<pid>-<n>.tmp": the temporary name of a safe write.
 QString nombreTemporal(const QString& rutaFinal, qint64 pid, quint32 serie);
 
-// A whole file written at once through EscrituraSegura; throws db::DbError on failure.
+// A whole file written at once through EscrituraSegura; throws ErrorDeEscritura on failure.
 void escribirArchivo(const QString& ruta, const QByteArray& datos);
 // The writer fills the temporary file's device and returns false (or throws) when it cannot
 // complete it; then nothing takes the final name.
@@ -93,7 +95,7 @@ void escribirArchivo(const QString& ruta, const std::function<bool(QIODevice&)>&
 // writes the file it is given, inside a new folder only this user can enter (0700) beside the
 // final name; the complete file, narrowed to 0600, is then renamed over the final name and
 // the folder removed. The writer returns false (or throws) when it could not complete the
-// file; then the final name is left as it was. Throws db::DbError on failure.
+// file; then the final name is left as it was. Throws ErrorDeEscritura on failure.
 void escribirPorNombre(const QString& rutaFinal, const std::function<bool(const QString& rutaPrivada)>& escritor);
 
 // A new folder only this user can enter (mkdtemp, mode 0700) inside `dondeVive`, named

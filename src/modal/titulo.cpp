@@ -1,4 +1,4 @@
-#include "widgets/titulo.h"
+#include "modal/titulo.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "envio/periodo_envio.h"
+#include "reglas/periodo_envio.h"
 
 #include <stdexcept>
 

@@ -1,9 +1,9 @@
-#include "vencimientos/vencimiento.h"
+#include "reglas/vencimiento.h"
 
 #include <QStringList>
 #include <algorithm>
 
-#include "boletas/boleta.h"
+#include "reglas/boleta.h"
 #include "reglas/periodo.h"
 
 namespace vencimiento {

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "data/money.h"
-#include "report/report.h"
 
 // The deposit slip: one record of six texts read by "boleta.rep" through the alias "BB".
 namespace boleta {
@@ -53,8 +52,5 @@ Boleta desdeEnvio(const QString& razon, const QString& cuit, const QString& peri
                   const QLocale& locale = QLocale());
 Boleta desdeVentana(const QString& razon, const QString& cuit, const QString& periodoListado, db::Money amount,
                     const QLocale& locale = QLocale());
-
-// The report's data: alias "BB" with the slip's one record.
-report::Data reportData(const Boleta& b);
 
 }  // namespace boleta

@@ -1,13 +1,6 @@
-#include "app/single_instance.h"
+#include "plataforma/single_instance.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <cstdio>
-
-#include "backup/backup.h"
-#include "app/menu.h"
-#include "modal/modal.h"
-#include "envio/exportfile.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -181,32 +174,4 @@ QString BloqueoBase::mensaje() const {
     }
     return QStringLiteral("No se pudo crear el archivo de bloqueo de la Base de Datos:\n%1")
         .arg(QDir::toNativeSeparators(archivo_));
-}
-
-std::unique_ptr<BloqueoBase> tomarBaseLocal(const QString& databaseFile, const QString& backupFolder,
-                                            const QString& exportFolder) {
-    const QString enRed = motivoBaseEnRed(databaseFile);
-    if (!enRed.isEmpty()) {
-        std::fprintf(stderr, "%s\n", enRed.toLocal8Bit().constData());
-        modal::error(nullptr, enRed);
-        return nullptr;
-    }
-    auto bloqueo = std::make_unique<BloqueoBase>(databaseFile);
-    if (bloqueo->estado() != BloqueoBase::Estado::Tomado) {
-        std::fprintf(stderr, "%s\n", bloqueo->mensaje().toLocal8Bit().constData());
-        modal::error(nullptr, bloqueo->mensaje());
-        return nullptr;
-    }
-    backup::limpiarRestos(databaseFile, backupFolder);
-    envio::limpiarProvisoriosExporta(exportFolder);
-    return bloqueo;
-}
-
-void salirPorSenal() {
-    if (Fmenu) {
-        Fmenu->salirPorSenal();
-        return;
-    }
-    if (auto* dialogo = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialogo->done(QDialog::Rejected);
-    QCoreApplication::exit(0);
 }

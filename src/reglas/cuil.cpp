@@ -1,4 +1,4 @@
-#include "core/cuil.h"
+#include "reglas/cuil.h"
 
 namespace cuil {
 

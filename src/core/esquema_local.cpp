@@ -1,4 +1,4 @@
-#include "app/esquema_local.h"
+#include "core/esquema_local.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "data/carpeta_motor.h"
+#include "plataforma/carpeta_motor.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "data/archivo_privado.h"
+#include "plataforma/archivo_privado.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "data/dberror.h"
+#include "plataforma/error_escritura.h"
 
 namespace privado {
 
@@ -154,8 +154,8 @@ QIODevice& EscrituraSegura::dispositivo() { return *dispositivo_; }
 bool EscrituraSegura::abierta() const { return dispositivo_ && dispositivo_->fd() >= 0; }
 
 void EscrituraSegura::fallar(const char* que, int numero) {
-    throw db::DbError(QStringLiteral("%1 %2: %3").arg(QString::fromUtf8(que), final_, textoDeError(numero)), {},
-                      numero);
+    throw ErrorDeEscritura(QStringLiteral("%1 %2: %3").arg(QString::fromUtf8(que), final_, textoDeError(numero)),
+                           numero);
 }
 
 void EscrituraSegura::escribir(const QByteArray& datos) {
@@ -199,7 +199,7 @@ void escribirArchivo(const QString& ruta, const std::function<bool(QIODevice&)>&
     EscrituraSegura e(ruta);
     const bool completo = escritor(e.dispositivo());
     e.terminar();  // a write error is the better reason: it comes first
-    if (!completo) throw db::DbError(QStringLiteral("No se pudo completar el archivo %1").arg(ruta));
+    if (!completo) throw ErrorDeEscritura(QStringLiteral("No se pudo completar el archivo %1").arg(ruta));
     e.confirmar();
 }
 
@@ -211,7 +211,7 @@ void escribirPorNombre(const QString& rutaFinal, const std::function<bool(const 
         &numero);
     const auto fallar = [&](const char* que, int n) {
         quitarCarpeta(carpeta);
-        throw db::DbError(QStringLiteral("%1 %2: %3").arg(QString::fromUtf8(que), rutaFinal, textoDeError(n)), {}, n);
+        throw ErrorDeEscritura(QStringLiteral("%1 %2: %3").arg(QString::fromUtf8(que), rutaFinal, textoDeError(n)), n);
     };
     if (carpeta.isEmpty()) fallar("No se pudo crear el archivo", numero);
     const QString privada = QDir(carpeta).filePath(final.fileName());
@@ -225,7 +225,7 @@ void escribirPorNombre(const QString& rutaFinal, const std::function<bool(const 
     struct stat st {};
     if (!completo || ::lstat(nombreDeSistema(privada).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         quitarCarpeta(carpeta);
-        throw db::DbError(QStringLiteral("No se pudo completar el archivo %1").arg(rutaFinal));
+        throw ErrorDeEscritura(QStringLiteral("No se pudo completar el archivo %1").arg(rutaFinal));
     }
     if (::chmod(nombreDeSistema(privada).constData(), 0600) != 0) fallar("No se pudo completar el archivo", errno);
     if (::rename(nombreDeSistema(privada).constData(), nombreDeSistema(rutaFinal).constData()) != 0)

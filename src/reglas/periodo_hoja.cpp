@@ -1,4 +1,4 @@
-#include "settlement/periodo.h"
+#include "reglas/periodo_hoja.h"
 
 #include "reglas/periodo.h"
 

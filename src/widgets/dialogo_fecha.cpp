@@ -1,4 +1,4 @@
-#include "boletas/dialogo_fecha.h"
+#include "widgets/dialogo_fecha.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

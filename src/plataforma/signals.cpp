@@ -1,6 +1,6 @@
-#include "app/signals.h"
+#include "plataforma/signals.h"
 
-#include "core/interrupcion.h"
+#include "plataforma/interrupcion.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

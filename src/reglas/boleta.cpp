@@ -1,4 +1,4 @@
-#include "boletas/boleta.h"
+#include "reglas/boleta.h"
 
 #include <cstdlib>
 
@@ -98,21 +98,6 @@ Boleta desdeVentana(const QString& razon, const QString& cuit, const QString& li
                      formatImporte(amount, locale),
                      barraVentana(cuit, listado, amount),
                      {}});
-}
-
-report::Data reportData(const Boleta& b) {
-    report::Data data;
-    data.aliases.insert(QStringLiteral("BB"), {QVariantMap{
-                                                  {QStringLiteral("razon"), b.razon},
-                                                  {QStringLiteral("cuit"), b.cuit},
-                                                  {QStringLiteral("periodo"), b.periodo},
-                                                  {QStringLiteral("vence"), b.vence},
-                                                  {QStringLiteral("importe"), b.importe},
-                                                  {QStringLiteral("barra"), b.barra},
-                                                  {QStringLiteral("aviso"), b.aviso},
-                                                  {QStringLiteral("marca"), b.marca},
-                                              }});
-    return data;
 }
 
 }  // namespace boleta

@@ -1,4 +1,4 @@
-#include "app/empresa_abierta.h"
+#include "core/empresa_abierta.h"
 
 namespace empresa_abierta {
 

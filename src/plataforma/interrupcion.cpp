@@ -1,4 +1,4 @@
-#include "core/interrupcion.h"
+#include "plataforma/interrupcion.h"
 
 #include <atomic>
 #include <cerrno>

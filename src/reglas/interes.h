@@ -5,7 +5,17 @@
 #include <vector>
 
 #include "data/money.h"
-#include "tablas/tasa_interes.h"
+
+// One monthly late-payment rate as the office keeps it (table "tasa_interes").
+namespace tasa_interes {
+
+struct TasaInteres {
+    QDate desde;     // first day the rate is valid; it holds until the next row's day
+    db::Money tasa;  // monthly rate in percent, four decimals (4.5 is 4,5 % a month)
+    QString fuente;  // where the rate comes from ("BNA tasa activa")
+};
+
+}  // namespace tasa_interes
 
 // Late-payment interest: simple and daily. Each day after the due date up to the payment day
 // bears that day's monthly rate / 30 / 100 of the capital; the sum is rounded once to cents,
@@ -17,7 +27,7 @@ struct Tramo {
     QDate desde;
     QDate hasta;  // included
     int dias = 0;
-    std::optional<tasa_interes::Fila> tasa;  // empty: no rate covers these days
+    std::optional<tasa_interes::TasaInteres> tasa;  // empty: no rate covers these days
 };
 
 struct Calculo {
@@ -32,7 +42,8 @@ struct Calculo {
 };
 
 // `tasas` in any order; each holds from its day until the next one's.
-Calculo calcular(db::Money capital, const QDate& vence, const QDate& pago, std::vector<tasa_interes::Fila> tasas);
+Calculo calcular(db::Money capital, const QDate& vence, const QDate& pago,
+                 std::vector<tasa_interes::TasaInteres> tasas);
 
 // One line per stretch: "16/12/2026 al 31/12/2026: 16 dias al 4,5000 % mensual (BNA tasa activa)",
 // or "...: 3 dias sin tasa cargada, sin interes".

@@ -1,4 +1,4 @@
-#include "vencimientos/interes.h"
+#include "reglas/interes.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -9,9 +9,9 @@ namespace interes {
 namespace {
 
 // The row in force on `dia`: the latest one starting on or before it.
-const tasa_interes::Fila* tasaDelDia(const std::vector<tasa_interes::Fila>& tasas, const QDate& dia) {
-    const tasa_interes::Fila* vigente = nullptr;
-    for (const tasa_interes::Fila& t : tasas)
+const tasa_interes::TasaInteres* tasaDelDia(const std::vector<tasa_interes::TasaInteres>& tasas, const QDate& dia) {
+    const tasa_interes::TasaInteres* vigente = nullptr;
+    for (const tasa_interes::TasaInteres& t : tasas)
         if (t.desde <= dia) vigente = &t;
     return vigente;
 }
@@ -28,13 +28,14 @@ QString dias(int n) { return n == 1 ? QStringLiteral("1 dia") : QStringLiteral("
 
 }  // namespace
 
-Calculo calcular(db::Money capital, const QDate& vence, const QDate& pago, std::vector<tasa_interes::Fila> tasas) {
+Calculo calcular(db::Money capital, const QDate& vence, const QDate& pago,
+                 std::vector<tasa_interes::TasaInteres> tasas) {
     std::sort(tasas.begin(), tasas.end(), [](const auto& a, const auto& b) { return a.desde < b.desde; });
     Calculo c{capital, vence, pago, 0, 0, {}, {}, capital};
     // The sum of the daily monthly rates, in ten-thousandths of a percent.
     __int128 sumaTasas = 0;
     for (QDate dia = vence.addDays(1); dia <= pago; dia = dia.addDays(1)) {
-        const tasa_interes::Fila* t = tasaDelDia(tasas, dia);
+        const tasa_interes::TasaInteres* t = tasaDelDia(tasas, dia);
         ++c.dias;
         if (t)
             sumaTasas += t->tasa.units();
@@ -46,7 +47,7 @@ Calculo calcular(db::Money capital, const QDate& vence, const QDate& pago, std::
             c.tramos.back().hasta = dia;
             ++c.tramos.back().dias;
         } else {
-            c.tramos.push_back({dia, dia, 1, t ? std::optional<tasa_interes::Fila>(*t) : std::nullopt});
+            c.tramos.push_back({dia, dia, 1, t ? std::optional<tasa_interes::TasaInteres>(*t) : std::nullopt});
         }
     }
     // capital units / 10^4 * (sum / 10^4) / 30 / 100, in cents: capital units * sum / (3 * 10^9).

@@ -1,6 +1,5 @@
 #pragma once
 #include <QString>
-#include <memory>
 
 // One program per local database, and so one embedded engine per database file.
 //
@@ -56,13 +55,3 @@ const char* sistemaDeRed(unsigned long fType);
 QString sistemaDeRedDe(const QString& databaseFile);
 // Why an embedded engine may not open `databaseFile` on a network folder; empty when it may.
 QString motivoBaseEnRed(const QString& databaseFile);
-
-// Start-up: refuses a database on a network folder, takes the lock of the local database, or
-// shows why not (also on the error output) and gives nothing; with the lock held, removes what
-// an interrupted backup or restore left, and the provisional files of sendings killed outright
-// in the export folder.
-std::unique_ptr<BloqueoBase> tomarBaseLocal(const QString& databaseFile, const QString& backupFolder,
-                                            const QString& exportFolder);
-
-// What SIGTERM / SIGINT do: "Salir" on the main window, or ending the message loop before it exists.
-void salirPorSenal();

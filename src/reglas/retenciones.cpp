@@ -1,4 +1,4 @@
-#include "settlement/retenciones.h"
+#include "reglas/retenciones.h"
 
 #include <stdexcept>
 #include <vector>
