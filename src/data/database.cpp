@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 
 #include "data/dberror.h"
@@ -13,6 +14,22 @@ namespace db {
 namespace {
 
 using namespace Firebird;
+
+// The embedded engine looks its service user up with getpwnam() while it opens or creates a
+// file, and getpwnam() is not reentrant: attaching local databases from several threads at
+// once corrupted the heap (seen with four companies read at a time). Local attaches and
+// creations therefore take turns; a server's attach does not reach that code and goes freely.
+std::mutex& embeddedOpenMutex() {
+    static std::mutex m;
+    return m;
+}
+
+bool isLocalFile(const QByteArray& name) {
+    const qsizetype colon = name.indexOf(':');
+    if (colon < 0) return true;
+    // "c:\..." or "c:/...": a drive letter, still a file.
+    return colon == 1 && name.size() > 2 && (name[2] == '\\' || name[2] == '/');
+}
 
 // Builds a DPB from the parameter lines of the connection component.
 std::vector<unsigned char> buildDpb(const QStringList& lines, const QStringList& config, int pageSize, bool forCreate,
@@ -67,8 +84,11 @@ void Database::open() {
     try {
         fbapi::Status st;
         const auto dpb = buildDpb(params_, config_, 0, false, databaseTriggers_);
+        std::unique_lock<std::mutex> turno(embeddedOpenMutex(), std::defer_lock);
+        if (isLocalFile(name)) turno.lock();
         fbapi::Ref<IAttachment> attached(
             fbapi::provider()->attachDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data()));
+        if (turno.owns_lock()) turno.unlock();
         std::lock_guard<std::mutex> lock(attachmentMutex_);
         attachment_ = std::move(attached);
     } catch (const FbException& e) {
@@ -230,8 +250,11 @@ void Database::createDatabase(const QString& name, const QStringList& params, in
     try {
         fbapi::Status st;
         const auto dpb = buildDpb(params, {}, pageSize, true);
+        const QByteArray file = name.toUtf8();
+        std::unique_lock<std::mutex> turno(embeddedOpenMutex(), std::defer_lock);
+        if (isLocalFile(file)) turno.lock();
         fbapi::Ref<IAttachment> att(
-            fbapi::provider()->createDatabase(&st, name.toUtf8().constData(), unsigned(dpb.size()), dpb.data()));
+            fbapi::provider()->createDatabase(&st, file.constData(), unsigned(dpb.size()), dpb.data()));
         att->detach(&st);
         att.take();
     } catch (const FbException& e) {

@@ -45,11 +45,11 @@ EnvioPeriodo::EnvioPeriodo(db::Transaction& local, norvalia::Transaccion& servid
 
 void EnvioPeriodo::deshacer() {
     try {
-        local_.setActive(false);
+        if (local_.active()) local_.rollback();
     } catch (const std::exception&) {
     }
     try {
-        servidor_.setActive(false);
+        if (servidor_.active()) servidor_.rollback();
     } catch (const std::exception&) {
         // A rollback that fails (the server is gone) still leaves nothing committed.
     }
@@ -186,8 +186,8 @@ ResultadoEnvio EnvioPeriodo::enviar(const QString& periodo, const OpcionesEnvio&
         if (!conexion.abierta()) conexion.abrir();
         corte.cancelable();
         vigia->arm();
-        local_.setActive(true);
-        servidor_.setActive(true);
+        if (!local_.active()) local_.start();
+        if (!servidor_.active()) servidor_.start();
         return std::nullopt;
     });
     using Paso = std::optional<Final> (Corrida::*)();

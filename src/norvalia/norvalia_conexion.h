@@ -58,7 +58,7 @@ public:
     Conexion& conexion() const { return conexion_; }
     const QStringList& params() const { return tr_.params(); }
     bool active() const { return tr_.active(); }
-    void setActive(bool on) { tr_.setActive(on); }
+    void start() { tr_.start(); }
     void commit() { tr_.commit(); }
     void rollback() { tr_.rollback(); }
 

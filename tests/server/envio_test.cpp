@@ -794,7 +794,7 @@ TEST_F(Envio, AnInterruptedSendingIsSettledByWhatTheServerSays) {
         qint64 t = 0;
         {
             norvalia::Transaccion otra(conexionUnion);
-            otra.setActive(true);
+            otra.start();
             t = norvalia::numeroDeTransaccion(otra);
             otra.commit();
         }
