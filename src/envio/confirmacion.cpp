@@ -36,7 +36,8 @@ void soltarServidor(norvalia::Transaccion& servidor) {
 std::optional<Final> anotar(Corrida& c) {
     const QString etapa = QStringLiteral("al anotar el envio en esta computadora");
     try {
-        db::Transaction anotacion(c.local().database(), db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+        db::Transaction anotacion(c.local().database(), db::TransactionOptions::readCommitted(),
+                                  db::DefaultAction::Rollback);
         envio_pendiente::agregar(anotacion, c.nota());
         anotacion.commit();
     } catch (const std::exception& e) {
@@ -88,7 +89,7 @@ std::optional<Final> confirmarEnServidor(Corrida& c, CorteDelEnvio& corte, bool&
 
 void soltarNota(db::Database& local, const QString& periodo) noexcept {
     try {
-        db::Transaction t(local, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+        db::Transaction t(local, db::TransactionOptions::readCommitted(), db::DefaultAction::Rollback);
         envio_pendiente::quitar(t, periodo);
         t.commit();
     } catch (const std::exception&) {

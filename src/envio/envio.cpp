@@ -203,8 +203,8 @@ ResultadoEnvio enviarPeriodo(db::Database& local, db::Database& servidor, const 
                              const OpcionesEnvio& opciones, const AvisosEnvio& avisos) {
     norvalia::Conexion conexion(servidor);
     if (!conexion.abierta()) conexion.abrir();
-    db::Transaction tlocal(local, db::Transaction::readCommitted());
-    norvalia::Transaccion tservidor(conexion, db::Transaction::readCommitted());
+    db::Transaction tlocal(local, db::TransactionOptions::readCommitted());
+    norvalia::Transaccion tservidor(conexion, db::TransactionOptions::readCommitted());
     return EnvioPeriodo(tlocal, tservidor).enviar(periodo, opciones, avisos);
 }
 

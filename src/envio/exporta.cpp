@@ -53,7 +53,7 @@ TFexporta::TFexporta(QWidget* parent)
     : QWidget(parent),
       texporta(DataModule1->ibd1, db::TransactionOptions::readCommitted()),
       conexionNorvalia(DataModule2->base_norvalia),
-      Tnorvalia(conexionNorvalia, db::Transaction::readCommitted()) {
+      Tnorvalia(conexionNorvalia, db::TransactionOptions::readCommitted()) {
     setObjectName(QStringLiteral("Fexporta"));
     setWindowTitle(QStringLiteral("Envio de datos a NORVALIA"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));

@@ -54,8 +54,8 @@ std::unique_ptr<Conexion> Conexion::otra(std::chrono::milliseconds plazo) const 
 
 void Transaccion::reiniciarReservandoEmpresas() {
     tr_.rollback();
-    tr_.setParams(tr_.params() +
-                  QStringList{QLatin1String(db::Transaction::kProtectedWrite) + QStringLiteral("empresa")});
+    tr_.setOptions(
+        tr_.options().reserving(QStringLiteral("empresa"), db::TransactionOptions::Reservation::ProtectedWrite));
     tr_.start();
 }
 
@@ -66,9 +66,7 @@ void Transaccion::reiniciar() {
 
 void Transaccion::quitarReserva() {
     if (tr_.active()) return;
-    QStringList p = tr_.params();
-    if (p.removeIf([](const QString& x) { return x.startsWith(QLatin1String(db::Transaction::kProtectedWrite)); }) > 0)
-        tr_.setParams(p);
+    if (!tr_.options().reservations().empty()) tr_.setOptions(tr_.options().withoutReservations());
 }
 
 Sentencia::Sentencia(Transaccion& t) : st_(t.tr_.database(), t.tr_) {}

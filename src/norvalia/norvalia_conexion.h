@@ -49,14 +49,18 @@ private:
 
 // The union's unit of work. A type of its own, apart from the local db::Transaction, so that
 // the local transaction is never handed where the union's is expected, nor the reverse.
+// It keeps no undo log: rolled back, Firebird marks it dead instead of undoing it row by row,
+// so nothing it wrote is ever seen. Firebird 3 was seen to keep the row of a registration that
+// clashed with another one, after undoing it.
 class Transaccion {
 public:
-    explicit Transaccion(Conexion& conexion, QStringList params = db::Transaction::readCommitted(),
+    explicit Transaccion(Conexion& conexion,
+                         const db::TransactionOptions& options = db::TransactionOptions::readCommitted(),
                          db::DefaultAction action = db::DefaultAction::Commit)
-        : conexion_(conexion), tr_(conexion.base_, sinRegistroParaDeshacer(std::move(params)), action) {}
+        : conexion_(conexion), tr_(conexion.base_, options.noAutoUndo(), action) {}
 
     Conexion& conexion() const { return conexion_; }
-    const QStringList& params() const { return tr_.params(); }
+    const db::TransactionOptions& options() const { return tr_.options(); }
     bool active() const { return tr_.active(); }
     void start() { tr_.start(); }
     void commit() { tr_.commit(); }
@@ -73,13 +77,6 @@ public:
 
 private:
     friend class Sentencia;
-    // The union's unit of work keeps no undo log: rolled back, Firebird marks it dead instead
-    // of undoing it row by row, so nothing it wrote is ever seen. Firebird 3 was seen to keep
-    // the row of a registration that clashed with another one, after undoing it.
-    static QStringList sinRegistroParaDeshacer(QStringList params) {
-        if (!params.contains(QStringLiteral("no_auto_undo"))) params << QStringLiteral("no_auto_undo");
-        return params;
-    }
     Conexion& conexion_;
     db::Transaction tr_;
 };

@@ -207,7 +207,7 @@ EstadoEnServidor buscarEnvio(const Conexion& servidor, qint64 transaccion, const
             d->abrir();
             const std::unique_ptr<db::Watchdog> vigia = d->vigia(resta);
             vigia->arm();
-            Transaccion tr(*d, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+            Transaccion tr(*d, db::TransactionOptions::readCommitted(), db::DefaultAction::Rollback);
             Sentencia st(tr);
             // First whether the transaction still runs (the server has not yet seen its
             // connection go), then its row: a commit between the two is still found.
@@ -242,7 +242,7 @@ std::optional<int> versionDelServidor(Conexion& servidor) {
         ~Cerrar() { c.cerrar(); }
     } cerrar{servidor};
     servidor.abrir();
-    Transaccion tr(servidor, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    Transaccion tr(servidor, db::TransactionOptions::readCommitted(), db::DefaultAction::Rollback);
     Sentencia sql(tr);
     sql.setSql(QStringLiteral("select * from \"kernel\" where \"codigo\" = 'VER' "));
     sql.execute();

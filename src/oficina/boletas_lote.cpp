@@ -46,7 +46,7 @@ ResultadoBoletas boletasSeleccionadas(const std::vector<empresas::Empresa>& list
             std::unique_ptr<BaseEmpresa> base = BaseEmpresa::abrir(e, BaseEmpresa::Uso::Lectura, &b.problema);
             if (!base) continue;
             try {
-                db::Transaction tr(base->base(), db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+                db::Transaction tr(base->base(), db::TransactionOptions::readCommitted(), db::DefaultAction::Rollback);
                 tr.start();
                 const std::optional<tablas::Empresa> fila = boleta_datos::leerEmpresa(tr);
                 const std::optional<db::Money> importe = boleta_datos::importeDelPeriodo(tr, periodo);

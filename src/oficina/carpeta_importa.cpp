@@ -98,7 +98,7 @@ struct DatosEmpresa {
 
 DatosEmpresa leerEmpresa(db::Database& base) {
     DatosEmpresa d;
-    db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    db::Transaction tr(base, db::TransactionOptions::readCommitted(), db::DefaultAction::Rollback);
     const settlement::CargaHoja carga = settlement::cargarHoja(tr);
     d.legajos = carga.legajos;
     std::vector<settlement::Concepto> conceptos;
@@ -243,7 +243,7 @@ DeEmpresa aplicarEmpresa(const VistaCarpeta& vista, const empresas::Empresa& emp
     std::vector<std::pair<int, QString>> omitidos;
     std::vector<int> escritos;
     try {
-        db::Transaction tr(base->base(), db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+        db::Transaction tr(base->base(), db::TransactionOptions::readCommitted(), db::DefaultAction::Rollback);
         db::RollbackOnExit fin(tr);
         tr.start();
         for (int i : archivos) {

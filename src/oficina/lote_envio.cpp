@@ -145,7 +145,7 @@ private:
         std::optional<tablas::Enviado> fila;
         int numero = 0;
         {
-            db::Transaction tr(local, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+            db::Transaction tr(local, db::TransactionOptions::readCommitted(), db::DefaultAction::Rollback);
             estado = envio::estadoLocalPeriodo(tr, op_.periodo);
             fila = tablas::enviado::leer(tr, op_.periodo);
             numero = historial_envios::siguienteNumero(tr, op_.periodo);

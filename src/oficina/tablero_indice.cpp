@@ -124,7 +124,7 @@ void crearIndice(const QString& archivo) {
         base.setParams({QStringLiteral("user_name=sysdba")});
         base.open();
         {
-            db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+            db::Transaction tr(base, db::TransactionOptions::readCommitted(), db::DefaultAction::Rollback);
             db::Statement st(base, tr);
             st.setSql(tablero_resumen::esquema());
             st.execute();
@@ -186,7 +186,7 @@ Resumen leerEmpresa(const empresas::Empresa& empresa, const QString& periodo) {
         empresa_servidor::configurar(base, empresa);
         base.open();
         {
-            db::Transaction tr(base, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+            db::Transaction tr(base, db::TransactionOptions::readCommitted(), db::DefaultAction::Rollback);
             r = leer(base, tr, empresa, periodo);
         }
         base.close();
@@ -216,7 +216,7 @@ Indice::~Indice() {
 
 std::vector<Resumen> Indice::delPeriodo(const QString& periodo) {
     std::lock_guard<std::mutex> cerrojo(mutex_);
-    db::Transaction tr(*db_, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    db::Transaction tr(*db_, db::TransactionOptions::readCommitted(), db::DefaultAction::Rollback);
     std::vector<Resumen> out;
     for (const tablero_resumen::Fila& f : tablero_resumen::delPeriodo(tr, periodo)) out.push_back(deFila(f));
     return out;
@@ -224,7 +224,7 @@ std::vector<Resumen> Indice::delPeriodo(const QString& periodo) {
 
 std::optional<Resumen> Indice::buscar(const QString& base, const QString& periodo) {
     std::lock_guard<std::mutex> cerrojo(mutex_);
-    db::Transaction tr(*db_, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+    db::Transaction tr(*db_, db::TransactionOptions::readCommitted(), db::DefaultAction::Rollback);
     const auto f = tablero_resumen::leer(tr, base, periodo);
     if (!f) return std::nullopt;
     return deFila(*f);
@@ -233,7 +233,7 @@ std::optional<Resumen> Indice::buscar(const QString& base, const QString& period
 void Indice::guardarLectura(const Resumen& leido) {
     {
         std::lock_guard<std::mutex> cerrojo(mutex_);
-        db::Transaction tr(*db_, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+        db::Transaction tr(*db_, db::TransactionOptions::readCommitted(), db::DefaultAction::Rollback);
         const auto antes = tablero_resumen::leer(tr, leido.base, leido.periodo);
         Resumen nuevo = leido;
         if (antes) {
@@ -258,7 +258,7 @@ void Indice::guardarLectura(const Resumen& leido) {
 void Indice::anotar(const QString& base, const QString& periodo, const std::function<void(Resumen&)>& nota) {
     {
         std::lock_guard<std::mutex> cerrojo(mutex_);
-        db::Transaction tr(*db_, db::Transaction::readCommitted(), db::DefaultAction::Rollback);
+        db::Transaction tr(*db_, db::TransactionOptions::readCommitted(), db::DefaultAction::Rollback);
         const auto antes = tablero_resumen::leer(tr, base, periodo);
         Resumen r = antes ? deFila(*antes) : Resumen{};
         r.base = base;
@@ -335,6 +335,7 @@ void usarIndice(const QString& archivo) {
 }
 
 void cerrarIndice() {
+    esperarLecturas();
     Instalacion& i = instalacion();
     std::lock_guard<std::mutex> cerrojo(i.mutex);
     i.indice.reset();

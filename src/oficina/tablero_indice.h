@@ -124,7 +124,11 @@ Indice* indice();
 bool indiceListo();
 // Makes `archivo` the index `indice()` returns (tests, or an installation elsewhere).
 void usarIndice(const QString& archivo);
-// Closes the installation's index (tests, before they drop its folder).
+// Waits for the board's background reads and lookups still running (they use the index and
+// the companies' databases).
+void esperarLecturas();
+// Closes the installation's index (tests, before they drop its folder), once the background
+// reads that use it are done.
 void cerrarIndice();
 
 // After an action changed a company (import, saving, sending, slip, deposit): re-reads the

@@ -89,6 +89,11 @@ QList<QString> periodos(const QDate& hoy) {
 
 }  // namespace
 
+void tablero::esperarLecturas() {
+    lectores().waitForDone();
+    avisadores().waitForDone();
+}
+
 TFtablero::TFtablero(QWidget* parent, std::vector<empresas::Empresa> lista, int actual,
                      std::function<void(int posicion)> alAbrir, const QDate& hoy)
     : QDialog(parent), lista_(std::move(lista)), actual_(actual), alAbrir_(std::move(alAbrir)), hoy_(hoy) {

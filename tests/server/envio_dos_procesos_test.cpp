@@ -79,7 +79,7 @@ int comoEmisor(int argc, char** argv) {
     server.open();
     db::Transaction texporta(local, db::Transaction::readCommitted());
     norvalia::Conexion conexionUnion(server);
-    norvalia::Transaccion Tnorvalia(conexionUnion, db::Transaction::readCommitted());
+    norvalia::Transaccion Tnorvalia(conexionUnion, db::TransactionOptions::readCommitted());
 
     QFile listo(archivoListo(carpeta));
     if (!listo.open(QIODevice::WriteOnly)) return 3;

@@ -247,7 +247,7 @@ protected:
         {
             db::Transaction texporta(l, db::Transaction::readCommitted());
             norvalia::Conexion cs(s);
-            norvalia::Transaccion tn(cs, db::Transaction::readCommitted());
+            norvalia::Transaccion tn(cs, db::TransactionOptions::readCommitted());
             envio::OpcionesEnvio op;
             op.carpetaExporta = exporta;
             op.clave = envio::bytesDeTexto(envio::claveExportaPredeterminada());

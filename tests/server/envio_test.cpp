@@ -586,7 +586,7 @@ TEST_F(Envio, WithoutTheServersUniqueKeyTwoFirstSendingsStillLeaveOneCompanyRow)
         mensajes.clear();
         EXPECT_EQ(enviar("0324").fin, FinEnvio::Completo) << mensajes.join("|").toStdString();
         EXPECT_EQ(base->count("empresa", "\"cuit\" = '30712345678'"), 1);
-        EXPECT_EQ(Tnorvalia.params(), db::Transaction::readCommitted() << "no_auto_undo");
+        EXPECT_EQ(Tnorvalia.options(), db::TransactionOptions::readCommitted().noAutoUndo());
     }
 }
 
